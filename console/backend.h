@@ -1,0 +1,20 @@
+#pragma once
+// Where keystrokes come from and where the screen model is shown.
+#include <cstdint>
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // The next input byte, or -1 at the end of input.
+  virtual int read_byte() = 0;
+  // Makes everything written to the screen model visible (called before
+  // every keyboard wait).
+  virtual void flush() = 0;
+  // Gives the terminal back as it was found (called on every way out).
+  virtual void restore() = 0;
+};
+
+// The back end in use. Until one is set, a headless back end with no input
+// is used.
+void set_backend(ConsoleBackend* backend);
+ConsoleBackend& backend();

@@ -1,0 +1,1 @@
+// Placeholder until the console library has its sources.

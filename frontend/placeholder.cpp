@@ -1,0 +1,1 @@
+// Placeholder until the frontend library has its sources.

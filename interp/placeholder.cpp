@@ -1,0 +1,1 @@
+// Placeholder until the interp library has its sources.
