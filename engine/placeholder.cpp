@@ -1,1 +1,0 @@
-// Placeholder until the engine library has its sources.
