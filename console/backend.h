@@ -12,6 +12,9 @@ class ConsoleBackend {
   virtual void flush() = 0;
   // Gives the terminal back as it was found (called on every way out).
   virtual void restore() = 0;
+  // Told by the line input that a new keyboard line begins (after the
+  // flush). Does nothing unless a back end needs to know.
+  virtual void line_starting() {}
 };
 
 // The back end in use. Until one is set, a headless back end with no input

@@ -19,7 +19,7 @@ class HeadlessBackend : public ConsoleBackend {
   void* context = nullptr;
 
   // Used by the line input to tell the back end a new line begins.
-  void line_starting();
+  void line_starting() override;
 
  private:
   std::string script_;

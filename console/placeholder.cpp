@@ -1,1 +1,0 @@
-// Placeholder until the console library has its sources.
