@@ -1,1 +1,0 @@
-// Placeholder until the frontend library has its sources.
