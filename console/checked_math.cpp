@@ -72,7 +72,9 @@ float checked_div(float a, float b, uint16_t location) {
     arithmetic_error_report("floating overflow.", location);
     return r;
   }
-  if (underflows(r)) {
+  // A nonzero quotient of finite operands that rounds below the normal
+  // range (to a subnormal value or to 0) underflows.
+  if (a != 0.0f && !std::isinf(b) && std::fabs(r) < FLT_MIN) {
     arithmetic_error_report("floating underflow.", location);
     return 0.0f;
   }
