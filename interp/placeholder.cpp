@@ -1,1 +1,0 @@
-// Placeholder until the interp library has its sources.
