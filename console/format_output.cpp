@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/digits.h"
 #include "console/format.h"
 #include "console/format_items.h"
 #include "console/screen.h"
@@ -63,18 +64,8 @@ void put_justified(Record& rec, const char* text, int len, int w) {
 
 // Iw.
 void put_integer(Record& rec, int value, int w) {
-  char text[8];
-  int len = 0;
-  char digits[8];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text[len++] = '-';
-  while (n > 0) text[len++] = digits[--n];
-  put_justified(rec, text, len, w);
+  char text[12];
+  put_justified(rec, text, decimal_text(value, text), w);
 }
 
 // The exact decimal digits of |x| (finite): every float has a terminating

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/backend.h"
+#include "console/digits.h"
 #include "console/screen.h"
 
 namespace {
@@ -28,15 +29,8 @@ void put_hex4(uint16_t value) {
 }
 
 void put_decimal(int value) {
-  char digits[8];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) tty_put('-');
-  while (n > 0) tty_put(digits[--n]);
+  char text[12];
+  put_text(std::string_view(text, decimal_text(value, text)));
 }
 
 void put_location_line(uint16_t location) {

@@ -28,24 +28,30 @@ std::string field(const std::string& item, FormatValue v) {
 
 struct Case {
   const char* item;
-  float value;
+  FormatValue value;
   const char* text;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.item << " of " << c.value; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.item << " of ";
+  if (c.value.is_real())
+    *os << c.value.real();
+  else
+    *os << c.value.integer();
+}
 
-class RealFieldTest : public ::testing::TestWithParam<Case> {};
+class FieldTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(RealFieldTest, ShowsTheExpectedText) {
+TEST_P(FieldTest, ShowsTheExpectedText) {
   const Case& c = GetParam();
-  EXPECT_EQ(field(c.item, c.value), c.text) << c.item << " of " << c.value;
+  EXPECT_EQ(field(c.item, c.value), c.text);
 }
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
-    F, RealFieldTest,
+    F, FieldTest,
     ::testing::Values(Case{"F7.3", 1.0f, "  1.000"}, Case{"F7.3", 100.0f, "100.000"},
                       Case{"F7.3", 1234.5f, "*******"}, Case{"F7.3", 0.0f, "   .000"},
                       Case{"F7.3", 0.0005f, "   .001"}, Case{"F7.3", -1.5f, " -1.500"},
@@ -64,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"F6.2", NAN_VALUE, "??????"}, Case{"1F6.1", 12.25f, "  12.3"}));
 
 INSTANTIATE_TEST_SUITE_P(
-    E, RealFieldTest,
+    E, FieldTest,
     ::testing::Values(Case{"E12.3", 1234.5f, "   .123E   4"},
                       Case{"E12.3", -0.000123456f, "  -.123E  -3"},
                       Case{"E12.3", 9.9996f, "   .100E   2"}, Case{"E12.3", 0.0f, "   .000E   0"},
@@ -73,28 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"E12.3", 1.4e-45f, "   .140E -44"}, Case{"E4.1", 1.0f, "****"},
                       Case{"E12.3", INF, "++++++++++++"}, Case{"E12.3", NAN_VALUE, "????????????"}));
 
-struct IntCase {
-  const char* item;
-  int16_t value;
-  const char* text;
-};
-
-void PrintTo(const IntCase& c, std::ostream* os) { *os << c.item << " of " << c.value; }
-
-class IntFieldTest : public ::testing::TestWithParam<IntCase> {};
-
-TEST_P(IntFieldTest, ShowsTheExpectedText) {
-  const IntCase& c = GetParam();
-  EXPECT_EQ(field(c.item, c.value), c.text) << c.item << " of " << c.value;
-}
+// The integer values of the I cases.
+constexpr int16_t I(int v) { return static_cast<int16_t>(v); }
 
 INSTANTIATE_TEST_SUITE_P(
-    I, IntFieldTest,
-    ::testing::Values(IntCase{"I3", 265, "265"}, IntCase{"I3", 5, "  5"}, IntCase{"I3", -99, "-99"},
-                      IntCase{"I3", -100, "***"}, IntCase{"I3", 1000, "***"},
-                      IntCase{"I3", 0, "  0"}, IntCase{"1I6", 25, "    25"},
-                      IntCase{"I6", -32768, "-32768"}, IntCase{"I5", -32768, "*****"},
-                      IntCase{"I1", 0, "0"}));
+    I, FieldTest,
+    ::testing::Values(Case{"I3", I(265), "265"}, Case{"I3", I(5), "  5"}, Case{"I3", I(-99), "-99"},
+                      Case{"I3", I(-100), "***"}, Case{"I3", I(1000), "***"},
+                      Case{"I3", I(0), "  0"}, Case{"1I6", I(25), "    25"},
+                      Case{"I6", I(-32768), "-32768"}, Case{"I5", I(-32768), "*****"},
+                      Case{"I1", I(0), "0"}));
 
 TEST(MixedValueTest, ValuesOfTheOtherKindAreConverted) {
   EXPECT_EQ(field("I4", -12.7f), " -12");
