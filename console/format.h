@@ -36,11 +36,20 @@ void read_formatted(std::string_view format, CharValue& target);
 
 // Converts source under an F item (the system uses F10.6) into target.
 // Returns false, leaving target unchanged and writing nothing, when the
-// text cannot be read.
+// text cannot be read, its exponent lies outside -32767..32767, or its
+// value lies beyond the single-precision range. A nonzero value below the
+// smallest normal single-precision value gives 0 after the "floating
+// underflow." arithmetic report.
 bool read_internal(const CharValue& source, std::string_view format, float& target);
 
-// Line input with echo at the cursor, Backspace, Enter; at most 126
-// characters; the echo never leaves the row it starts on. Returns the
-// number of characters stored in line (not terminated). End of input is
-// returned as a line holding the end-of-file character 1Ah.
+// Line input with echo at the cursor, Backspace (08h or 7Fh), Enter (CR or
+// LF, echoed as CR LF); at most 126 characters, and fewer than capacity.
+// The echo never leaves the row it starts on: a character is refused once
+// the cursor stands in column 79, so the last one stands in column 78.
+// Only bytes 20h-7Eh are echoed and stored; Ctrl-Z (1Ah) is stored without
+// echo; other control bytes, bytes above 7Eh and escape sequences (ESC "["
+// ... final byte, ESC "O" x, a lone ESC) are dropped. Flushes the back end
+// before waiting. Returns the number of characters stored in line (not
+// terminated). End of input is returned as a line ending in the
+// end-of-file character 1Ah.
 int16_t read_line(char* line, int16_t capacity);

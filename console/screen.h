@@ -16,7 +16,9 @@ struct Cell {
   uint8_t attr;
 };
 
-// Moves the cursor; nothing on the screen changes.
+// Moves the cursor; nothing on the screen changes. Only the low byte of
+// each argument counts; a column beyond 79 or a row beyond 24 is taken as
+// 79 or 24.
 void set_cursor(int16_t column, int16_t row);
 // Every cell becomes a blank with attribute 07h; the cursor does not move.
 void clear_screen();
@@ -25,6 +27,7 @@ void clear_screen();
 void put_cell(int16_t attribute, int16_t character);
 // Teletype output at the cursor: CR, LF (scrolling on row 24), any other
 // character stored keeping the cell's attribute, wrap after column 79.
+// A scroll brings in a blank bottom row with attribute 07h.
 void tty_put(int16_t character);
 
 // Read access to the model, for the back ends and the tests.
