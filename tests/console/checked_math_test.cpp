@@ -52,7 +52,9 @@ TEST_P(DivisionTest, ResultAndReport) {
     EXPECT_EQ(r, c.result);
   EXPECT_EQ(std::signbit(r), std::signbit(c.result));
   EXPECT_EQ(arithmetic_message(), c.message);
-  if (*c.message) EXPECT_EQ(row_trimmed(3), ">>>near offset: 0123h in DADUD, (see map)");
+  if (*c.message) {
+    EXPECT_EQ(row_trimmed(3), ">>>near offset: 0123h in DADUD, (see map)");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
