@@ -1,7 +1,7 @@
 // Time per DELKOR call for the three kinds of work: one curve reading, a
 // distance found in the first sweep, and a field too weak for every one of
-// the five F(50,10) sweeps. Run with --benchmark_repetitions to get medians;
-// the repetitions below report the median by default.
+// the five F(50,10) sweeps. Each is repeated nine times and reported by its
+// median (with mean and spread).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
