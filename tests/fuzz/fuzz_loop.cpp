@@ -1,0 +1,179 @@
+// The whole command loop on the headless back end: the fuzz input is the
+// keyboard, its lines split at newlines, and the end of input ends the
+// program with the runtime report. Before every line is read the form is
+// checked: the banner and the colour bands (unless a report has scrolled
+// the screen), the parameters inside their invariants, every value item
+// showing its variable, the status line showing exactly the text of the
+// code DELKOR returned, and a prompt on the entry line with the cursor
+// after it.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/headless.h"
+#include "console/report.h"
+#include "console/screen.h"
+#include "frontend/program.h"
+#include "fuzz_support.h"
+#include "wraps.h"
+
+namespace {
+
+constexpr uint8_t BAND = 112, BODY = 30, ALERT = 64;
+
+const std::string_view BANNER1 = "RAROVAR    +++ FIND TV/FM FIELD AT A Distance OR DISTANCE TO A FIELD  +++";
+const std::string_view BANNER2 = "           <Based on PASNEL_M of the QAV RUBO programs.  OSK 9/13/99>";
+
+const std::string_view STATUS_TEXTS[10] = {
+    "",
+    "** FREE SPACE EQUATION USED TO FIND REQUESTED ARGUMENT. **",
+    "** DISTANCE EXCEEDS GREATEST VALUE ON CURVES. **",
+    "** INVALID CHANNEL NUMBER. **",
+    "** INVALID CURVE SELECTED. **",
+    "** INVALID SWITCH VALUE. **",
+    "** ERP LESS THAN OR EQUAL TO 0 KILOWATTS. **",
+    "** HAAT LESS THAN 30 METERS, SET TO 30 METERS. **",
+    "** HAAT EXCEEDS 1600 METERS, SET TO 1600 METERS. **",
+    "** INVALID \"DISTANCE\" VALUE FOR SWITCH = 1. **",
+};
+
+const std::string_view PROMPTS[] = {
+    "ENTER <1>CURVE <2>FIND <3>CHAN <4>HAAT <5>POWER <6>DIST/FLD <Q>QUIT: ",
+    "Enter QAV CURVE <1> F50:50 <2> F50:10 : ",
+    "Enter FIND <1> FIELD at DISTANCE <2> DISTANCE to a FIELD: ",
+    "Enter CHANNEL <200-300> <6-13> <14-83>: ",
+    "Enter HAAT <M> <30-1600>: ",
+    "Enter POWER <KW> <0.010-100.0>: ",
+    "Enter DISTANCE <KM> : ",
+    "Enter FIELD <DBU>   : ",
+};
+
+std::string padded(std::string_view text, size_t width) {
+  std::string out(text);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string describe_state() {
+  const ProgramState& S = program_state();
+  char text[200];
+  std::snprintf(text, sizeof text, "ERP=%.9g HAAT=%.9g CHANNEL=%d CURVE=%d SWITCH=%d FIELD=%.9g DISTANCE=%.9g IERR=%d",
+                S.ERP, S.HAAT, S.CHANNEL, S.CURVE, S.SWITCH, S.FIELD, S.DISTANCE, S.IERR);
+  return text;
+}
+
+bool parameters_valid(float ERP, float HAAT, int16_t CHANNEL, int16_t SWITCH, int16_t CURVE) {
+  const bool channel_ok = (CHANNEL >= 2 && CHANNEL <= 83) || (CHANNEL >= 200 && CHANNEL <= 300);
+  return (CURVE == 0 || CURVE == 1) && (SWITCH == 1 || SWITCH == 2) && channel_ok && ERP >= 0.01f &&
+         ERP <= 100.0f && HAAT >= 30.0f && HAAT <= 1600.0f;
+}
+
+// The number of an Fw.d field on row 7 stands for the value: within half
+// a unit of its last decimal, or asterisks when the value needs more
+// columns than the field has. Infinities and not-a-number values, shown
+// as "+", "-" or "?", are never right here.
+void check_number(const char* item, int16_t first, int16_t width, int16_t decimals, float value) {
+  const std::string text = row_text(7).substr(first, width);
+  const std::string detail = std::string(item) + " shows \"" + text + "\" for " + std::to_string(value);
+  if (!std::isfinite(value)) fail("a value item holds an infinity or not-a-number", detail);
+  if (text == std::string(width, '*')) {
+    const double unit = std::pow(10.0, -decimals);
+    const double widest = std::pow(10.0, width - decimals - 1) - unit / 2;       // positive
+    const double narrowest = -(std::pow(10.0, width - decimals - 2) - unit / 2);  // negative
+    if (value < widest * 0.999999 && value > narrowest * 0.999999) fail("a value that fits shows asterisks", detail);
+    return;
+  }
+  char* end = nullptr;
+  const double shown = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || std::string_view(end).find_first_not_of(' ') != std::string_view::npos)
+    fail("a value item shows no number", detail);
+  if (std::fabs(shown - value) > 0.5 * std::pow(10.0, -decimals) * (1 + 1e-6) + 1e-6 * std::fabs(value))
+    fail("a value item shows another number", detail);
+}
+
+int reports_at_last_delkor = 0;
+
+void check_delkor_call(float ERP, float HAAT, int16_t CHANNEL, float, float, int16_t SWITCH, int16_t CURVE,
+                       int16_t) {
+  if (!parameters_valid(ERP, HAAT, CHANNEL, SWITCH, CURVE))
+    fail("DELKOR called with a parameter outside its invariant", describe_state());
+  reports_at_last_delkor = reports_so_far();
+}
+
+void check_form(void*, int lines_read) {
+  const ProgramState& S = program_state();
+  const std::string state = describe_state() + " before line " + std::to_string(lines_read + 1);
+  if (!parameters_valid(S.ERP, S.HAAT, S.CHANNEL, S.SWITCH, S.CURVE))
+    fail("a parameter left its invariant", state);
+  if (observed.delkor_calls == 0) fail("a line is read before the first computation", state);
+  if (S.IERR != observed.last_IERR) fail("the state's IERR is not the code DELKOR returned", state);
+
+  // Every read follows a prompt written on a cleared entry line.
+  const std::string entry = row_text(23).substr(0, 78);
+  bool prompted = false;
+  for (std::string_view prompt : PROMPTS)
+    if (entry == padded(prompt, 78) && cursor_column() == static_cast<int16_t>(prompt.size()) && cursor_row() == 23)
+      prompted = true;
+  if (!prompted) fail("the entry line holds no prompt with the cursor after it", state);
+
+  // Rows 20 and 7 are drawn after DELKOR returns; a report written since
+  // may have scrolled them.
+  if (reports_so_far() == reports_at_last_delkor) {
+    const int16_t code = S.IERR;
+    const std::string_view text = code >= 0 && code <= 9 ? STATUS_TEXTS[code] : "";
+    if (row_text(20) != padded(text, 80)) fail("the status line does not show the text of the code", state);
+    if (!row_has_attr(20, code == 0 ? BODY : ALERT)) fail("the status line is not in the colour of its code", state);
+  }
+  if (reports_so_far() > 0) return;
+
+  if (row_text(0).substr(0, BANNER1.size()) != BANNER1 || row_text(1).substr(0, BANNER2.size()) != BANNER2)
+    fail("the banner is gone", state);
+  for (int16_t row : {0, 1, 23, 24})
+    if (!row_has_attr(row, BAND)) fail("a band row lost its colour", state + " row " + std::to_string(row));
+  for (int16_t row = 2; row <= 22; ++row)
+    if (row != 20 && !row_has_attr(row, BODY)) fail("a body row lost its colour", state + " row " + std::to_string(row));
+
+  const std::string row4 = row_text(4);
+  if (row4.substr(0, 20) != (S.CURVE == 0 ? "QAV CURVE  F[50:50] " : "QAV CURVE  F[50:10] "))
+    fail("the curve item does not show CURVE", state);
+  if (row4.substr(21, 43) != (S.SWITCH == 1 ? "to FIND the FIELD (dbu) at a DISTANCE (km) "
+                                            : "to FIND the DISTANCE (km) to a FIELD (dbu) "))
+    fail("the mode item does not show SWITCH", state);
+  char channel[16];
+  std::snprintf(channel, sizeof channel, "for CHANNEL %3d", S.CHANNEL);
+  if (row4.substr(64, 15) != channel) fail("the channel item does not show CHANNEL", state);
+
+  check_number("POWER", 12, 7, 3, S.ERP);
+  check_number("HAAT", 32, 7, 2, S.HAAT);
+  check_number("FIELD", 53, 6, 2, S.FIELD);
+  check_number("DISTANCE", 73, 6, 2, S.DISTANCE);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  set_exit_hook(throw_program_exit);
+  observed = Observed{};
+  after_delkor = check_delkor_call;
+  reports_at_last_delkor = 0;
+
+  HeadlessBackend keyboard(std::string_view(reinterpret_cast<const char*>(data), size));
+  keyboard.before_line = check_form;
+  set_backend(&keyboard);
+  try {
+    run_program();
+  } catch (const ProgramExit&) {
+  }
+  set_backend(nullptr);
+
+  // The only ways out: Q at the menu, or the end-of-file report.
+  if (observed.stopped == (observed.runtime_code != 0))
+    fail("the program ended neither by Q nor by a runtime report", describe_state());
+  if (observed.runtime_code != 0 && observed.runtime_code != 205)
+    fail("a runtime report other than the end of input", describe_state() + " code " +
+                                                            std::to_string(observed.runtime_code));
+  return 0;
+}

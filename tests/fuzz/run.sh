@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang++ (libFuzzer, ASan, UBSan) and runs
+# each for a bounded time from its committed seed corpus.
+#
+#   tests/fuzz/run.sh [seconds-per-target]      (default 60)
+#
+# Needs clang++ and its sanitizer runtimes (Debian: clang, libclang-rt-dev).
+# The build goes to build-fuzz/ (or $FUZZ_BUILD_DIR); the corpus grown by a
+# run is kept in tests/fuzz/corpus-work/ (ignored by git), so later runs
+# start from it. Prints the executions each target reached; exits non-zero
+# on any finding, and names the input that shows it.
+set -uo pipefail
+
+seconds=${1:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+work=$here/corpus-work
+findings=$build/findings
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" -DRAROVAR_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
+cmake --build "$build" -j"${FUZZ_JOBS:-8}" >/dev/null || { cmake --build "$build" -j1; exit 2; }
+
+# target:largest input. A typed line is at most 126 bytes after the
+# selector byte of fuzz_getnum.
+targets="fuzz_getnum:127 fuzz_delkor:64 fuzz_loop:2048"
+
+status=0
+summary=""
+mkdir -p "$findings"
+for entry in $targets; do
+  target=${entry%%:*}
+  max_len=${entry##*:}
+  mkdir -p "$work/$target"
+  log=$build/$target.log
+  echo "== $target: ${seconds} s"
+  "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+    "$work/$target" "$here/corpus/$target" >"$log" 2>&1
+  rc=$?
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ "$rc" -ne 0 ]; then
+    status=1
+    echo "FINDING in $target (exit $rc):"
+    grep -E -A3 '^==== invariant broken|ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:' "$log" | head -20
+    grep -E '^artifact_prefix|Test unit written to' "$log" | tail -1
+    echo "full log: $log"
+    summary+="$target: ${execs:-?} executions, FINDING"$'\n'
+  else
+    summary+="$target: ${execs:-?} executions, nothing found"$'\n'
+  fi
+done
+
+echo "== summary"
+printf '%s' "$summary"
+exit $status

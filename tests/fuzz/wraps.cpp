@@ -1,0 +1,60 @@
+#include "wraps.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "console/format.h"
+
+Observed observed;
+DelkorObserver after_delkor = nullptr;
+
+// The wrapped names are the mangled names of the console and engine
+// functions; -Wl,--wrap=NAME sends every call of NAME from another object
+// file to __wrap_NAME, and __real_NAME reaches the original.
+extern "C" {
+
+void __real__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
+                                             float& FIELD, float& DISTANCE, const int16_t& SWITCH,
+                                             const int16_t& CURVE, int16_t& IERR);
+void __wrap__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
+                                             float& FIELD, float& DISTANCE, const int16_t& SWITCH,
+                                             const int16_t& CURVE, int16_t& IERR) {
+  observed.in_delkor = true;
+  __real__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
+  observed.in_delkor = false;
+  ++observed.delkor_calls;
+  observed.last_IERR = IERR;
+  if (after_delkor != nullptr) after_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
+}
+
+void __real__Z23arithmetic_error_reportSt17basic_string_viewIcSt11char_traitsIcEEt(std::string_view message,
+                                                                                   uint16_t location);
+void __wrap__Z23arithmetic_error_reportSt17basic_string_viewIcSt11char_traitsIcEEt(std::string_view message,
+                                                                                   uint16_t location) {
+  ++observed.arithmetic_reports;
+  observed.last_arithmetic = std::string(message);
+  __real__Z23arithmetic_error_reportSt17basic_string_viewIcSt11char_traitsIcEEt(message, location);
+}
+
+void __real__Z15write_formattedSt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listI11FormatValueE(
+    std::string_view format, std::initializer_list<FormatValue> values);
+void __wrap__Z15write_formattedSt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listI11FormatValueE(
+    std::string_view format, std::initializer_list<FormatValue> values) {
+  if (observed.in_delkor) ++observed.engine_writes;
+  __real__Z15write_formattedSt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listI11FormatValueE(format,
+                                                                                                          values);
+}
+
+[[noreturn]] void __real__Z18runtime_error_stopsts(int16_t code, uint16_t location, int16_t unit);
+[[noreturn]] void __wrap__Z18runtime_error_stopsts(int16_t code, uint16_t location, int16_t unit) {
+  observed.runtime_code = code;
+  __real__Z18runtime_error_stopsts(code, location, unit);
+}
+
+[[noreturn]] void __real__Z12stop_programv();
+[[noreturn]] void __wrap__Z12stop_programv() {
+  observed.stopped = true;
+  __real__Z12stop_programv();
+}
+
+}  // extern "C"
