@@ -95,17 +95,61 @@ TEST(ItplbvValues, PlaneReproducedInsideAndBeyond) {
   }
 }
 
-// Bilinear data on a single cell: the one patch is the bilinear function
-// itself, far beyond the cell too.
-TEST(ItplbvValues, SingleCellBilinearEverywhere) {
-  auto f = [](float x, float y) { return 1.0f + 2.0f * x - 3.0f * y + 0.5f * x * y; };
-  const TestGrid g = make_grid({1.0f, 3.0f}, {-1.0f, 2.0f}, f);
-  std::vector<float> U, V;
-  lattice(g, U, V);
-  const std::vector<float> W = interpolate(g, U, V);
-  for (size_t k = 0; k < U.size(); ++k) {
-    ASSERT_NEAR(W[k], f(U[k], V[k]), 1.0e-5f * std::max(1.0f, std::fabs(f(U[k], V[k]))))
-        << "(" << U[k] << ", " << V[k] << ")";
+// Bilinear data on evenly spaced lines: every slope and every extension of
+// a derivative is exact, on the virtual cells too, so the surface is the
+// bilinear function everywhere. The extensions at the far side of a virtual
+// cell show here and nowhere else.
+float bilinear(float x, float y) { return 1.0f + 2.0f * x - 3.0f * y + 0.5f * x * y; }
+
+TEST(ItplbvValues, EvenBilinearReproducedEverywhere) {
+  const TestGrid grids[] = {
+      make_grid({1.0f, 3.0f}, {-1.0f, 2.0f}, bilinear),
+      make_grid({0.0f, 2.0f, 4.0f, 6.0f, 8.0f}, {1.0f, 2.0f, 3.0f, 4.0f}, bilinear),
+      make_grid({-1.0f, 0.0f, 1.0f}, {0.0f, 4.0f, 8.0f}, bilinear),
+      make_grid({0.0f, 1.0f}, {0.0f, 0.5f, 1.0f, 1.5f}, bilinear),
+  };
+  for (const TestGrid& g : grids) {
+    std::vector<float> U, V;
+    lattice(g, U, V);
+    const std::vector<float> W = interpolate(g, U, V);
+    for (size_t k = 0; k < U.size(); ++k) {
+      const float expected = bilinear(U[k], V[k]);
+      ASSERT_NEAR(W[k], expected, 4.0e-6f * std::max(1.0f, std::fabs(expected)))
+          << g.LX() << " x " << g.LY() << " grid at (" << U[k] << ", " << V[k] << ")";
+    }
+  }
+}
+
+// The method treats left and right, bottom and top alike: the surface of a
+// mirrored grid is the mirrored surface. Points reach just beyond the
+// virtual cells, so every one-sided rule of the virtual cells shows.
+TEST(ItplbvValues, MirroredGridGivesMirroredSurface) {
+  const TestGrid g = make_grid({0.0f, 0.5f, 1.5f, 2.0f, 3.5f, 4.0f}, {-1.0f, 0.0f, 0.75f, 2.0f, 2.5f},
+                               [](float x, float y) { return std::sin(x) * std::exp(0.3f * y) + 0.2f * x * x * y; });
+  const int LX = g.LX(), LY = g.LY();
+  for (bool flip_x : {false, true}) {
+    for (bool flip_y : {false, true}) {
+      if (!flip_x && !flip_y) continue;
+      TestGrid m;
+      for (int i = 1; i <= LX; ++i) m.X.push_back(flip_x ? -g.X[LX - i] : g.X[i - 1]);
+      for (int j = 1; j <= LY; ++j) m.Y.push_back(flip_y ? -g.Y[LY - j] : g.Y[j - 1]);
+      for (int j = 1; j <= LY; ++j)
+        for (int i = 1; i <= LX; ++i) m.Z.push_back(g.z(flip_x ? LX + 1 - i : i, flip_y ? LY + 1 - j : j));
+      std::vector<float> U, V, Um, Vm;
+      for (int a = 0; a <= 30; ++a) {
+        for (int b = 0; b <= 30; ++b) {
+          U.push_back(-0.75f + 5.5f * (static_cast<float>(a) / 30.0f));
+          V.push_back(-2.5f + 5.5f * (static_cast<float>(b) / 30.0f));
+          Um.push_back(flip_x ? -U.back() : U.back());
+          Vm.push_back(flip_y ? -V.back() : V.back());
+        }
+      }
+      const std::vector<float> W = interpolate(g, U, V), Wm = interpolate(m, Um, Vm);
+      for (size_t k = 0; k < U.size(); ++k) {
+        ASSERT_NEAR(Wm[k], W[k], 2.0e-5f * std::max(1.0f, std::fabs(W[k])))
+            << "flip x " << flip_x << ", flip y " << flip_y << " at (" << U[k] << ", " << V[k] << ")";
+      }
+    }
   }
 }
 
