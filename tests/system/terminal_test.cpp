@@ -1,0 +1,254 @@
+// The terminal back end for real, in tmux: every way out gives the terminal
+// back as it was found, terminals of other sizes show the form's cells that
+// fit and nothing else, and typed escape sequences and control bytes never
+// reach the terminal. Each case runs against the small driver program and
+// against the program itself.
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/system/tmux_session.h"
+
+namespace {
+
+struct Program {
+  const char* name;
+  const char* path;
+  const char* prompt;  // row 23 starts with it while the program waits for a line
+};
+
+const Program DRIVER{"driver", TERMINAL_DRIVER, "ENTER LINE: "};
+const Program RAROVAR{"rarovar", RAROVAR_PROGRAM, "ENTER <1>CURVE"};
+const Program PROGRAMS[] = {DRIVER, RAROVAR};
+
+constexpr int PROMPT_ROW = 23;
+
+void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
+
+using Cells = std::vector<std::vector<StyledCell>>;
+
+// The rows of a capture as text with each cell's colours, for messages.
+std::string describe(const Cells& cells) {
+  std::string text;
+  for (const auto& row : cells) {
+    for (const StyledCell& c : row) text += c.ch;
+    text += '\n';
+  }
+  return text;
+}
+
+// Starts program in a new window and waits for its first prompt.
+void start_at_prompt(TmuxSession& tmux, const Program& program) {
+  ASSERT_TRUE(tmux.start(program.path)) << "tmux could not start " << program.path;
+  ASSERT_TRUE(tmux.wait_for_row(PROMPT_ROW, program.prompt)) << describe(tmux.cells());
+  ASSERT_TRUE(tmux.wait_for_quiet());
+}
+
+// ----------------------------------------------------------- ways out
+
+struct WayOut {
+  const char* name;
+  std::optional<std::string> piped_input;  // standard input is a pipe
+  std::function<void(TmuxSession&)> act;   // ends the program
+  int status;                              // as the shell reports it
+  const char* shown_after;                 // text on the screen afterwards, or null
+  bool screen_unchanged;                   // the screen is as it was before act
+};
+
+const WayOut WAYS_OUT[] = {
+    {"Q", std::nullopt,
+     [](TmuxSession& t) {
+       t.send_text("Q");
+       t.send_keys({"Enter"});
+     },
+     0, nullptr, false},
+    {"CtrlZ_Enter", std::nullopt,
+     [](TmuxSession& t) {
+       t.send_keys({"C-z"});
+       t.send_keys({"Enter"});
+     },
+     0, "ENDFILE ON UNIT", false},
+    {"EndOfPipedInput", std::string("x\n"), [](TmuxSession&) {}, 0, "ENDFILE ON UNIT", false},
+    {"InterruptKey", std::nullopt, [](TmuxSession& t) { t.send_keys({"C-c"}); }, 128 + SIGINT, nullptr, true},
+    {"SIGTERM", std::nullopt, [](TmuxSession& t) { t.signal_command(SIGTERM); }, 128 + SIGTERM, nullptr, true},
+    {"SIGHUP", std::nullopt, [](TmuxSession& t) { t.signal_command(SIGHUP); }, 128 + SIGHUP, nullptr, true},
+};
+
+void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
+
+class WayOutTest : public ::testing::TestWithParam<std::tuple<Program, WayOut>> {};
+
+TEST_P(WayOutTest, GivesTheTerminalBackAsFound) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const auto& [program, way] = GetParam();
+  TmuxSession tmux(80, 25);
+  Cells before;
+  if (way.piped_input) {
+    ASSERT_TRUE(tmux.start(program.path, way.piped_input));
+  } else {
+    start_at_prompt(tmux, program);
+    if (HasFatalFailure()) return;
+    before = tmux.cells();
+  }
+  way.act(tmux);
+  ASSERT_TRUE(tmux.wait_for_exit()) << describe(tmux.cells());
+
+  EXPECT_EQ(tmux.exit_status(), way.status);
+  ASSERT_FALSE(tmux.stty_before().empty());
+  EXPECT_EQ(tmux.stty_before(), tmux.stty_after());
+  const Cells after = tmux.cells();
+  if (way.shown_after != nullptr) {
+    EXPECT_TRUE(tmux.wait_for_text(way.shown_after, 0)) << describe(after);
+  }
+  if (way.screen_unchanged) {
+    EXPECT_EQ(describe(after), describe(before));
+    EXPECT_TRUE(after == before) << "colours changed:\n" << tmux.escaped_capture();
+  }
+  const CursorState cursor = tmux.cursor();
+  EXPECT_TRUE(cursor.visible);
+
+  // What the shell writes next has the terminal's own colours, at the
+  // cursor the program left.
+  ASSERT_TRUE(tmux.write_after_exit("MARK"));
+  const Cells marked = tmux.cells();
+  const auto& row = marked[static_cast<size_t>(cursor.row)];
+  for (int i = 0; i < 4; ++i) {
+    const StyledCell& c = row[static_cast<size_t>(cursor.column + i)];
+    EXPECT_EQ(c.ch, "MARK"[i]);
+    EXPECT_EQ(c.fg, -1) << "foreground not reset at column " << cursor.column + i;
+    EXPECT_EQ(c.bg, -1) << "background not reset at column " << cursor.column + i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, WayOutTest, ::testing::Combine(::testing::ValuesIn(PROGRAMS), ::testing::ValuesIn(WAYS_OUT)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// Q leaves the screen exactly as the last keystroke left it, the cursor
+// where the program had it (column 0 of the row below the prompt), and
+// typed input echoes again afterwards.
+TEST(QuitTest, LeavesTheLastScreenAndCursorInPlace) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  for (const Program& program : PROGRAMS) {
+    SCOPED_TRACE(program.name);
+    TmuxSession tmux(80, 25);
+    start_at_prompt(tmux, program);
+    if (HasFatalFailure()) return;
+    tmux.send_text("q");
+    ASSERT_TRUE(tmux.wait_for_quiet());
+    const Cells typed = tmux.cells();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_exit());
+    EXPECT_TRUE(tmux.cells() == typed) << describe(tmux.cells());
+    const CursorState cursor = tmux.cursor();
+    EXPECT_EQ(cursor.column, 0);
+    EXPECT_EQ(cursor.row, PROMPT_ROW + 1);
+  }
+}
+
+// ------------------------------------------------------- other sizes
+
+struct Size {
+  int columns;
+  int rows;
+};
+
+// The cells of the form that fit in the window are the form's cells as an
+// 80 x 25 window shows them; the rest of the window stays blank.
+TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  for (const Program& program : PROGRAMS) {
+    SCOPED_TRACE(program.name);
+    TmuxSession full(80, 25);
+    start_at_prompt(full, program);
+    if (HasFatalFailure()) return;
+    const Cells reference = full.cells();
+    const std::string banner = full.rows()[0].substr(0, 7);
+
+    for (const Size size : {Size{80, 24}, Size{100, 30}, Size{60, 20}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+      TmuxSession tmux(size.columns, size.rows);
+      ASSERT_TRUE(tmux.start(program.path));
+      // The prompt row may be outside the window: wait for the banner.
+      ASSERT_TRUE(tmux.wait_for_text(banner));
+      ASSERT_TRUE(tmux.wait_for_quiet());
+      const Cells shown = tmux.cells();
+      for (int r = 0; r < size.rows; ++r) {
+        for (int c = 0; c < size.columns; ++c) {
+          const StyledCell& got = shown[static_cast<size_t>(r)][static_cast<size_t>(c)];
+          const StyledCell want = r < 25 && c < 80 ? reference[static_cast<size_t>(r)][static_cast<size_t>(c)] : StyledCell{};
+          if (!(got == want)) {
+            ADD_FAILURE() << "cell " << c << "," << r << " shows '" << got.ch << "' " << got.fg << "/" << got.bg
+                          << ", the form has '" << want.ch << "' " << want.fg << "/" << want.bg << "\n"
+                          << describe(shown);
+            r = size.rows;
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// ------------------------------------------- input that is never shown raw
+
+struct RawInput {
+  const char* name;
+  std::string bytes;  // typed at the prompt
+  std::string clean;  // the same line without what must be dropped
+};
+
+const RawInput RAW_INPUTS[] = {
+    {"ArrowKeys", "x\x1b[Ay\x1b[B\x1b[C\x1b[D\x1bOA7", "xy7"},
+    {"EraseDisplay", "x\x1b[2Jy7", "xy7"},
+    {"PastedColours", "\x1b[31;1;44mx\x1b[0my\x1b[38;5;196m7", "xy7"},
+    {"Nul", std::string("x\0y\0\0" "7", 6), "xy7"},
+    {"DelRunAtLineStart", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7fxy7", "xy7"},
+    {"DelRunErasingTyped", "xyAB\x7f\x7f" "7", "xy7"},
+    {"BytesAbove127", "x\x80\xe9y\xff\xc3\xa9" "7", "xy7"},
+    // XON/XOFF, literal-next, word and line erase reach the program as bytes.
+    {"ControlBytes", "\x01x\x02\x07\x13\x11\x16\x0f\x17\x15y\x0b\x0c\x12\x1f" "7", "xy7"},
+};
+
+class RawInputTest : public ::testing::TestWithParam<Program> {};
+
+// Two windows take the same lines, one typed with the extra bytes and one
+// without: their screens are the same after each line is typed and after
+// its Enter.
+TEST_P(RawInputTest, ScreenIsTheScreenOfTheCleanLine) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const Program& program = GetParam();
+  TmuxSession raw(80, 25);
+  TmuxSession clean(80, 25);
+  start_at_prompt(raw, program);
+  if (HasFatalFailure()) return;
+  start_at_prompt(clean, program);
+  if (HasFatalFailure()) return;
+  for (const RawInput& input : RAW_INPUTS) {
+    SCOPED_TRACE(input.name);
+    raw.send_bytes(input.bytes);
+    clean.send_bytes(input.clean);
+    ASSERT_TRUE(raw.wait_for_quiet());
+    ASSERT_TRUE(clean.wait_for_quiet());
+    EXPECT_EQ(describe(raw.cells()), describe(clean.cells()));
+    EXPECT_TRUE(raw.cells() == clean.cells()) << raw.escaped_capture();
+    raw.send_keys({"Enter"});
+    clean.send_keys({"Enter"});
+    ASSERT_TRUE(raw.wait_for_quiet());
+    ASSERT_TRUE(clean.wait_for_quiet());
+    EXPECT_TRUE(raw.cells() == clean.cells()) << describe(raw.cells()) << "\n" << describe(clean.cells());
+    EXPECT_EQ(raw.cursor().column, clean.cursor().column);
+    EXPECT_EQ(raw.cursor().row, clean.cursor().row);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RawInputTest, ::testing::ValuesIn(PROGRAMS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
