@@ -28,20 +28,14 @@ TEST_F(CommandLoop, QuitEndsAtOnceOnQOrQAsFirstCharacter) {
     SCOPED_TRACE(line);
     EXPECT_TRUE(run(std::string(line) + "\n5\n10\n"));
     EXPECT_EQ(prompts(), Prompts{MENU});
-    EXPECT_FLOAT_EQ(program_state().ERP, 6.0f);
+    expect_starting_parameters();
   }
 }
 
 TEST_F(CommandLoop, UnlistedAnswersRecomputeAndShowTheMenuAgain) {
   ASSERT_TRUE(run("\n \n7\nS\n0\n Q\nQ\n"));
   EXPECT_EQ(prompts(), Prompts(7, MENU));
-  const ProgramState& s = program_state();
-  EXPECT_EQ(s.CURVE, 0);
-  EXPECT_EQ(s.SWITCH, 1);
-  EXPECT_EQ(s.CHANNEL, 265);
-  EXPECT_FLOAT_EQ(s.ERP, 6.0f);
-  EXPECT_FLOAT_EQ(s.HAAT, 100.0f);
-  EXPECT_FLOAT_EQ(s.DISTANCE, 28.0f);
+  expect_starting_parameters();
 }
 
 TEST_F(CommandLoop, OnlyTheFirstCharacterOfTheMenuLineCounts) {
@@ -64,13 +58,7 @@ class CommandPrompts : public ProgramRun, public ::testing::WithParamInterface<C
 TEST_P(CommandPrompts, RepromptsOnRefusalAndCancelsOnEmptyLine) {
   ASSERT_TRUE(run(GetParam().script));
   EXPECT_EQ(prompts(), GetParam().prompts);
-  const ProgramState& s = program_state();
-  EXPECT_EQ(s.CURVE, 0);
-  EXPECT_EQ(s.SWITCH, 1);
-  EXPECT_EQ(s.CHANNEL, 265);
-  EXPECT_FLOAT_EQ(s.ERP, 6.0f);
-  EXPECT_FLOAT_EQ(s.HAAT, 100.0f);
-  EXPECT_FLOAT_EQ(s.DISTANCE, 28.0f);
+  expect_starting_parameters();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,18 +13,7 @@
 #include "console/report.h"
 #include "console/screen.h"
 #include "frontend/program.h"
-
-inline std::string row_text(int row, int first = 0, int last = SCREEN_COLS - 1) {
-  std::string s;
-  for (int c = first; c <= last; ++c) s += static_cast<char>(screen_cell(c, row).ch);
-  return s;
-}
-
-inline std::string row_trimmed(int row) {
-  std::string s = row_text(row);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+#include "tests/console/screen_text.h"
 
 inline bool screen_shows(std::string_view text) {
   for (int row = 0; row < SCREEN_ROWS; ++row) {
@@ -79,6 +68,17 @@ class ProgramRun : public ::testing::Test {
  private:
   std::unique_ptr<HeadlessBackend> backend_;
 };
+
+// The parameters the program starts with, untouched.
+inline void expect_starting_parameters() {
+  const ProgramState& s = program_state();
+  EXPECT_EQ(s.CURVE, 0);
+  EXPECT_EQ(s.SWITCH, 1);
+  EXPECT_EQ(s.CHANNEL, 265);
+  EXPECT_FLOAT_EQ(s.ERP, 6.0f);
+  EXPECT_FLOAT_EQ(s.HAAT, 100.0f);
+  EXPECT_FLOAT_EQ(s.DISTANCE, 28.0f);
+}
 
 inline const std::string MENU =
     "ENTER <1>CURVE <2>FIND <3>CHAN <4>HAAT <5>POWER <6>DIST/FLD <Q>QUIT:";
