@@ -1,0 +1,163 @@
+// The built program in a real 80 x 25 terminal: what the user sees on the
+// first screen, after edits, on an alert, and on each way out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/system/tmux_session.h"
+
+namespace {
+
+const std::string MENU = "ENTER <1>CURVE <2>FIND <3>CHAN <4>HAAT <5>POWER <6>DIST/FLD <Q>QUIT: ";
+const std::string CURVE_P = "Enter QAV CURVE <1> F50:50 <2> F50:10 : ";
+const std::string FIND_P = "Enter FIND <1> FIELD at DISTANCE <2> DISTANCE to a FIELD: ";
+const std::string CHAN_P = "Enter CHANNEL <200-300> <6-13> <14-83>: ";
+const std::string HAAT_P = "Enter HAAT <M> <30-1600>: ";
+const std::string POWER_P = "Enter POWER <KW> <0.010-100.0>: ";
+const std::string DIST_P = "Enter DISTANCE <KM> : ";
+const std::string FIELD_P = "Enter FIELD <DBU>   : ";
+
+// The form's colours as the terminal shows them (foreground, background).
+struct Colour {
+  int fg, bg;
+};
+constexpr Colour BAND{0, 7};    // black on light grey
+constexpr Colour BODY{11, 4};   // yellow on blue
+constexpr Colour ALERT{0, 1};   // black on red
+
+class ProgramInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+    ASSERT_TRUE(tmux.start(RAROVAR_PROGRAM));
+    ASSERT_TRUE(tmux.wait_for_row(23, MENU)) << tmux.escaped_capture();
+    ASSERT_TRUE(tmux.wait_for_quiet());
+  }
+
+  // Types a line, then waits until the entry line shows the next prompt
+  // and the screen settles.
+  void answer(const std::string& line, const std::string& next_prompt) {
+    if (!line.empty()) tmux.send_text(line);
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_row(23, next_prompt)) << tmux.escaped_capture();
+    ASSERT_TRUE(tmux.wait_for_quiet());
+  }
+
+  std::string row(int r) { return tmux.rows().at(r); }
+
+  // Every cell of a row in one colour.
+  void expect_row_colour(int r, Colour c) {
+    const auto cells = tmux.cells();
+    for (int col = 0; col < 80; ++col) {
+      const StyledCell& cell = cells.at(r).at(col);
+      ASSERT_TRUE(cell.fg == c.fg && cell.bg == c.bg)
+          << "row " << r << " column " << col << ": " << cell.fg << " on " << cell.bg;
+    }
+  }
+
+  TmuxSession tmux{80, 25};
+};
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+TEST_F(ProgramInTerminal, FirstScreen) {
+  EXPECT_EQ(row(0), padded("RAROVAR    +++ FIND TV/FM FIELD AT A Distance OR DISTANCE TO A FIELD  +++"));
+  EXPECT_EQ(row(1), padded("           <Based on PASNEL_M of the QAV RUBO programs.  OSK 9/13/99>"));
+  EXPECT_EQ(row(4),
+            padded("QAV CURVE  F[50:50]  to FIND the FIELD (dbu) at a DISTANCE (km) for CHANNEL 265"));
+  EXPECT_EQ(row(7),
+            padded("POWER<KW> =   6.000   HAAT<M> =  100.00 FIELD<DBU> =  60.20   DIST<KM> =  28.00"));
+  EXPECT_EQ(row(20), padded(""));
+  EXPECT_EQ(row(23), padded(MENU));
+  const CursorState cursor = tmux.cursor();
+  EXPECT_EQ(cursor.column, 69);
+  EXPECT_EQ(cursor.row, 23);
+
+  for (int r : {0, 1, 23, 24}) expect_row_colour(r, BAND);
+  for (int r : {2, 4, 7, 12, 20, 22}) expect_row_colour(r, BODY);
+}
+
+TEST_F(ProgramInTerminal, OneEditOfEachKind) {
+  answer("1", CURVE_P);
+  EXPECT_EQ(row(23), padded(CURVE_P));
+  answer("2", MENU);
+  EXPECT_EQ(row(4).substr(0, 21), "QAV CURVE  F[50:10]  ");
+
+  answer("3", CHAN_P);
+  answer("83.9", MENU);
+  EXPECT_EQ(row(4).substr(64), "for CHANNEL  83 ");
+
+  answer("4", HAAT_P);
+  answer("1600", MENU);
+  EXPECT_EQ(row(7).substr(19, 20), "   HAAT<M> = 1600.00");
+
+  answer("5", POWER_P);
+  answer("0.015", MENU);
+  EXPECT_EQ(row(7).substr(0, 19), "POWER<KW> =    .015");
+
+  answer("6", DIST_P);
+  EXPECT_EQ(row(23), padded(DIST_P));
+  answer("40", MENU);
+  EXPECT_EQ(row(7).substr(60, 19), "  DIST<KM> =  40.00");
+
+  answer("2", FIND_P);
+  answer("2", MENU);
+  EXPECT_EQ(row(4).substr(21, 43), "to FIND the DISTANCE (km) to a FIELD (dbu) ");
+  answer("6", FIELD_P);
+  EXPECT_EQ(row(23), padded(FIELD_P));
+  answer("50", MENU);
+  EXPECT_EQ(row(7).substr(39, 20), " FIELD<DBU> =  50.00");
+  EXPECT_EQ(row(23), padded(MENU));
+}
+
+TEST_F(ProgramInTerminal, RedStatusBarOnAnAlert) {
+  answer("6", DIST_P);
+  answer("1", MENU);
+  EXPECT_EQ(row(20), padded("** FREE SPACE EQUATION USED TO FIND REQUESTED ARGUMENT. **"));
+  expect_row_colour(20, ALERT);
+  EXPECT_EQ(row(7).substr(39, 20), " FIELD<DBU> = 114.70");
+  answer("6", DIST_P);
+  answer("28", MENU);
+  EXPECT_EQ(row(20), padded(""));
+  expect_row_colour(20, BODY);
+}
+
+TEST_F(ProgramInTerminal, QuitLeavesTheScreenAsItWas) {
+  answer("6", DIST_P);
+  answer("1", MENU);
+  const std::vector<std::string> before = tmux.rows();
+  tmux.send_text("Q");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+  const std::vector<std::string> after = tmux.rows();
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(after.at(r), before.at(r)) << "row " << r;
+  EXPECT_EQ(after.at(23), padded(MENU + "Q"));
+  expect_row_colour(20, ALERT);
+}
+
+TEST_F(ProgramInTerminal, CtrlZWithEnterGivesTheRuntimeReport) {
+  tmux.send_keys({"C-z", "Enter"});
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+  ASSERT_TRUE(tmux.wait_for_text(">>>morvane runtime error: ENDFILE ON UNIT")) << tmux.escaped_capture();
+  EXPECT_TRUE(tmux.wait_for_text(">>>last IO unit to be used: 1"));
+}
+
+TEST(ProgramOnPipedInput, EndOfInputGivesTheRuntimeReport) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux(80, 25);
+  ASSERT_TRUE(tmux.start(RAROVAR_PROGRAM, std::string("5\n10\n")));
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+  ASSERT_TRUE(tmux.wait_for_text(">>>morvane runtime error: ENDFILE ON UNIT")) << tmux.escaped_capture();
+  // The lines read before the end were carried out; the report scrolled
+  // the form up from the entry line.
+  EXPECT_TRUE(tmux.wait_for_text("POWER<KW> =  10.000"));
+}
+
+}  // namespace
