@@ -183,11 +183,11 @@ void enable_raw_mode() {
   if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) raw_mode_on = true;
 }
 
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
 // Gives the terminal back: modes as found, colours reset, cursor visible
 // where the model has it. No cell is written. Safe in a signal handler.
-void disable_raw_mode() {
-  if (restored) return;
-  restored = 1;
+void give_terminal_back() {
   RestoreBuffer rb;
   if (flush_in_progress) rb.add(AUTOWRAP_ON);
   rb.add(COLOURS_RESET);
@@ -209,9 +209,22 @@ void disable_raw_mode() {
   }
 }
 
-// ---------------------------------------------------------------- signals
+// Runs once, whichever way out comes first.
+void disable_raw_mode() {
+  // An ending signal in the middle of this would find the work marked done
+  // and end the program with the terminal still raw: hold them off.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : ENDING_SIGNALS) sigaddset(&ending, sig);
+  ::sigprocmask(SIG_BLOCK, &ending, &before);
+  if (!restored) {
+    restored = 1;
+    give_terminal_back();
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// ---------------------------------------------------------------- signals
 
 // Restores the terminal, then lets the signal do what it would have done.
 void on_ending_signal(int sig) {
@@ -249,12 +262,12 @@ class TerminalBackend : public ConsoleBackend {
 };
 
 int TerminalBackend::read_byte() {
-  // Whatever the model holds is on the terminal while the program waits.
-  flush();
   static unsigned char input[256];
   static ssize_t input_length = 0;
   static ssize_t input_pos = 0;
   if (input_pos >= input_length) {
+    // Whatever the model holds is on the terminal while the program waits.
+    flush();
     ssize_t n;
     do {
       n = ::read(STDIN_FILENO, input, sizeof input);
