@@ -15,6 +15,10 @@ class ConsoleBackend {
   // Told by the line input that a new keyboard line begins (after the
   // flush). Does nothing unless a back end needs to know.
   virtual void line_starting() {}
+
+  // Kept by the line input: the last line of this input ended with CR, so
+  // an LF right after it belongs to the same line end (CR LF files).
+  bool line_ended_by_cr = false;
 };
 
 // The back end in use. Until one is set, a headless back end with no input

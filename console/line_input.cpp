@@ -45,9 +45,19 @@ int16_t read_line(char* line, int16_t capacity) {
   const int16_t row = cursor_row();
   int16_t n = 0;
   int pending = -2;  // a byte already read, to be taken next
+  // A line ended by CR LF (a file written on another system, piped in) is
+  // one line, not a line and an empty one: the LF right after a CR that
+  // ended the previous line is dropped.
+  bool line_start = true;
   for (;;) {
     int b = pending != -2 ? pending : backend().read_byte();
     pending = -2;
+    if (line_start) {
+      line_start = false;
+      const bool after_cr = backend().line_ended_by_cr;
+      backend().line_ended_by_cr = false;
+      if (after_cr && b == '\n') continue;
+    }
     if (b == ESC) {
       pending = skip_escape();
       continue;
@@ -60,6 +70,7 @@ int16_t read_line(char* line, int16_t capacity) {
       return n;
     }
     if (b == '\r' || b == '\n') {
+      backend().line_ended_by_cr = b == '\r';
       tty_put('\r');
       tty_put('\n');
       return n;

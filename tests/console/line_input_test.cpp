@@ -177,6 +177,28 @@ TEST_F(LineInputTest, EachReadStartsAFreshLineAndFlushesFirst) {
   EXPECT_EQ(row_trimmed(4), "xyz");
 }
 
+// Lines piped from a file written with CR LF ends are read as the same
+// lines, not each followed by an empty one; a lone CR or LF still ends a
+// line, and an empty line after a CR-ended one is still seen.
+TEST_F(LineInputTest, CrLfEndsOneLine) {
+  const struct {
+    std::string script;
+    std::vector<std::string> lines;
+  } cases[] = {{"ab\r\ncd\r\n", {"ab", "cd"}},
+               {"ab\rcd\n\n", {"ab", "cd", ""}},
+               {"ab\r\r\ncd\n", {"ab", "", "cd"}},
+               {"ab\n\ncd\n", {"ab", "", "cd"}}};
+  for (const auto& c : cases) {
+    backend_ = std::make_unique<CountingBackend>(c.script);
+    set_backend(backend_.get());
+    for (const auto& want : c.lines) {
+      set_cursor(0, 3);
+      read_formatted("(1A80)", answer_);
+      EXPECT_EQ(answer(), want) << c.script;
+    }
+  }
+}
+
 // Ctrl-Z anywhere in the line, and the end of input, end the program with
 // the end-of-file report before the answer changes.
 TEST_F(LineInputTest, EndOfFileReports) {
