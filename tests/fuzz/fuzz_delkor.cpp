@@ -29,7 +29,7 @@ const float HAAT_EDGES[] = {30.0f, 30.48f, 60.96f, 100.0f, 121.92f, 182.88f, 243
                             457.2f, 533.4f, 609.6f, 914.4f, 1219.2f, 1524.0f, 1600.0f,
                             // Outside the entry bounds: the engine limits them itself.
                             29.9f, 1600.5f};
-const float DISTANCE_EDGES[] = {0.0f, TINY, SMALLEST_NORMAL, 1e-30f, 1e-6f, 0.1f, 1.0f, 1.4999f, 1.5f,
+const float DISTANCE_EDGES[] = {0.0f, TINY, SMALLEST_NORMAL, 1e-37f, 1e-33f, 1e-30f, 1e-6f, 0.1f, 1.0f, 1.4999f, 1.5f,
                                 1.609344f, 8.04672f, 15.0f, 16.09344f, 28.0f, 100.0f, 101.5f, 201.5f,
                                 300.0f, 300.7f, 301.5f, 321.8688f, 400.0f, 482.8032f, 499.99f, 500.0f};
 const float FIELD_EDGES[] = {0.0f, TINY, SMALLEST_NORMAL, 1e-6f, 10.0f, 40.0f, 60.2f, 92.0f, 100.0f,
@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const float FIELD_IN = pick(in, 0.0f, 1000.0f, FIELD_EDGES);
   const float DISTANCE_IN = pick(in, 0.0f, 500.0f, DISTANCE_EDGES);
 
+  set_context("DELKOR(" + describe(ERP, HAAT, CHANNEL, FIELD_IN, DISTANCE_IN, SWITCH, CURVE, -1) + ")");
   set_cursor(0, 0);
   clear_screen();
   float FIELD = FIELD_IN;
@@ -121,6 +122,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float DMAX = CURVE == 0 ? 300.0f : 500.0f;
     if (IERR != 2 && DISTANCE > DMAX)
       fail("a distance beyond the curves without code 2", call + " DISTANCE=" + std::to_string(DISTANCE));
+  }
+
+  // On the curves, the distance to the field found at a distance is that
+  // distance again, within the half-kilometre step of the search. Checked
+  // where every sweep of the search lies on the grid: the last F(50,10)
+  // sweep (415 to 515 km) runs past its last distance (482.8 km), where the
+  // curve is extrapolated and can turn upwards before 515 km.
+  const bool on_curves = (CURVE == 0 && DISTANCE_IN >= 2.0f && DISTANCE_IN <= 300.0f) ||
+                         (CURVE == 1 && DISTANCE_IN >= 16.1f && DISTANCE_IN <= 415.0f);
+  // Near the station both ways use free space whenever the way back does,
+  // down to distances whose field the way back can still invert (a
+  // distance below the smallest normal single-precision value reads as 0).
+  const bool free_space = SWITCH == 1 && IERR == 1 && DISTANCE_IN >= 1e-37f;
+  if (SWITCH == 1 && ((on_curves && (IERR == 0 || IERR == 7 || IERR == 8)) || free_space)) {
+    float FIELD_BACK = FIELD;
+    float DISTANCE_BACK = 0.0f;
+    int16_t IERR_BACK = -1;
+    const int16_t FIND_DISTANCE = 2;
+    DELKOR(ERP, HAAT, CHANNEL, FIELD_BACK, DISTANCE_BACK, FIND_DISTANCE, CURVE, IERR_BACK);
+    const std::string back = call + " FIELD=" + std::to_string(FIELD) + " back: DISTANCE=" +
+                             std::to_string(DISTANCE_BACK) + " IERR=" + std::to_string(IERR_BACK);
+    if (!free_space && (IERR_BACK != IERR || std::fabs(DISTANCE_BACK - DISTANCE_IN) > 0.5f))
+      fail("the distance to the field found does not give the distance back", back);
+    if (free_space && IERR_BACK == 1 && std::fabs(DISTANCE_BACK / DISTANCE_IN - 1.0f) > 1e-3f)
+      fail("the free-space distance to the free-space field is another distance", back);
   }
 
   // Nothing survives a call: the same arguments give the same outputs.

@@ -113,9 +113,24 @@ void fuzz_read_internal(std::string_view bytes, int16_t shorter) {
   if (!(convert(cut, "(F10.6)") == convert(value_of(bytes.substr(0, length)), "(F10.6)")))
     fail("read_internal read characters beyond the current length", printable(bytes));
 
-  // With a point the text reads as written; digits alone end in six
-  // implied decimals over the 10-wide field.
+  // Blanks are zeros wherever they stand, positions past the text are
+  // blanks, and the four exponent letters are one.
   const std::string_view field = bytes.substr(0, 10);
+  std::string zeros(field), padded(field), letters(field);
+  for (char& c : zeros)
+    if (c == ' ') c = '0';
+  padded.resize(10, ' ');
+  for (char& c : letters)
+    if (c == 'e' || c == 'D' || c == 'd') c = 'E';
+  const Conversion field_only = convert(value_of(field), "(F10.6)");
+  if (!(convert(value_of(zeros), "(F10.6)") == field_only))
+    fail("a blank did not read as a zero", printable(field) + " and " + printable(zeros));
+  if (!(convert(value_of(padded), "(F10.6)") == field_only))
+    fail("blanks after the text changed the number", printable(field));
+  if (!(convert(value_of(letters), "(F10.6)") == field_only))
+    fail("the exponent letters do not read alike", printable(field) + " and " + printable(letters));
+
+  // With a point the text reads as written.
   double expected;
   if (field.find('.') != std::string_view::npos && plain_decimal(field, expected)) {
     if (!full.ok || std::fabs(full.value - expected) > 1e-6 * std::fabs(expected))

@@ -95,6 +95,13 @@ void check_number(const char* item, int16_t first, int16_t width, int16_t decima
 
 int reports_at_last_delkor = 0;
 
+// The screen as it stood before the last line was read.
+Cell last_screen[SCREEN_ROWS][SCREEN_COLS];
+void keep_screen() {
+  for (int16_t row = 0; row < SCREEN_ROWS; ++row)
+    for (int16_t col = 0; col < SCREEN_COLS; ++col) last_screen[row][col] = screen_cell(col, row);
+}
+
 void check_delkor_call(float ERP, float HAAT, int16_t CHANNEL, float, float, int16_t SWITCH, int16_t CURVE,
                        int16_t) {
   if (!parameters_valid(ERP, HAAT, CHANNEL, SWITCH, CURVE))
@@ -103,6 +110,7 @@ void check_delkor_call(float ERP, float HAAT, int16_t CHANNEL, float, float, int
 }
 
 void check_form(void*, int lines_read) {
+  keep_screen();
   const ProgramState& S = program_state();
   const std::string state = describe_state() + " before line " + std::to_string(lines_read + 1);
   if (!parameters_valid(S.ERP, S.HAAT, S.CHANNEL, S.SWITCH, S.CURVE))
@@ -172,6 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The only ways out: Q at the menu, or the end-of-file report.
   if (observed.stopped == (observed.runtime_code != 0))
     fail("the program ended neither by Q nor by a runtime report", describe_state());
+  // Quitting writes nothing: only the answer's echo on the entry line is new.
+  if (observed.stopped) {
+    for (int16_t row = 0; row < SCREEN_ROWS; ++row)
+      for (int16_t col = 0; col < SCREEN_COLS; ++col)
+        if (row != 23 && (screen_cell(col, row).ch != last_screen[row][col].ch ||
+                          screen_cell(col, row).attr != last_screen[row][col].attr))
+          fail("quitting changed the screen", describe_state());
+  }
   if (observed.runtime_code != 0 && observed.runtime_code != 205)
     fail("a runtime report other than the end of input", describe_state() + " code " +
                                                             std::to_string(observed.runtime_code));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "console/report.h"
 #include "console/screen.h"
@@ -24,8 +25,15 @@ bool screen_contains(std::string_view text) {
   return false;
 }
 
+namespace {
+std::string current_context;
+}  // namespace
+
+void set_context(std::string context) { current_context = std::move(context); }
+
 void fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "\n==== invariant broken: %s\n", what);
+  if (!current_context.empty()) std::fprintf(stderr, "while: %s\n", current_context.c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
   std::fprintf(stderr, "---- screen (cursor at column %d, row %d):\n", cursor_column(), cursor_row());
   for (int16_t row = 0; row < SCREEN_ROWS; ++row) {

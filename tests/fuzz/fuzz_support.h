@@ -12,7 +12,12 @@ bool row_has_attr(int16_t row, uint8_t attr);
 // True when the text stands anywhere on the screen.
 bool screen_contains(std::string_view text);
 
-// Prints what broke, with the screen, and aborts (a libFuzzer finding).
+// What the target is doing, printed with any finding (a way out of the
+// program taken inside a call has no other way to say it).
+void set_context(std::string context);
+
+// Prints what broke, with the context and the screen, and aborts (a
+// libFuzzer finding).
 [[noreturn]] void fail(const char* what, const std::string& detail = {});
 
 // The exit hook of targets that expect the program to end: throws ProgramExit.
