@@ -216,39 +216,56 @@ const RawInput RAW_INPUTS[] = {
     {"ControlBytes", "\x01x\x02\x07\x13\x11\x16\x0f\x17\x15y\x0b\x0c\x12\x1f" "7", "xy7"},
 };
 
-class RawInputTest : public ::testing::TestWithParam<Program> {};
+void PrintTo(const RawInput& input, std::ostream* os) { *os << input.name; }
 
-// Two windows take the same lines, one typed with the extra bytes and one
-// without: their screens are the same after each line is typed and after
-// its Enter.
+class RawInputTest : public ::testing::TestWithParam<std::tuple<Program, RawInput>> {};
+
+// Two windows take the same line, one typed with the extra bytes and one
+// without: their screens are the same once the line is typed, and again
+// after its Enter.
 TEST_P(RawInputTest, ScreenIsTheScreenOfTheCleanLine) {
   if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-  const Program& program = GetParam();
+  const auto& [program, input] = GetParam();
   TmuxSession raw(80, 25);
   TmuxSession clean(80, 25);
   start_at_prompt(raw, program);
   if (HasFatalFailure()) return;
   start_at_prompt(clean, program);
   if (HasFatalFailure()) return;
-  for (const RawInput& input : RAW_INPUTS) {
-    SCOPED_TRACE(input.name);
-    raw.send_bytes(input.bytes);
-    clean.send_bytes(input.clean);
-    ASSERT_TRUE(raw.wait_for_quiet());
-    ASSERT_TRUE(clean.wait_for_quiet());
-    EXPECT_EQ(describe(raw.cells()), describe(clean.cells()));
-    EXPECT_TRUE(raw.cells() == clean.cells()) << raw.escaped_capture();
-    raw.send_keys({"Enter"});
-    clean.send_keys({"Enter"});
-    ASSERT_TRUE(raw.wait_for_quiet());
-    ASSERT_TRUE(clean.wait_for_quiet());
-    EXPECT_TRUE(raw.cells() == clean.cells()) << describe(raw.cells()) << "\n" << describe(clean.cells());
-    EXPECT_EQ(raw.cursor().column, clean.cursor().column);
-    EXPECT_EQ(raw.cursor().row, clean.cursor().row);
-  }
+  raw.send_bytes(input.bytes);
+  clean.send_bytes(input.clean);
+  ASSERT_TRUE(raw.wait_for_quiet());
+  ASSERT_TRUE(clean.wait_for_quiet());
+  EXPECT_EQ(describe(raw.cells()), describe(clean.cells()));
+  EXPECT_TRUE(raw.cells() == clean.cells()) << raw.escaped_capture();
+  raw.send_keys({"Enter"});
+  clean.send_keys({"Enter"});
+  ASSERT_TRUE(raw.wait_for_quiet());
+  ASSERT_TRUE(clean.wait_for_quiet());
+  EXPECT_TRUE(raw.cells() == clean.cells()) << describe(raw.cells()) << "\n" << describe(clean.cells());
+  EXPECT_EQ(raw.cursor().column, clean.cursor().column);
+  EXPECT_EQ(raw.cursor().row, clean.cursor().row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RawInputTest, ::testing::ValuesIn(PROGRAMS),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The same lines piped in: the screens the two runs end with (the line
+// echoed, then the end-of-input report) are the same.
+TEST_P(RawInputTest, PipedScreenIsTheScreenOfTheCleanLine) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const auto& [program, input] = GetParam();
+  TmuxSession raw(80, 25);
+  TmuxSession clean(80, 25);
+  ASSERT_TRUE(raw.start(program.path, input.bytes + "\n"));
+  ASSERT_TRUE(clean.start(program.path, input.clean + "\n"));
+  ASSERT_TRUE(raw.wait_for_exit());
+  ASSERT_TRUE(clean.wait_for_exit());
+  EXPECT_EQ(raw.exit_status(), 0);
+  EXPECT_EQ(describe(raw.cells()), describe(clean.cells()));
+  EXPECT_TRUE(raw.cells() == clean.cells()) << raw.escaped_capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RawInputTest, ::testing::Combine(::testing::ValuesIn(PROGRAMS), ::testing::ValuesIn(RAW_INPUTS)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
