@@ -42,12 +42,15 @@ constexpr size_t CELL_WORST = 8 + 10 + 1;
 constexpr size_t FRAME_WORST = 64;
 constexpr size_t OUT_CAPACITY = SCREEN_COLS * SCREEN_ROWS * CELL_WORST + FRAME_WORST;
 
+// One refresh, or the few sequences of the way out, built in place and
+// sent with one write. Nothing is added beyond the capacity.
+template <size_t CAPACITY>
 struct AppendBuffer {
-  char data[OUT_CAPACITY];
+  char data[CAPACITY];
   size_t length = 0;
 
   void add(char c) {
-    if (length < OUT_CAPACITY) data[length++] = c;
+    if (length < CAPACITY) data[length++] = c;
   }
   void add(const char* text) {
     while (*text != '\0') add(*text++);
@@ -140,26 +143,7 @@ int last_cursor_row = -1;
 // left auto-wrap off and the cursor hidden.
 volatile sig_atomic_t flush_in_progress = 0;
 
-AppendBuffer out;
-
-// The sequences of the way out go in a buffer of their own: a signal can
-// arrive while a flush is being built.
-struct RestoreBuffer {
-  char data[FRAME_WORST];
-  size_t length = 0;
-  void add(const char* text) {
-    while (*text != '\0' && length < sizeof data) data[length++] = *text++;
-  }
-  void add_number(unsigned value) {
-    char digits[10];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (n > 0 && length < sizeof data) data[length++] = digits[--n];
-  }
-};
+AppendBuffer<OUT_CAPACITY> out;
 
 // --------------------------------------------------------------- raw mode
 
@@ -188,7 +172,8 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 // Gives the terminal back: modes as found, colours reset, cursor visible
 // where the model has it. No cell is written. Safe in a signal handler.
 void give_terminal_back() {
-  RestoreBuffer rb;
+  // A buffer of its own: a signal can arrive while a flush is being built.
+  AppendBuffer<FRAME_WORST> rb;
   if (flush_in_progress) rb.add(AUTOWRAP_ON);
   rb.add(COLOURS_RESET);
   const ShownArea area = last_area.columns > 0 ? last_area : shown_area();
@@ -196,11 +181,7 @@ void give_terminal_back() {
   int row = cursor_row();
   if (column >= area.columns) column = area.columns - 1;
   if (row >= area.rows) row = area.rows - 1;
-  rb.add("\x1b[");
-  rb.add_number(static_cast<unsigned>(row + 1));
-  rb.add(";");
-  rb.add_number(static_cast<unsigned>(column + 1));
-  rb.add("H");
+  rb.cursor_to(column, row);
   rb.add(CURSOR_SHOW);
   send(STDOUT_FILENO, rb.data, rb.length);
   if (raw_mode_on) {
