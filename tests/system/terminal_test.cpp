@@ -152,6 +152,48 @@ TEST(QuitTest, LeavesTheLastScreenAndCursorInPlace) {
   }
 }
 
+// ------------------------------------------------------------- colours
+
+// The driver paints on row 2 the character 'A' + i in PC colour i on black
+// from column 10 (colour 0 on light grey), and 'a' + i on PC background i
+// from column 30 (white letters, black on light grey).
+TEST(ColourTest, PcColoursShowAsTheAnsiColoursOfTheSameName) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  struct Colour {
+    const char* name;
+    int pc;
+    int ansi;
+  };
+  const Colour COLOURS[] = {
+      {"black", 0, 0},        {"blue", 1, 4},          {"green", 2, 2},          {"cyan", 3, 6},
+      {"red", 4, 1},          {"magenta", 5, 5},       {"brown", 6, 3},          {"light grey", 7, 7},
+      {"dark grey", 8, 8},    {"light blue", 9, 12},   {"light green", 10, 10},  {"light cyan", 11, 14},
+      {"light red", 12, 9},   {"light magenta", 13, 13}, {"yellow", 14, 11},     {"white", 15, 15},
+  };
+  TmuxSession tmux(80, 25);
+  start_at_prompt(tmux, DRIVER);
+  if (HasFatalFailure()) return;
+  const Cells cells = tmux.cells();
+  for (const Colour& c : COLOURS) {
+    SCOPED_TRACE(c.name);
+    const StyledCell& fg = cells[2][static_cast<size_t>(10 + c.pc)];
+    EXPECT_EQ(fg.ch, 'A' + c.pc);
+    EXPECT_EQ(fg.fg, c.ansi);
+    EXPECT_EQ(fg.bg, c.pc == 0 ? 7 : 0);
+    if (c.pc < 8) {
+      const StyledCell& bg = cells[2][static_cast<size_t>(30 + c.pc)];
+      EXPECT_EQ(bg.ch, 'a' + c.pc);
+      EXPECT_EQ(bg.bg, c.ansi);
+      EXPECT_EQ(bg.fg, c.pc == 7 ? 0 : 15);
+    }
+  }
+  // The band of rows 0 and 1 (1Eh) is yellow on blue, text and blanks alike;
+  // the cleared screen (07h) is light grey on black, not the terminal's own.
+  EXPECT_EQ(cells[0][0], (StyledCell{'T', 11, 4}));
+  EXPECT_EQ(cells[1][79], (StyledCell{' ', 11, 4}));
+  EXPECT_EQ(cells[5][40], (StyledCell{' ', 7, 0}));
+}
+
 // ------------------------------------------------------- other sizes
 
 struct Size {
