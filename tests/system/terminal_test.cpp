@@ -238,6 +238,31 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
   }
 }
 
+// A window resized while the program waits shows, from the next key on,
+// what a window opened at the new size shows.
+TEST(TerminalSizeTest, ResizedWindowIsRedrawnAtTheNextKey) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession resized(80, 25);
+  start_at_prompt(resized, DRIVER);
+  if (HasFatalFailure()) return;
+  struct Step {
+    Size size;
+    const char* typed_so_far;
+  };
+  for (const Step step : {Step{{80, 24}, "x"}, Step{{90, 26}, "xy"}}) {
+    SCOPED_TRACE(std::to_string(step.size.columns) + " x " + std::to_string(step.size.rows));
+    ASSERT_TRUE(resized.resize(step.size.columns, step.size.rows));
+    resized.send_text(std::string(1, step.typed_so_far[std::string(step.typed_so_far).size() - 1]));
+    TmuxSession opened(step.size.columns, step.size.rows);
+    ASSERT_TRUE(opened.start(DRIVER.path));
+    ASSERT_TRUE(opened.wait_for_row(PROMPT_ROW, DRIVER.prompt));
+    opened.send_text(step.typed_so_far);
+    ASSERT_TRUE(resized.wait_for_quiet());
+    ASSERT_TRUE(opened.wait_for_quiet());
+    EXPECT_TRUE(resized.cells() == opened.cells()) << describe(resized.cells()) << "\n" << describe(opened.cells());
+  }
+}
+
 // ------------------------------------------- input that is never shown raw
 
 struct RawInput {

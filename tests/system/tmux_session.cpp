@@ -247,6 +247,14 @@ void TmuxSession::send_bytes(std::string_view bytes) {
   tmux(args);
 }
 
+bool TmuxSession::resize(int columns, int rows) {
+  if (tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)}).status != 0)
+    return false;
+  columns_ = columns;
+  rows_ = rows;
+  return true;
+}
+
 pid_t TmuxSession::command_pid() {
   const std::string text = read_file("pid");
   if (text.empty()) return -1;
