@@ -42,6 +42,29 @@ std::string describe(const Cells& cells) {
   return text;
 }
 
+// True when the prompt row shows the prompt followed by typed, and nothing
+// after it.
+bool prompt_shows(const std::vector<std::string>& rows, const Program& program, const std::string& typed) {
+  if (rows.size() <= PROMPT_ROW) return false;
+  std::string row = rows[PROMPT_ROW];
+  if (!row.starts_with(program.prompt)) return false;
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row.ends_with(typed);
+}
+
+// Waits until typed shows after the prompt, then until the window settles.
+bool wait_for_typed(TmuxSession& tmux, const Program& program, const std::string& typed) {
+  return tmux.wait_until([&](const auto& rows) { return prompt_shows(rows, program, typed); }) &&
+         tmux.wait_for_quiet();
+}
+
+// Waits until the prompt row no longer shows typed (the line was taken and
+// the prompt written again), then until the window settles.
+bool wait_for_line_taken(TmuxSession& tmux, const Program& program, const std::string& typed) {
+  return tmux.wait_until([&](const auto& rows) { return !prompt_shows(rows, program, typed); }) &&
+         tmux.wait_for_quiet();
+}
+
 // Starts program in a new window and waits for its first prompt.
 void start_at_prompt(TmuxSession& tmux, const Program& program) {
   ASSERT_TRUE(tmux.start(program.path)) << "tmux could not start " << program.path;
@@ -141,7 +164,7 @@ TEST(QuitTest, LeavesTheLastScreenAndCursorInPlace) {
     start_at_prompt(tmux, program);
     if (HasFatalFailure()) return;
     tmux.send_text("q");
-    ASSERT_TRUE(tmux.wait_for_quiet());
+    ASSERT_TRUE(wait_for_typed(tmux, program, "q"));
     const Cells typed = tmux.cells();
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(tmux.wait_for_exit());
@@ -257,8 +280,8 @@ TEST(TerminalSizeTest, ResizedWindowIsRedrawnAtTheNextKey) {
     ASSERT_TRUE(opened.start(DRIVER.path));
     ASSERT_TRUE(opened.wait_for_row(PROMPT_ROW, DRIVER.prompt));
     opened.send_text(step.typed_so_far);
-    ASSERT_TRUE(resized.wait_for_quiet());
-    ASSERT_TRUE(opened.wait_for_quiet());
+    ASSERT_TRUE(wait_for_typed(resized, DRIVER, step.typed_so_far));
+    ASSERT_TRUE(wait_for_typed(opened, DRIVER, step.typed_so_far));
     EXPECT_TRUE(resized.cells() == opened.cells()) << describe(resized.cells()) << "\n" << describe(opened.cells());
   }
 }
@@ -301,14 +324,14 @@ TEST_P(RawInputTest, ScreenIsTheScreenOfTheCleanLine) {
   if (HasFatalFailure()) return;
   raw.send_bytes(input.bytes);
   clean.send_bytes(input.clean);
-  ASSERT_TRUE(raw.wait_for_quiet());
-  ASSERT_TRUE(clean.wait_for_quiet());
+  ASSERT_TRUE(wait_for_typed(clean, program, input.clean));
+  ASSERT_TRUE(wait_for_typed(raw, program, input.clean)) << describe(raw.cells());
   EXPECT_EQ(describe(raw.cells()), describe(clean.cells()));
   EXPECT_TRUE(raw.cells() == clean.cells()) << raw.escaped_capture();
   raw.send_keys({"Enter"});
   clean.send_keys({"Enter"});
-  ASSERT_TRUE(raw.wait_for_quiet());
-  ASSERT_TRUE(clean.wait_for_quiet());
+  ASSERT_TRUE(wait_for_line_taken(clean, program, input.clean));
+  ASSERT_TRUE(wait_for_line_taken(raw, program, input.clean));
   EXPECT_TRUE(raw.cells() == clean.cells()) << describe(raw.cells()) << "\n" << describe(clean.cells());
   EXPECT_EQ(raw.cursor().column, clean.cursor().column);
   EXPECT_EQ(raw.cursor().row, clean.cursor().row);

@@ -330,25 +330,31 @@ CursorState TmuxSession::cursor() {
   return c;
 }
 
-bool TmuxSession::wait_for_text(std::string_view text, int timeout_ms) {
+bool TmuxSession::wait_until(const std::function<bool(const std::vector<std::string>&)>& condition, int timeout_ms) {
   const auto deadline = deadline_after(timeout_ms);
   for (;;) {
-    for (const std::string& line : rows())
-      if (line.find(text) != std::string::npos) return true;
+    if (condition(rows())) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(POLL);
   }
 }
 
+bool TmuxSession::wait_for_text(std::string_view text, int timeout_ms) {
+  return wait_until(
+      [text](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+          if (line.find(text) != std::string::npos) return true;
+        return false;
+      },
+      timeout_ms);
+}
+
 bool TmuxSession::wait_for_row(int row, std::string_view prefix, int timeout_ms) {
-  const auto deadline = deadline_after(timeout_ms);
-  for (;;) {
-    const std::vector<std::string> lines = rows();
-    if (row >= 0 && row < static_cast<int>(lines.size()) && lines[static_cast<size_t>(row)].starts_with(prefix))
-      return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(POLL);
-  }
+  return wait_until(
+      [row, prefix](const std::vector<std::string>& lines) {
+        return row >= 0 && row < static_cast<int>(lines.size()) && lines[static_cast<size_t>(row)].starts_with(prefix);
+      },
+      timeout_ms);
 }
 
 bool TmuxSession::wait_for_quiet(int quiet_ms, int timeout_ms) {

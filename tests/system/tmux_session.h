@@ -23,6 +23,7 @@
 // at short intervals; nothing sleeps longer than needed.
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,8 @@ class TmuxSession {
   bool wait_for_text(std::string_view text, int timeout_ms = 5000);
   // Waits until a row of the window starts with prefix.
   bool wait_for_row(int row, std::string_view prefix, int timeout_ms = 5000);
+  // Waits until condition holds for the window's rows (as rows() gives them).
+  bool wait_until(const std::function<bool(const std::vector<std::string>&)>& condition, int timeout_ms = 5000);
   // Waits until the window stays unchanged for quiet_ms (the command is
   // waiting for input). False if it never settles within timeout_ms.
   bool wait_for_quiet(int quiet_ms = 100, int timeout_ms = 5000);
