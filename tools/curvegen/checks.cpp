@@ -1,0 +1,201 @@
+#include "tools/curvegen/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/curve_tables.h"
+#include "engine/delkor.h"
+#include "tools/curvegen/linalg.h"
+#include "tools/curvegen/probe.h"
+#include "tools/curvegen/shape.h"
+
+namespace curvegen {
+
+namespace {
+constexpr int NH = 13;
+
+std::string line(const char* f, double a = 0, double b = 0, double c = 0, double d = 0,
+                 double e = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, f, a, b, c, d, e);
+    return buf;
+}
+
+StoredTable as_float(const std::vector<int>& tenths) {
+    StoredTable t(tenths.size());
+    for (size_t c = 0; c < tenths.size(); ++c) t[c] = static_cast<float>(tenths[c] / 10.0);
+    return t;
+}
+
+const int16_t BAND_CHANNEL[3] = {265, 10, 40};
+
+float distance_for(int band, int curve, float erp, float haat, float field) {
+    float FIELD = field, DISTANCE = 0.0f;
+    int16_t IERR = 0;
+    DELKOR(erp, haat, BAND_CHANNEL[band], FIELD, DISTANCE, 2, static_cast<int16_t>(curve), IERR);
+    return DISTANCE;
+}
+}  // namespace
+
+double local_quadratic_ripple(const std::vector<double>& x, const std::vector<double>& y) {
+    double worst = 0;
+    for (size_t s = 0; s + 5 <= x.size(); ++s) {
+        // Normal equations of y = c0 + c1 t + c2 t^2, t centred on the run.
+        const double xm = x[s + 2];
+        std::vector<double> N(9, 0.0), r(3, 0.0);
+        for (size_t k = s; k < s + 5; ++k) {
+            const double t = x[k] - xm;
+            const double p[3] = {1, t, t * t};
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b) N[a * 3 + b] += p[a] * p[b];
+                r[a] += p[a] * y[k];
+            }
+        }
+        const std::vector<double> c = solve(N, r);
+        for (size_t k = s; k < s + 5; ++k) {
+            const double t = x[k] - xm;
+            worst = std::max(worst, std::fabs(c[0] + c[1] * t + c[2] * t * t - y[k]));
+        }
+    }
+    return worst;
+}
+
+Checks run_checks(const TableSet& tables, const Inputs& inputs) {
+    Checks out;
+    std::vector<StoredTable> T;
+    for (int id = 0; id < NTABLES; ++id) {
+        T.push_back(as_float(tables.tenths[id]));
+        load_working_table(static_cast<int16_t>(table_band(id)), static_cast<int16_t>(table_curve(id)),
+                           T.back().data());
+    }
+    const std::vector<double> d50 = distance_grid50(), d10 = distance_grid10(), h = height_grid();
+    std::vector<double> v;
+    for (double x : h) v.push_back(std::log10(x));
+
+    // The published figures.
+    out.lines.push_back("Published figures through DELKOR (channel 265):");
+    for (const Reference& r : inputs.refs) {
+        const double a = engine_answer(r);
+        const bool met = reproduces(r, a);
+        out.figures.push_back({r, a, met});
+        char buf[256];
+        const char* curve = r.curve ? "F(50,10)" : "F(50,50)";
+        if (r.is_field) {
+            std::snprintf(buf, sizeof buf,
+                          "  %s %6.1f kW %5.0f m %6.1f km: field %.4f dBu, published %.2f%s", curve,
+                          r.erp, r.haat, r.distance, a, r.field, met ? "" : "  MISSED");
+        } else {
+            std::snprintf(buf, sizeof buf,
+                          "  %s %6.1f kW %5.0f m %5.1f dBu: %8.4f km, published %.1f%s", curve,
+                          r.erp, r.haat, r.field, a, r.distance, met ? "" : "  MISSED");
+        }
+        out.lines.push_back(buf);
+    }
+
+    // Order, free space, smoothness.
+    out.free_space_margin = 1e9;
+    for (int id = 0; id < NTABLES; ++id) {
+        const std::vector<double>& d = table_curve(id) == 0 ? d50 : d10;
+        const int R = static_cast<int>(d.size());
+        const std::vector<int>& t = tables.tenths[id];
+        for (int i = 0; i < R; ++i) {
+            for (int j = 0; j < NH; ++j) {
+                const int c = i * NH + j;
+                if ((i > 0 && !(t[c] < t[c - NH])) || (j > 0 && t[c] < t[c - 1])) {
+                    ++out.order_faults;
+                    if (std::getenv("CURVEGEN_DEBUG")) std::fprintf(stderr, "order %s row %d col %d\n", table_name(id), i, j);
+                }
+                out.free_space_margin = std::min(out.free_space_margin, free_space(d[i]) - t[c] / 10.0);
+            }
+        }
+        // The surface between the grid lines too, from 1.5 km to the end of the curves.
+        const double dmax = table_curve(id) == 0 ? 300.0 : 500.0;
+        const double dmin = table_curve(id) == 0 ? 1.5 : 15.0;
+        for (int a = 0; a <= 400; ++a) {
+            const float dd = static_cast<float>(dmin * std::pow(dmax / dmin, a / 400.0));
+            for (int b = 0; b <= 60; ++b) {
+                const float hh = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 60.0));
+                const float f = read_surface(table_curve(id), T[id], dd, hh);
+                if (std::getenv("CURVEGEN_DEBUG") && free_space(dd) - f < 0) std::fprintf(stderr, "fs %s %g km %g m %g\n", table_name(id), dd, hh, free_space(dd) - f);
+                out.free_space_margin = std::min(out.free_space_margin, free_space(dd) - f);
+            }
+        }
+        std::vector<double> u;
+        for (double x : d) u.push_back(std::log10(x));
+        for (int j = 0; j < NH; ++j) {
+            std::vector<double> col;
+            for (int i = 0; i < R; ++i) col.push_back(t[i * NH + j] / 10.0);
+            out.ripple_distance[id] = std::max(out.ripple_distance[id], local_quadratic_ripple(u, col));
+        }
+        for (int i = 0; i < R; ++i) {
+            std::vector<double> row;
+            for (int j = 0; j < NH; ++j) row.push_back(t[i * NH + j] / 10.0);
+            out.ripple_height[id] = std::max(out.ripple_height[id], local_quadratic_ripple(v, row));
+        }
+    }
+    // F(50,10) against the F(50,50) surface, from 32 km on.
+    out.f10_margin = 1e9;
+    for (int band = 0; band < 3; ++band) {
+        for (int i = 1; i < static_cast<int>(d10.size()); ++i) {
+            for (int j = 0; j < NH; ++j) {
+                const float f50 = read_surface(0, T[band * 2], static_cast<float>(d10[i]),
+                                               static_cast<float>(h[j]));
+                out.f10_margin = std::min(out.f10_margin, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
+                if (std::getenv("CURVEGEN_DEBUG") && tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50 < 0.05) std::fprintf(stderr, "f10 band %d row %d col %d %g\n", band, i, j, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
+            }
+        }
+    }
+    // Reach against power and height, for every band and curve.
+    const float fields[] = {80, 70, 60, 54, 48, 40, 34, 28, 20, 10};
+    for (int band = 0; band < 3; ++band) {
+        for (int curve = 0; curve < 2; ++curve) {
+            for (float field : fields) {
+                for (int b = 0; b <= 24; ++b) {
+                    const float haat = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 24.0));
+                    std::vector<double> logd;
+                    float prev = -1;
+                    for (int a = 0; a <= 40; ++a) {
+                        const float erp = static_cast<float>(0.01 * std::pow(1e4, a / 40.0));
+                        const float dist = distance_for(band, curve, erp, haat, field);
+                        if (dist <= 0) continue;  // beyond the curves
+                        if (dist < prev) ++out.reach_faults;
+                        prev = dist;
+                        logd.push_back(std::log10(dist));
+                    }
+                    for (size_t k = 1; k + 1 < logd.size(); ++k) {
+                        out.reach_roughness = std::max(
+                            out.reach_roughness, std::fabs(logd[k + 1] - 2 * logd[k] + logd[k - 1]));
+                    }
+                }
+                for (int a = 0; a <= 20; ++a) {
+                    const float erp = static_cast<float>(0.01 * std::pow(1e4, a / 20.0));
+                    float prev = -1;
+                    for (int b = 0; b <= 48; ++b) {
+                        const float haat = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 48.0));
+                        const float dist = distance_for(band, curve, erp, haat, field);
+                        if (dist <= 0) continue;
+                        if (dist < prev) ++out.reach_faults;
+                        prev = dist;
+                    }
+                }
+            }
+        }
+    }
+    out.lines.push_back(line("Order faults: %.0f", out.order_faults));
+    out.lines.push_back(line("Least margin below free space (tables and surface): %.3f dB",
+                             out.free_space_margin));
+    out.lines.push_back(line("Least F(50,10) - F(50,50) from 32 km on: %.3f dB", out.f10_margin));
+    for (int id = 0; id < NTABLES; ++id) {
+        out.lines.push_back(std::string(table_name(id)) +
+                            " ripple (largest miss of a local quadratic): " + line("distance %.3f dB, height %.3f dB", out.ripple_distance[id],
+                                 out.ripple_height[id]));
+    }
+    out.lines.push_back(line("Reach: %.0f faults, largest second difference of log10 distance "
+                             "per 0.1 decade of ERP %.5f",
+                             out.reach_faults, out.reach_roughness));
+    return out;
+}
+
+}  // namespace curvegen

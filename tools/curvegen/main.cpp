@@ -1,0 +1,45 @@
+// curvegen: rebuilds the six curve tables from the printed rows and the
+// published figures in its inputs file.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "tools/curvegen/build.h"
+#include "tools/curvegen/checks.h"
+#include "tools/curvegen/inputs.h"
+#include "tools/curvegen/writer.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: curvegen INPUTS [TABLE_SOURCE [DOCS_DIR]]\n");
+        return 2;
+    }
+    try {
+        const curvegen::Inputs inputs = curvegen::read_inputs(argv[1]);
+        const curvegen::TableSet tables = curvegen::build_tables(inputs);
+        for (const auto& line : tables.log) std::printf("%s\n", line.c_str());
+        if (argc >= 3) {
+            std::ofstream out(argv[2], std::ios::binary);
+            out << curvegen::table_source(tables);
+            if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        }
+        const curvegen::Checks checks = curvegen::run_checks(tables, inputs);
+        for (const auto& line : checks.lines) std::printf("%s\n", line.c_str());
+        if (std::getenv("CURVEGEN_DUMP")) {
+            for (int id = 0; id < curvegen::NTABLES; ++id) {
+                std::printf("%s\n", curvegen::table_name(id));
+                const auto& t = tables.tenths[id];
+                for (size_t c = 0; c < t.size(); ++c) {
+                    std::printf("%6.1f%s", t[c] / 10.0, c % 13 == 12 ? "\n" : "");
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "curvegen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

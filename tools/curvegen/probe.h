@@ -1,0 +1,36 @@
+#pragma once
+// Reads candidate tables exactly as the program does: through ITPLBV on
+// the engine's grids, and through DELKOR with candidates loaded into the
+// engine's working matrices of the low-VHF and FM band.
+#include <vector>
+
+#include "tools/curvegen/inputs.h"
+
+namespace curvegen {
+
+// A table in stored order (distance by distance, 13 heights each) as the
+// engine holds it.
+using StoredTable = std::vector<float>;
+
+// The ITPLBV surface of a table of curve number `curve` (0: 25 distances,
+// 1: 30 distances) at n points.
+void read_surface(int curve, const StoredTable& table, int n, const float* d, const float* h,
+                  float* w);
+float read_surface(int curve, const StoredTable& table, float d, float h);
+
+// Makes `table` the engine's low-band table of curve number `curve`.
+void load_low_band(int curve, const StoredTable& table);
+
+// What the program answers for a reference figure with the low-band tables
+// loaded: the distance (km) for a distance figure, the field (dBu) for a
+// field figure.
+double engine_answer(const Reference& ref);
+
+// The engine's answer rounded as published (0.1 km, or 0.01 dB in F6.2)
+// equals the published figure.
+bool reproduces(const Reference& ref, double answer);
+
+// The power in dB above 1 kW as the engine forms it.
+float power_db(double erp);
+
+}  // namespace curvegen
