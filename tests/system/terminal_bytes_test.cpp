@@ -131,6 +131,22 @@ Reach reach_of(const std::string& bytes) {
   return reach;
 }
 
+// The characters (not the sequences) written after the first flush, which
+// ends with the first cursor-show.
+std::string text_after_first_flush(const std::string& bytes) {
+  const size_t first_end = bytes.find("\x1b[?25h");
+  std::string text;
+  if (first_end == std::string::npos) return text;
+  for (size_t i = first_end; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b') {
+      while (i < bytes.size() && !((bytes[i] >= 'A' && bytes[i] <= 'Z') || (bytes[i] >= 'a' && bytes[i] <= 'z'))) ++i;
+      continue;
+    }
+    text += bytes[i];
+  }
+  return text;
+}
+
 struct Case {
   const char* name;
   bool on_terminal;
@@ -138,14 +154,15 @@ struct Case {
   unsigned short rows;
   int shown_columns;  // the cells written must stay inside these
   int shown_rows;
+  const char* written_later;  // all the later flushes write: the echo of Q, when it fits
 };
 
 const Case CASES[] = {
-    {"TerminalReportingNoSize", true, 0, 0, 80, 25},
-    {"Terminal80x24", true, 80, 24, 80, 24},
-    {"Terminal60x20", true, 60, 20, 60, 20},
-    {"Terminal132x50", true, 132, 50, 80, 25},
-    {"OutputNotATerminal", false, 0, 0, 80, 25},
+    {"TerminalReportingNoSize", true, 0, 0, 80, 25, "Q"},
+    {"Terminal80x24", true, 80, 24, 80, 24, "Q"},
+    {"Terminal60x20", true, 60, 20, 60, 20, ""},
+    {"Terminal132x50", true, 132, 50, 80, 25, "Q"},
+    {"OutputNotATerminal", false, 0, 0, 80, 25, "Q"},
 };
 
 TEST(TerminalBytesTest, WritesEveryCellThatFitsAndNoOther) {
@@ -159,6 +176,8 @@ TEST(TerminalBytesTest, WritesEveryCellThatFitsAndNoOther) {
     // The driver's bottom row, and its last column, appear when they fit.
     EXPECT_EQ(out.bytes.find("ROW24") != std::string::npos, c.shown_rows >= 25);
     EXPECT_EQ(out.bytes.find("END03") != std::string::npos, c.shown_columns >= 80);
+    // After the first flush only the changed cells are written.
+    EXPECT_EQ(text_after_first_flush(out.bytes), c.written_later);
     // The way out writes no cell; it ends with the colours reset and the
     // cursor shown.
     EXPECT_FALSE(reach.char_after_last_reset);
