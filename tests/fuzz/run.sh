@@ -35,8 +35,10 @@ for entry in $targets; do
   mkdir -p "$work/$target"
   log=$build/$target.log
   echo "== $target: ${seconds} s"
-  "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+  options=()
+  [ -f "$here/$target.dict" ] && options+=(-dict="$here/$target.dict")
+  "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -len_control=10 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" "${options[@]}" \
     "$work/$target" "$here/corpus/$target" >"$log" 2>&1
   rc=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
