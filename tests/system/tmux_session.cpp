@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,12 +248,30 @@ void TmuxSession::send_bytes(std::string_view bytes) {
   tmux(args);
 }
 
-bool TmuxSession::resize(int columns, int rows) {
+bool TmuxSession::resize(int columns, int rows, int timeout_ms) {
   if (tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)}).status != 0)
     return false;
   columns_ = columns;
   rows_ = rows;
-  return true;
+  // tmux gives the pane's terminal its new size a little later: wait until
+  // the command would see it.
+  std::string tty = tmux({"display-message", "-p", "-t", "0", "#{pane_tty}"}).output;
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const auto deadline = deadline_after(timeout_ms);
+  bool sized = false;
+  for (;;) {
+    struct winsize ws {};
+    if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col == columns && ws.ws_row == rows) {
+      sized = true;
+      break;
+    }
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(POLL);
+  }
+  close(fd);
+  return sized;
 }
 
 pid_t TmuxSession::command_pid() {

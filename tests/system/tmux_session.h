@@ -70,8 +70,9 @@ class TmuxSession {
   void send_text(std::string_view text);
   // Any bytes at all, NUL and bytes above 127 included, as if typed.
   void send_bytes(std::string_view bytes);
-  // Resizes the window, as a user resizing the terminal would.
-  bool resize(int columns, int rows);
+  // Resizes the window, as a user resizing the terminal would, and waits
+  // until the command's terminal reports the new size.
+  bool resize(int columns, int rows, int timeout_ms = 5000);
   // Sends a signal to the command's process. False when it is not known.
   bool signal_command(int signal_number);
   // The command's process id, or -1 before it is known.
