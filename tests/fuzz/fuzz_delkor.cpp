@@ -125,12 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // On the curves, the distance to the field found at a distance is that
-  // distance again, within the half-kilometre step of the search. Checked
-  // where every sweep of the search lies on the grid: the last F(50,10)
-  // sweep (415 to 515 km) runs past its last distance (482.8 km), where the
-  // curve is extrapolated and can turn upwards before 515 km.
+  // distance again, within the half-kilometre step of the search. This
+  // also needs the curves to keep falling where they are extrapolated up
+  // to the end of the last sweep (the last F(50,10) sweep runs to 515 km,
+  // past the grid's 482.8 km): a curve that turned upwards there would
+  // hide the fields it reaches near 480 km.
   const bool on_curves = (CURVE == 0 && DISTANCE_IN >= 2.0f && DISTANCE_IN <= 300.0f) ||
-                         (CURVE == 1 && DISTANCE_IN >= 16.1f && DISTANCE_IN <= 415.0f);
+                         (CURVE == 1 && DISTANCE_IN >= 16.1f && DISTANCE_IN <= 500.0f);
   // Near the station both ways use free space whenever the way back does,
   // down to distances whose field the way back can still invert (a
   // distance below the smallest normal single-precision value reads as 0).
