@@ -8,6 +8,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,17 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
     if (HasFatalFailure()) return;
     const Cells reference = full.cells();
     const std::string banner = full.rows()[0].substr(0, 7);
+    if (std::string_view(program.name) == DRIVER.name) {
+      // The driver's rows 3 to 24 each carry their number at both ends, so
+      // the reference itself is the whole model.
+      const std::vector<std::string> rows = full.rows();
+      for (int r = 3; r < 25; ++r) {
+        if (r == PROMPT_ROW) continue;
+        const std::string number = (r < 10 ? " " : "") + std::to_string(r);
+        EXPECT_EQ(rows[static_cast<size_t>(r)].substr(0, 5), "ROW" + number);
+        EXPECT_EQ(rows[static_cast<size_t>(r)].substr(75), "END" + std::string(r < 10 ? "0" : "") + std::to_string(r));
+      }
+    }
 
     for (const Size size : {Size{80, 24}, Size{100, 30}, Size{60, 20}}) {
       SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
