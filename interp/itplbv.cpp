@@ -39,9 +39,16 @@ struct Grid {
   const float* Z;
 };
 
+// A finished patch: what the points of its interval pair need.
+struct Patch {
+  float X0;
+  float Y0;
+  float COEF[4][4];  // COEF(i, j): i the power of dx, j that of dy
+};
+
 // The single working storage of the interpolation: the cell being built and
 // the current patch.
-struct Work {
+struct Work : Patch {
   int CELLX;
   int CELLY;
   const float* ZS33;  // Z at stencil column 3, row 3; ZS(m, n) is found from it
@@ -53,10 +60,7 @@ struct Work {
   float DZDX[3][3];   // DZDX(c, r), c = L, R, V and r = B, T, V
   float DZDY[3][3];
   float DZDXY[3][3];
-  float X0;
-  float Y0;
   float Z00;
-  float COEF[4][4];  // COEF(i, j): i the power of dx, j that of dy
 };
 
 Work work;
@@ -141,7 +145,31 @@ bool arguments_accepted(int16_t LX, int16_t LY, const float* X, const float* Y, 
 // ---------------------------------------------------------------------------
 // The corner derivatives of the cell.
 
-// The cell itself: its widths, edge slopes and cross slope.
+// RX(k) and RY(l) of every stencil interval whose two lines exist. The
+// divisions do not depend on each other and are done side by side; an
+// interval that does not exist gets a placeholder width and is never read.
+void reciprocal_widths(const Grid& g) {
+  Work& w = work;
+  float width[12];
+  for (int k = 1; k <= 5; ++k) {
+    const int hi = w.CELLX + k - 3;
+    width[k - 1] = (hi - 1 >= 1 && hi <= g.LX) ? gx(g, hi) - gx(g, hi - 1) : 1.0f;
+  }
+  for (int l = 1; l <= 5; ++l) {
+    const int hi = w.CELLY + l - 3;
+    width[l + 4] = (hi - 1 >= 1 && hi <= g.LY) ? gy(g, hi) - gy(g, hi - 1) : 1.0f;
+  }
+  width[10] = 1.0f;
+  width[11] = 1.0f;
+  float reciprocal[12];
+  for (int i = 0; i < 12; ++i) reciprocal[i] = 1.0f / width[i];
+  for (int k = 1; k <= 5; ++k) {
+    w.RX[k] = reciprocal[k - 1];
+    w.RY[k] = reciprocal[k + 4];
+  }
+}
+
+// The cell itself: its edge slopes and cross slope.
 void cell_slopes(const Grid& g) {
   Work& w = work;
   w.RX[3] = 1.0f / (gx(g, w.CELLX) - gx(g, w.CELLX - 1));
@@ -153,16 +181,18 @@ void cell_slopes(const Grid& g) {
   w.SXY[3][3] = (w.SY[R][3] - w.SY[L][3]) * w.RX[3];
 }
 
-// RX(k) and SX(k, B), SX(k, T) from the grid data.
-void x_interval_from_data(const Grid& g, int k) {
+// SX(k, B) and SX(k, T) from the grid data.
+template <int k>
+[[gnu::always_inline]] inline void x_interval_from_data(const Grid& g) {
   Work& w = work;
   w.RX[k] = 1.0f / (gx(g, w.CELLX + k - 3) - gx(g, w.CELLX + k - 4));
   w.SX[k][B] = (ZS(g, k + 1, 3) - ZS(g, k, 3)) * w.RX[k];
   w.SX[k][T] = (ZS(g, k + 1, 4) - ZS(g, k, 4)) * w.RX[k];
 }
 
-// RY(l) and SY(L, l), SY(R, l) from the grid data.
-void y_interval_from_data(const Grid& g, int l) {
+// SY(L, l) and SY(R, l) from the grid data.
+template <int l>
+[[gnu::always_inline]] inline void y_interval_from_data(const Grid& g) {
   Work& w = work;
   w.RY[l] = 1.0f / (gy(g, w.CELLY + l - 3) - gy(g, w.CELLY + l - 4));
   w.SY[L][l] = (ZS(g, 3, l + 1) - ZS(g, 3, l)) * w.RY[l];
@@ -182,26 +212,26 @@ void x_slopes(const Grid& g) {
       SX[4][r] = SX[3][r];
     }
   } else if (CELLX == 2) {
-    x_interval_from_data(g, 4);
+    x_interval_from_data<4>(g);
     for (int r : {B, T}) SX[2][r] = ext(SX[3][r], SX[4][r]);
   } else if (CELLX == LX) {
-    x_interval_from_data(g, 2);
+    x_interval_from_data<2>(g);
     for (int r : {B, T}) SX[4][r] = ext(SX[3][r], SX[2][r]);
   } else {
-    x_interval_from_data(g, 2);
-    x_interval_from_data(g, 4);
+    x_interval_from_data<2>(g);
+    x_interval_from_data<4>(g);
   }
   w.SXY[2][3] = (SX[2][T] - SX[2][B]) * w.RY[3];
   w.SXY[4][3] = (SX[4][T] - SX[4][B]) * w.RY[3];
   if (CELLX <= 3) {
     for (int r : {B, T}) SX[1][r] = ext(SX[2][r], SX[3][r]);
   } else {
-    x_interval_from_data(g, 1);
+    x_interval_from_data<1>(g);
   }
   if (CELLX >= LX - 1) {
     for (int r : {B, T}) SX[5][r] = ext(SX[4][r], SX[3][r]);
   } else {
-    x_interval_from_data(g, 5);
+    x_interval_from_data<5>(g);
   }
 }
 
@@ -217,26 +247,26 @@ void y_slopes(const Grid& g) {
       SY[c][4] = SY[c][3];
     }
   } else if (CELLY == 2) {
-    y_interval_from_data(g, 4);
+    y_interval_from_data<4>(g);
     for (int c : {L, R}) SY[c][2] = ext(SY[c][3], SY[c][4]);
   } else if (CELLY == LY) {
-    y_interval_from_data(g, 2);
+    y_interval_from_data<2>(g);
     for (int c : {L, R}) SY[c][4] = ext(SY[c][3], SY[c][2]);
   } else {
-    y_interval_from_data(g, 2);
-    y_interval_from_data(g, 4);
+    y_interval_from_data<2>(g);
+    y_interval_from_data<4>(g);
   }
   w.SXY[3][2] = (SY[R][2] - SY[L][2]) * w.RX[3];
   w.SXY[3][4] = (SY[R][4] - SY[L][4]) * w.RX[3];
   if (CELLY <= 3) {
     for (int c : {L, R}) SY[c][1] = ext(SY[c][2], SY[c][3]);
   } else {
-    y_interval_from_data(g, 1);
+    y_interval_from_data<1>(g);
   }
   if (CELLY >= LY - 1) {
     for (int c : {L, R}) SY[c][5] = ext(SY[c][4], SY[c][3]);
   } else {
-    y_interval_from_data(g, 5);
+    y_interval_from_data<5>(g);
   }
 }
 
@@ -300,26 +330,33 @@ void corner_weights(float before, float near_p, float near_q, float after, float
   }
 }
 
-void corner_derivatives() {
+// The three derivatives at corner (c, r). The x intervals next to its
+// column are p and q = p + 1, the y intervals next to its row pp and
+// qq = pp + 1.
+template <int c, int r>
+void corner_derivative() {
+  constexpr int p = (c == L) ? 2 : 3;
+  constexpr int q = p + 1;
+  constexpr int pp = (r == B) ? 2 : 3;
+  constexpr int qq = pp + 1;
   Work& w = work;
   const float (&SX)[6][2] = w.SX;
   const float (&SY)[2][6] = w.SY;
   const float (&SXY)[5][5] = w.SXY;
-  for (int c : {L, R}) {
-    const int p = (c == L) ? 2 : 3;
-    const int q = p + 1;
-    for (int r : {B, T}) {
-      const int pp = (r == B) ? 2 : 3;
-      const int qq = pp + 1;
-      float wp, wq, vp, vq;
-      corner_weights(SX[p - 1][r], SX[p][r], SX[q][r], SX[q + 1][r], wp, wq);
-      w.DZDX[c][r] = (wp * SX[p][r]) + (wq * SX[q][r]);
-      corner_weights(SY[c][pp - 1], SY[c][pp], SY[c][qq], SY[c][qq + 1], vp, vq);
-      w.DZDY[c][r] = (vp * SY[c][pp]) + (vq * SY[c][qq]);
-      w.DZDXY[c][r] = (vp * ((wp * SXY[p][pp]) + (wq * SXY[q][pp]))) +
-                      (vq * ((wp * SXY[p][qq]) + (wq * SXY[q][qq])));
-    }
-  }
+  float wp, wq, vp, vq;
+  corner_weights(SX[p - 1][r], SX[p][r], SX[q][r], SX[q + 1][r], wp, wq);
+  w.DZDX[c][r] = (wp * SX[p][r]) + (wq * SX[q][r]);
+  corner_weights(SY[c][pp - 1], SY[c][pp], SY[c][qq], SY[c][qq + 1], vp, vq);
+  w.DZDY[c][r] = (vp * SY[c][pp]) + (vq * SY[c][qq]);
+  w.DZDXY[c][r] = (vp * ((wp * SXY[p][pp]) + (wq * SXY[q][pp]))) +
+                  (vq * ((wp * SXY[p][qq]) + (wq * SXY[q][qq])));
+}
+
+void corner_derivatives() {
+  corner_derivative<L, B>();
+  corner_derivative<R, B>();
+  corner_derivative<L, T>();
+  corner_derivative<R, T>();
 }
 
 // ---------------------------------------------------------------------------
@@ -528,26 +565,42 @@ void build_patch(int IX, int IY, const Grid& g) {
   coefficients();
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-
-int itplbv_interval(float u, const float* X, int LX) {
+// The interval of u among the lines X(1) to X(LX), by bisection. The last
+// line is tested before the first.
+inline int interval_of(float u, const float* X, int LX) {
   if (LX == 2) return 2;
   if (u >= X[LX - 1]) return LX + 1;
   if (u < X[0]) return 1;
-  int lo = 2;
-  int hi = LX;
+  unsigned lo = 2;  // unsigned: the halving rounds down without a sign fix
+  unsigned hi = static_cast<unsigned>(LX);
   do {
-    const int mid = (lo + hi) / 2;
+    const unsigned mid = (lo + hi) / 2;
     if (u >= X[mid - 1]) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   } while (hi > lo);
-  return hi;
+  return static_cast<int>(hi);
 }
+
+// The value of a patch at (u, v) by nested multiplication.
+inline float patch_value(const Patch& P, float u, float v) {
+  const float (&COEF)[4][4] = P.COEF;
+  const float dy = v - P.Y0;
+  float q[4];
+  for (int i = 0; i < 4; ++i) {
+    q[i] = COEF[i][0] + dy * (COEF[i][1] + dy * (COEF[i][2] + dy * COEF[i][3]));
+  }
+  const float dx = u - P.X0;
+  return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int itplbv_interval(float u, const float* X, int LX) { return interval_of(u, X, LX); }
 
 int itplbv_cell(int IX, int LX) {
   if (IX == 1) return 2;
@@ -560,16 +613,7 @@ void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const fl
   build_patch(IX, IY, Grid{LX, LY, X, Y, Z});
 }
 
-float itplbv_patch_value(float u, float v) {
-  const float (&COEF)[4][4] = work.COEF;
-  const float dy = v - work.Y0;
-  float q[4];
-  for (int i = 0; i < 4; ++i) {
-    q[i] = COEF[i][0] + dy * (COEF[i][1] + dy * (COEF[i][2] + dy * COEF[i][3]));
-  }
-  const float dx = u - work.X0;
-  return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
-}
+float itplbv_patch_value(float u, float v) { return patch_value(work, u, v); }
 
 void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, const float* Z,
             int16_t N, const float* U, const float* V, float* W) {
@@ -578,14 +622,18 @@ void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, 
   const Grid g{LX, LY, X, Y, Z};
   int PREVIX = 0;
   int PREVIY = 0;
+  // A height equal to the one before it has the same interval: the
+  // bisection only compares it with the grid lines. The engine's sweeps
+  // keep one height for all their points.
+  int IY = 0;
   for (int K = 0; K < N; ++K) {
-    const int IX = itplbv_interval(U[K], X, LX);
-    const int IY = itplbv_interval(V[K], Y, LY);
+    const int IX = interval_of(U[K], X, LX);
+    if (K == 0 || !(V[K] == V[K - 1])) IY = interval_of(V[K], Y, LY);
     if (IX != PREVIX || IY != PREVIY) {
       PREVIX = IX;
       PREVIY = IY;
       build_patch(IX, IY, g);
     }
-    W[K] = itplbv_patch_value(U[K], V[K]);
+    W[K] = patch_value(work, U[K], V[K]);
   }
 }
