@@ -1,8 +1,8 @@
 // The terminal back end for real, in tmux: every way out gives the terminal
 // back as it was found, terminals of other sizes show the form's cells that
-// fit and nothing else, and typed escape sequences and control bytes never
-// reach the terminal. Each case runs against the small driver program and
-// against the program itself.
+// fit and nothing else, PC colours show as their ANSI namesakes, and typed
+// escape sequences and control bytes never reach the terminal. Most cases
+// run against the small driver program and against the program itself.
 #include <csignal>
 #include <functional>
 #include <ostream>
@@ -33,7 +33,7 @@ void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
 
 using Cells = std::vector<std::vector<StyledCell>>;
 
-// The rows of a capture as text with each cell's colours, for messages.
+// The rows of a capture as plain text, for messages.
 std::string describe(const Cells& cells) {
   std::string text;
   for (const auto& row : cells) {
