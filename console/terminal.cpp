@@ -6,6 +6,7 @@
 // the console's exit path, atexit, and the ending signals.
 #include "console/terminal.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,13 +88,26 @@ struct AppendBuffer {
   }
 };
 
+// Waits until fd is ready for events (a descriptor left non-blocking by
+// another program answers EAGAIN instead of waiting). False on timeout or
+// error.
+bool wait_ready(int fd, short events, int timeout_ms) {
+  struct pollfd p {fd, events, 0};
+  int n;
+  do n = ::poll(&p, 1, timeout_ms);
+  while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
 // Sends the whole buffer, going on after interruptions and partial writes.
-// A terminal that has gone away is not an error the program can report.
+// A terminal that has gone away, or stopped taking output for seconds, is
+// not an error the program can report.
 void send(int fd, const char* data, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT, 5000)) continue;
       return;
     }
     data += n;
@@ -250,9 +264,13 @@ int TerminalBackend::read_byte() {
     // Whatever the model holds is on the terminal while the program waits.
     flush();
     ssize_t n;
-    do {
+    for (;;) {
       n = ::read(STDIN_FILENO, input, sizeof input);
-    } while (n < 0 && errno == EINTR);
+      if (n >= 0) break;
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(STDIN_FILENO, POLLIN, -1)) continue;
+      break;  // the input has gone away: its end
+    }
     if (n <= 0) return -1;
     input_length = n;
     input_pos = 0;

@@ -28,8 +28,9 @@ struct Output {
 
 // Runs the driver with "Q" and Enter on a pipe as its input and its output
 // on a pseudo-terminal of the given size (0 x 0: as a fresh one reports),
-// or on a pipe when on_terminal is false.
-Output run_driver(bool on_terminal, unsigned short columns, unsigned short rows) {
+// or on a pipe when on_terminal is false. With late_input the pipe is
+// non-blocking and "Q" comes only after the driver has drawn its screen.
+Output run_driver(bool on_terminal, unsigned short columns, unsigned short rows, bool late_input = false) {
   Output result;
   int out_read = -1;
   int out_write = -1;
@@ -49,8 +50,13 @@ Output run_driver(bool on_terminal, unsigned short columns, unsigned short rows)
   }
   int in[2];
   if (pipe(in) != 0) return result;
-  if (write(in[1], "Q\n", 2) != 2) return result;
-  close(in[1]);
+  if (late_input) {
+    fcntl(in[0], F_SETFL, O_NONBLOCK);
+  } else {
+    if (write(in[1], "Q\n", 2) != 2) return result;
+    close(in[1]);
+    in[1] = -1;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -58,6 +64,7 @@ Output run_driver(bool on_terminal, unsigned short columns, unsigned short rows)
   posix_spawn_file_actions_adddup2(&actions, out_write, 1);
   posix_spawn_file_actions_adddup2(&actions, out_write, 2);
   posix_spawn_file_actions_addclose(&actions, out_read);
+  if (in[1] >= 0) posix_spawn_file_actions_addclose(&actions, in[1]);
   char arg0[] = TERMINAL_DRIVER;
   char* argv[] = {arg0, nullptr};
   pid_t pid;
@@ -77,6 +84,11 @@ Output run_driver(bool on_terminal, unsigned short columns, unsigned short rows)
       const ssize_t n = read(out_read, buf, sizeof buf);
       if (n <= 0) break;
       result.bytes.append(buf, static_cast<size_t>(n));
+    } else if (in[1] >= 0 && !result.bytes.empty()) {
+      // The driver has drawn its screen and waits for input.
+      if (write(in[1], "Q\n", 2) != 2) break;
+      close(in[1]);
+      in[1] = -1;
     }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
@@ -84,6 +96,7 @@ Output run_driver(bool on_terminal, unsigned short columns, unsigned short rows)
     }
   }
   close(out_read);
+  if (in[1] >= 0) close(in[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -184,6 +197,20 @@ TEST(TerminalBytesTest, WritesEveryCellThatFitsAndNoOther) {
     EXPECT_NE(out.bytes.find("\x1b[?25h", out.bytes.rfind("\x1b[0m")), std::string::npos);
     EXPECT_EQ(out.bytes.find("\x1b[?1049h"), std::string::npos) << "the alternate screen is never used";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input left non-blocking (as another program may leave a shared
+// terminal or pipe): the driver waits for the line instead of taking the
+// momentary lack of input for its end.
+TEST(TerminalBytesTest, NonBlockingInputIsWaitedFor) {
+  const Output out = run_driver(false, 0, 0, true);
+  EXPECT_EQ(out.exit_status, 0);
+  EXPECT_EQ(out.bytes.find("ENDFILE"), std::string::npos) << "the end-of-input report was written";
+  EXPECT_EQ(text_after_first_flush(out.bytes), "Q");
 }
 
 }  // namespace
