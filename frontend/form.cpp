@@ -109,9 +109,16 @@ void draw_status_line(int16_t IERR) {
 
 void write_prompt(std::string_view prompt_format) {
   // 78 blanks after the carriage control blank, then a line end: columns
-  // 0 to 77 are cleared, 78 and 79 keep their band colour and blank.
+  // 0 to 77 are cleared. The echo of an answer can reach column 78, which
+  // that clear does not, so the last two cells are blanked in the band
+  // colour too; otherwise a long answer would leave a stray character at
+  // the end of every later prompt.
   set_cursor(0, ENTRY_ROW);
   write_formatted("(79X)");
+  for (int16_t column = SCREEN_COLS - 2; column < SCREEN_COLS; ++column) {
+    set_cursor(column, ENTRY_ROW);
+    put_cell(ATTR_BAND, ' ');
+  }
   set_cursor(0, ENTRY_ROW);
   write_formatted(prompt_format);
 }

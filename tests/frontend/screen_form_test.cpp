@@ -62,14 +62,15 @@ TEST_F(ScreenForm, CurveItem) {
   EXPECT_EQ(row_text(4, 0, 20), "QAV CURVE  F[50:50]  ");
 }
 
-// The entry line is cleared in columns 0 to 77 before each prompt, so a
-// short prompt leaves nothing of a longer one or of the typed answer; the
-// echo of a long answer stays on row 23 and the form never scrolls.
+// The entry line is cleared across its width before each prompt, so a
+// short prompt leaves nothing of a longer one or of the typed answer (whose
+// echo reaches column 78); the echo of a long answer stays on row 23 and the
+// form never scrolls.
 TEST_F(ScreenForm, EntryLineClearedBeforeEachPrompt) {
   const std::string answer = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
   ASSERT_TRUE(run("4\n" + answer + "\n\nQ\n"));
   ASSERT_EQ(waits.size(), 4u);
-  EXPECT_EQ(waits[2].line.substr(0, 78), "Enter HAAT <M> <30-1600>: " + std::string(52, ' '));
+  EXPECT_EQ(waits[2].line, "Enter HAAT <M> <30-1600>: " + std::string(54, ' '));
   EXPECT_EQ(waits[2].column, 26);
   EXPECT_EQ(waits[2].row, 23);
   EXPECT_EQ(row_trimmed(0), "RAROVAR    +++ FIND TV/FM FIELD AT A Distance OR DISTANCE TO A FIELD  +++");
