@@ -145,31 +145,7 @@ bool arguments_accepted(int16_t LX, int16_t LY, const float* X, const float* Y, 
 // ---------------------------------------------------------------------------
 // The corner derivatives of the cell.
 
-// RX(k) and RY(l) of every stencil interval whose two lines exist. The
-// divisions do not depend on each other and are done side by side; an
-// interval that does not exist gets a placeholder width and is never read.
-void reciprocal_widths(const Grid& g) {
-  Work& w = work;
-  float width[12];
-  for (int k = 1; k <= 5; ++k) {
-    const int hi = w.CELLX + k - 3;
-    width[k - 1] = (hi - 1 >= 1 && hi <= g.LX) ? gx(g, hi) - gx(g, hi - 1) : 1.0f;
-  }
-  for (int l = 1; l <= 5; ++l) {
-    const int hi = w.CELLY + l - 3;
-    width[l + 4] = (hi - 1 >= 1 && hi <= g.LY) ? gy(g, hi) - gy(g, hi - 1) : 1.0f;
-  }
-  width[10] = 1.0f;
-  width[11] = 1.0f;
-  float reciprocal[12];
-  for (int i = 0; i < 12; ++i) reciprocal[i] = 1.0f / width[i];
-  for (int k = 1; k <= 5; ++k) {
-    w.RX[k] = reciprocal[k - 1];
-    w.RY[k] = reciprocal[k + 4];
-  }
-}
-
-// The cell itself: its edge slopes and cross slope.
+// The cell itself: its widths, edge slopes and cross slope.
 void cell_slopes(const Grid& g) {
   Work& w = work;
   w.RX[3] = 1.0f / (gx(g, w.CELLX) - gx(g, w.CELLX - 1));
@@ -181,7 +157,8 @@ void cell_slopes(const Grid& g) {
   w.SXY[3][3] = (w.SY[R][3] - w.SY[L][3]) * w.RX[3];
 }
 
-// SX(k, B) and SX(k, T) from the grid data.
+// RX(k), SX(k, B) and SX(k, T) from the grid data. Called from several
+// branches of a build; inlined, its stencil offsets become constants.
 template <int k>
 [[gnu::always_inline]] inline void x_interval_from_data(const Grid& g) {
   Work& w = work;
@@ -190,7 +167,7 @@ template <int k>
   w.SX[k][T] = (ZS(g, k + 1, 4) - ZS(g, k, 4)) * w.RX[k];
 }
 
-// SY(L, l) and SY(R, l) from the grid data.
+// RY(l), SY(L, l) and SY(R, l) from the grid data.
 template <int l>
 [[gnu::always_inline]] inline void y_interval_from_data(const Grid& g) {
   Work& w = work;
