@@ -203,11 +203,17 @@ void fuzz_getnum(std::string_view bytes, const Bounds& bounds) {
 
   // Digits, blanks and at most one point: the number typed, read as a
   // plain decimal whatever the point's place.
-  double expected;
-  if (plain_decimal(line.substr(0, 10), expected)) {
+  double exact;
+  if (plain_decimal(line.substr(0, 10), exact)) {
+    // The bounds are taken as they stand in single precision: a number
+    // typed as a bound is accepted. A number that differs from a bound by
+    // less than the rounding to single precision is not judged.
+    const float expected = static_cast<float>(exact);
     const bool inside = expected >= bounds.low && expected <= bounds.high;
-    const bool near_bound = std::fabs(expected - bounds.low) <= 1e-6 * std::fabs(bounds.low) ||
-                            std::fabs(expected - bounds.high) <= 1e-6 * std::fabs(bounds.high);
+    const auto near = [&](float bound) {
+      return expected != bound && std::fabs(exact - bound) <= 1e-6 * std::fabs(bound);
+    };
+    const bool near_bound = near(bounds.low) || near(bounds.high);
     if (!near_bound && inside != (status == 0))
       fail("GETNUM misjudged a plain number", what + " expected " + std::to_string(expected));
     if (status == 0 && std::fabs(value - expected) > 1e-6 * std::fabs(expected))

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/headless.h"
@@ -49,6 +50,9 @@ const std::string_view PROMPTS[] = {
     "Enter DISTANCE <KM> : ",
     "Enter FIELD <DBU>   : ",
 };
+
+enum Prompt { MENU, CURVE_PROMPT, FIND_PROMPT, CHAN_PROMPT, HAAT_PROMPT, POWER_PROMPT, DISTANCE_PROMPT, FIELD_PROMPT,
+              PROMPT_COUNT };
 
 std::string padded(std::string_view text, size_t width) {
   std::string out(text);
@@ -109,6 +113,170 @@ void check_delkor_call(float ERP, float HAAT, int16_t CHANNEL, float, float, int
   reports_at_last_delkor = reports_so_far();
 }
 
+// The keyboard lines as the line input splits them: CR or LF ends a line,
+// and the LF of a CR LF pair is dropped.
+std::vector<std::string_view> lines;
+void split_lines(std::string_view input) {
+  lines.clear();
+  size_t start = 0;
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input[i] != '\r' && input[i] != '\n') continue;
+    lines.push_back(input.substr(start, i - start));
+    if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.push_back(input.substr(start));
+}
+
+bool all_printable(std::string_view line) {
+  for (unsigned char c : line)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+// The number a typed line of digits, blanks and at most one point stands
+// for, with the point after the last digit when none was typed, rounded to
+// single precision as the conversion rounds. False for any other line.
+bool plain_number(std::string_view line, float& value) {
+  const std::string_view text = line.substr(0, 10);
+  size_t last_digit = std::string_view::npos;
+  int points = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') last_digit = i;
+    else if (text[i] == '.') ++points;
+    else if (text[i] != ' ') return false;
+  }
+  if (last_digit == std::string_view::npos || points > 1) return false;
+  std::string number;
+  for (size_t i = 0; i < text.size() && (points == 1 || i <= last_digit); ++i) number += text[i] == ' ' ? '0' : text[i];
+  value = std::strtof(number.c_str(), nullptr);
+  return true;
+}
+
+int last_prompt = -1;
+ProgramState last_state;
+
+bool same_inputs(const ProgramState& a, const ProgramState& b) {
+  return a.ERP == b.ERP && a.HAAT == b.HAAT && a.CHANNEL == b.CHANNEL && a.CURVE == b.CURVE && a.SWITCH == b.SWITCH;
+}
+// Everything the loop keeps, the results included: a recompute with the
+// same inputs gives the same results.
+bool same_state(const ProgramState& a, const ProgramState& b) {
+  return same_inputs(a, b) && a.FIELD == b.FIELD && a.DISTANCE == b.DISTANCE && a.IERR == b.IERR;
+}
+// The quantity the user gives in the mode: the distance in mode 1, the
+// field in mode 2.
+float known(const ProgramState& s) { return s.SWITCH == 1 ? s.DISTANCE : s.FIELD; }
+
+// A plain number is refused only when it lies outside the prompt's bounds.
+void check_refusal(int prompt, std::string_view line, const std::string& what) {
+  float number;
+  if (!all_printable(line) || !plain_number(line, number)) return;
+  bool inside = false;
+  switch (prompt) {
+    case HAAT_PROMPT: inside = number >= 30.0f && number <= 1600.0f; break;
+    case POWER_PROMPT: inside = number >= 0.01f && number <= 100.0f; break;
+    case DISTANCE_PROMPT: inside = number >= 0.0f && number <= 500.0f; break;
+    case FIELD_PROMPT: inside = number >= 0.0f && number <= 1000.0f; break;
+    case CHAN_PROMPT: {
+      const int whole = static_cast<int>(number);
+      inside = number >= 2.0f && number <= 300.0f && ((whole >= 2 && whole <= 83) || (whole >= 200 && whole <= 300));
+      break;
+    }
+    default: return;
+  }
+  if (inside) fail("a plain number inside the bounds was refused", what);
+}
+
+// The line just answered at the last prompt led to this prompt and state.
+// Lines of printable characters are read as typed, so their outcome is
+// known; for the others (escapes, control bytes, editing) only what holds
+// for any answer is checked.
+void check_command(int line_number, int prompt, const ProgramState& now) {
+  const std::string_view line = lines[static_cast<size_t>(line_number)];
+  const ProgramState& before = last_state;
+  const bool typed = all_printable(line);
+  const char key = line.empty() ? '\0' : line[0];
+  std::string what = "line " + std::to_string(line_number + 1) + " \"" + std::string(line) + "\" at prompt " +
+                     std::to_string(last_prompt) + ", now prompt " + std::to_string(prompt) + "; " + describe_state();
+  for (char& c : what)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '~';
+
+  if (last_prompt == MENU) {
+    if (!same_state(before, now)) fail("the menu answer changed the state", what);
+    if (!typed) return;
+    if (key == 'Q' || key == 'q') fail("Q or q at the menu did not end the program", what);
+    int expected = MENU;
+    if (key >= '1' && key <= '5') expected = CURVE_PROMPT + (key - '1');
+    if (key == '6') expected = before.SWITCH == 1 ? DISTANCE_PROMPT : FIELD_PROMPT;
+    if (prompt != expected) fail("the menu answer led to the wrong prompt", what);
+    return;
+  }
+
+  // Every command ends in the menu or asks again; asking again changes
+  // nothing, and an empty line cancels.
+  if (prompt != MENU && prompt != last_prompt) fail("a command led to another command's prompt", what);
+  if (prompt == last_prompt && !same_state(before, now)) fail("a refused answer changed the state", what);
+  if (typed && line.empty() && (prompt != MENU || !same_state(before, now)))
+    fail("an empty line did not cancel the command", what);
+  if (prompt == last_prompt) {
+    if (typed && line.empty()) fail("an empty line was refused", what);
+    check_refusal(prompt, line, what);
+    return;
+  }
+
+  // Accepted: only the command's own variable may differ.
+  ProgramState expected = before;
+  switch (last_prompt) {
+    case CURVE_PROMPT:
+      expected.CURVE = now.CURVE;
+      if (typed && !line.empty() && !((key == '1' && now.CURVE == 0) || (key == '2' && now.CURVE == 1)))
+        fail("the CURVE answer was taken wrongly", what);
+      break;
+    case FIND_PROMPT:
+      expected.SWITCH = now.SWITCH;
+      if (typed && !line.empty() && !((key == '1' && now.SWITCH == 1) || (key == '2' && now.SWITCH == 2)))
+        fail("the FIND answer was taken wrongly", what);
+      // The quantity left known keeps its value.
+      if (!line.empty() && known(now) != (now.SWITCH == 1 ? before.DISTANCE : before.FIELD))
+        fail("FIND changed the quantity it leaves known", what);
+      expected.FIELD = now.FIELD;
+      expected.DISTANCE = now.DISTANCE;
+      break;
+    case CHAN_PROMPT: expected.CHANNEL = now.CHANNEL; break;
+    case HAAT_PROMPT: expected.HAAT = now.HAAT; break;
+    case POWER_PROMPT: expected.ERP = now.ERP; break;
+    case DISTANCE_PROMPT: expected.DISTANCE = now.DISTANCE; break;
+    case FIELD_PROMPT: expected.FIELD = now.FIELD; break;
+  }
+  if (!same_inputs(expected, now) || (last_prompt != FIND_PROMPT && known(expected) != known(now)))
+    fail("a command changed what it does not own", what);
+
+  // A plain number typed at a numeric prompt is taken exactly when it lies
+  // in the prompt's bounds (for CHAN: when its whole part is a channel).
+  float number;
+  if (!typed || !plain_number(line, number)) return;
+  switch (last_prompt) {
+    case HAAT_PROMPT:
+      if (number < 30.0f || number > 1600.0f || now.HAAT != number) fail("HAAT took the entry wrongly", what);
+      break;
+    case POWER_PROMPT:
+      if (number < 0.01f || number > 100.0f || now.ERP != number) fail("POWER took the entry wrongly", what);
+      break;
+    case DISTANCE_PROMPT:
+      if (number < 0.0f || number > 500.0f || now.DISTANCE != number) fail("DISTANCE took the entry wrongly", what);
+      break;
+    case FIELD_PROMPT:
+      if (number < 0.0f || number > 1000.0f || now.FIELD != number) fail("FIELD took the entry wrongly", what);
+      break;
+    case CHAN_PROMPT: {
+      const int whole = static_cast<int>(number);
+      if (number < 2.0f || number > 300.0f || now.CHANNEL != whole) fail("CHAN took the entry wrongly", what);
+      break;
+    }
+  }
+}
+
 void check_form(void*, int lines_read) {
   keep_screen();
   const ProgramState& S = program_state();
@@ -120,11 +288,15 @@ void check_form(void*, int lines_read) {
 
   // Every read follows a prompt written on a cleared entry line.
   const std::string entry = row_text(23).substr(0, 78);
-  bool prompted = false;
-  for (std::string_view prompt : PROMPTS)
-    if (entry == padded(prompt, 78) && cursor_column() == static_cast<int16_t>(prompt.size()) && cursor_row() == 23)
-      prompted = true;
-  if (!prompted) fail("the entry line holds no prompt with the cursor after it", state);
+  int prompt = -1;
+  for (int i = 0; i < PROMPT_COUNT; ++i)
+    if (entry == padded(PROMPTS[i], 78) && cursor_column() == static_cast<int16_t>(PROMPTS[i].size()) &&
+        cursor_row() == 23)
+      prompt = i;
+  if (prompt < 0) fail("the entry line holds no prompt with the cursor after it", state);
+  if (lines_read > 0) check_command(lines_read - 1, prompt, S);
+  last_prompt = prompt;
+  last_state = S;
 
   // Rows 20 and 7 are drawn after DELKOR returns; a report written since
   // may have scrolled them.
@@ -168,7 +340,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   after_delkor = check_delkor_call;
   reports_at_last_delkor = 0;
 
-  HeadlessBackend keyboard(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  split_lines(input);
+  last_prompt = -1;
+  HeadlessBackend keyboard(input);
   keyboard.before_line = check_form;
   set_backend(&keyboard);
   try {

@@ -18,7 +18,14 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$here/corpus-work
 findings=$build/findings
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" -DRAROVAR_FUZZ=ON \
+compiler=${FUZZ_CXX:-clang++}
+if ! command -v "$compiler" >/dev/null; then
+  echo "run.sh: $compiler not found (the fuzz targets need clang's libFuzzer)" >&2
+  exit 2
+fi
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$compiler" -DRAROVAR_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
 cmake --build "$build" -j"${FUZZ_JOBS:-8}" >/dev/null || { cmake --build "$build" -j1; exit 2; }
 
