@@ -70,46 +70,36 @@ void expect_same(const Jet& a, const Jet& b, float scale, const char* line, int 
   EXPECT_NEAR(a.dzdy, b.dzdy, 2.0e-3f * scale) << "dz/dy across " << line << index << " at " << at;
 }
 
-TEST(ItplbvContinuity, AcrossEveryXGridLine) {
+// Builds the two patches that meet along every grid line of one direction
+// and compares them at points along the line, the virtual cells included.
+void check_lines(bool x_lines) {
   for (const TestGrid& g : grids()) {
     const int LX = g.LX(), LY = g.LY();
-    if (LX == 2) continue;  // a single patch in x: no line to cross
+    const int lines = x_lines ? LX : LY;
+    const int across = x_lines ? LY : LX;  // lines of the other direction
+    if (lines == 2) continue;  // a single patch that way: no line to cross
+    const std::vector<float>& G = x_lines ? g.X : g.Y;
+    const std::vector<float>& O = x_lines ? g.Y : g.X;
     const float hx = 0.1f * (g.X[1] - g.X[0]), hy = 0.1f * (g.Y[1] - g.Y[0]);
-    for (int i = 1; i <= LX; ++i) {
-      const float u = g.X[i - 1];
-      for (int IY = 1; IY <= LY + 1; ++IY) {
-        const int iy = (LY == 2) ? 2 : IY;
-        for (float v : inside_interval(g.Y, IY)) {
-          itplbv_build_patch(i, iy, LX, LY, g.X.data(), g.Y.data(), g.Z.data());
-          const Jet left = jet(u, v, hx, hy);
-          itplbv_build_patch(i + 1, iy, LX, LY, g.X.data(), g.Y.data(), g.Z.data());
-          const Jet right = jet(u, v, hx, hy);
-          expect_same(left, right, scale_of(g), "X line ", i, v);
+    for (int i = 1; i <= lines; ++i) {
+      for (int I = 1; I <= across + 1; ++I) {
+        const int io = (across == 2) ? 2 : I;
+        for (float t : inside_interval(O, I)) {
+          const float u = x_lines ? G[i - 1] : t, v = x_lines ? t : G[i - 1];
+          Jet side[2];
+          for (int n = 0; n < 2; ++n) {
+            itplbv_build_patch(x_lines ? i + n : io, x_lines ? io : i + n, LX, LY, g.X.data(),
+                               g.Y.data(), g.Z.data());
+            side[n] = jet(u, v, hx, hy);
+          }
+          expect_same(side[0], side[1], scale_of(g), x_lines ? "X line " : "Y line ", i, t);
         }
       }
     }
   }
 }
 
-TEST(ItplbvContinuity, AcrossEveryYGridLine) {
-  for (const TestGrid& g : grids()) {
-    const int LX = g.LX(), LY = g.LY();
-    if (LY == 2) continue;
-    const float hx = 0.1f * (g.X[1] - g.X[0]), hy = 0.1f * (g.Y[1] - g.Y[0]);
-    for (int j = 1; j <= LY; ++j) {
-      const float v = g.Y[j - 1];
-      for (int IX = 1; IX <= LX + 1; ++IX) {
-        const int ix = (LX == 2) ? 2 : IX;
-        for (float u : inside_interval(g.X, IX)) {
-          itplbv_build_patch(ix, j, LX, LY, g.X.data(), g.Y.data(), g.Z.data());
-          const Jet below = jet(u, v, hx, hy);
-          itplbv_build_patch(ix, j + 1, LX, LY, g.X.data(), g.Y.data(), g.Z.data());
-          const Jet above = jet(u, v, hx, hy);
-          expect_same(below, above, scale_of(g), "Y line ", j, u);
-        }
-      }
-    }
-  }
-}
+TEST(ItplbvContinuity, AcrossEveryXGridLine) { check_lines(true); }
+TEST(ItplbvContinuity, AcrossEveryYGridLine) { check_lines(false); }
 
 }  // namespace

@@ -82,17 +82,20 @@ void lattice(const TestGrid& g, std::vector<float>& U, std::vector<float>& V) {
     }
 }
 
-TEST(ItplbvValues, PlaneReproducedInsideAndBeyond) {
-  for (const TestGrid& g : plane_grids()) {
-    std::vector<float> U, V;
-    lattice(g, U, V);
-    const std::vector<float> W = interpolate(g, U, V);
-    for (size_t k = 0; k < U.size(); ++k) {
-      const float expected = plane(U[k], V[k]);
-      ASSERT_NEAR(W[k], expected, 4.0e-6f * std::max(1.0f, std::fabs(expected)))
-          << g.LX() << " x " << g.LY() << " grid at (" << U[k] << ", " << V[k] << ")";
-    }
+// f on the lattice of g, to within the rounding of f itself.
+void expect_reproduced(const TestGrid& g, float (*f)(float, float)) {
+  std::vector<float> U, V;
+  lattice(g, U, V);
+  const std::vector<float> W = interpolate(g, U, V);
+  for (size_t k = 0; k < U.size(); ++k) {
+    const float expected = f(U[k], V[k]);
+    ASSERT_NEAR(W[k], expected, 4.0e-6f * std::max(1.0f, std::fabs(expected)))
+        << g.LX() << " x " << g.LY() << " grid at (" << U[k] << ", " << V[k] << ")";
   }
+}
+
+TEST(ItplbvValues, PlaneReproducedInsideAndBeyond) {
+  for (const TestGrid& g : plane_grids()) expect_reproduced(g, plane);
 }
 
 // Bilinear data on evenly spaced lines: every slope and every extension of
@@ -108,16 +111,7 @@ TEST(ItplbvValues, EvenBilinearReproducedEverywhere) {
       make_grid({-1.0f, 0.0f, 1.0f}, {0.0f, 4.0f, 8.0f}, bilinear),
       make_grid({0.0f, 1.0f}, {0.0f, 0.5f, 1.0f, 1.5f}, bilinear),
   };
-  for (const TestGrid& g : grids) {
-    std::vector<float> U, V;
-    lattice(g, U, V);
-    const std::vector<float> W = interpolate(g, U, V);
-    for (size_t k = 0; k < U.size(); ++k) {
-      const float expected = bilinear(U[k], V[k]);
-      ASSERT_NEAR(W[k], expected, 4.0e-6f * std::max(1.0f, std::fabs(expected)))
-          << g.LX() << " x " << g.LY() << " grid at (" << U[k] << ", " << V[k] << ")";
-    }
-  }
+  for (const TestGrid& g : grids) expect_reproduced(g, bilinear);
 }
 
 // The method treats left and right, bottom and top alike: the surface of a
