@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/screen.h"
 
@@ -143,6 +144,7 @@ char shown_char(uint8_t ch) {
 // ----------------------------------------------------------------- state
 
 struct termios original_modes;
+struct termios raw_modes;
 bool raw_mode_on = false;
 volatile sig_atomic_t restored = 0;
 
@@ -153,6 +155,9 @@ bool shown_valid = false;
 ShownArea last_area{0, 0};
 int last_cursor_column = -1;
 int last_cursor_row = -1;
+// Set by a resize or a continue after a stop: the next flush draws every
+// cell, and a keyboard wait interrupted by it flushes at once.
+volatile sig_atomic_t redraw_pending = 0;
 // Set while a flush's bytes are on their way: an interrupted flush may have
 // left auto-wrap off and the cursor hidden.
 volatile sig_atomic_t flush_in_progress = 0;
@@ -164,7 +169,8 @@ AppendBuffer<OUT_CAPACITY> out;
 void enable_raw_mode() {
   if (!::isatty(STDIN_FILENO)) return;
   if (::tcgetattr(STDIN_FILENO, &original_modes) != 0) return;
-  struct termios raw = original_modes;
+  struct termios& raw = raw_modes;
+  raw = original_modes;
   // Bytes arrive unchanged: CR stays CR, no flow control, all eight bits.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
   // No echo, no line editing by the terminal, no literal-next; ISIG stays so
@@ -185,6 +191,7 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Gives the terminal back: modes as found, colours reset, cursor visible
 // where the model has it. No cell is written. Safe in a signal handler.
+// Also used for a stop, after which the raw modes are taken again.
 void give_terminal_back() {
   // A buffer of its own: a signal can arrive while a flush is being built.
   AppendBuffer<FRAME_WORST> rb;
@@ -198,10 +205,7 @@ void give_terminal_back() {
   rb.cursor_to(column, row);
   rb.add(CURSOR_SHOW);
   send(STDOUT_FILENO, rb.data, rb.length);
-  if (raw_mode_on) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &original_modes);
-    raw_mode_on = false;
-  }
+  if (raw_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &original_modes);
 }
 
 // Runs once, whichever way out comes first.
@@ -215,6 +219,7 @@ void disable_raw_mode() {
   if (!restored) {
     restored = 1;
     give_terminal_back();
+    raw_mode_on = false;
   }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -234,6 +239,32 @@ void on_ending_signal(int sig) {
   errno = saved_errno;
 }
 
+// A stop sent from outside (the suspend key itself is a byte of the line):
+// the terminal is given back while the program is stopped.
+void on_stop_signal(int sig) {
+  const int saved_errno = errno;
+  if (!restored) give_terminal_back();
+  struct sigaction mine {};
+  ::sigaction(sig, nullptr, &mine);
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);  // stops here until continued
+  ::sigaction(sig, &mine, nullptr);
+  errno = saved_errno;
+}
+
+// Continued after a stop: raw modes again and the whole screen redrawn (the
+// shell has written on it). Resized: the screen redrawn for the new size.
+void on_continue_or_resize(int sig) {
+  const int saved_errno = errno;
+  if (sig == SIGCONT && raw_mode_on && !restored) ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+  redraw_pending = 1;
+  errno = saved_errno;
+}
+
 void install_signal_handlers() {
   for (int sig : ENDING_SIGNALS) {
     struct sigaction old {};
@@ -243,6 +274,22 @@ void install_signal_handlers() {
     sigemptyset(&sa.sa_mask);
     for (int other : ENDING_SIGNALS) sigaddset(&sa.sa_mask, other);
     sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, nullptr);
+  }
+  struct sigaction old {};
+  if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+  }
+  // Without SA_RESTART, so that a keyboard wait returns to redraw.
+  for (int sig : {SIGCONT, SIGWINCH}) {
+    struct sigaction sa {};
+    sa.sa_handler = on_continue_or_resize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
     ::sigaction(sig, &sa, nullptr);
   }
 }
@@ -267,7 +314,10 @@ int TerminalBackend::read_byte() {
     for (;;) {
       n = ::read(STDIN_FILENO, input, sizeof input);
       if (n >= 0) break;
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (redraw_pending) flush();
+        continue;
+      }
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(STDIN_FILENO, POLLIN, -1)) continue;
       break;  // the input has gone away: its end
     }
@@ -281,7 +331,9 @@ int TerminalBackend::read_byte() {
 void TerminalBackend::flush() {
   if (restored) return;
   const ShownArea area = shown_area();
-  const bool redraw_all = !shown_valid || area.columns != last_area.columns || area.rows != last_area.rows;
+  const bool redraw_all =
+      !shown_valid || redraw_pending || area.columns != last_area.columns || area.rows != last_area.rows;
+  redraw_pending = 0;
   out.length = 0;
   if (redraw_all) {
     out.add(COLOURS_RESET);

@@ -15,6 +15,9 @@
 // - Way out (restore, atexit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE):
 //   terminal modes as found, colours reset, cursor visible where the model
 //   has it, no cell written; a signal then takes its default effect.
+// - A stop sent from outside (SIGTSTP) gives the terminal back while the
+//   program is stopped; on continuing, and when the terminal is resized,
+//   the raw modes are taken again and the whole screen is redrawn at once.
 #include "console/backend.h"
 
 // Opens the terminal back end on standard input and output, and makes

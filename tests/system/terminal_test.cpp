@@ -3,6 +3,8 @@
 // fit and nothing else, PC colours show as their ANSI namesakes, and typed
 // escape sequences and control bytes never reach the terminal. Most cases
 // run against the small driver program and against the program itself.
+#include <unistd.h>
+
 #include <csignal>
 #include <functional>
 #include <ostream>
@@ -273,29 +275,69 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
   }
 }
 
-// A window resized while the program waits shows, from the next key on,
-// what a window opened at the new size shows.
-TEST(TerminalSizeTest, ResizedWindowIsRedrawnAtTheNextKey) {
+// A window resized while the program waits shows at once what a window
+// opened at the new size shows.
+TEST(TerminalSizeTest, ResizedWindowIsRedrawnAtOnce) {
   if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession resized(80, 25);
   start_at_prompt(resized, DRIVER);
   if (HasFatalFailure()) return;
-  struct Step {
-    Size size;
-    const char* typed_so_far;
-  };
-  for (const Step step : {Step{{80, 24}, "x"}, Step{{90, 26}, "xy"}}) {
-    SCOPED_TRACE(std::to_string(step.size.columns) + " x " + std::to_string(step.size.rows));
-    ASSERT_TRUE(resized.resize(step.size.columns, step.size.rows));
-    resized.send_text(std::string(1, step.typed_so_far[std::string(step.typed_so_far).size() - 1]));
-    TmuxSession opened(step.size.columns, step.size.rows);
+  for (const Size size : {Size{80, 24}, Size{90, 26}, Size{60, 20}, Size{80, 25}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    ASSERT_TRUE(resized.resize(size.columns, size.rows));
+    TmuxSession opened(size.columns, size.rows);
     ASSERT_TRUE(opened.start(DRIVER.path));
-    ASSERT_TRUE(opened.wait_for_row(PROMPT_ROW, DRIVER.prompt));
-    opened.send_text(step.typed_so_far);
-    ASSERT_TRUE(wait_for_typed(resized, DRIVER, step.typed_so_far));
-    ASSERT_TRUE(wait_for_typed(opened, DRIVER, step.typed_so_far));
-    EXPECT_TRUE(resized.cells() == opened.cells()) << describe(resized.cells()) << "\n" << describe(opened.cells());
+    ASSERT_TRUE(opened.wait_for_text("TERMINAL DRIVER"));
+    ASSERT_TRUE(opened.wait_for_quiet());
+    const std::vector<std::string> want = opened.rows();
+    EXPECT_TRUE(resized.wait_until([&](const auto& rows) { return rows == want; }))
+        << describe(resized.cells()) << "\n" << describe(opened.cells());
+    ASSERT_TRUE(resized.wait_for_quiet());
+    EXPECT_TRUE(resized.cells() == opened.cells());
   }
+}
+
+// Stopped from outside (the suspend key is a byte of the line), the program
+// gives the terminal back while it is stopped; continued, it takes the raw
+// modes again, redraws its screen, and still leaves as it should.
+TEST(StopTest, GivesTheTerminalBackWhileStopped) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(80, 25);
+  start_at_prompt(tmux, DRIVER);
+  if (HasFatalFailure()) return;
+  const Cells drawn = tmux.cells();
+  const std::string raw = tmux.stty_now();
+  ASSERT_NE(raw, tmux.stty_before());
+
+  ASSERT_TRUE(tmux.signal_command(SIGTSTP));
+  bool given_back = false;
+  for (int i = 0; i < 200 && !given_back; ++i) {
+    given_back = tmux.stty_now() == tmux.stty_before();
+    if (!given_back) usleep(10000);
+  }
+  EXPECT_TRUE(given_back) << tmux.stty_now();
+  EXPECT_TRUE(tmux.cursor().visible);
+
+  // Typed while stopped, a control key is echoed by the terminal (as the
+  // shell would write meanwhile); the program, continued, reads it, drops
+  // it, and draws its screen over the echo.
+  tmux.send_keys({"C-l"});
+  ASSERT_TRUE(tmux.wait_for_text("^L"));
+  ASSERT_TRUE(tmux.signal_command(SIGCONT));
+  bool raw_again = false;
+  for (int i = 0; i < 200 && !raw_again; ++i) {
+    raw_again = tmux.stty_now() == raw;
+    if (!raw_again) usleep(10000);
+  }
+  EXPECT_TRUE(raw_again);
+  ASSERT_TRUE(tmux.wait_for_quiet());
+  EXPECT_TRUE(tmux.cells() == drawn) << describe(tmux.cells());
+
+  tmux.send_text("q");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+  EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
 }
 
 // ------------------------------------------- input that is never shown raw

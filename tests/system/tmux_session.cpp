@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -94,28 +95,53 @@ void apply_sgr(const std::vector<int>& params, StyledCell& style) {
   }
 }
 
-}  // namespace
+// Runs a program (found on the PATH) with standard input opened from
+// stdin_path, and returns its exit status and standard output.
+struct RunResult {
+  int status;
+  std::string output;
+};
 
-bool TmuxSession::tmux_available() {
-  static const bool available = [] {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char arg0[] = "tmux";
-    char arg1[] = "-V";
-    char* argv[] = {arg0, arg1, nullptr};
-    pid_t pid;
-    std::vector<char*> env = environment_without_tmux();
-    const int rc = posix_spawnp(&pid, "tmux", &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+RunResult run(std::vector<std::string> args, const char* stdin_path) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return {-1, {}};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  pid_t pid;
+  std::vector<char*> env = environment_without_tmux();
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  RunResult result{-1, {}};
+  if (rc == 0) {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      result.output.append(buf, static_cast<size_t>(n));
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }();
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(out[0]);
+  return result;
+}
+
+}  // namespace
+
+bool TmuxSession::tmux_available() {
+  static const bool available = run({"tmux", "-V"}, "/dev/null").status == 0;
   return available;
 }
 
@@ -153,40 +179,8 @@ std::string TmuxSession::read_file(const char* name) const {
 TmuxSession::Result TmuxSession::tmux(const std::vector<std::string>& args) {
   std::vector<std::string> full = {"tmux", "-L", socket_, "-f", "/dev/null"};
   full.insert(full.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : full) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe(out) != 0) return {-1, {}};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  pid_t pid;
-  std::vector<char*> env = environment_without_tmux();
-  const int rc = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  Result result{-1, {}};
-  if (rc == 0) {
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      result.output.append(buf, static_cast<size_t>(n));
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  close(out[0]);
-  return result;
+  RunResult r = run(full, "/dev/null");
+  return {r.status, std::move(r.output)};
 }
 
 bool TmuxSession::start(const std::string& command_line, const std::optional<std::string>& piped_input) {
@@ -223,7 +217,9 @@ bool TmuxSession::start(const std::string& command_line, const std::optional<std
   if (r.status != 0) return false;
   const Result pid = tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
   pane_pid_ = static_cast<pid_t>(std::strtol(pid.output.c_str(), nullptr, 10));
-  return pane_pid_ > 0;
+  pane_tty_ = tmux({"display-message", "-p", "-t", "0", "#{pane_tty}"}).output;
+  while (!pane_tty_.empty() && pane_tty_.back() == '\n') pane_tty_.pop_back();
+  return pane_pid_ > 0 && !pane_tty_.empty();
 }
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) {
@@ -255,9 +251,7 @@ bool TmuxSession::resize(int columns, int rows, int timeout_ms) {
   rows_ = rows;
   // tmux gives the pane's terminal its new size a little later: wait until
   // the command would see it.
-  std::string tty = tmux({"display-message", "-p", "-t", "0", "#{pane_tty}"}).output;
-  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  const int fd = open(pane_tty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   const auto deadline = deadline_after(timeout_ms);
   bool sized = false;
@@ -406,6 +400,13 @@ int TmuxSession::exit_status() {
   const std::string text = read_file("status");
   if (text.empty()) return -1;
   return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+std::string TmuxSession::stty_now() {
+  if (pane_tty_.empty()) return {};
+  std::string text = run({"stty", "-g"}, pane_tty_.c_str()).output;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 std::string TmuxSession::stty_before() { return read_file("stty_before"); }

@@ -106,6 +106,8 @@ class TmuxSession {
   // ended (empty when not recorded).
   std::string stty_before();
   std::string stty_after();
+  // `stty -g` of the window's terminal now, while the command runs.
+  std::string stty_now();
 
   // After wait_for_exit: the wrapper writes text at the cursor, in the
   // colours and modes the command left behind, and the call waits until it
@@ -120,6 +122,7 @@ class TmuxSession {
     int status;
     std::string output;
   };
+  // Runs tmux on this session's server.
   Result tmux(const std::vector<std::string>& args);
   std::string file(const char* name) const;
   std::string read_file(const char* name) const;
@@ -130,4 +133,5 @@ class TmuxSession {
   std::string dir_;
   bool started_ = false;
   pid_t pane_pid_ = -1;
+  std::string pane_tty_;
 };
