@@ -226,16 +226,21 @@ void disable_raw_mode() {
 
 // ---------------------------------------------------------------- signals
 
-// Restores the terminal, then lets the signal do what it would have done.
-void on_ending_signal(int sig) {
-  const int saved_errno = errno;
-  disable_raw_mode();
+// Lets a signal, caught in its handler, do what it would have done.
+void raise_with_default_effect(int sig) {
   ::signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(sig);
+}
+
+// Restores the terminal, then the signal ends the program.
+void on_ending_signal(int sig) {
+  const int saved_errno = errno;
+  disable_raw_mode();
+  raise_with_default_effect(sig);
   errno = saved_errno;
 }
 
@@ -246,12 +251,7 @@ void on_stop_signal(int sig) {
   if (!restored) give_terminal_back();
   struct sigaction mine {};
   ::sigaction(sig, nullptr, &mine);
-  ::signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);  // stops here until continued
+  raise_with_default_effect(sig);  // stops here until continued
   ::sigaction(sig, &mine, nullptr);
   errno = saved_errno;
 }
