@@ -17,7 +17,7 @@ namespace {
 
 constexpr int NH = 13;
 // Weight of the size of a correction against its roughness.
-constexpr double RIDGE = 30.0;
+constexpr double RIDGE = 3;
 const char* const NAMES[NTABLES] = {"LOVHF50", "LOVHF10", "HIVHF50", "HIVHF10", "UHF50", "UHF10"};
 
 std::string format(const char* f, ...) {
@@ -142,17 +142,18 @@ Roughness make_roughness(const std::vector<double>& u, const std::vector<double>
 // path nears the radio horizon, where it rises smoothly to a steady long-
 // path rate P:
 //   dA/du = s(u) + (P - s(u)) S(u),
-// s the near-station slope, S a logistic step centred on u_h (the horizon,
-// farther for a higher antenna) of width `width`, shifted to start from 0
-// at ten miles so the curve has no kink there. P follows from the printed
-// last row. u_h is a quadratic in the position w in log-height; it and the
-// width are fitted to the published figures.
+// s the near-station slope, S a logistic step centred on the horizon
+// distance e0 (sqrt(h) + e1) km (the radio horizon of an antenna h metres
+// high grows as the square root of h; e1 stands for the receiving antenna)
+// with a width of e2 decades, shifted to start from 0 at ten miles so the
+// curve has no kink there. P follows from the printed last row. e0, e1 and
+// e2 are fitted to the published figures.
 
 struct FarShape {
-    double e[4];  // u_h = e0 + e1 w + e2 w^2, width = e3
+    double e[3];  // horizon e0 (sqrt(h) + e1) km, step width e2 decades
 };
 
-constexpr int NSHAPE = 4;
+constexpr int NSHAPE = 3;
 
 std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1,
                                 const std::array<double, 13>& r6,
@@ -162,8 +163,33 @@ std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1
     std::vector<double> A(R * NH);
     const double d1 = g.d50[0], d6 = g.d50[5], d25 = g.d50[R - 1];
     const double u6 = g.u50[5];
-    const double width = std::max(0.02, shape.e[3]);
+    const double width = std::max(0.02, shape.e[2]);
     constexpr int SUB = 64;  // Simpson panels per grid interval
+    // Beyond ten miles the near-station slope is taken from the transition
+    // with a break distance smooth in height (a straight line in log-log
+    // fitted to the columns' own break distances), so that differences of
+    // a tenth of a dB in the printed rows do not set the shape of the whole
+    // curve; the column's own slope at ten miles fades out within a few
+    // tenths of a decade, keeping the curve free of a kink there.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int nfit = 0;
+    for (int j = 0; j < NH; ++j) {
+        const NearLoss near(d1, free_space(d1) - r1[j], d6, free_space(d6) - r6[j]);
+        if (near.straight) continue;
+        sx += g.v[j];
+        sy += std::log10(near.db);
+        sxx += g.v[j] * g.v[j];
+        sxy += g.v[j] * std::log10(near.db);
+        ++nfit;
+    }
+    const double kslope = nfit > 1 ? (nfit * sxy - sx * sy) / (nfit * sxx - sx * sx) : 1.0;
+    const double kcept = nfit > 0 ? (sy - kslope * sx) / nfit : 0.0;
+    auto smooth_slope = [&](int j, double d) {
+        const double db = std::pow(10.0, kcept + kslope * g.v[j]);
+        const double x2 = (d / db) * (d / db);
+        return 20.0 * x2 / (1 + x2);
+    };
+    constexpr double FADE = 0.1;  // decades
     for (int j = 0; j < NH; ++j) {
         const double a1 = free_space(d1) - r1[j];
         const double a6 = free_space(d6) - r6[j];
@@ -172,8 +198,7 @@ std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1
         for (int i = 0; i <= 5; ++i) A[i * NH + j] = near(g.d50[i]);
         A[0 * NH + j] = a1;
         A[5 * NH + j] = a6;
-        const double w = (g.v[j] - g.v[0]) / (g.v[NH - 1] - g.v[0]);
-        const double uh = shape.e[0] + shape.e[1] * w + shape.e[2] * w * w;
+        const double uh = std::log10(shape.e[0] * (std::sqrt(g.h[j]) + shape.e[1]));
         const double S0 = 1.0 / (1.0 + std::exp(-(u6 - uh) / width));
         auto step = [&](double u) {
             const double S = 1.0 / (1.0 + std::exp(-(u - uh) / width));
@@ -189,7 +214,10 @@ std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1
                 const double u = ua + k * hh;
                 const double wk = (k == 0 || k == SUB) ? 1.0 : (k % 2 ? 4.0 : 2.0);
                 const double S = step(u);
-                sum_s += wk * near.slope_per_decade(std::pow(10.0, u)) * (1.0 - S);
+                const double own = near.slope_per_decade(d6) - smooth_slope(j, d6);
+                const double slope =
+                    smooth_slope(j, std::pow(10.0, u)) + own * std::exp(-(u - u6) / FADE);
+                sum_s += wk * slope * (1.0 - S);
                 sum_S += wk * S;
             }
             Is[i] = Is[i - 1] + sum_s * hh / 3.0;
@@ -246,7 +274,7 @@ struct Target {
 
 constexpr double TARGET_WEIGHT = 100.0;
 
-// A distance figure allows the field to miss by what 0.03 km of distance
+// A distance figure allows the field to miss by what 0.04 km of distance
 // changes (a little less than the 0.05 km of rounding, for a margin); a
 // field figure by 0.003 dB.
 Target target_of(const Reference& r, int curve, const StoredTable& shape) {
@@ -255,7 +283,7 @@ Target target_of(const Reference& r, int curve, const StoredTable& shape) {
     if (!r.is_field) {
         const float f0 = read_surface(curve, shape, t.d - 0.5f, t.h);
         const float f1 = read_surface(curve, shape, t.d + 0.5f, t.h);
-        t.tol = 0.03 * std::fabs(f1 - f0);
+        t.tol = 0.04 * std::fabs(f1 - f0);
     }
     return t;
 }
@@ -352,6 +380,10 @@ std::vector<double> fit_corrections(int curve, const std::vector<double>& d,
         }
         if (!improved) break;
     }
+    for (size_t k = 0; k < K; ++k) {
+        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance", U[k],
+                             V[k], r[k], r[k] / targets[k].tol));
+    }
     return x;
 }
 
@@ -370,7 +402,7 @@ struct Figure {
 
 double miss(const Reference& ref, double answer) {
     if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 10.0;
-    return std::max(0.0, std::fabs(answer - ref.distance) - 0.025);
+    return std::max(0.0, std::fabs(answer - ref.distance) - 0.035);
 }
 
 int interval(const std::vector<double>& x, double value) {
@@ -389,10 +421,14 @@ bool order_holds(const std::vector<int>& t, int R, const std::vector<double>& d,
     return at(i, j) / 10.0 < free_space(d[i]);
 }
 
+// No value leaves the smooth surface by more than this, so a move can only
+// round a value the other way or a tenth beyond.
+constexpr double MOVE_LIMIT = 0.2;
+
 void discrete_search(int curve, const std::vector<double>& d, const std::vector<double>& P,
                      const Roughness& q, const std::vector<Reference>& refs,
-                     const std::vector<double>& h, std::vector<int>& t,
-                     std::vector<std::string>& log) {
+                     const std::vector<double>& h, const std::vector<double>& smooth,
+                     std::vector<int>& t, std::vector<std::string>& log) {
     const int R = static_cast<int>(d.size());
     std::vector<Figure> figs;
     for (const Reference& r : refs) {
@@ -441,7 +477,7 @@ void discrete_search(int curve, const std::vector<double>& d, const std::vector<
         for (int c : candidates) {
             for (int step : {1, -1}) {
                 t[c] += step;
-                if (!order_holds(t, R, d, c)) {
+                if (std::fabs(t[c] / 10.0 - smooth[c]) > MOVE_LIMIT || !order_holds(t, R, d, c)) {
                     t[c] -= step;
                     continue;
                 }
@@ -539,6 +575,35 @@ void fit_far_end(const std::vector<double>& d50, const std::vector<double>& d10,
     log.push_back(format("  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation", name, changed));
 }
 
+// Above the highest antenna (1524 m, up to the 1600 m the engine accepts)
+// ITPLBV continues each distance with the trend of the last two height
+// steps; when the last step is much smaller than the one before, the
+// continuation turns down and a higher antenna would reach less far. The
+// continuation keeps rising while 7 s3 >= 3 s2 (s2, s3 the last two steps),
+// so where a free row breaks that, its top value is raised by tenths.
+void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixed,
+                     std::vector<int>& t, const char* name, std::vector<std::string>& log) {
+    const int R = static_cast<int>(d.size());
+    int raised = 0;
+    for (int i = 0; i < R; ++i) {
+        if (fixed[i * NH]) continue;
+        const int c = i * NH + NH - 1;
+        for (;;) {
+            const int s2 = t[c - 1] - t[c - 2], s3 = t[c] - t[c - 1];
+            if (7 * s3 >= 3 * s2) break;
+            t[c] += 1;
+            if (!order_holds(t, R, d, c)) {
+                t[c] -= 1;
+                log.push_back(format("  %s: row %d cannot keep rising above the top height", name,
+                                     i + 1));
+                break;
+            }
+            ++raised;
+        }
+    }
+    log.push_back(format("  %s: %d tenths added at the top height", name, raised));
+}
+
 std::vector<bool> fixed_rows(int R, std::initializer_list<int> rows) {
     std::vector<bool> f(R * NH, false);
     for (int i : rows) {
@@ -592,7 +657,7 @@ TableSet build_tables(const Inputs& in) {
     std::vector<Target> targets50;
     {
         // The first shape gives the slopes that set each figure's tolerance.
-        const FarShape first{{1.75, 0.0, 0.0, 0.1}};
+        const FarShape first{{4.0, 3.0, 0.1}};
         const StoredTable T = to_float(loss_to_field(
             g.d50, prior_low50(g, printed_row(in, LO50, 1), printed_row(in, LO50, 6),
                                printed_row(in, LO50, 25), first, nullptr)));
@@ -606,7 +671,7 @@ TableSet build_tables(const Inputs& in) {
     const auto& lo25 = printed_row(in, LO50, 25);
     // The shape's four coefficients by damped Gauss-Newton on the misses at
     // the published figures.
-    FarShape shape{{1.75, 0.0, 0.0, 0.1}};
+    FarShape shape{{4.0, 3.0, 0.1}};
     {
         const size_t K = targets50.size();
         auto misses = [&](const FarShape& sh) {
@@ -660,16 +725,16 @@ TableSet build_tables(const Inputs& in) {
             }
             if (!improved) break;
         }
-        log.push_back(format("  horizon %.4f %+.4f w %+.4f w^2 (log10 km), width %.4f: rms miss "
-                             "%.4f dB",
-                             shape.e[0], shape.e[1], shape.e[2], shape.e[3],
-                             std::sqrt(sumsq(r) / K)));
+        log.push_back(format("  horizon %.4f (sqrt(h) %+.4f) km, width %.4f decades: rms miss "
+                             "%.4f tolerances",
+                             shape.e[0], shape.e[1], shape.e[2], std::sqrt(sumsq(r) / K)));
     }
     const std::vector<double> P50 = prior_low50(g, lo1, lo6, lo25, shape, &log);
     const std::vector<bool> fixed50 = fixed_rows(R50, {0, 5, R50 - 1});
     const Roughness q50 = make_roughness(g.u50, g.v, fixed50, 1.0, 1.0, RIDGE);
     log.push_back("LOVHF50 fit through the engine's surface:");
-    const std::vector<double> x50 = fit_corrections(0, g.d50, P50, q50, targets50, log);
+    std::vector<double> x50 = fit_corrections(0, g.d50, P50, q50, targets50, log);
+    if (std::getenv("NODELTA")) std::fill(x50.begin(), x50.end(), 0.0);
     std::vector<double> A50 = P50;
     for (size_t a = 0; a < q50.size(); ++a) A50[q50.cell[a]] += x50[a];
     std::vector<double> F50 = loss_to_field(g.d50, A50);
@@ -679,7 +744,7 @@ TableSet build_tables(const Inputs& in) {
     out.smooth[LO50] = F50;
     out.tenths[LO50] = round_tenths(F50);
     log.push_back("LOVHF50 search over the decimals:");
-    discrete_search(0, g.d50, P50, q50, refs50, g.h, out.tenths[LO50], log);
+    discrete_search(0, g.d50, P50, q50, refs50, g.h, F50, out.tenths[LO50], log);
     out.printed[LO50] = fixed50;
 
     // The other two bands carry the low band's shape: the same near-station
@@ -707,8 +772,8 @@ TableSet build_tables(const Inputs& in) {
     // the differences at the printed rows (the change between them starts
     // flat, so V stays near its small ten-mile value close in, where the
     // field of a high antenna is still close to free space), and
-    // B = k tau^3 (1 - tau) a swell
-    // that starts flat too, peaks at three quarters of the way (B = 1 there) and is gone at 300
+    // B = k tau^3 (1 - tau)^2 a swell that starts flat too, peaks three
+    // fifths of the way out (B = 1 there) and has faded smoothly by 300
     // miles. Beyond 200 miles the F(50,50) field goes on straight in dB
     // against km with the slope of the table's end. b0 and b1 are fitted to
     // the low band's F(50,10) figures; the other bands take the same swell
@@ -718,7 +783,7 @@ TableSet build_tables(const Inputs& in) {
     auto tau = [&](int i) { return (g.u10[i] - g.u10[0]) / span10; };
     auto swell = [&](int i) {
         const double t = tau(i);
-        return 256.0 / 27.0 * t * t * t * (1.0 - t);
+        return 729.0 / 16.0 * t * t * t * t * (1.0 - t) * (1.0 - t);
     };
     auto w = [&](int j) { return (g.v[j] - g.v[0]) / spanv; };
     std::array<std::vector<double>, 3> F50on10;
@@ -781,13 +846,18 @@ TableSet build_tables(const Inputs& in) {
         fit_far_end(g.d50, g.d10, g.h, out.smooth[band * 2], out.tenths[band * 2],
                     out.tenths[band * 2 + 1], NAMES[band * 2], log);
     }
+    log.push_back("Rise above the top height:");
+    for (int id = 0; id < NTABLES; ++id) {
+        keep_top_rising(table_curve(id) == 0 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
+                        NAMES[id], log);
+    }
     {
         log.push_back("LOVHF10 search over the decimals:");
         std::vector<double> P10(R10 * NH);
         for (int c = 0; c < R10 * NH; ++c) P10[c] = free_space(g.d10[c / NH]) - out.smooth[LO10][c];
         const Roughness q10 = make_roughness(g.u10, g.v, fixed10, 1.0, 1.0, RIDGE);
         load_low_band(0, tenths_to_float(out.tenths[LO50]));
-        discrete_search(1, g.d10, P10, q10, refs10, g.h, out.tenths[LO10], log);
+        discrete_search(1, g.d10, P10, q10, refs10, g.h, out.smooth[LO10], out.tenths[LO10], log);
     }
     return out;
 }

@@ -31,35 +31,32 @@ StoredTable as_float(const std::vector<int>& tenths) {
 
 const int16_t BAND_CHANNEL[3] = {265, 10, 40};
 
+// The distance to a field read from the curves, or -1 when the engine
+// answers from free space or finds the field beyond the curves: those
+// answers do not come from the tables.
 float distance_for(int band, int curve, float erp, float haat, float field) {
     float FIELD = field, DISTANCE = 0.0f;
     int16_t IERR = 0;
     DELKOR(erp, haat, BAND_CHANNEL[band], FIELD, DISTANCE, 2, static_cast<int16_t>(curve), IERR);
-    return DISTANCE;
+    return IERR == 1 || IERR == 2 ? -1.0f : DISTANCE;
 }
 }  // namespace
 
-double local_quadratic_ripple(const std::vector<double>& x, const std::vector<double>& y) {
-    double worst = 0;
-    for (size_t s = 0; s + 5 <= x.size(); ++s) {
-        // Normal equations of y = c0 + c1 t + c2 t^2, t centred on the run.
-        const double xm = x[s + 2];
-        std::vector<double> N(9, 0.0), r(3, 0.0);
-        for (size_t k = s; k < s + 5; ++k) {
-            const double t = x[k] - xm;
-            const double p[3] = {1, t, t * t};
-            for (int a = 0; a < 3; ++a) {
-                for (int b = 0; b < 3; ++b) N[a * 3 + b] += p[a] * p[b];
-                r[a] += p[a] * y[k];
-            }
-        }
-        const std::vector<double> c = solve(N, r);
-        for (size_t k = s; k < s + 5; ++k) {
-            const double t = x[k] - xm;
-            worst = std::max(worst, std::fabs(c[0] + c[1] * t + c[2] * t * t - y[k]));
+Bends bends(const std::vector<double>& x, const std::vector<double>& y) {
+    Bends out;
+    std::vector<double> R;
+    for (size_t i = 1; i + 1 < x.size(); ++i) {
+        const double left = (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
+        const double right = (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
+        R.push_back((right - left) * 0.5 * (x[i + 1] - x[i - 1]));
+    }
+    for (size_t k = 0; k < R.size(); ++k) {
+        out.largest = std::max(out.largest, std::fabs(R[k]));
+        if (k + 1 < R.size() && R[k] * R[k + 1] < 0) {
+            out.zigzag = std::max(out.zigzag, std::min(std::fabs(R[k]), std::fabs(R[k + 1])));
         }
     }
-    return worst;
+    return out;
 }
 
 Checks run_checks(const TableSet& tables, const Inputs& inputs) {
@@ -118,7 +115,7 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             for (int b = 0; b <= 60; ++b) {
                 const float hh = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 60.0));
                 const float f = read_surface(table_curve(id), T[id], dd, hh);
-                if (std::getenv("CURVEGEN_DEBUG") && free_space(dd) - f < 0) std::fprintf(stderr, "fs %s %g km %g m %g\n", table_name(id), dd, hh, free_space(dd) - f);
+                if (std::getenv("CURVEGEN_DEBUG") && free_space(dd) - f < 0.05) std::fprintf(stderr, "fs %s %g km %g m %g\n", table_name(id), dd, hh, free_space(dd) - f);
                 out.free_space_margin = std::min(out.free_space_margin, free_space(dd) - f);
             }
         }
@@ -127,12 +124,18 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
         for (int j = 0; j < NH; ++j) {
             std::vector<double> col;
             for (int i = 0; i < R; ++i) col.push_back(t[i * NH + j] / 10.0);
-            out.ripple_distance[id] = std::max(out.ripple_distance[id], local_quadratic_ripple(u, col));
+            const Bends b = bends(u, col);
+            out.zigzag_distance[id] = std::max(out.zigzag_distance[id], b.zigzag);
+            if (std::getenv("CURVEGEN_DEBUG") && b.zigzag > 0.3) std::fprintf(stderr, "zzd %s col %d %.2f\n", table_name(id), j, b.zigzag);
+            out.bend_distance[id] = std::max(out.bend_distance[id], b.largest);
         }
         for (int i = 0; i < R; ++i) {
             std::vector<double> row;
             for (int j = 0; j < NH; ++j) row.push_back(t[i * NH + j] / 10.0);
-            out.ripple_height[id] = std::max(out.ripple_height[id], local_quadratic_ripple(v, row));
+            const Bends b = bends(v, row);
+            out.zigzag_height[id] = std::max(out.zigzag_height[id], b.zigzag);
+            if (std::getenv("CURVEGEN_DEBUG") && b.zigzag > 0.3) std::fprintf(stderr, "zzh %s row %d %.2f\n", table_name(id), i, b.zigzag);
+            out.bend_height[id] = std::max(out.bend_height[id], b.largest);
         }
     }
     // F(50,10) against the F(50,50) surface, from 32 km on.
@@ -159,14 +162,22 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                     for (int a = 0; a <= 40; ++a) {
                         const float erp = static_cast<float>(0.01 * std::pow(1e4, a / 40.0));
                         const float dist = distance_for(band, curve, erp, haat, field);
-                        if (dist <= 0) continue;  // beyond the curves
-                        if (dist < prev) ++out.reach_faults;
+                        if (dist <= 0) {  // not from the curves: a new run starts
+                            logd.clear();
+                            prev = -1;
+                            continue;
+                        }
+                        if (dist < prev) {
+                            ++out.reach_faults;
+                            if (std::getenv("CURVEGEN_DEBUG")) std::fprintf(stderr, "reach-erp band %d curve %d field %g erp %g haat %g: %g after %g\n", band, curve, field, erp, haat, dist, prev);
+                        }
                         prev = dist;
                         logd.push_back(std::log10(dist));
-                    }
-                    for (size_t k = 1; k + 1 < logd.size(); ++k) {
-                        out.reach_roughness = std::max(
-                            out.reach_roughness, std::fabs(logd[k + 1] - 2 * logd[k] + logd[k - 1]));
+                        const size_t k = logd.size() - 1;
+                        if (k >= 2) {
+                            out.reach_roughness = std::max(
+                                out.reach_roughness, std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]));
+                        }
                     }
                 }
                 for (int a = 0; a <= 20; ++a) {
@@ -175,8 +186,14 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                     for (int b = 0; b <= 48; ++b) {
                         const float haat = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 48.0));
                         const float dist = distance_for(band, curve, erp, haat, field);
-                        if (dist <= 0) continue;
-                        if (dist < prev) ++out.reach_faults;
+                        if (dist <= 0) {
+                            prev = -1;
+                            continue;
+                        }
+                        if (dist < prev) {
+                            ++out.reach_faults;
+                            if (std::getenv("CURVEGEN_DEBUG")) std::fprintf(stderr, "reach band %d curve %d field %g erp %g haat %g: %g after %g\n", band, curve, field, erp, haat, dist, prev);
+                        }
                         prev = dist;
                     }
                 }
@@ -188,9 +205,11 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                              out.free_space_margin));
     out.lines.push_back(line("Least F(50,10) - F(50,50) from 32 km on: %.3f dB", out.f10_margin));
     for (int id = 0; id < NTABLES; ++id) {
-        out.lines.push_back(std::string(table_name(id)) +
-                            " ripple (largest miss of a local quadratic): " + line("distance %.3f dB, height %.3f dB", out.ripple_distance[id],
-                                 out.ripple_height[id]));
+        out.lines.push_back(std::string(table_name(id)) + ": " +
+                            line("bends in log-distance: largest %.2f dB, largest zig-zag %.2f dB; "
+                                 "in log-height: largest %.2f dB, largest zig-zag %.2f dB",
+                                 out.bend_distance[id], out.zigzag_distance[id],
+                                 out.bend_height[id], out.zigzag_height[id]));
     }
     out.lines.push_back(line("Reach: %.0f faults, largest second difference of log10 distance "
                              "per 0.1 decade of ERP %.5f",

@@ -21,8 +21,9 @@ struct Checks {
     int order_faults = 0;           // values that do not fall with distance or fall with height
     double free_space_margin = 0;   // least FS - F over the tables and the surface, dB
     double f10_margin = 0;          // least F(50,10) - F(50,50) from 32 km on, dB
-    double ripple_distance[6] = {};  // largest miss of a local quadratic in log-distance, dB
-    double ripple_height[6] = {};    // the same in log-height
+    // Bends of each table along log-distance and log-height (see bends()).
+    double bend_distance[6] = {}, zigzag_distance[6] = {};
+    double bend_height[6] = {}, zigzag_height[6] = {};
     int reach_faults = 0;           // a station reaching less far with more power or height
     double reach_roughness = 0;     // largest second difference of log-distance against log-ERP
     std::vector<std::string> lines;  // readable summary
@@ -31,8 +32,14 @@ struct Checks {
 // Loads all six tables into the engine and runs every check.
 Checks run_checks(const TableSet& tables, const Inputs& inputs);
 
-// The largest distance from a quadratic least-squares fit of y against x
-// over every run of five neighbouring points.
-double local_quadratic_ripple(const std::vector<double>& x, const std::vector<double>& y);
+// The bend of a sampled curve y(x) at each inner point: the change of slope
+// across the point times the width it stands for, in the units of y (for a
+// straight line 0; rounding to 0.1 alone gives up to about 0.2). `largest`
+// is the largest bend; `zigzag` the largest bend that is followed by one of
+// the other sign, the smaller of the two: a ripple.
+struct Bends {
+    double largest = 0, zigzag = 0;
+};
+Bends bends(const std::vector<double>& x, const std::vector<double>& y);
 
 }  // namespace curvegen

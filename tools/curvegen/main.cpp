@@ -10,6 +10,7 @@
 #include "tools/curvegen/build.h"
 #include "tools/curvegen/checks.h"
 #include "tools/curvegen/inputs.h"
+#include "tools/curvegen/svg.h"
 #include "tools/curvegen/writer.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,14 @@ int main(int argc, char** argv) {
             out << curvegen::table_source(tables);
             if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
         }
+        if (argc >= 4) {
+            for (int id = 0; id < curvegen::NTABLES; ++id) {
+                const std::string path = std::string(argv[3]) + "/" + curvegen::table_name(id) + ".svg";
+                std::ofstream out(path, std::ios::binary);
+                out << curvegen::chart_svg(tables, id);
+                if (!out) throw std::runtime_error("cannot write " + path);
+            }
+        }
         const curvegen::Checks checks = curvegen::run_checks(tables, inputs);
         for (const auto& line : checks.lines) std::printf("%s\n", line.c_str());
         if (std::getenv("CURVEGEN_DUMP")) {
@@ -33,7 +42,11 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", curvegen::table_name(id));
                 const auto& t = tables.tenths[id];
                 for (size_t c = 0; c < t.size(); ++c) {
-                    std::printf("%6.1f%s", t[c] / 10.0, c % 13 == 12 ? "\n" : "");
+                    if (std::getenv("CURVEGEN_SMOOTH")) {
+                        std::printf("%7.2f%s", tables.smooth[id][c], c % 13 == 12 ? "\n" : "");
+                    } else {
+                        std::printf("%6.1f%s", t[c] / 10.0, c % 13 == 12 ? "\n" : "");
+                    }
                 }
             }
         }
