@@ -309,13 +309,17 @@ TEST(StopTest, GivesTheTerminalBackWhileStopped) {
   const std::string raw = tmux.stty_now();
   ASSERT_NE(raw, tmux.stty_before());
 
+  // The terminal's modes become `modes` within two seconds.
+  const auto modes_become = [&tmux](const std::string& modes) {
+    for (int i = 0; i < 200; ++i) {
+      if (tmux.stty_now() == modes) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+
   ASSERT_TRUE(tmux.signal_command(SIGTSTP));
-  bool given_back = false;
-  for (int i = 0; i < 200 && !given_back; ++i) {
-    given_back = tmux.stty_now() == tmux.stty_before();
-    if (!given_back) usleep(10000);
-  }
-  EXPECT_TRUE(given_back) << tmux.stty_now();
+  EXPECT_TRUE(modes_become(tmux.stty_before())) << tmux.stty_now();
   EXPECT_TRUE(tmux.cursor().visible);
 
   // Typed while stopped, a control key is echoed by the terminal (as the
@@ -324,12 +328,7 @@ TEST(StopTest, GivesTheTerminalBackWhileStopped) {
   tmux.send_keys({"C-l"});
   ASSERT_TRUE(tmux.wait_for_text("^L"));
   ASSERT_TRUE(tmux.signal_command(SIGCONT));
-  bool raw_again = false;
-  for (int i = 0; i < 200 && !raw_again; ++i) {
-    raw_again = tmux.stty_now() == raw;
-    if (!raw_again) usleep(10000);
-  }
-  EXPECT_TRUE(raw_again);
+  EXPECT_TRUE(modes_become(raw)) << tmux.stty_now();
   ASSERT_TRUE(tmux.wait_for_quiet());
   EXPECT_TRUE(tmux.cells() == drawn) << describe(tmux.cells());
 
