@@ -49,8 +49,8 @@ class TmuxSession {
   // True when a tmux binary can be run.
   static bool tmux_available();
 
-  // Creates the server and an empty window of columns x rows. Nothing runs
-  // in it until start().
+  // A session for a window of columns x rows; start() creates the server,
+  // the window and the command in it.
   explicit TmuxSession(int columns = 80, int rows = 25);
   ~TmuxSession();  // ends the window's processes, kills the server, removes its files
   TmuxSession(const TmuxSession&) = delete;
@@ -114,7 +114,8 @@ class TmuxSession {
   // shows. Lets a test see that colours were reset.
   bool write_after_exit(std::string_view text, int timeout_ms = 5000);
 
-  int columns() const { return columns_; }
+  // The window's size now.
+  int width() const { return columns_; }
   int height() const { return rows_; }
 
  private:
