@@ -148,6 +148,7 @@ void fuzz_getnum(std::string_view bytes, const Bounds& bounds) {
   clear_screen();
   set_cursor(PROMPT_END, 23);
   const int reports_before = reports_so_far();
+  observed.runtime_code = 0;
 
   float value = sentinel();
   int16_t status = 99;

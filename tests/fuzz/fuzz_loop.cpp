@@ -5,7 +5,9 @@
 // the screen), the parameters inside their invariants, every value item
 // showing its variable, the status line showing exactly the text of the
 // code DELKOR returned, and a prompt on the entry line with the cursor
-// after it.
+// after it. Each answer is also checked against what its prompt does with
+// it: the command a menu key opens, a cancel, a refusal that changes
+// nothing, and a plain number taken exactly when it lies in the bounds.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -179,8 +181,8 @@ void check_refusal(int prompt, std::string_view line, const std::string& what) {
     case DISTANCE_PROMPT: inside = number >= 0.0f && number <= 500.0f; break;
     case FIELD_PROMPT: inside = number >= 0.0f && number <= 1000.0f; break;
     case CHAN_PROMPT: {
-      const int whole = static_cast<int>(number);
-      inside = number >= 2.0f && number <= 300.0f && ((whole >= 2 && whole <= 83) || (whole >= 200 && whole <= 300));
+      const int whole = number >= 2.0f && number <= 300.0f ? static_cast<int>(number) : 0;
+      inside = (whole >= 2 && whole <= 83) || (whole >= 200 && whole <= 300);
       break;
     }
     default: return;
@@ -193,6 +195,7 @@ void check_refusal(int prompt, std::string_view line, const std::string& what) {
 // known; for the others (escapes, control bytes, editing) only what holds
 // for any answer is checked.
 void check_command(int line_number, int prompt, const ProgramState& now) {
+  if (static_cast<size_t>(line_number) >= lines.size()) fail("more lines were read than the input holds");
   const std::string_view line = lines[static_cast<size_t>(line_number)];
   const ProgramState& before = last_state;
   const bool typed = all_printable(line);
@@ -270,8 +273,8 @@ void check_command(int line_number, int prompt, const ProgramState& now) {
       if (number < 0.0f || number > 1000.0f || now.FIELD != number) fail("FIELD took the entry wrongly", what);
       break;
     case CHAN_PROMPT: {
-      const int whole = static_cast<int>(number);
-      if (number < 2.0f || number > 300.0f || now.CHANNEL != whole) fail("CHAN took the entry wrongly", what);
+      if (number < 2.0f || number > 300.0f || now.CHANNEL != static_cast<int>(number))
+        fail("CHAN took the entry wrongly", what);
       break;
     }
   }
