@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "tools/curvegen/linalg.h"
@@ -156,9 +155,8 @@ struct FarShape {
 constexpr int NSHAPE = 3;
 
 std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1,
-                                const std::array<double, 13>& r6,
-                                const std::array<double, 13>& r25, const FarShape& shape,
-                                std::vector<std::string>* log) {
+                                const std::array<double, 13>& r6, const std::array<double, 13>& r25,
+                                const FarShape& shape, std::vector<std::string>* log) {
     const int R = static_cast<int>(g.d50.size());
     std::vector<double> A(R * NH);
     const double d1 = g.d50[0], d6 = g.d50[5], d25 = g.d50[R - 1];
@@ -227,11 +225,11 @@ std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1
         for (int i = 6; i < R; ++i) A[i * NH + j] = a6 + Is[i] + P * IS[i];
         A[(R - 1) * NH + j] = a25;
         if (log) {
-            log->push_back(format("  %7.2f m: break %s, horizon step at %6.1f km, long-path slope "
-                                  "%5.1f dB/decade",
-                                  g.h[j],
-                                  near.straight ? "    none" : format("%5.1f km", near.db).c_str(),
-                                  std::pow(10.0, uh), P));
+            log->push_back(
+                format("  %7.2f m: break %s, horizon step at %6.1f km, long-path slope "
+                       "%5.1f dB/decade",
+                       g.h[j], near.straight ? "    none" : format("%5.1f km", near.db).c_str(),
+                       std::pow(10.0, uh), P));
         }
     }
     return A;
@@ -457,8 +455,8 @@ void discrete_search(int curve, const std::vector<double>& d, const std::vector<
     for (size_t a = 0; a < n; ++a) {
         for (size_t b = 0; b < n; ++b) Hx[a] += q.H[a * n + b] * x[b];
     }
-    log.push_back(format("  after rounding: total miss %.4f, roughness %.4f", total_miss,
-                         q.energy(x)));
+    log.push_back(
+        format("  after rounding: total miss %.4f, roughness %.4f", total_miss, q.energy(x)));
     // Candidate cells: the free cells within two lines of a figure's cell.
     std::vector<int> candidates;
     for (int c = 0; c < R * NH; ++c) {
@@ -551,8 +549,8 @@ void fit_far_end(const std::vector<double>& d50, const std::vector<double>& d10,
                 t50[ca] = ra + sa;
                 t50[cb] = rb + sb;
                 if (!order_holds(t50, R50, d50, ca) || !order_holds(t50, R50, d50, cb)) continue;
-                read_surface(0, tenths_to_float(t50), static_cast<int>(U.size()), U.data(), V.data(),
-                             W.data());
+                read_surface(0, tenths_to_float(t50), static_cast<int>(U.size()), U.data(),
+                             V.data(), W.data());
                 bool below = true;
                 for (size_t k = 0; k < rows10.size(); ++k) {
                     below = below && t10[rows10[k] * NH + j] / 10.0 - W[k] >= 0.05;
@@ -567,12 +565,16 @@ void fit_far_end(const std::vector<double>& d50, const std::vector<double>& d10,
                 }
             }
         }
-        if (best == 1e300) log.push_back(format("  %s: no rounding at %.1f m keeps the continuation below F(50,10)", name, h[j]));
+        if (best == 1e300)
+            log.push_back(format(
+                "  %s: no rounding at %.1f m keeps the continuation below F(50,10)", name, h[j]));
         changed += (best_a != ra) + (best_b != rb);
         t50[ca] = best_a;
         t50[cb] = best_b;
     }
-    log.push_back(format("  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation", name, changed));
+    log.push_back(format(
+        "  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation",
+        name, changed));
 }
 
 // Above the highest antenna (1524 m, up to the 1600 m the engine accepts)
@@ -594,8 +596,8 @@ void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixe
             t[c] += 1;
             if (!order_holds(t, R, d, c)) {
                 t[c] -= 1;
-                log.push_back(format("  %s: row %d cannot keep rising above the top height", name,
-                                     i + 1));
+                log.push_back(
+                    format("  %s: row %d cannot keep rising above the top height", name, i + 1));
                 break;
             }
             ++raised;
@@ -658,9 +660,9 @@ TableSet build_tables(const Inputs& in) {
     {
         // The first shape gives the slopes that set each figure's tolerance.
         const FarShape first{{4.0, 3.0, 0.1}};
-        const StoredTable T = to_float(loss_to_field(
-            g.d50, prior_low50(g, printed_row(in, LO50, 1), printed_row(in, LO50, 6),
-                               printed_row(in, LO50, 25), first, nullptr)));
+        const StoredTable T = to_float(
+            loss_to_field(g.d50, prior_low50(g, printed_row(in, LO50, 1), printed_row(in, LO50, 6),
+                                             printed_row(in, LO50, 25), first, nullptr)));
         for (const Reference& r : refs50) targets50.push_back(target_of(r, 0, T));
     }
 
@@ -725,16 +727,16 @@ TableSet build_tables(const Inputs& in) {
             }
             if (!improved) break;
         }
-        log.push_back(format("  horizon %.4f (sqrt(h) %+.4f) km, width %.4f decades: rms miss "
-                             "%.4f tolerances",
-                             shape.e[0], shape.e[1], shape.e[2], std::sqrt(sumsq(r) / K)));
+        log.push_back(
+            format("  horizon %.4f (sqrt(h) %+.4f) km, width %.4f decades: rms miss "
+                   "%.4f tolerances",
+                   shape.e[0], shape.e[1], shape.e[2], std::sqrt(sumsq(r) / K)));
     }
     const std::vector<double> P50 = prior_low50(g, lo1, lo6, lo25, shape, &log);
     const std::vector<bool> fixed50 = fixed_rows(R50, {0, 5, R50 - 1});
     const Roughness q50 = make_roughness(g.u50, g.v, fixed50, 1.0, 1.0, RIDGE);
     log.push_back("LOVHF50 fit through the engine's surface:");
-    std::vector<double> x50 = fit_corrections(0, g.d50, P50, q50, targets50, log);
-    if (std::getenv("NODELTA")) std::fill(x50.begin(), x50.end(), 0.0);
+    const std::vector<double> x50 = fit_corrections(0, g.d50, P50, q50, targets50, log);
     std::vector<double> A50 = P50;
     for (size_t a = 0; a < q50.size(); ++a) A50[q50.cell[a]] += x50[a];
     std::vector<double> F50 = loss_to_field(g.d50, A50);
@@ -747,16 +749,35 @@ TableSet build_tables(const Inputs& in) {
     discrete_search(0, g.d50, P50, q50, refs50, g.h, F50, out.tenths[LO50], log);
     out.printed[LO50] = fixed50;
 
-    // The other two bands carry the low band's shape: the same near-station
-    // transition and horizon step built on their own printed rows, plus the
-    // low band's fitted corrections.
+    // The other two bands carry the low band's shape: their difference from
+    // it is a monotone curve in log-distance through the differences at
+    // their printed rows, so between those rows each band keeps the order
+    // and spacing its printed rows show. Where the difference shrinks with
+    // height faster than the low band gains (close in, at the tallest
+    // antennas, where the fields are all near free space) the field is held
+    // level with height rather than let fall.
     for (int id : {HI50, UHF50}) {
         const auto& r1 = printed_row(in, id, 1);
         const auto& r6 = printed_row(in, id, 6);
         const auto& r25 = printed_row(in, id, 25);
-        std::vector<double> A = prior_low50(g, r1, r6, r25, shape, nullptr);
-        for (size_t a = 0; a < q50.size(); ++a) A[q50.cell[a]] += x50[a];
-        std::vector<double> F = loss_to_field(g.d50, A);
+        std::vector<double> F(R50 * NH);
+        for (int j = 0; j < NH; ++j) {
+            const MonotoneCubic diff({g.u50[0], g.u50[5], g.u50[R50 - 1]},
+                                     {r1[j] - lo1[j], r6[j] - lo6[j], r25[j] - lo25[j]});
+            // The loss below free space keeps at least the smallest share of
+            // the low band's loss that the band's printed rows show.
+            const double share =
+                std::min((free_space(g.d50[0]) - r1[j]) / (free_space(g.d50[0]) - lo1[j]),
+                         (free_space(g.d50[5]) - r6[j]) / (free_space(g.d50[5]) - lo6[j]));
+            for (int i = 0; i < R50; ++i) {
+                const double fs = free_space(g.d50[i]);
+                F[i * NH + j] =
+                    std::min(F50[i * NH + j] + diff(g.u50[i]), fs - share * (fs - F50[i * NH + j]));
+            }
+        }
+        for (int i = 0; i < R50; ++i) {
+            for (int j = 1; j < NH; ++j) F[i * NH + j] = std::max(F[i * NH + j], F[i * NH + j - 1]);
+        }
         set_row(F, 0, r1);
         set_row(F, 5, r6);
         set_row(F, R50 - 1, r25);
@@ -799,8 +820,8 @@ TableSet build_tables(const Inputs& in) {
             const double V482 = r30[j] - F50[(R10 - 1) * NH + j];
             for (int i = 0; i < R10; ++i) {
                 const double t = tau(i);
-                F[i * NH + j] = F50[i * NH + j] + V16 + (V482 - V16) * t * t +
-                                swell(i) * (b0 + b1 * w(j));
+                F[i * NH + j] =
+                    F50[i * NH + j] + V16 + (V482 - V16) * t * t + swell(i) * (b0 + b1 * w(j));
             }
         }
         set_row(F, 0, r1);
@@ -811,7 +832,8 @@ TableSet build_tables(const Inputs& in) {
     {
         log.push_back("LOVHF10 time-variability fit through the engine's surface:");
         std::vector<Target> targets10;
-        for (const Reference& r : refs10) targets10.push_back(target_of(r, 1, to_float(field10(0, b0, b1))));
+        for (const Reference& r : refs10)
+            targets10.push_back(target_of(r, 1, to_float(field10(0, b0, b1))));
         const size_t K = targets10.size();
         auto misses = [&](double c0, double c1) {
             const StoredTable T = to_float(field10(0, c0, c1));
@@ -826,10 +848,9 @@ TableSet build_tables(const Inputs& in) {
             if (std::fabs(r[0]) < 1e-4 && std::fabs(r[1]) < 1e-4) break;
             const std::vector<double> ra = misses(b0 + 0.01, b1);
             const std::vector<double> rb = misses(b0, b1 + 0.01);
-            const std::vector<double> st =
-                solve({(ra[0] - r[0]) / 0.01, (rb[0] - r[0]) / 0.01, (ra[1] - r[1]) / 0.01,
-                       (rb[1] - r[1]) / 0.01},
-                      {-r[0], -r[1]});
+            const std::vector<double> st = solve({(ra[0] - r[0]) / 0.01, (rb[0] - r[0]) / 0.01,
+                                                  (ra[1] - r[1]) / 0.01, (rb[1] - r[1]) / 0.01},
+                                                 {-r[0], -r[1]});
             b0 += st[0];
             b1 += st[1];
         }

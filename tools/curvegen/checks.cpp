@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
@@ -64,8 +63,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     std::vector<StoredTable> T;
     for (int id = 0; id < NTABLES; ++id) {
         T.push_back(as_float(tables.tenths[id]));
-        load_working_table(static_cast<int16_t>(table_band(id)), static_cast<int16_t>(table_curve(id)),
-                           T.back().data());
+        load_working_table(static_cast<int16_t>(table_band(id)),
+                           static_cast<int16_t>(table_curve(id)), T.back().data());
     }
     const std::vector<double> d50 = distance_grid50(), d10 = distance_grid10(), h = height_grid();
     std::vector<double> v;
@@ -100,11 +99,10 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
         for (int i = 0; i < R; ++i) {
             for (int j = 0; j < NH; ++j) {
                 const int c = i * NH + j;
-                if ((i > 0 && !(t[c] < t[c - NH])) || (j > 0 && t[c] < t[c - 1])) {
+                if ((i > 0 && !(t[c] < t[c - NH])) || (j > 0 && t[c] < t[c - 1]))
                     ++out.order_faults;
-                    if (std::getenv("CURVEGEN_DEBUG")) std::fprintf(stderr, "order %s row %d col %d\n", table_name(id), i, j);
-                }
-                out.free_space_margin = std::min(out.free_space_margin, free_space(d[i]) - t[c] / 10.0);
+                out.free_space_margin =
+                    std::min(out.free_space_margin, free_space(d[i]) - t[c] / 10.0);
             }
         }
         // The surface between the grid lines too, from 1.5 km to the end of the curves.
@@ -115,7 +113,6 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             for (int b = 0; b <= 60; ++b) {
                 const float hh = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 60.0));
                 const float f = read_surface(table_curve(id), T[id], dd, hh);
-                if (std::getenv("CURVEGEN_DEBUG") && free_space(dd) - f < 0.05) std::fprintf(stderr, "fs %s %g km %g m %g\n", table_name(id), dd, hh, free_space(dd) - f);
                 out.free_space_margin = std::min(out.free_space_margin, free_space(dd) - f);
             }
         }
@@ -126,7 +123,6 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             for (int i = 0; i < R; ++i) col.push_back(t[i * NH + j] / 10.0);
             const Bends b = bends(u, col);
             out.zigzag_distance[id] = std::max(out.zigzag_distance[id], b.zigzag);
-            if (std::getenv("CURVEGEN_DEBUG") && b.zigzag > 0.3) std::fprintf(stderr, "zzd %s col %d %.2f\n", table_name(id), j, b.zigzag);
             out.bend_distance[id] = std::max(out.bend_distance[id], b.largest);
         }
         for (int i = 0; i < R; ++i) {
@@ -134,8 +130,30 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             for (int j = 0; j < NH; ++j) row.push_back(t[i * NH + j] / 10.0);
             const Bends b = bends(v, row);
             out.zigzag_height[id] = std::max(out.zigzag_height[id], b.zigzag);
-            if (std::getenv("CURVEGEN_DEBUG") && b.zigzag > 0.3) std::fprintf(stderr, "zzh %s row %d %.2f\n", table_name(id), i, b.zigzag);
             out.bend_height[id] = std::max(out.bend_height[id], b.largest);
+        }
+    }
+    // The bands' differences between their printed rows stay within the
+    // differences at those rows.
+    out.band_spacing_excess = 0;
+    for (int curve = 0; curve < 2; ++curve) {
+        std::vector<int> printed_rows =
+            curve == 0 ? std::vector<int>{0, 5, 24} : std::vector<int>{0, 29};
+        for (int band = 1; band < 3; ++band) {
+            const std::vector<int>& a = tables.tenths[band * 2 + curve];
+            const std::vector<int>& lo = tables.tenths[curve];
+            for (size_t p = 0; p + 1 < printed_rows.size(); ++p) {
+                const int r0 = printed_rows[p], r1 = printed_rows[p + 1];
+                for (int j = 0; j < NH; ++j) {
+                    const int e0 = a[r0 * NH + j] - lo[r0 * NH + j];
+                    const int e1 = a[r1 * NH + j] - lo[r1 * NH + j];
+                    for (int i = r0 + 1; i < r1; ++i) {
+                        const int e = a[i * NH + j] - lo[i * NH + j];
+                        const int excess = std::max(e - std::max(e0, e1), std::min(e0, e1) - e);
+                        out.band_spacing_excess = std::max(out.band_spacing_excess, excess / 10.0);
+                    }
+                }
+            }
         }
     }
     // F(50,10) against the F(50,50) surface, from 32 km on.
@@ -145,8 +163,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             for (int j = 0; j < NH; ++j) {
                 const float f50 = read_surface(0, T[band * 2], static_cast<float>(d10[i]),
                                                static_cast<float>(h[j]));
-                out.f10_margin = std::min(out.f10_margin, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
-                if (std::getenv("CURVEGEN_DEBUG") && tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50 < 0.05) std::fprintf(stderr, "f10 band %d row %d col %d %g\n", band, i, j, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
+                out.f10_margin =
+                    std::min(out.f10_margin, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
             }
         }
     }
@@ -167,16 +185,14 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                             prev = -1;
                             continue;
                         }
-                        if (dist < prev) {
-                            ++out.reach_faults;
-                            if (std::getenv("CURVEGEN_DEBUG")) std::fprintf(stderr, "reach-erp band %d curve %d field %g erp %g haat %g: %g after %g\n", band, curve, field, erp, haat, dist, prev);
-                        }
+                        if (dist < prev) ++out.reach_faults;
                         prev = dist;
                         logd.push_back(std::log10(dist));
                         const size_t k = logd.size() - 1;
                         if (k >= 2) {
-                            out.reach_roughness = std::max(
-                                out.reach_roughness, std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]));
+                            out.reach_roughness =
+                                std::max(out.reach_roughness,
+                                         std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]));
                         }
                     }
                 }
@@ -184,16 +200,14 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                     const float erp = static_cast<float>(0.01 * std::pow(1e4, a / 20.0));
                     float prev = -1;
                     for (int b = 0; b <= 48; ++b) {
-                        const float haat = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 48.0));
+                        const float haat =
+                            static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 48.0));
                         const float dist = distance_for(band, curve, erp, haat, field);
                         if (dist <= 0) {
                             prev = -1;
                             continue;
                         }
-                        if (dist < prev) {
-                            ++out.reach_faults;
-                            if (std::getenv("CURVEGEN_DEBUG")) std::fprintf(stderr, "reach band %d curve %d field %g erp %g haat %g: %g after %g\n", band, curve, field, erp, haat, dist, prev);
-                        }
+                        if (dist < prev) ++out.reach_faults;
                         prev = dist;
                     }
                 }
@@ -201,9 +215,13 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
         }
     }
     out.lines.push_back(line("Order faults: %.0f", out.order_faults));
-    out.lines.push_back(line("Least margin below free space (tables and surface): %.3f dB",
-                             out.free_space_margin));
+    out.lines.push_back(
+        line("Least margin below free space (tables and surface): %.3f dB", out.free_space_margin));
     out.lines.push_back(line("Least F(50,10) - F(50,50) from 32 km on: %.3f dB", out.f10_margin));
+    out.lines.push_back(
+        line("Largest excess of a band's difference from the low band over the "
+             "differences at its printed rows: %.1f dB",
+             out.band_spacing_excess));
     for (int id = 0; id < NTABLES; ++id) {
         out.lines.push_back(std::string(table_name(id)) + ": " +
                             line("bends in log-distance: largest %.2f dB, largest zig-zag %.2f dB; "
@@ -211,9 +229,10 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                                  out.bend_distance[id], out.zigzag_distance[id],
                                  out.bend_height[id], out.zigzag_height[id]));
     }
-    out.lines.push_back(line("Reach: %.0f faults, largest second difference of log10 distance "
-                             "per 0.1 decade of ERP %.5f",
-                             out.reach_faults, out.reach_roughness));
+    out.lines.push_back(
+        line("Reach: %.0f faults, largest second difference of log10 distance "
+             "per 0.1 decade of ERP %.5f",
+             out.reach_faults, out.reach_roughness));
     return out;
 }
 

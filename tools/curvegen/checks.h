@@ -18,14 +18,15 @@ struct FigureCheck {
 
 struct Checks {
     std::vector<FigureCheck> figures;
-    int order_faults = 0;           // values that do not fall with distance or fall with height
-    double free_space_margin = 0;   // least FS - F over the tables and the surface, dB
-    double f10_margin = 0;          // least F(50,10) - F(50,50) from 32 km on, dB
+    int order_faults = 0;            // values that do not fall with distance or fall with height
+    double free_space_margin = 0;    // least FS - F over the tables and the surface, dB
+    double band_spacing_excess = 0;  // see run_checks
+    double f10_margin = 0;           // least F(50,10) - F(50,50) from 32 km on, dB
     // Bends of each table along log-distance and log-height (see bends()).
     double bend_distance[6] = {}, zigzag_distance[6] = {};
     double bend_height[6] = {}, zigzag_height[6] = {};
-    int reach_faults = 0;           // a station reaching less far with more power or height
-    double reach_roughness = 0;     // largest second difference of log-distance against log-ERP
+    int reach_faults = 0;            // a station reaching less far with more power or height
+    double reach_roughness = 0;      // largest second difference of log-distance against log-ERP
     std::vector<std::string> lines;  // readable summary
 };
 

@@ -1,7 +1,6 @@
 // curvegen: rebuilds the six curve tables from the printed rows and the
 // published figures in its inputs file.
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
@@ -29,7 +28,8 @@ int main(int argc, char** argv) {
         }
         if (argc >= 4) {
             for (int id = 0; id < curvegen::NTABLES; ++id) {
-                const std::string path = std::string(argv[3]) + "/" + curvegen::table_name(id) + ".svg";
+                const std::string path =
+                    std::string(argv[3]) + "/" + curvegen::table_name(id) + ".svg";
                 std::ofstream out(path, std::ios::binary);
                 out << curvegen::chart_svg(tables, id);
                 if (!out) throw std::runtime_error("cannot write " + path);
@@ -37,19 +37,6 @@ int main(int argc, char** argv) {
         }
         const curvegen::Checks checks = curvegen::run_checks(tables, inputs);
         for (const auto& line : checks.lines) std::printf("%s\n", line.c_str());
-        if (std::getenv("CURVEGEN_DUMP")) {
-            for (int id = 0; id < curvegen::NTABLES; ++id) {
-                std::printf("%s\n", curvegen::table_name(id));
-                const auto& t = tables.tenths[id];
-                for (size_t c = 0; c < t.size(); ++c) {
-                    if (std::getenv("CURVEGEN_SMOOTH")) {
-                        std::printf("%7.2f%s", tables.smooth[id][c], c % 13 == 12 ? "\n" : "");
-                    } else {
-                        std::printf("%6.1f%s", t[c] / 10.0, c % 13 == 12 ? "\n" : "");
-                    }
-                }
-            }
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "curvegen: %s\n", e.what());
         return 1;

@@ -45,8 +45,8 @@ struct NearLoss {
     double curvature_per_decade2(double d) const;  // d2A / dlog10(d)^2
 
     bool straight;
-    double c0, db;       // the transition form
-    double u1, a1, m;    // the straight form
+    double c0, db;     // the transition form
+    double u1, a1, m;  // the straight form
 };
 
 }  // namespace curvegen

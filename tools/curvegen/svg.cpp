@@ -54,18 +54,20 @@ std::string chart_svg(const TableSet& tables, int id) {
 
     std::string s;
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" + num(H) +
-         "\" viewBox=\"0 0 " + num(W) + " " + num(H) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+         "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" +
-         std::string(table_name(id)) + ": " + TITLE[id] + "</text>\n";
+    s += "<text x=\"" + num((LEFT + RIGHT) / 2) +
+         "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + std::string(table_name(id)) +
+         ": " + TITLE[id] + "</text>\n";
     s += "<text x=\"" + num((LEFT + RIGHT) / 2) +
          "\" y=\"46\" text-anchor=\"middle\">field strength for 1 kW ERP as the program reads the "
          "table; dots are table values, filled where printed</text>\n";
 
     // Grid lines and axis labels.
     for (double f = fmin; f <= fmax + 1e-9; f += 10.0) {
-        s += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(Y(f)) + "\" x2=\"" + num(RIGHT) + "\" y2=\"" +
-             num(Y(f)) + "\" stroke=\"#ddd\"/>\n";
+        s += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(Y(f)) + "\" x2=\"" + num(RIGHT) +
+             "\" y2=\"" + num(Y(f)) + "\" stroke=\"#ddd\"/>\n";
         s += "<text x=\"" + num(LEFT - 6) + "\" y=\"" + num(Y(f) + 4) + "\" text-anchor=\"end\">" +
              std::to_string(static_cast<int>(f)) + "</text>\n";
     }
@@ -74,11 +76,12 @@ std::string chart_svg(const TableSet& tables, int id) {
             const double km = decade * m;
             if (km < dmin || km > dmax) continue;
             const bool major = m == 1 || m == 2 || m == 5;
-            s += "<line x1=\"" + num(X(km)) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(X(km)) + "\" y2=\"" +
-                 num(BOTTOM) + "\" stroke=\"" + (major ? "#ccc" : "#eee") + "\"/>\n";
+            s += "<line x1=\"" + num(X(km)) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(X(km)) +
+                 "\" y2=\"" + num(BOTTOM) + "\" stroke=\"" + (major ? "#ccc" : "#eee") + "\"/>\n";
             if (major) {
-                s += "<text x=\"" + num(X(km)) + "\" y=\"" + num(BOTTOM + 16) + "\" text-anchor=\"middle\">" +
-                     std::to_string(static_cast<int>(km)) + "</text>\n";
+                s += "<text x=\"" + num(X(km)) + "\" y=\"" + num(BOTTOM + 16) +
+                     "\" text-anchor=\"middle\">" + std::to_string(static_cast<int>(km)) +
+                     "</text>\n";
             }
         }
     }
@@ -112,9 +115,9 @@ std::string chart_svg(const TableSet& tables, int id) {
         s += "\"/>\n";
         for (size_t i = 0; i < d.size(); ++i) {
             const bool printed = tables.printed[id][i * 13 + j];
-            s += "<circle cx=\"" + num(X(d[i])) + "\" cy=\"" + num(Y(tables.tenths[id][i * 13 + j] / 10.0)) +
-                 "\" r=\"2.2\" stroke=\"" + colour(j) + "\" fill=\"" + (printed ? colour(j) : "white") +
-                 "\"/>\n";
+            s += "<circle cx=\"" + num(X(d[i])) + "\" cy=\"" +
+                 num(Y(tables.tenths[id][i * 13 + j] / 10.0)) + "\" r=\"2.2\" stroke=\"" +
+                 colour(j) + "\" fill=\"" + (printed ? colour(j) : "white") + "\"/>\n";
         }
     }
 
@@ -123,15 +126,15 @@ std::string chart_svg(const TableSet& tables, int id) {
     s += "<text x=\"" + num(lx) + "\" y=\"" + num(TOP + 10) + "\">antenna height</text>\n";
     for (int j = 12; j >= 0; --j) {
         const double y = TOP + 30 + (12 - j) * 20;
-        s += "<line x1=\"" + num(lx) + "\" y1=\"" + num(y) + "\" x2=\"" + num(lx + 26) + "\" y2=\"" + num(y) +
-             "\" stroke-width=\"2\" stroke=\"" + colour(j) + "\"/>\n";
+        s += "<line x1=\"" + num(lx) + "\" y1=\"" + num(y) + "\" x2=\"" + num(lx + 26) +
+             "\" y2=\"" + num(y) + "\" stroke-width=\"2\" stroke=\"" + colour(j) + "\"/>\n";
         char label[48];
         std::snprintf(label, sizeof label, "%g m", h[j]);
         s += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(y + 4) + "\">" + label + "</text>\n";
     }
     const double fy = TOP + 30 + 13 * 20;
-    s += "<line x1=\"" + num(lx) + "\" y1=\"" + num(fy) + "\" x2=\"" + num(lx + 26) + "\" y2=\"" + num(fy) +
-         "\" stroke=\"#888\" stroke-dasharray=\"6 4\"/>\n";
+    s += "<line x1=\"" + num(lx) + "\" y1=\"" + num(fy) + "\" x2=\"" + num(lx + 26) + "\" y2=\"" +
+         num(fy) + "\" stroke=\"#888\" stroke-dasharray=\"6 4\"/>\n";
     s += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(fy + 4) + "\">free space</text>\n";
     s += "</svg>\n";
     return s;

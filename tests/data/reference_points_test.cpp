@@ -1,0 +1,139 @@
+// The published figures of the low-VHF and FM band through DELKOR, and the
+// reach of a station against its power and height in every band.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/delkor.h"
+
+namespace {
+
+struct Figure {
+    int16_t CURVE;
+    float ERP, HAAT, FIELD, distance;  // kW, m, dBu, km as published
+};
+
+const Figure FIGURES[] = {
+    {0, 6.0f, 100.0f, 70.0f, 16.2f},    {0, 6.0f, 100.0f, 60.0f, 28.3f},
+    {0, 25.0f, 100.0f, 60.0f, 39.1f},   {0, 50.0f, 150.0f, 60.0f, 52.2f},
+    {0, 100.0f, 299.0f, 70.0f, 50.0f},  {0, 100.0f, 299.0f, 60.0f, 72.3f},
+    {0, 100.0f, 450.0f, 60.0f, 83.4f},  {0, 100.0f, 600.0f, 70.0f, 67.7f},
+    {0, 100.0f, 600.0f, 60.0f, 91.8f},  {0, 6.0f, 100.0f, 34.0f, 82.7f},
+    {0, 12.5f, 300.0f, 34.0f, 114.3f},  {0, 50.0f, 150.0f, 34.0f, 117.6f},
+    {0, 100.0f, 600.0f, 34.0f, 175.1f}, {1, 50.0f, 150.0f, 34.0f, 171.9f},
+    {1, 12.5f, 300.0f, 34.0f, 154.7f},
+};
+
+TEST(ReferencePoints, DistancesRoundToThePublishedFigures) {
+    for (const Figure& f : FIGURES) {
+        for (int16_t CHANNEL : {265, 4}) {
+            float FIELD = f.FIELD, DISTANCE = 0.0f;
+            int16_t IERR = -1;
+            DELKOR(f.ERP, f.HAAT, CHANNEL, FIELD, DISTANCE, 2, f.CURVE, IERR);
+            EXPECT_EQ(IERR, 0);
+            EXPECT_EQ(std::round(DISTANCE * 10.0f) / 10.0f, f.distance)
+                << "curve " << f.CURVE << ", " << f.ERP << " kW, " << f.HAAT << " m, " << f.FIELD
+                << " dBu: " << DISTANCE << " km, channel " << CHANNEL;
+        }
+    }
+}
+
+TEST(ReferencePoints, FirstScreenShows60Point20Dbu) {
+    const float ERP = 6.0f, HAAT = 100.0f;
+    float FIELD = 0.0f, DISTANCE = 28.0f;
+    int16_t IERR = -1;
+    DELKOR(ERP, HAAT, 265, FIELD, DISTANCE, 1, 0, IERR);
+    EXPECT_EQ(IERR, 0);
+    EXPECT_GE(FIELD, 60.195f);
+    EXPECT_LT(FIELD, 60.205f);
+}
+
+// The distance to a field as read from the curves, or a negative value when
+// the engine answers from free space (code 1) or beyond the curves (code 2).
+float reach(int16_t CHANNEL, int16_t CURVE, float ERP, float HAAT, float FIELD) {
+    float DISTANCE = 0.0f;
+    int16_t IERR = 0;
+    DELKOR(ERP, HAAT, CHANNEL, FIELD, DISTANCE, 2, CURVE, IERR);
+    return IERR == 1 || IERR == 2 ? -1.0f : DISTANCE;
+}
+
+const int16_t CHANNELS[] = {265, 10, 40};  // one per band
+const float FIELDS[] = {80, 70, 60, 54, 48, 40, 34, 28, 20, 10};
+
+float erp_step(int a) {
+    return static_cast<float>(0.01 * std::pow(10.0, a / 10.0));
+}  // 0.01 to 100 kW
+float haat_step(int b, int n, double top = 1524.0) {
+    return static_cast<float>(30.0 * std::pow(top / 30.0, double(b) / n));
+}
+
+// More power reaches farther, and the distance grows smoothly: over steps of
+// a tenth of a decade of ERP the second difference of log10(distance) stays
+// small (a bend of the curves at one distance would show as a jump).
+TEST(Reach, GrowsSteadilyWithPower) {
+    for (int16_t CHANNEL : CHANNELS) {
+        for (int16_t CURVE : {0, 1}) {
+            for (float FIELD : FIELDS) {
+                for (int b = 0; b <= 12; ++b) {
+                    const float HAAT = haat_step(b, 12);
+                    std::vector<double> logd;
+                    for (int a = 0; a <= 40; ++a) {
+                        const float d = reach(CHANNEL, CURVE, erp_step(a), HAAT, FIELD);
+                        if (d < 0) {
+                            logd.clear();
+                            continue;
+                        }
+                        logd.push_back(std::log10(d));
+                        const size_t k = logd.size() - 1;
+                        if (k >= 1) {
+                            EXPECT_GE(logd[k], logd[k - 1])
+                                << CHANNEL << " " << CURVE << " " << FIELD << " dBu " << HAAT
+                                << " m " << erp_step(a) << " kW";
+                        }
+                        if (k >= 2) {
+                            EXPECT_LT(std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]), 0.05);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// More height reaches farther. Close to the station the printed rows of the
+// tallest antennas are level or nearly so (the first row, and the high-VHF
+// ten-mile row above 1219 m), and the engine's interpolation of such rows
+// dips by a few metres of distance; so this holds from 8 km out up to
+// 1219 m, and from 20 km out up to 1600 m.
+TEST(Reach, GrowsSteadilyWithHeight) {
+    for (int16_t CHANNEL : CHANNELS) {
+        for (int16_t CURVE : {0, 1}) {
+            for (float FIELD : FIELDS) {
+                for (int a = 0; a <= 40; a += 4) {
+                    std::vector<double> logd;
+                    for (int b = 0; b <= 48; ++b) {
+                        const float HAAT = haat_step(b, 48, 1600.0);
+                        const float d = reach(CHANNEL, CURVE, erp_step(a), HAAT, FIELD);
+                        if (d < 8.0f || (HAAT > 1219.2f && d < 20.0f)) {
+                            logd.clear();
+                            continue;
+                        }
+                        logd.push_back(std::log10(d));
+                        const size_t k = logd.size() - 1;
+                        if (k >= 1) {
+                            EXPECT_GE(logd[k], logd[k - 1])
+                                << CHANNEL << " " << CURVE << " " << FIELD << " dBu " << HAAT
+                                << " m " << erp_step(a) << " kW";
+                        }
+                        if (k >= 2) {
+                            EXPECT_LT(std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]), 0.05);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
