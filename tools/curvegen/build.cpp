@@ -400,7 +400,7 @@ struct Figure {
 
 double miss(const Reference& ref, double answer) {
     if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 10.0;
-    return std::max(0.0, std::fabs(answer - ref.distance) - 0.035);
+    return std::max(0.0, std::fabs(answer - ref.distance) - 0.03);
 }
 
 int interval(const std::vector<double>& x, double value) {
@@ -469,45 +469,115 @@ void discrete_search(int curve, const std::vector<double>& d, const std::vector<
             }
         }
     }
+    auto near = [](const Figure& f, int c) {
+        const int i = c / NH, j = c % NH;
+        return i >= f.row - 3 && i <= f.row + 4 && j >= f.col - 3 && j <= f.col + 4;
+    };
+    // The answers and total miss with t as it stands, recomputing only the
+    // figures near the changed cells.
+    auto evaluate = [&](std::initializer_list<int> changed, std::vector<double>& trial) {
+        load_low_band(curve, tenths_to_float(t));
+        trial = ans;
+        double m = 0;
+        for (size_t k = 0; k < figs.size(); ++k) {
+            for (int c : changed) {
+                if (near(figs[k], c)) {
+                    trial[k] = engine_answer(figs[k].ref);
+                    break;
+                }
+            }
+            m += miss(figs[k].ref, trial[k]);
+        }
+        return m;
+    };
+    auto allowed = [&](int c) {
+        return std::fabs(t[c] / 10.0 - smooth[c]) <= MOVE_LIMIT && order_holds(t, R, d, c);
+    };
+    auto apply = [&](int c, int step) {
+        const size_t a = static_cast<size_t>(q.index[c]);
+        const double s = -step / 10.0;  // the change of loss
+        x[a] += s;
+        for (size_t b = 0; b < n; ++b) Hx[b] += q.H[b * n + a] * s;
+    };
     int moves = 0;
-    for (int pass = 0; pass < 200; ++pass) {
-        bool moved = false;
-        for (int c : candidates) {
-            for (int step : {1, -1}) {
-                t[c] += step;
-                if (std::fabs(t[c] / 10.0 - smooth[c]) > MOVE_LIMIT || !order_holds(t, R, d, c)) {
-                    t[c] -= step;
-                    continue;
-                }
-                const size_t a = static_cast<size_t>(q.index[c]);
-                const double s = -step / 10.0;  // the change of loss
-                const double d_rough = 2.0 * s * Hx[a] + s * s * q.H[a * n + a];
-                load_low_band(curve, tenths_to_float(t));
-                std::vector<double> trial = ans;
-                double trial_miss = 0;
-                const int i = c / NH, j = c % NH;
-                for (size_t k = 0; k < figs.size(); ++k) {
-                    const Figure& f = figs[k];
-                    if (i >= f.row - 3 && i <= f.row + 4 && j >= f.col - 3 && j <= f.col + 4) {
-                        trial[k] = engine_answer(f.ref);
+    for (int round = 0; round < 50; ++round) {
+        // Single moves, while they help.
+        for (int pass = 0; pass < 200; ++pass) {
+            bool moved = false;
+            for (int c : candidates) {
+                for (int step : {1, -1}) {
+                    t[c] += step;
+                    if (!allowed(c)) {
+                        t[c] -= step;
+                        continue;
                     }
-                    trial_miss += miss(f.ref, trial[k]);
+                    const size_t a = static_cast<size_t>(q.index[c]);
+                    const double s = -step / 10.0;
+                    const double d_rough = 2.0 * s * Hx[a] + s * s * q.H[a * n + a];
+                    std::vector<double> trial;
+                    const double trial_miss = evaluate({c}, trial);
+                    const bool better = trial_miss < total_miss - 1e-9 ||
+                                        (trial_miss <= total_miss + 1e-12 && d_rough < -1e-9);
+                    if (!better) {
+                        t[c] -= step;
+                        continue;
+                    }
+                    ans = trial;
+                    total_miss = trial_miss;
+                    apply(c, step);
+                    moved = true;
+                    ++moves;
                 }
-                const bool better = trial_miss < total_miss - 1e-9 ||
-                                    (trial_miss <= total_miss + 1e-12 && d_rough < -1e-9);
-                if (!better) {
-                    t[c] -= step;
-                    continue;
+            }
+            if (!moved) break;
+        }
+        if (total_miss <= 0) break;
+        // Then the best pair of moves near a figure that is still missed:
+        // one figure's fine tuning may need one value up and another down.
+        double best = total_miss;
+        int bc1 = -1, bc2 = -1, bs1 = 0, bs2 = 0;
+        std::vector<double> best_ans;
+        for (size_t k = 0; k < figs.size(); ++k) {
+            if (miss(figs[k].ref, ans[k]) <= 0) continue;
+            std::vector<int> cells;
+            for (int c : candidates) {
+                const int i = c / NH, j = c % NH;
+                if (i >= figs[k].row - 1 && i <= figs[k].row + 2 && j >= figs[k].col - 1 &&
+                    j <= figs[k].col + 2) {
+                    cells.push_back(c);
                 }
-                ans = trial;
-                total_miss = trial_miss;
-                x[a] += s;
-                for (size_t b = 0; b < n; ++b) Hx[b] += q.H[b * n + a] * s;
-                moved = true;
-                ++moves;
+            }
+            for (size_t p1 = 0; p1 < cells.size(); ++p1) {
+                for (size_t p2 = p1 + 1; p2 < cells.size(); ++p2) {
+                    for (int s1 : {1, -1}) {
+                        for (int s2 : {1, -1}) {
+                            const int c1 = cells[p1], c2 = cells[p2];
+                            t[c1] += s1;
+                            t[c2] += s2;
+                            if (allowed(c1) && allowed(c2)) {
+                                std::vector<double> trial;
+                                const double m = evaluate({c1, c2}, trial);
+                                if (m < best - 1e-9) {
+                                    best = m;
+                                    bc1 = c1, bc2 = c2, bs1 = s1, bs2 = s2;
+                                    best_ans = trial;
+                                }
+                            }
+                            t[c1] -= s1;
+                            t[c2] -= s2;
+                        }
+                    }
+                }
             }
         }
-        if (!moved) break;
+        if (bc1 < 0) break;
+        t[bc1] += bs1;
+        t[bc2] += bs2;
+        apply(bc1, bs1);
+        apply(bc2, bs2);
+        ans = best_ans;
+        total_miss = best;
+        moves += 2;
     }
     log.push_back(format("  after %d moves of 0.1 dB: total miss %.4f, roughness %.4f", moves,
                          total_miss, q.energy(x)));
