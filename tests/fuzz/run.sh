@@ -6,8 +6,8 @@
 #
 # Needs clang++ and its sanitizer runtimes (Debian: clang, libclang-rt-dev).
 # The build goes to build-fuzz/ (or $FUZZ_BUILD_DIR); the corpus grown by a
-# run is kept in tests/fuzz/corpus-work/ (ignored by git), so later runs
-# start from it. Prints the executions each target reached; exits non-zero
+# run is kept in tests/fuzz/corpus-work/ (or $FUZZ_WORK_DIR; ignored by
+# git), so later runs start from it. Prints the executions each target reached; exits non-zero
 # on any finding, and names the input that shows it.
 set -uo pipefail
 
@@ -15,7 +15,7 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-work=$here/corpus-work
+work=${FUZZ_WORK_DIR:-$here/corpus-work}
 findings=$build/findings
 
 compiler=${FUZZ_CXX:-clang++}
