@@ -143,7 +143,7 @@ Roughness make_roughness(const std::vector<double>& u, const std::vector<double>
 //   dA/du = s(u) + (P - s(u)) S(u),
 // s the near-station slope, S a logistic step centred on the horizon
 // distance e0 (sqrt(h) + e1) km (the radio horizon of an antenna h metres
-// high grows as the square root of h; e1 stands for the receiving antenna)
+// high grows as the square root of h; e1 holds what does not grow with it)
 // with a width of e2 decades, shifted to start from 0 at ten miles so the
 // curve has no kink there. P follows from the printed last row. e0, e1 and
 // e2 are fitted to the published figures.
