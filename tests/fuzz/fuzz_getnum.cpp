@@ -73,29 +73,6 @@ std::string printable(std::string_view text) {
   return "\"" + out + "\"";
 }
 
-// A text of digits, blanks and at most one point, as a plain decimal
-// number: the value the conversion must give within rounding, with the
-// point placed where a missing one goes (after the last digit). Returns
-// false for any other text.
-bool plain_decimal(std::string_view text, double& value) {
-  std::string number;
-  size_t last_digit = std::string_view::npos;
-  int points = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') last_digit = i;
-    else if (c == '.') ++points;
-    else if (c != ' ') return false;
-  }
-  if (last_digit == std::string_view::npos || points > 1) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (points == 0 && i > last_digit) break;
-    number += text[i] == ' ' ? '0' : text[i];
-  }
-  value = std::strtod(number.c_str(), nullptr);
-  return true;
-}
-
 // read_internal on its own: only the first 10 positions of the text count,
 // characters stored beyond the current length never count, and a plain
 // decimal text reads as its number.
@@ -131,8 +108,9 @@ void fuzz_read_internal(std::string_view bytes, int16_t shorter) {
     fail("the exponent letters do not read alike", printable(field) + " and " + printable(letters));
 
   // With a point the text reads as written.
-  double expected;
-  if (field.find('.') != std::string_view::npos && plain_decimal(field, expected)) {
+  PlainNumber plain;
+  if (field.find('.') != std::string_view::npos && plain_number(field, plain)) {
+    const double expected = plain.exact;
     if (!full.ok || std::fabs(full.value - expected) > 1e-6 * std::fabs(expected))
       fail("read_internal misread a plain decimal number", printable(bytes) + " gave " + std::to_string(full.value));
   }
@@ -204,12 +182,13 @@ void fuzz_getnum(std::string_view bytes, const Bounds& bounds) {
 
   // Digits, blanks and at most one point: the number typed, read as a
   // plain decimal whatever the point's place.
-  double exact;
-  if (plain_decimal(line.substr(0, 10), exact)) {
+  PlainNumber plain;
+  if (plain_number(line.substr(0, 10), plain)) {
     // The bounds are taken as they stand in single precision: a number
     // typed as a bound is accepted. A number that differs from a bound by
     // less than the rounding to single precision is not judged.
-    const float expected = static_cast<float>(exact);
+    const double exact = plain.exact;
+    const float expected = plain.single;
     const bool inside = expected >= bounds.low && expected <= bounds.high;
     const auto near = [&](float bound) {
       return expected != bound && std::fabs(exact - bound) <= 1e-6 * std::fabs(bound);

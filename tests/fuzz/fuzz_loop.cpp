@@ -136,25 +136,6 @@ bool all_printable(std::string_view line) {
   return true;
 }
 
-// The number a typed line of digits, blanks and at most one point stands
-// for, with the point after the last digit when none was typed, rounded to
-// single precision as the conversion rounds. False for any other line.
-bool plain_number(std::string_view line, float& value) {
-  const std::string_view text = line.substr(0, 10);
-  size_t last_digit = std::string_view::npos;
-  int points = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') last_digit = i;
-    else if (text[i] == '.') ++points;
-    else if (text[i] != ' ') return false;
-  }
-  if (last_digit == std::string_view::npos || points > 1) return false;
-  std::string number;
-  for (size_t i = 0; i < text.size() && (points == 1 || i <= last_digit); ++i) number += text[i] == ' ' ? '0' : text[i];
-  value = std::strtof(number.c_str(), nullptr);
-  return true;
-}
-
 int last_prompt = -1;
 ProgramState last_state;
 
@@ -172,8 +153,9 @@ float known(const ProgramState& s) { return s.SWITCH == 1 ? s.DISTANCE : s.FIELD
 
 // A plain number is refused only when it lies outside the prompt's bounds.
 void check_refusal(int prompt, std::string_view line, const std::string& what) {
-  float number;
-  if (!all_printable(line) || !plain_number(line, number)) return;
+  PlainNumber plain;
+  if (!all_printable(line) || !plain_number(line.substr(0, 10), plain)) return;
+  const float number = plain.single;
   bool inside = false;
   switch (prompt) {
     case HAAT_PROMPT: inside = number >= 30.0f && number <= 1600.0f; break;
@@ -257,8 +239,9 @@ void check_command(int line_number, int prompt, const ProgramState& now) {
 
   // A plain number typed at a numeric prompt is taken exactly when it lies
   // in the prompt's bounds (for CHAN: when its whole part is a channel).
-  float number;
-  if (!typed || !plain_number(line, number)) return;
+  PlainNumber plain;
+  if (!typed || !plain_number(line.substr(0, 10), plain)) return;
+  const float number = plain.single;
   switch (last_prompt) {
     case HAAT_PROMPT:
       if (number < 30.0f || number > 1600.0f || now.HAAT != number) fail("HAAT took the entry wrongly", what);

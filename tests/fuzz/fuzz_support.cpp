@@ -45,6 +45,22 @@ void fail(const char* what, const std::string& detail) {
   std::abort();
 }
 
+bool plain_number(std::string_view text, PlainNumber& number) {
+  size_t last_digit = std::string_view::npos;
+  int points = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') last_digit = i;
+    else if (text[i] == '.') ++points;
+    else if (text[i] != ' ') return false;
+  }
+  if (last_digit == std::string_view::npos || points > 1) return false;
+  std::string digits;
+  for (size_t i = 0; i < text.size() && (points == 1 || i <= last_digit); ++i) digits += text[i] == ' ' ? '0' : text[i];
+  number.exact = std::strtod(digits.c_str(), nullptr);
+  number.single = std::strtof(digits.c_str(), nullptr);
+  return true;
+}
+
 void throw_program_exit() { throw ProgramExit{}; }
 
 void abort_on_exit() { fail("the program ended (a runtime report or a stop) where it must go on"); }

@@ -12,6 +12,16 @@ bool row_has_attr(int16_t row, uint8_t attr);
 // True when the text stands anywhere on the screen.
 bool screen_contains(std::string_view text);
 
+// A text of digits, blanks and at most one point read as the plain
+// decimal number it stands for: blanks are zeros and a missing point stands
+// after the last digit. Gives the number exactly and rounded to single
+// precision (as the conversion rounds); false for any other text.
+struct PlainNumber {
+  double exact;
+  float single;
+};
+bool plain_number(std::string_view text, PlainNumber& number);
+
 // What the target is doing, printed with any finding (a way out of the
 // program taken inside a call has no other way to say it).
 void set_context(std::string context);
