@@ -47,7 +47,7 @@ std::string table_source(const TableSet& tables) {
         s += table_curve(id) == 0 ? "[NDIST50 * NHGT] = {\n" : "[NDIST10 * NHGT] = {\n";
         for (size_t i = 0; i < d.size(); ++i) {
             char head[64];
-            std::snprintf(head, sizeof head, "    // %.6g km%s\n", d[i],
+            std::snprintf(head, sizeof head, "    // %.8g km%s\n", d[i],
                           tables.printed[id][i * 13] ? " (printed)" : "");
             s += head;
             s += "   ";
