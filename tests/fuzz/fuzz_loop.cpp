@@ -76,12 +76,31 @@ bool parameters_valid(float ERP, float HAAT, int16_t CHANNEL, int16_t SWITCH, in
          ERP <= 100.0f && HAAT >= 30.0f && HAAT <= 1600.0f;
 }
 
+// The screen as it stood before the last line was read.
+Cell last_screen[SCREEN_ROWS][SCREEN_COLS];
+void keep_screen() {
+  for (int16_t row = 0; row < SCREEN_ROWS; ++row)
+    for (int16_t col = 0; col < SCREEN_COLS; ++col) last_screen[row][col] = screen_cell(col, row);
+}
+// The checks read the copy: one pass over the model per line.
+std::string kept_row(int16_t row) {
+  std::string text(SCREEN_COLS, ' ');
+  for (int16_t col = 0; col < SCREEN_COLS; ++col) text[col] = static_cast<char>(last_screen[row][col].ch);
+  return text;
+}
+bool kept_row_has_attr(int16_t row, uint8_t attr) {
+  for (int16_t col = 0; col < SCREEN_COLS; ++col)
+    if (last_screen[row][col].attr != attr) return false;
+  return true;
+}
+
+
 // The number of an Fw.d field on row 7 stands for the value: within half
 // a unit of its last decimal, or asterisks when the value needs more
 // columns than the field has. Infinities and not-a-number values, shown
 // as "+", "-" or "?", are never right here.
 void check_number(const char* item, int16_t first, int16_t width, int16_t decimals, float value) {
-  const std::string text = row_text(7).substr(first, width);
+  const std::string text = kept_row(7).substr(first, width);
   const std::string detail = std::string(item) + " shows \"" + text + "\" for " + std::to_string(value);
   if (!std::isfinite(value)) fail("a value item holds an infinity or not-a-number", detail);
   if (text == std::string(width, '*')) {
@@ -100,13 +119,6 @@ void check_number(const char* item, int16_t first, int16_t width, int16_t decima
 }
 
 int reports_at_last_delkor = 0;
-
-// The screen as it stood before the last line was read.
-Cell last_screen[SCREEN_ROWS][SCREEN_COLS];
-void keep_screen() {
-  for (int16_t row = 0; row < SCREEN_ROWS; ++row)
-    for (int16_t col = 0; col < SCREEN_COLS; ++col) last_screen[row][col] = screen_cell(col, row);
-}
 
 void check_delkor_call(float ERP, float HAAT, int16_t CHANNEL, float, float, int16_t SWITCH, int16_t CURVE,
                        int16_t) {
@@ -273,7 +285,7 @@ void check_form(void*, int lines_read) {
   if (S.IERR != observed.last_IERR) fail("the state's IERR is not the code DELKOR returned", state);
 
   // Every read follows a prompt written on a cleared entry line.
-  const std::string entry = row_text(23).substr(0, 78);
+  const std::string entry = kept_row(23).substr(0, 78);
   int prompt = -1;
   for (int i = 0; i < PROMPT_COUNT; ++i)
     if (entry == padded(PROMPTS[i], 78) && cursor_column() == static_cast<int16_t>(PROMPTS[i].size()) &&
@@ -289,19 +301,19 @@ void check_form(void*, int lines_read) {
   if (reports_so_far() == reports_at_last_delkor) {
     const int16_t code = S.IERR;
     const std::string_view text = code >= 0 && code <= 9 ? STATUS_TEXTS[code] : "";
-    if (row_text(20) != padded(text, 80)) fail("the status line does not show the text of the code", state);
-    if (!row_has_attr(20, code == 0 ? BODY : ALERT)) fail("the status line is not in the colour of its code", state);
+    if (kept_row(20) != padded(text, 80)) fail("the status line does not show the text of the code", state);
+    if (!kept_row_has_attr(20, code == 0 ? BODY : ALERT)) fail("the status line is not in the colour of its code", state);
   }
   if (reports_so_far() > 0) return;
 
-  if (row_text(0).substr(0, BANNER1.size()) != BANNER1 || row_text(1).substr(0, BANNER2.size()) != BANNER2)
+  if (kept_row(0).substr(0, BANNER1.size()) != BANNER1 || kept_row(1).substr(0, BANNER2.size()) != BANNER2)
     fail("the banner is gone", state);
   for (int16_t row : {0, 1, 23, 24})
-    if (!row_has_attr(row, BAND)) fail("a band row lost its colour", state + " row " + std::to_string(row));
+    if (!kept_row_has_attr(row, BAND)) fail("a band row lost its colour", state + " row " + std::to_string(row));
   for (int16_t row = 2; row <= 22; ++row)
-    if (row != 20 && !row_has_attr(row, BODY)) fail("a body row lost its colour", state + " row " + std::to_string(row));
+    if (row != 20 && !kept_row_has_attr(row, BODY)) fail("a body row lost its colour", state + " row " + std::to_string(row));
 
-  const std::string row4 = row_text(4);
+  const std::string row4 = kept_row(4);
   if (row4.substr(0, 20) != (S.CURVE == 0 ? "QAV CURVE  F[50:50] " : "QAV CURVE  F[50:10] "))
     fail("the curve item does not show CURVE", state);
   if (row4.substr(21, 43) != (S.SWITCH == 1 ? "to FIND the FIELD (dbu) at a DISTANCE (km) "
