@@ -4,7 +4,8 @@
 // The six propagation curve tables: field strength in dBu for 1 kW ERP,
 // stored distance by distance, the 13 heights of HGRID for each distance.
 // Rows marked "printed" are the published rows; the others are
-// reconstructed by the generator (see docs/curve-data.md).
+// reconstructed by the generator (see "Where the curve values come from" in
+// README.md).
 #include "engine/curve_tables.h"
 
 // F(50,50), low VHF and FM (channels 2 to 6, 200 to 300).

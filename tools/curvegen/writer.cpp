@@ -34,7 +34,8 @@ std::string table_source(const TableSet& tables) {
     s += "// The six propagation curve tables: field strength in dBu for 1 kW ERP,\n";
     s += "// stored distance by distance, the 13 heights of HGRID for each distance.\n";
     s += "// Rows marked \"printed\" are the published rows; the others are\n";
-    s += "// reconstructed by the generator (see docs/curve-data.md).\n";
+    s += "// reconstructed by the generator (see \"Where the curve values come from\" in\n";
+    s += "// README.md).\n";
     s += "#include \"engine/curve_tables.h\"\n";
     const std::vector<double> d50 = distance_grid50(), d10 = distance_grid10();
     for (int id = 0; id < NTABLES; ++id) {
