@@ -561,6 +561,18 @@ inline int interval_of(float u, const float* X, int LX) {
   return static_cast<int>(hi);
 }
 
+// Whether u lies in interval IX, the interval of the point before it
+// (IX = 0: no point yet). A sweep's points mostly stay in one interval, and
+// two comparisons then give the interval the bisection would find: the grid
+// is strictly increasing, so u below X(1) is also below X(LX).
+inline bool same_interval(float u, const float* X, int LX, int IX) {
+  if (IX == 0) return false;
+  if (LX == 2) return true;
+  if (IX == LX + 1) return u >= X[LX - 1];
+  if (IX == 1) return u < X[0];
+  return u >= X[IX - 2] && u < X[IX - 1];
+}
+
 // The value of a patch at (u, v) by nested multiplication.
 inline float patch_value(const Patch& P, float u, float v) {
   const float (&COEF)[4][4] = P.COEF;
@@ -601,10 +613,11 @@ void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, 
   int PREVIY = 0;
   // A height equal to the one before it has the same interval: the
   // bisection only compares it with the grid lines. The engine's sweeps
-  // keep one height for all their points.
+  // keep one height for all their points, and a distance in the interval
+  // of the one before it needs no search either.
   int IY = 0;
   for (int K = 0; K < N; ++K) {
-    const int IX = interval_of(U[K], X, LX);
+    const int IX = same_interval(U[K], X, LX, PREVIX) ? PREVIX : interval_of(U[K], X, LX);
     if (K == 0 || !(V[K] == V[K - 1])) IY = interval_of(V[K], Y, LY);
     if (IX != PREVIX || IY != PREVIY) {
       PREVIX = IX;

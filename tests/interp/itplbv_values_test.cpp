@@ -241,6 +241,29 @@ TEST(ItplbvValues, ResultsIndependentOfPointOrder) {
   }
 }
 
+// A sweep that stays in one interval for several points reuses that
+// interval; crossing a grid line exactly, or an edge in either direction,
+// must still give the interval of a fresh search: one call over the sweep
+// equals every point alone, bit for bit.
+TEST(ItplbvValues, SweepAcrossGridLinesEqualsPointsAlone) {
+  const TestGrid g = make_grid({0.0f, 0.5f, 1.0f, 2.5f, 4.0f}, {0.0f, 1.0f, 3.0f},
+                               [](float x, float y) { return std::sin(x) * 10.0f + y * y * 0.3f; });
+  std::vector<float> U, V;
+  for (float u = -1.0f; u <= 5.0f; u += 0.25f) {  // exact on every grid line
+    U.push_back(u);
+    V.push_back(1.0f);
+  }
+  for (float u = 5.0f; u >= -1.0f; u -= 0.5f) {  // and back again
+    U.push_back(u);
+    V.push_back(3.0f);
+  }
+  const std::vector<float> W = interpolate(g, U, V);
+  for (size_t k = 0; k < U.size(); ++k) {
+    const float alone = interpolate_one(g, U[k], V[k]);
+    ASSERT_EQ(std::memcmp(&alone, &W[k], sizeof(float)), 0) << "u " << U[k] << " v " << V[k];
+  }
+}
+
 // The patch kept at the end of one call is never used by the next: a call
 // on other data in the same interval pair builds its own patch.
 TEST(ItplbvValues, EveryCallBuildsItsFirstPatch) {
