@@ -7,8 +7,9 @@
 # Needs clang++ and its sanitizer runtimes (Debian: clang, libclang-rt-dev).
 # The build goes to build-fuzz/ (or $FUZZ_BUILD_DIR); the corpus grown by a
 # run is kept in tests/fuzz/corpus-work/ (or $FUZZ_WORK_DIR; ignored by
-# git), so later runs start from it. Prints the executions each target reached; exits non-zero
-# on any finding, and names the input that shows it.
+# git), so later runs start from it. Prints the executions each target
+# reached; exits non-zero on any finding, and names the input that shows
+# it with the command that replays it.
 set -uo pipefail
 
 seconds=${1:-60}
@@ -52,8 +53,10 @@ for entry in $targets; do
   if [ "$rc" -ne 0 ]; then
     status=1
     echo "FINDING in $target (exit $rc):"
-    grep -E -A3 '^==== invariant broken|ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:' "$log" | head -20
-    grep -E '^artifact_prefix|Test unit written to' "$log" | tail -1
+    grep -a -E -A3 '^==== invariant broken|ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:' \
+      "$log" | head -20
+    unit=$(sed -n 's/.*Test unit written to //p' "$log" | tail -1)
+    [ -n "$unit" ] && echo "replay: $build/$target $unit"
     echo "full log: $log"
     summary+="$target: ${execs:-?} executions, FINDING"$'\n'
   else
