@@ -136,4 +136,28 @@ TEST(Reach, GrowsSteadilyWithHeight) {
     }
 }
 
+// A field the curves reach close to their far end is found there: the
+// distance search only looks past the last grid distance (to 301.5 and
+// 515 km), so a continuation of the tables that turned upward there would
+// turn such a field into "beyond the curves" with a distance of 0.
+TEST(Reach, FoundOutToTheEndOfTheCurves) {
+    for (int16_t CHANNEL : CHANNELS) {
+        for (int16_t CURVE : {0, 1}) {
+            const float last = CURVE == 0 ? 300.0f : 500.0f;
+            for (int b = 0; b <= 12; b += 3) {
+                const float HAAT = haat_step(b, 12, 1600.0);
+                for (float d = last - 60.0f; d <= last; d += 7.5f) {
+                    float FIELD = 0.0f, DISTANCE = d;
+                    int16_t IERR = -1;
+                    DELKOR(100.0f, HAAT, CHANNEL, FIELD, DISTANCE, 1, CURVE, IERR);
+                    ASSERT_EQ(IERR, 0);
+                    const float found = reach(CHANNEL, CURVE, 100.0f, HAAT, FIELD);
+                    EXPECT_NEAR(found, d, 0.05f)
+                        << CHANNEL << " curve " << CURVE << " " << HAAT << " m " << d << " km";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
