@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/delkor.h"
@@ -68,32 +70,47 @@ float haat_step(int b, int n, double top = 1524.0) {
     return static_cast<float>(30.0 * std::pow(top / 30.0, double(b) / n));
 }
 
-// More power reaches farther, and the distance grows smoothly: over steps of
-// a tenth of a decade of ERP the second difference of log10(distance) stays
-// small (a bend of the curves at one distance would show as a jump).
+// Follows the distances reached as one parameter steps on: each must not be
+// shorter than the one before, and over three steps the second difference
+// of log10(distance) stays small (a bend of the curves at one distance
+// would show as a jump). A step with no answer from the curves starts over.
+class SteadyGrowth {
+  public:
+    void restart() { logd_.clear(); }
+    void next(float d, const std::string& where) {
+        logd_.push_back(std::log10(d));
+        const size_t k = logd_.size() - 1;
+        if (k >= 1) EXPECT_GE(logd_[k], logd_[k - 1]) << where;
+        if (k >= 2) EXPECT_LT(std::fabs(logd_[k] - 2 * logd_[k - 1] + logd_[k - 2]), 0.05) << where;
+    }
+
+  private:
+    std::vector<double> logd_;
+};
+
+std::string where(int16_t CHANNEL, int16_t CURVE, float FIELD, float HAAT, float ERP) {
+    std::ostringstream s;
+    s << "channel " << CHANNEL << " curve " << CURVE << " " << FIELD << " dBu " << HAAT << " m "
+      << ERP << " kW";
+    return s.str();
+}
+
+// More power reaches farther, and the distance grows smoothly over steps of
+// a tenth of a decade of ERP.
 TEST(Reach, GrowsSteadilyWithPower) {
     for (int16_t CHANNEL : CHANNELS) {
         for (int16_t CURVE : {0, 1}) {
             for (float FIELD : FIELDS) {
                 for (int b = 0; b <= 12; ++b) {
                     const float HAAT = haat_step(b, 12);
-                    std::vector<double> logd;
+                    SteadyGrowth growth;
                     for (int a = 0; a <= 40; ++a) {
                         const float d = reach(CHANNEL, CURVE, erp_step(a), HAAT, FIELD);
                         if (d < 0) {
-                            logd.clear();
+                            growth.restart();
                             continue;
                         }
-                        logd.push_back(std::log10(d));
-                        const size_t k = logd.size() - 1;
-                        if (k >= 1) {
-                            EXPECT_GE(logd[k], logd[k - 1])
-                                << CHANNEL << " " << CURVE << " " << FIELD << " dBu " << HAAT
-                                << " m " << erp_step(a) << " kW";
-                        }
-                        if (k >= 2) {
-                            EXPECT_LT(std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]), 0.05);
-                        }
+                        growth.next(d, where(CHANNEL, CURVE, FIELD, HAAT, erp_step(a)));
                     }
                 }
             }
@@ -111,24 +128,15 @@ TEST(Reach, GrowsSteadilyWithHeight) {
         for (int16_t CURVE : {0, 1}) {
             for (float FIELD : FIELDS) {
                 for (int a = 0; a <= 40; a += 4) {
-                    std::vector<double> logd;
+                    SteadyGrowth growth;
                     for (int b = 0; b <= 48; ++b) {
                         const float HAAT = haat_step(b, 48, 1600.0);
                         const float d = reach(CHANNEL, CURVE, erp_step(a), HAAT, FIELD);
                         if (d < 8.0f || (HAAT > 1219.2f && d < 20.0f)) {
-                            logd.clear();
+                            growth.restart();
                             continue;
                         }
-                        logd.push_back(std::log10(d));
-                        const size_t k = logd.size() - 1;
-                        if (k >= 1) {
-                            EXPECT_GE(logd[k], logd[k - 1])
-                                << CHANNEL << " " << CURVE << " " << FIELD << " dBu " << HAAT
-                                << " m " << erp_step(a) << " kW";
-                        }
-                        if (k >= 2) {
-                            EXPECT_LT(std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]), 0.05);
-                        }
+                        growth.next(d, where(CHANNEL, CURVE, FIELD, HAAT, erp_step(a)));
                     }
                 }
             }

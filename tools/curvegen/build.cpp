@@ -18,6 +18,14 @@ constexpr int NH = 13;
 // Weight of the size of a correction against its roughness.
 constexpr double RIDGE = 3;
 const char* const NAMES[NTABLES] = {"LOVHF50", "LOVHF10", "HIVHF50", "HIVHF10", "UHF50", "UHF10"};
+const char* const DESCRIPTIONS[NTABLES] = {
+    "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
+    "F(50,10), low VHF and FM (channels 2 to 6, 200 to 300)",
+    "F(50,50), high VHF (channels 7 to 13)",
+    "F(50,10), high VHF (channels 7 to 13)",
+    "F(50,50), UHF (channels 14 to 83)",
+    "F(50,10), UHF (channels 14 to 83)",
+};
 
 std::string format(const char* f, ...) {
     char buf[512];
@@ -712,6 +720,7 @@ std::vector<double> field50_on_grid10(const Grids& g, const std::vector<double>&
 }  // namespace
 
 const char* table_name(int id) { return NAMES[id]; }
+const char* table_description(int id) { return DESCRIPTIONS[id]; }
 int table_curve(int id) { return id % 2; }
 int table_band(int id) { return id / 2; }
 int table_rows(int id) { return table_curve(id) == 0 ? 25 : 30; }

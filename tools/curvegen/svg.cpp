@@ -14,15 +14,6 @@ namespace {
 constexpr double W = 960, H = 680;
 constexpr double LEFT = 80, RIGHT = 760, TOP = 60, BOTTOM = 610;
 
-const char* const TITLE[NTABLES] = {
-    "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,10), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,50), high VHF (channels 7 to 13)",
-    "F(50,10), high VHF (channels 7 to 13)",
-    "F(50,50), UHF (channels 14 to 83)",
-    "F(50,10), UHF (channels 14 to 83)",
-};
-
 std::string num(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -59,7 +50,7 @@ std::string chart_svg(const TableSet& tables, int id) {
     s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     s += "<text x=\"" + num((LEFT + RIGHT) / 2) +
          "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + std::string(table_name(id)) +
-         ": " + TITLE[id] + "</text>\n";
+         ": " + table_description(id) + "</text>\n";
     s += "<text x=\"" + num((LEFT + RIGHT) / 2) +
          "\" y=\"46\" text-anchor=\"middle\">field strength for 1 kW ERP as the program reads the "
          "table; dots are table values, filled where printed</text>\n";

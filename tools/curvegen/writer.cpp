@@ -14,16 +14,6 @@ std::string literal(int tenths) {
     return buf;
 }
 
-namespace {
-const char* const DESCRIPTION[NTABLES] = {
-    "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,10), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,50), high VHF (channels 7 to 13)",
-    "F(50,10), high VHF (channels 7 to 13)",
-    "F(50,50), UHF (channels 14 to 83)",
-    "F(50,10), UHF (channels 14 to 83)",
-};
-}  // namespace
 
 std::string table_source(const TableSet& tables) {
     std::string s;
@@ -41,7 +31,7 @@ std::string table_source(const TableSet& tables) {
     for (int id = 0; id < NTABLES; ++id) {
         const std::vector<double>& d = table_curve(id) == 0 ? d50 : d10;
         s += "\n// ";
-        s += DESCRIPTION[id];
+        s += table_description(id);
         s += ".\n";
         s += "const float ";
         s += table_name(id);
