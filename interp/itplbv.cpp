@@ -561,6 +561,12 @@ inline int interval_of(float u, const float* X, int LX) {
   return static_cast<int>(hi);
 }
 
+inline bool strictly_increasing(const float* G, int count) {
+  for (int i = 1; i < count; ++i)
+    if (!(G[i - 1] - G[i] < 0.0f)) return false;
+  return true;
+}
+
 // Whether u lies in interval IX, the interval of the point before it
 // (IX = 0: no point yet). A sweep's points mostly stay in one interval, and
 // two comparisons then give the interval the bisection would find: the grid
@@ -615,9 +621,14 @@ void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, 
   // bisection only compares it with the grid lines. The engine's sweeps
   // keep one height for all their points, and a distance in the interval
   // of the one before it needs no search either.
+  // The check of the grid lets through lines that are not numbers (their
+  // difference is neither zero nor positive); the short cut holds only for
+  // lines that really increase.
+  const bool increasing = strictly_increasing(X, LX);
   int IY = 0;
   for (int K = 0; K < N; ++K) {
-    const int IX = same_interval(U[K], X, LX, PREVIX) ? PREVIX : interval_of(U[K], X, LX);
+    const int IX = increasing && same_interval(U[K], X, LX, PREVIX) ? PREVIX
+                                                                     : interval_of(U[K], X, LX);
     if (K == 0 || !(V[K] == V[K - 1])) IY = interval_of(V[K], Y, LY);
     if (IX != PREVIX || IY != PREVIY) {
       PREVIX = IX;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "interp/itplbv_internal.h"
@@ -262,6 +263,20 @@ TEST(ItplbvValues, SweepAcrossGridLinesEqualsPointsAlone) {
     const float alone = interpolate_one(g, U[k], V[k]);
     ASSERT_EQ(std::memcmp(&alone, &W[k], sizeof(float)), 0) << "u " << U[k] << " v " << V[k];
   }
+}
+
+// Grid lines that are not numbers pass the order check (their difference
+// is neither zero nor positive). The surface is then meaningless, but a
+// point must still get the interval a fresh search gives, whatever came
+// before it in the call.
+TEST(ItplbvValues, GridWithANotANumberLineStaysIndependentOfPointOrder) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const TestGrid g = make_grid({0.0f, 1.0f, 2.0f, 3.0f, NaN, -5.0f}, {0.0f, 1.0f, 2.0f},
+                               [](float x, float y) { return x + y; });
+  const float alone = interpolate_one(g, -1.0f, 0.5f);
+  const float after = interpolate(g, {-6.0f, -1.0f}, {0.5f, 0.5f})[1];
+  EXPECT_EQ(std::isnan(alone), std::isnan(after));
+  if (!std::isnan(alone)) EXPECT_EQ(alone, after);
 }
 
 // The patch kept at the end of one call is never used by the next: a call
