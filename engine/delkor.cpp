@@ -10,9 +10,20 @@
 #include "engine/working_tables.h"
 #include "interp/itplbv.h"
 
+int16_t band_of(int16_t CHANNEL) {
+    if (CHANNEL >= 7 && CHANNEL <= 13) return BAND_HIGH_VHF;
+    if (CHANNEL >= 14 && CHANNEL <= 83) return BAND_UHF;
+    return BAND_LOW_VHF_FM;  // 2 to 6, and the FM channels 200 to 300
+}
+
+void read_table(int16_t band, int16_t curve, int16_t N, const float* U, const float* V, float* W) {
+    constexpr int16_t IU = 1;  // the console, where ITPLBV writes its reports
+    const WorkingTable T = working_table(band, curve);
+    ITPLBV(IU, T.LX, NHGT, T.X, HGRID, T.Z, N, U, V, W);
+}
+
 namespace {
 
-constexpr int16_t IU = 1;  // the console, where ITPLBV writes its reports
 constexpr int16_t NSWEEP = 201;
 
 // Working storage of the distance search: one sweep of 201 points, reused
@@ -29,19 +40,6 @@ constexpr float LN_POW_LIMIT = 88.72f;
 // (1.1755e-38), rounded up: a distance below it is returned as 0.
 constexpr float LOG10_SMALLEST = -37.9f;
 
-int16_t band_of(int16_t CHANNEL) {
-    if (CHANNEL >= 7 && CHANNEL <= 13) return BAND_HIGH_VHF;
-    if (CHANNEL >= 14 && CHANNEL <= 83) return BAND_UHF;
-    return BAND_LOW_VHF_FM;  // 2 to 6, and the FM channels 200 to 300
-}
-
-// One reading of the band's table for curve number ICURVE at N points.
-void read_table(int16_t band, int16_t ICURVE, int16_t N, const float* U, const float* V,
-                float* W) {
-    const WorkingTable T = working_table(band, ICURVE);
-    ITPLBV(IU, T.LX, NHGT, T.X, HGRID, T.Z, N, U, V, W);
-}
-
 void field_at_distance(float ERPDB, float HAATC, int16_t band, float& FIELD, float DISTANCE,
                        int16_t CURVE, int16_t& IERR) {
     if (DISTANCE < 1.5f) {
@@ -57,7 +55,8 @@ void field_at_distance(float ERPDB, float HAATC, int16_t band, float& FIELD, flo
     FIELD = W + ERPDB;
 }
 
-// Free-space distance (km) to FIELD (dBu) for ERP (kW):
+}  // namespace
+
 // 0.007014271 * sqrt(ERP * 1000) / E with E = 1e-6 * 10^(FIELD / 20) V/m.
 // A field so strong that 10^(FIELD / 20) would overflow (above about
 // 770.6 dBu) is answered through the logarithm of the same formula,
@@ -74,6 +73,13 @@ float free_space_distance(float ERP, float FIELD) {
     if (LOGD < LOG10_SMALLEST) return 0.0f;
     return checked_pow(10.0f, LOGD, 0x0207);
 }
+
+float near_field_distance(float ERP, float FIELD) {
+    const float d = free_space_distance(ERP, FIELD);
+    return d > 1.5f ? 1.5f : d;
+}
+
+namespace {
 
 void logic_error_report() {
     write_formatted(
@@ -106,7 +112,7 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
                 continue;
             }
             IERR = 1;
-            DISTANCE = free_space_distance(ERP, FIELD);
+            DISTANCE = near_field_distance(ERP, FIELD);
             return;
         }
         // Field too weak for this sweep: move it outwards.

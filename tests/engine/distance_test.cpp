@@ -164,13 +164,68 @@ TEST(DistanceToField, FieldsEqualToSweepPoints) {
             EXPECT_EQ(o.IERR, 0);
         }
     }
+    // The curves at 1.5 km lie below free space there, so the field of
+    // the first sweep point is passed at the step itself.
     const float at_start = field_at(1.5f, 0, 6.0f);
     const Outcome o = distance_to(at_start, 0, 6.0f);
     EXPECT_EQ(o.IERR, 1);
-    EXPECT_NEAR(o.DISTANCE, free_space_km(6.0, at_start), 1e-5);
+    EXPECT_EQ(o.DISTANCE, 1.5f);
     const Outcome inside = distance_to(below(at_start), 0, 6.0f);
     EXPECT_EQ(inside.IERR, 0);
     EXPECT_NEAR(inside.DISTANCE, 1.5f, 1e-3f);
+}
+
+// Free space holds inside 1.5 km and the curves from there on. A field
+// between the two values at 1.5 km is passed at the step, 1.5 km, with
+// code 1; a field at least as strong as free space there keeps the
+// free-space distance. Either way the distance never exceeds 1.5 km, and
+// a weaker field is found beyond it.
+TEST(DistanceToField, FieldsAboveTheCurvesAtTheirStart) {
+    struct NearCase {
+        float ERP;
+        int16_t CHANNEL;
+        float HAAT;
+    };
+    const NearCase cases[] = {
+        {6.0f, 265, 100.0f}, {0.1f, 265, 30.0f}, {100.0f, 265, 600.0f},
+        {10.0f, 9, 300.0f},  {1.0f, 40, 1600.0f}, {0.01f, 2, 10.0f},
+    };
+    for (const NearCase& c : cases) {
+        const float curves = field_at(1.5f, 0, c.ERP, c.HAAT, c.CHANNEL);
+        const float free = field_at(below(1.5f), 0, c.ERP, c.HAAT, c.CHANNEL);
+        ASSERT_LT(curves, free) << c.ERP << " kW " << c.HAAT << " m";
+        for (int16_t CURVE : {int16_t(0), int16_t(1)}) {
+            const float between[] = {curves, std::nextafter(curves, free), 0.5f * (curves + free),
+                                     free - 0.01f};
+            for (float FIELD : between) {
+                const Outcome o = distance_to(FIELD, CURVE, c.ERP, c.HAAT, c.CHANNEL);
+                EXPECT_EQ(o.IERR, 1) << FIELD;
+                EXPECT_EQ(o.DISTANCE, 1.5f) << c.ERP << " kW, " << FIELD << " dBu";
+            }
+            const Outcome strong = distance_to(free + 0.01f, CURVE, c.ERP, c.HAAT, c.CHANNEL);
+            EXPECT_EQ(strong.IERR, 1);
+            EXPECT_LT(strong.DISTANCE, 1.5f);
+            EXPECT_NEAR(strong.DISTANCE, free_space_km(c.ERP, free + 0.01f), 1e-4);
+            const Outcome weak = distance_to(below(curves), CURVE, c.ERP, c.HAAT, c.CHANNEL);
+            EXPECT_GE(weak.DISTANCE, 1.5f);
+            EXPECT_LT(weak.DISTANCE, 2.0f);
+        }
+    }
+}
+
+// More power never reaches less far: a fixed field sought while the ERP
+// grows, through free space, the step at 1.5 km and the curves.
+TEST(DistanceToField, DistanceNeverShrinksAsPowerGrows) {
+    for (int16_t CURVE : {int16_t(0), int16_t(1)}) {
+        for (float FIELD : {100.0f, 108.7f, 111.0f, 60.0f}) {
+            float previous = 0.0f;
+            for (float ERP = 1.0f; ERP <= 12.0f; ERP += 0.05f) {
+                const Outcome o = distance_to(FIELD, CURVE, ERP, 100.0f);
+                EXPECT_GE(o.DISTANCE, previous) << FIELD << " dBu at " << ERP << " kW";
+                previous = o.DISTANCE;
+            }
+        }
+    }
 }
 
 // A field at least the F(50,10) field at 15 km is searched on F(50,50)

@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (IERR == 2 && !(DISTANCE == 0.0f || DISTANCE > 300.0f))
       fail("code 2 with a distance on the curves", call + " DISTANCE=" + std::to_string(DISTANCE));
     const float DMAX = CURVE == 0 ? 300.0f : 500.0f;
+    if (IERR == 1 && !(DISTANCE <= 1.5f))
+      fail("a free-space distance beyond the start of the curves", call + " DISTANCE=" + std::to_string(DISTANCE));
     if (IERR != 2 && DISTANCE > DMAX)
       fail("a distance beyond the curves without code 2", call + " DISTANCE=" + std::to_string(DISTANCE));
   }
