@@ -1,0 +1,99 @@
+// The library face of the engine: DELKOR and F5090 behind plain values.
+#include "engine/rarovar.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/delkor.h"
+#include "engine/f5090.h"
+
+namespace rarovar {
+
+namespace {
+
+constexpr int16_t FIND_FIELD = 1;
+constexpr int16_t FIND_DISTANCE = 2;
+
+// A channel outside the 16-bit range is no channel at all; it is handed to
+// the engine as 0, which the channel test refuses.
+int16_t engine_channel(int channel) {
+    return channel >= 2 && channel <= 300 ? int16_t(channel) : int16_t(0);
+}
+
+Answer call(const Station& s, Curve curve, int16_t SWITCH, double in) {
+    const float ERP = float(s.erp_kw);
+    const float HAAT = float(s.haat_m);
+    const int16_t CHANNEL = engine_channel(s.channel);
+    float FIELD = SWITCH == FIND_DISTANCE ? float(in) : 0.0f;
+    float DISTANCE = SWITCH == FIND_FIELD ? float(in) : 0.0f;
+    int16_t IERR = 0;
+    if (curve == Curve::F50_90) {
+        F5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
+    } else {
+        const int16_t CURVE = curve == Curve::F50_10 ? 1 : 0;
+        DELKOR(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
+    }
+    Answer a;
+    a.code = IERR;
+    a.value = SWITCH == FIND_FIELD ? FIELD : DISTANCE;
+    const bool refused = (IERR >= 3 && IERR <= 6) || IERR == 9;
+    a.answered = !refused && !(SWITCH == FIND_DISTANCE && IERR == 2 && DISTANCE == 0.0f);
+    if (refused) a.value = 0.0;
+    return a;
+}
+
+}  // namespace
+
+std::string_view message(int code) {
+    switch (code) {
+    case 0: return "";
+    case 1: return "free-space equation used to find the requested value";
+    case 2: return "distance exceeds the greatest value on the curves";
+    case 3: return "invalid channel number";
+    case 4: return "invalid curve selected";
+    case 5: return "invalid switch value";
+    case 6: return "ERP less than or equal to 0 kW";
+    case 7: return "HAAT less than 30 m, set to 30 m";
+    case 8: return "HAAT exceeds 1600 m, set to 1600 m";
+    case 9: return "invalid distance for the field at a distance";
+    default: return "unknown code";
+    }
+}
+
+Answer field_at(const Station& station, Curve curve, double distance_km) {
+    return call(station, curve, FIND_FIELD, distance_km);
+}
+
+Answer distance_to(const Station& station, Curve curve, double field_dbu) {
+    return call(station, curve, FIND_DISTANCE, field_dbu);
+}
+
+std::optional<int> channel_for_mhz(double mhz) {
+    if (!std::isfinite(mhz)) return std::nullopt;
+    // FM: 88.1 MHz is channel 201, then one channel per 0.2 MHz.
+    const double fm = (mhz - 88.1) / 0.2;
+    const double n = std::round(fm);
+    if (n >= 0.0 && n <= 99.0 && std::fabs(fm - n) < 1e-6) return 201 + int(n);
+    // TV channels, 6 MHz wide: 2-4 from 54 MHz, 5-6 from 76, 7-13 from 174,
+    // 14-83 from 470.
+    struct Block {
+        double low;
+        int first;
+        int last;
+    };
+    const Block blocks[] = {{54.0, 2, 4}, {76.0, 5, 6}, {174.0, 7, 13}, {470.0, 14, 83}};
+    for (const Block& b : blocks) {
+        const double high = b.low + 6.0 * (b.last - b.first + 1);
+        if (mhz >= b.low && mhz < high) return b.first + int((mhz - b.low) / 6.0);
+    }
+    return std::nullopt;
+}
+
+double dbu_from_mvm(double mv_per_m) { return 20.0 * std::log10(mv_per_m * 1000.0); }
+double mvm_from_dbu(double dbu) { return std::pow(10.0, dbu / 20.0) / 1000.0; }
+double km_from_mi(double mi) { return mi * 1.609344; }
+double mi_from_km(double km) { return km / 1.609344; }
+double kw_from_dbk(double dbk) { return std::pow(10.0, dbk / 10.0); }
+double dbk_from_kw(double kw) { return 10.0 * std::log10(kw); }
+
+}  // namespace rarovar
