@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "tools/curvegen/linalg.h"
@@ -16,7 +18,9 @@ namespace {
 
 constexpr int NH = 13;
 // Weight of the size of a correction against its roughness.
-constexpr double RIDGE = 3;
+const double RIDGE = getenv("CG_RIDGE") ? atof(getenv("CG_RIDGE")) : 3;
+const double WU = getenv("CG_WU") ? atof(getenv("CG_WU")) : 1;
+const double WV = getenv("CG_WV") ? atof(getenv("CG_WV")) : 1;
 const char* const NAMES[NTABLES] = {"LOVHF50", "LOVHF10", "HIVHF50", "HIVHF10", "UHF50", "UHF10"};
 const char* const DESCRIPTIONS[NTABLES] = {
     "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
@@ -271,83 +275,126 @@ std::vector<int> round_tenths(const std::vector<double>& F) {
     return t;
 }
 
-// A point the fitted surface must pass through: field T (dBu for 1 kW) at
-// (d, h).
+
+// A point the fitted surface must pass through: the value T at (d, h) of
+// what a figure reads (dBu for 1 kW: one table's surface, or 2 F(50,50) -
+// F(50,10) for an F(50,90) figure).
 struct Target {
     float d, h, T;
-    double tol;  // how far the field may miss T before the figure is lost, dB
+    double tol;  // how far the value may miss T before the figure is lost, dB
 };
 
 constexpr double TARGET_WEIGHT = 100.0;
 
-// A distance figure allows the field to miss by what 0.04 km of distance
-// changes (a little less than the 0.05 km of rounding, for a margin); a
-// field figure by 0.003 dB.
-Target target_of(const Reference& r, int curve, const StoredTable& shape) {
-    Target t{static_cast<float>(r.distance), static_cast<float>(r.haat),
+// What a set of corrections makes of the targets: the values the engine's
+// surfaces give at the target points.
+using Evaluate = std::function<void(const std::vector<double>& x, std::vector<double>& values)>;
+
+// A figure's target: its field for 1 kW at its distance, and how far the
+// value may miss it, from the slope of the value there: 0.8 of the
+// figure's distance tolerance (a margin for the rounding that follows), or
+// 0.003 dB for a field figure.
+Target target_of(const Reference& r, const std::function<float(float, float)>& value) {
+    Target t{static_cast<float>(r.distance), static_cast<float>(std::min(r.haat, 1600.0)),
              static_cast<float>(r.field) - power_db(r.erp), 0.003};
     if (!r.is_field) {
-        const float f0 = read_surface(curve, shape, t.d - 0.5f, t.h);
-        const float f1 = read_surface(curve, shape, t.d + 0.5f, t.h);
-        t.tol = 0.04 * std::fabs(f1 - f0);
+        const float f0 = value(t.d - 0.5f, t.h);
+        const float f1 = value(t.d + 0.5f, t.h);
+        t.tol = 0.8 * r.tolerance() * std::fabs(f1 - f0);
     }
     return t;
 }
 
-// ---------------------------------------------------------------------------
-// The smooth fit: corrections x to the loss of the free cells, as small in
-// roughness as the targets allow. The surface is the engine's, so the
-// targets are met through ITPLBV itself; its slope estimates make the
-// surface slightly non-linear in the table values, hence a few
-// Gauss-Newton steps, each solving the constrained least-roughness problem
-// for the linearised targets.
-
-std::vector<double> fit_corrections(int curve, const std::vector<double>& d,
-                                    const std::vector<double>& P, const Roughness& q,
-                                    const std::vector<Target>& targets,
-                                    std::vector<std::string>& log) {
-    const size_t n = q.size(), K = targets.size();
-    std::vector<float> U(K), V(K), W0(K), W1(K);
-    for (size_t k = 0; k < K; ++k) {
-        U[k] = targets[k].d;
-        V[k] = targets[k].h;
-    }
-    auto surface_with = [&](const std::vector<double>& corr) {
-        std::vector<double> A = P;
-        for (size_t a = 0; a < n; ++a) A[q.cell[a]] += corr[a];
-        return to_float(loss_to_field(d, A));
+// Damped Gauss-Newton for a few parameters: the p that makes the sum of
+// squares of residuals(p) least, from the start given. The Jacobian is
+// taken with steps of `step`.
+std::vector<double> least_squares(std::vector<double> p,
+                                  const std::function<std::vector<double>(const std::vector<double>&)>& residuals,
+                                  double step) {
+    const size_t P = p.size();
+    auto sumsq = [](const std::vector<double>& r) {
+        double ss = 0;
+        for (double v : r) ss += v * v;
+        return ss;
     };
-    auto objective = [&](const std::vector<double>& corr, std::vector<double>& r) {
-        const StoredTable T = surface_with(corr);
-        read_surface(curve, T, static_cast<int>(K), U.data(), V.data(), W1.data());
+    std::vector<double> r = residuals(p);
+    const size_t K = r.size();
+    double lambda = 1e-3;
+    for (int iteration = 0; iteration < 60; ++iteration) {
+        std::vector<double> J(K * P);
+        for (size_t a = 0; a < P; ++a) {
+            std::vector<double> pp = p;
+            pp[a] += step;
+            const std::vector<double> rp = residuals(pp);
+            for (size_t k = 0; k < K; ++k) J[k * P + a] = (rp[k] - r[k]) / step;
+        }
+        bool improved = false;
+        for (int tries = 0; tries < 10 && !improved; ++tries) {
+            std::vector<double> N(P * P, 0.0), rhs(P, 0.0);
+            for (size_t a = 0; a < P; ++a) {
+                for (size_t b2 = 0; b2 < P; ++b2) {
+                    for (size_t k = 0; k < K; ++k) N[a * P + b2] += J[k * P + a] * J[k * P + b2];
+                }
+                // A parameter with no effect (held at a bound) is kept where it is.
+                N[a * P + a] = N[a * P + a] * (1.0 + lambda) + 1e-12;
+                for (size_t k = 0; k < K; ++k) rhs[a] -= J[k * P + a] * r[k];
+            }
+            const std::vector<double> st = solve(N, rhs);
+            std::vector<double> trial = p;
+            for (size_t a = 0; a < P; ++a) trial[a] += st[a];
+            const std::vector<double> rt = residuals(trial);
+            if (sumsq(rt) < sumsq(r)) {
+                improved = sumsq(r) - sumsq(rt) > 1e-9 * sumsq(r);
+                p = trial;
+                r = rt;
+                lambda *= 0.3;
+                if (!improved) return p;
+            } else {
+                lambda *= 10.0;
+            }
+        }
+        if (!improved) break;
+    }
+    return p;
+}
+
+// The fit through the engine's surfaces: corrections x to the loss of the
+// free cells, as small in roughness as the targets allow. ITPLBV's slope
+// estimates make the surface slightly non-linear in the table values,
+// hence a few Gauss-Newton steps, each solving the least-roughness problem
+// for the linearised targets. The Jacobian is taken by moving one cell at
+// a time.
+std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target>& targets,
+                                    const Evaluate& eval, std::vector<std::string>& log) {
+    const size_t n = q.size(), K = targets.size();
+    std::vector<double> x(n, 0.0), r(K), v0(K), v1(K);
+    if (K == 0) return x;
+    auto objective = [&](const std::vector<double>& corr, std::vector<double>& res) {
+        eval(corr, v1);
         double e = q.energy(corr);
         for (size_t k = 0; k < K; ++k) {
-            r[k] = W1[k] - targets[k].T;
-            e += TARGET_WEIGHT * (r[k] / targets[k].tol) * (r[k] / targets[k].tol);
+            res[k] = v1[k] - targets[k].T;
+            e += TARGET_WEIGHT * (res[k] / targets[k].tol) * (res[k] / targets[k].tol);
         }
         return e;
     };
-    std::vector<double> x(n, 0.0), r(K);
     double e = objective(x, r);
     constexpr double STEP = 0.05;
     double lambda = 1e-3;
-    for (int iteration = 0; iteration < 40; ++iteration) {
+    for (int iteration = 0; iteration < 30; ++iteration) {
         double worst = 0;
         for (size_t k = 0; k < K; ++k) worst = std::max(worst, std::fabs(r[k]) / targets[k].tol);
         log.push_back(format("  step %d: objective %.3f, largest miss %.3f of its tolerance",
                              iteration, e, worst));
-        // J(k, a): change of the surface at target k per dB of loss added
-        // to free cell a.
-        StoredTable T = surface_with(x);
-        read_surface(curve, T, static_cast<int>(K), U.data(), V.data(), W0.data());
+        // J(k, a): change of target value k per dB of loss added to free cell a.
+        eval(x, v0);
         std::vector<double> J(K * n);
+        std::vector<double> xp = x;
         for (size_t a = 0; a < n; ++a) {
-            const int c = q.cell[a];
-            const float keep = T[c];
-            T[c] = static_cast<float>(keep - STEP);
-            read_surface(curve, T, static_cast<int>(K), U.data(), V.data(), W1.data());
-            T[c] = keep;
-            for (size_t k = 0; k < K; ++k) J[k * n + a] = (W1[k] - W0[k]) / STEP;
+            xp[a] = x[a] + STEP;
+            eval(xp, v1);
+            xp[a] = x[a];
+            for (size_t k = 0; k < K; ++k) J[k * n + a] = (v1[k] - v0[k]) / STEP;
         }
         bool improved = false;
         for (int tries = 0; tries < 12 && !improved; ++tries) {
@@ -387,34 +434,42 @@ std::vector<double> fit_corrections(int curve, const std::vector<double>& d,
         if (!improved) break;
     }
     for (size_t k = 0; k < K; ++k) {
-        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance", U[k],
-                             V[k], r[k], r[k] / targets[k].tol));
+        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance",
+                             targets[k].d, targets[k].h, r[k], r[k] / targets[k].tol));
     }
     return x;
 }
 
 // ---------------------------------------------------------------------------
 // The discrete search: the committed values are decimals with one digit, so
-// after rounding, single values near the reference points are moved by
-// 0.1 dB while that brings the engine's answers closer to the published
-// figures (with a margin, so the rounding of the answer is not on a knife
-// edge), and then while it makes the table smoother without losing a
-// figure. Moves that would break the order of the table are refused.
+// after rounding, single values near the figures (and pairs of them, where
+// single moves stall) are moved by 0.1 dB while that brings the engine's
+// answers closer to the published figures, with a margin so that no answer
+// stands on the edge of its tolerance. Moves that would break the order of
+// a table, or the rise of its top height, are refused.
 
-struct Figure {
-    Reference ref;
-    int row, col;  // the grid cell of the figure (lower corners)
+// A cell of one of the six tables.
+struct Cell {
+    int table, c;
 };
 
-double miss(const Reference& ref, double answer) {
-    if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 10.0;
-    return std::max(0.0, std::fabs(answer - ref.distance) - 0.03);
-}
+// Where a figure reads the tables: the lower corner of its grid cell in
+// each table it reads.
+struct Figure {
+    Reference ref;
+    std::vector<Cell> corners;  // c = row * NH + column of the lower corner
+};
 
 int interval(const std::vector<double>& x, double value) {
     int k = 0;
     while (k + 2 < static_cast<int>(x.size()) && x[k + 1] <= value) ++k;
     return k;
+}
+
+double miss(const Reference& ref, double answer) {
+    if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 10.0;
+    return std::max(0.0, std::fabs(answer - ref.distance) - 0.6 * ref.tolerance()) /
+           ref.tolerance();
 }
 
 bool order_holds(const std::vector<int>& t, int R, const std::vector<double>& d, int c) {
@@ -427,69 +482,85 @@ bool order_holds(const std::vector<int>& t, int R, const std::vector<double>& d,
     return at(i, j) / 10.0 < free_space(d[i]);
 }
 
+// Above the top height the engine continues each distance with the trend
+// of the last height steps; the last step must keep at least 3/7 of the
+// one before, or the continuation to 1600 m turns down.
+bool top_rises(const std::vector<int>& t, int row) {
+    const int c = row * NH + NH - 1;
+    return 7 * (t[c] - t[c - 1]) >= 3 * (t[c - 1] - t[c - 2]);
+}
+
 // No value leaves the smooth surface by more than this, so a move can only
 // round a value the other way or a tenth beyond.
 constexpr double MOVE_LIMIT = 0.2;
 
-void discrete_search(int curve, const std::vector<double>& d, const std::vector<double>& P,
-                     const Roughness& q, const std::vector<Reference>& refs,
-                     const std::vector<double>& h, const std::vector<double>& smooth,
-                     std::vector<int>& t, std::vector<std::string>& log) {
-    const int R = static_cast<int>(d.size());
+std::vector<Figure> figures_of(const std::vector<Reference>& refs, const Grids& g) {
     std::vector<Figure> figs;
     for (const Reference& r : refs) {
-        figs.push_back({r, interval(d, r.distance), interval(h, r.haat)});
-    }
-    const size_t n = q.size();
-    auto correction = [&](const std::vector<int>& tt) {
-        std::vector<double> x(n);
-        for (size_t a = 0; a < n; ++a) {
-            const int c = q.cell[a];
-            x[a] = free_space(d[c / NH]) - tt[c] / 10.0 - P[c];
+        Figure f{r, {}};
+        const int band = r.band();
+        const int col = interval(g.h, std::min(r.haat, 1600.0));
+        const bool near = r.distance < 15.0;
+        if (r.curve != CURVE_F10 || near) f.corners.push_back({band * 2, interval(g.d50, r.distance) * NH + col});
+        if (r.curve != CURVE_F50 && !near) {
+            f.corners.push_back({band * 2 + 1, interval(g.d10, r.distance) * NH + col});
         }
-        return x;
-    };
-    auto answers = [&](const std::vector<int>& tt) {
-        load_low_band(curve, tenths_to_float(tt));
-        std::vector<double> out;
-        for (const Figure& f : figs) out.push_back(engine_answer(f.ref));
-        return out;
-    };
-    std::vector<double> ans = answers(t);
-    double total_miss = 0;
-    for (size_t k = 0; k < figs.size(); ++k) total_miss += miss(figs[k].ref, ans[k]);
-    std::vector<double> x = correction(t);
-    std::vector<double> Hx(n, 0.0);
-    for (size_t a = 0; a < n; ++a) {
-        for (size_t b = 0; b < n; ++b) Hx[a] += q.H[a * n + b] * x[b];
+        figs.push_back(f);
     }
-    log.push_back(
-        format("  after rounding: total miss %.4f, roughness %.4f", total_miss, q.energy(x)));
-    // Candidate cells: the free cells within two lines of a figure's cell.
-    std::vector<int> candidates;
-    for (int c = 0; c < R * NH; ++c) {
-        if (q.index[c] < 0) continue;
-        const int i = c / NH, j = c % NH;
-        for (const Figure& f : figs) {
-            if (i >= f.row - 1 && i <= f.row + 2 && j >= f.col - 1 && j <= f.col + 2) {
-                candidates.push_back(c);
-                break;
+    return figs;
+}
+
+bool within(const Cell& corner, const Cell& cell, int below, int above) {
+    if (corner.table != cell.table) return false;
+    const int i0 = corner.c / NH, j0 = corner.c % NH, i = cell.c / NH, j = cell.c % NH;
+    return i >= i0 - below && i <= i0 + 1 + above && j >= j0 - below && j <= j0 + 1 + above;
+}
+
+void discrete_search(const std::vector<Reference>& refs, const Grids& g, TableSet& out,
+                     std::vector<std::string>& log) {
+    const std::vector<Figure> figs = figures_of(refs, g);
+    auto grid = [&](int table) -> const std::vector<double>& {
+        return table_curve(table) == 0 ? g.d50 : g.d10;
+    };
+    for (int id = 0; id < NTABLES; ++id) load_table(table_band(id), table_curve(id), tenths_to_float(out.tenths[id]));
+    std::vector<double> ans;
+    double total_miss = 0;
+    for (const Figure& f : figs) {
+        ans.push_back(engine_answer(f.ref));
+        total_miss += miss(f.ref, ans.back());
+    }
+    log.push_back(format("  after rounding: total miss %.4f", total_miss));
+    // Candidate cells: the free cells within one line of a figure's cell.
+    std::vector<Cell> candidates;
+    for (int id = 0; id < NTABLES; ++id) {
+        for (int c = 0; c < static_cast<int>(out.tenths[id].size()); ++c) {
+            if (out.printed[id][c]) continue;
+            const Cell cell{id, c};
+            for (const Figure& f : figs) {
+                bool hit = false;
+                for (const Cell& k : f.corners) hit = hit || within(k, cell, 1, 1);
+                if (hit) {
+                    candidates.push_back(cell);
+                    break;
+                }
             }
         }
     }
-    auto near = [](const Figure& f, int c) {
-        const int i = c / NH, j = c % NH;
-        return i >= f.row - 3 && i <= f.row + 4 && j >= f.col - 3 && j <= f.col + 4;
+    auto affects = [&](const Figure& f, const Cell& cell) {
+        for (const Cell& k : f.corners) {
+            if (within(k, cell, 3, 3)) return true;
+        }
+        return false;
     };
-    // The answers and total miss with t as it stands, recomputing only the
-    // figures near the changed cells.
-    auto evaluate = [&](std::initializer_list<int> changed, std::vector<double>& trial) {
-        load_low_band(curve, tenths_to_float(t));
+    auto evaluate = [&](std::initializer_list<Cell> changed, std::vector<double>& trial) {
+        for (const Cell& cell : changed) {
+            load_table(table_band(cell.table), table_curve(cell.table), tenths_to_float(out.tenths[cell.table]));
+        }
         trial = ans;
         double m = 0;
         for (size_t k = 0; k < figs.size(); ++k) {
-            for (int c : changed) {
-                if (near(figs[k], c)) {
+            for (const Cell& cell : changed) {
+                if (affects(figs[k], cell)) {
                     trial[k] = engine_answer(figs[k].ref);
                     break;
                 }
@@ -498,106 +569,94 @@ void discrete_search(int curve, const std::vector<double>& d, const std::vector<
         }
         return m;
     };
-    auto allowed = [&](int c) {
-        return std::fabs(t[c] / 10.0 - smooth[c]) <= MOVE_LIMIT && order_holds(t, R, d, c);
+    auto allowed = [&](const Cell& cell) {
+        const std::vector<int>& t = out.tenths[cell.table];
+        const int R = table_rows(cell.table);
+        return std::fabs(t[cell.c] / 10.0 - out.smooth[cell.table][cell.c]) <= MOVE_LIMIT + 1e-9 &&
+               order_holds(t, R, grid(cell.table), cell.c) && top_rises(t, cell.c / NH);
     };
-    auto apply = [&](int c, int step) {
-        const size_t a = static_cast<size_t>(q.index[c]);
-        const double s = -step / 10.0;  // the change of loss
-        x[a] += s;
-        for (size_t b = 0; b < n; ++b) Hx[b] += q.H[b * n + a] * s;
+    auto restore = [&](std::initializer_list<Cell> changed) {
+        for (const Cell& cell : changed) {
+            load_table(table_band(cell.table), table_curve(cell.table), tenths_to_float(out.tenths[cell.table]));
+        }
     };
     int moves = 0;
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 80 && total_miss > 0; ++round) {
         // Single moves, while they help.
-        for (int pass = 0; pass < 200; ++pass) {
+        for (int pass = 0; pass < 100; ++pass) {
             bool moved = false;
-            for (int c : candidates) {
+            for (const Cell& cell : candidates) {
                 for (int step : {1, -1}) {
-                    t[c] += step;
-                    if (!allowed(c)) {
-                        t[c] -= step;
+                    int& v = out.tenths[cell.table][cell.c];
+                    v += step;
+                    if (!allowed(cell)) {
+                        v -= step;
                         continue;
                     }
-                    const size_t a = static_cast<size_t>(q.index[c]);
-                    const double s = -step / 10.0;
-                    const double d_rough = 2.0 * s * Hx[a] + s * s * q.H[a * n + a];
                     std::vector<double> trial;
-                    const double trial_miss = evaluate({c}, trial);
-                    const bool better = trial_miss < total_miss - 1e-9 ||
-                                        (trial_miss <= total_miss + 1e-12 && d_rough < -1e-9);
-                    if (!better) {
-                        t[c] -= step;
-                        continue;
+                    const double trial_miss = evaluate({cell}, trial);
+                    if (trial_miss < total_miss - 1e-9) {
+                        ans = trial;
+                        total_miss = trial_miss;
+                        moved = true;
+                        ++moves;
+                    } else {
+                        v -= step;
+                        restore({cell});
                     }
-                    ans = trial;
-                    total_miss = trial_miss;
-                    apply(c, step);
-                    moved = true;
-                    ++moves;
                 }
             }
-            if (!moved) break;
+            if (!moved || total_miss <= 0) break;
         }
         if (total_miss <= 0) break;
-        // Then the best pair of moves near a figure that is still missed:
-        // one figure's fine tuning may need one value up and another down.
+        // Pairs of moves around a figure still missed.
         double best = total_miss;
-        int bc1 = -1, bc2 = -1, bs1 = 0, bs2 = 0;
+        Cell b1{-1, 0}, b2{-1, 0};
+        int bs1 = 0, bs2 = 0;
         std::vector<double> best_ans;
         for (size_t k = 0; k < figs.size(); ++k) {
             if (miss(figs[k].ref, ans[k]) <= 0) continue;
-            std::vector<int> cells;
-            for (int c : candidates) {
-                const int i = c / NH, j = c % NH;
-                if (i >= figs[k].row - 1 && i <= figs[k].row + 2 && j >= figs[k].col - 1 &&
-                    j <= figs[k].col + 2) {
-                    cells.push_back(c);
-                }
+            std::vector<Cell> cells;
+            for (const Cell& cell : candidates) {
+                bool hit = false;
+                for (const Cell& kk : figs[k].corners) hit = hit || within(kk, cell, 0, 0);
+                if (hit) cells.push_back(cell);
             }
             for (size_t p1 = 0; p1 < cells.size(); ++p1) {
                 for (size_t p2 = p1 + 1; p2 < cells.size(); ++p2) {
                     for (int s1 : {1, -1}) {
                         for (int s2 : {1, -1}) {
-                            const int c1 = cells[p1], c2 = cells[p2];
-                            t[c1] += s1;
-                            t[c2] += s2;
+                            const Cell c1 = cells[p1], c2 = cells[p2];
+                            out.tenths[c1.table][c1.c] += s1;
+                            out.tenths[c2.table][c2.c] += s2;
                             if (allowed(c1) && allowed(c2)) {
                                 std::vector<double> trial;
                                 const double m = evaluate({c1, c2}, trial);
                                 if (m < best - 1e-9) {
                                     best = m;
-                                    bc1 = c1, bc2 = c2, bs1 = s1, bs2 = s2;
+                                    b1 = c1, b2 = c2, bs1 = s1, bs2 = s2;
                                     best_ans = trial;
                                 }
                             }
-                            t[c1] -= s1;
-                            t[c2] -= s2;
+                            out.tenths[c1.table][c1.c] -= s1;
+                            out.tenths[c2.table][c2.c] -= s2;
+                            restore({c1, c2});
                         }
                     }
                 }
             }
         }
-        if (bc1 < 0) break;
-        t[bc1] += bs1;
-        t[bc2] += bs2;
-        apply(bc1, bs1);
-        apply(bc2, bs2);
+        if (b1.table < 0) break;
+        out.tenths[b1.table][b1.c] += bs1;
+        out.tenths[b2.table][b2.c] += bs2;
+        restore({b1, b2});
         ans = best_ans;
         total_miss = best;
         moves += 2;
     }
-    log.push_back(format("  after %d moves of 0.1 dB: total miss %.4f, roughness %.4f", moves,
-                         total_miss, q.energy(x)));
+    log.push_back(format("  after %d moves of 0.1 dB: total miss %.4f", moves, total_miss));
 }
 
-// Beyond its last distance ITPLBV continues an F(50,50) table along each
-// height with a parabola set by the last three rows, so a second difference
-// of a few tenths there (rounding alone gives that) bends the continuation
-// up by several dB at 300 miles, above the F(50,10) table. The two free rows
-// before the last are rounded, within 0.3 dB of the smooth values, so that
-// the continuation stays below the F(50,10) values, the order of the table
-// holds, and the values stay closest to the smooth ones.
 void fit_far_end(const std::vector<double>& d50, const std::vector<double>& d10,
                  const std::vector<double>& h, const std::vector<double>& smooth,
                  std::vector<int>& t50, const std::vector<int>& t10, const char* name,
@@ -717,6 +776,7 @@ std::vector<double> field50_on_grid10(const Grids& g, const std::vector<double>&
     return F;
 }
 
+
 }  // namespace
 
 const char* table_name(int id) { return NAMES[id]; }
@@ -731,110 +791,86 @@ TableSet build_tables(const Inputs& in) {
     const Grids g = make_grids();
     const int R50 = static_cast<int>(g.d50.size()), R10 = static_cast<int>(g.d10.size());
 
-    std::vector<Reference> refs50, refs10;
+    // The figures by the tables they read. An F(50,10) figure closer than
+    // 15 km is read from F(50,50), as the engine does.
+    std::vector<Reference> lo50_refs, lo10_refs, band_refs[3];
     for (const Reference& r : in.refs) {
-        (r.curve == 0 ? refs50 : refs10).push_back(r);
-    }
-    std::vector<Target> targets50;
-    {
-        // The first shape gives the slopes that set each figure's tolerance.
-        const FarShape first{{4.0, 3.0, 0.1}};
-        const StoredTable T = to_float(
-            loss_to_field(g.d50, prior_low50(g, printed_row(in, LO50, 1), printed_row(in, LO50, 6),
-                                             printed_row(in, LO50, 25), first, nullptr)));
-        for (const Reference& r : refs50) targets50.push_back(target_of(r, 0, T));
+        const bool near = r.distance < 15.0;
+        if (r.band() != 0) band_refs[r.band()].push_back(r);
+        else if (r.curve == CURVE_F50 || (r.curve == CURVE_F10 && near)) lo50_refs.push_back(r);
+        else if (r.curve == CURVE_F10) lo10_refs.push_back(r);
+        else band_refs[0].push_back(r);
     }
 
-    // Low band, F(50,50).
-    log.push_back("LOVHF50 shape before the fit:");
     const auto& lo1 = printed_row(in, LO50, 1);
     const auto& lo6 = printed_row(in, LO50, 6);
     const auto& lo25 = printed_row(in, LO50, 25);
-    // The shape's four coefficients by damped Gauss-Newton on the misses at
-    // the published figures.
+    auto low_prior = [&](const FarShape& sh, std::vector<std::string>* to) {
+        return prior_low50(g, lo1, lo6, lo25, sh, to);
+    };
+    std::vector<Target> targets50;
+    {
+        const FarShape first{{4.0, 3.0, 0.1}};
+        const StoredTable T = to_float(loss_to_field(g.d50, low_prior(first, nullptr)));
+        for (const Reference& r : lo50_refs) {
+            targets50.push_back(target_of(r, [&](float d, float h) { return read_surface(0, T, d, h); }));
+        }
+    }
+
+    log.push_back("LOVHF50 shape before the fit:");
     FarShape shape{{4.0, 3.0, 0.1}};
     {
-        const size_t K = targets50.size();
-        auto misses = [&](const FarShape& sh) {
-            const StoredTable T =
-                to_float(loss_to_field(g.d50, prior_low50(g, lo1, lo6, lo25, sh, nullptr)));
+        auto misses = [&](const std::vector<double>& p) {
+            const FarShape sh{{p[0], p[1], p[2]}};
+            const StoredTable T = to_float(loss_to_field(g.d50, low_prior(sh, nullptr)));
             std::vector<double> r;
-            for (const Target& tg : targets50) {
-                r.push_back((read_surface(0, T, tg.d, tg.h) - tg.T) / tg.tol);
-            }
+            for (const Target& tg : targets50) r.push_back((read_surface(0, T, tg.d, tg.h) - tg.T) / tg.tol);
             return r;
         };
-        auto sumsq = [](const std::vector<double>& r) {
-            double ss = 0;
-            for (double v : r) ss += v * v;
-            return ss;
-        };
-        double lambda = 1e-3;
-        std::vector<double> r = misses(shape);
-        for (int iteration = 0; iteration < 60; ++iteration) {
-            std::vector<double> J(K * NSHAPE);
-            for (int p = 0; p < NSHAPE; ++p) {
-                FarShape sp = shape;
-                sp.e[p] += 1e-4;
-                const std::vector<double> rp = misses(sp);
-                for (size_t k = 0; k < K; ++k) J[k * NSHAPE + p] = (rp[k] - r[k]) / 1e-4;
-            }
-            bool improved = false;
-            for (int tries = 0; tries < 10 && !improved; ++tries) {
-                std::vector<double> N(NSHAPE * NSHAPE, 0.0), rhs(NSHAPE, 0.0);
-                for (int p = 0; p < NSHAPE; ++p) {
-                    for (int p2 = 0; p2 < NSHAPE; ++p2) {
-                        for (size_t k = 0; k < K; ++k) {
-                            N[p * NSHAPE + p2] += J[k * NSHAPE + p] * J[k * NSHAPE + p2];
-                        }
-                    }
-                    N[p * NSHAPE + p] *= 1.0 + lambda;
-                    for (size_t k = 0; k < K; ++k) rhs[p] -= J[k * NSHAPE + p] * r[k];
-                }
-                const std::vector<double> st = solve(N, rhs);
-                FarShape trial = shape;
-                for (int p = 0; p < NSHAPE; ++p) trial.e[p] += st[p];
-                const std::vector<double> rt = misses(trial);
-                if (sumsq(rt) < sumsq(r)) {
-                    shape = trial;
-                    r = rt;
-                    lambda *= 0.3;
-                    improved = true;
-                } else {
-                    lambda *= 10.0;
-                }
-            }
-            if (!improved) break;
-        }
-        log.push_back(
-            format("  horizon %.4f (sqrt(h) %+.4f) km, width %.4f decades: rms miss "
-                   "%.4f tolerances",
-                   shape.e[0], shape.e[1], shape.e[2], std::sqrt(sumsq(r) / K)));
+        const std::vector<double> p = least_squares({shape.e[0], shape.e[1], shape.e[2]}, misses, 1e-4);
+        shape = FarShape{{p[0], p[1], p[2]}};
+        const std::vector<double> r = misses(p);
+        double ss = 0;
+        for (double v : r) ss += v * v;
+        log.push_back(format("  horizon %.4f (sqrt(h) %+.4f) km, width %.4f decades: rms miss "
+                             "%.4f tolerances",
+                             shape.e[0], shape.e[1], shape.e[2], std::sqrt(ss / std::max<size_t>(1, r.size()))));
     }
-    const std::vector<double> P50 = prior_low50(g, lo1, lo6, lo25, shape, &log);
+    const std::vector<double> P50 = low_prior(shape, &log);
     const std::vector<bool> fixed50 = fixed_rows(R50, {0, 5, R50 - 1});
-    const Roughness q50 = make_roughness(g.u50, g.v, fixed50, 1.0, 1.0, RIDGE);
+    const std::vector<bool> fixed10 = fixed_rows(R10, {0, R10 - 1});
+    const Roughness q50 = make_roughness(g.u50, g.v, fixed50, WU, WV, RIDGE);
+    const Roughness q10 = make_roughness(g.u10, g.v, fixed10, WU, WV, RIDGE);
+
+    // A loss correction on the free cells of a table, as fields.
+    auto corrected = [&](const std::vector<double>& F, const Roughness& q, const std::vector<double>& x) {
+        std::vector<double> out_f = F;
+        for (size_t a = 0; a < q.size(); ++a) out_f[q.cell[a]] -= x[a];
+        return out_f;
+    };
+    auto reader = [](int curve, const StoredTable& T, const std::vector<Target>& targets,
+                     std::vector<double>& values) {
+        values.resize(targets.size());
+        for (size_t k = 0; k < targets.size(); ++k) values[k] = read_surface(curve, T, targets[k].d, targets[k].h);
+    };
+
     log.push_back("LOVHF50 fit through the engine's surface:");
-    const std::vector<double> x50 = fit_corrections(0, g.d50, P50, q50, targets50, log);
-    std::vector<double> A50 = P50;
-    for (size_t a = 0; a < q50.size(); ++a) A50[q50.cell[a]] += x50[a];
-    std::vector<double> F50 = loss_to_field(g.d50, A50);
+    const std::vector<double> F50prior = loss_to_field(g.d50, P50);
+    const std::vector<double> x50 = fit_corrections(
+        q50, targets50,
+        [&](const std::vector<double>& x, std::vector<double>& v) {
+            reader(0, to_float(corrected(F50prior, q50, x)), targets50, v);
+        },
+        log);
+    std::vector<double> F50 = corrected(F50prior, q50, x50);
     set_row(F50, 0, lo1);
     set_row(F50, 5, lo6);
     set_row(F50, R50 - 1, lo25);
     out.smooth[LO50] = F50;
-    out.tenths[LO50] = round_tenths(F50);
-    log.push_back("LOVHF50 search over the decimals:");
-    discrete_search(0, g.d50, P50, q50, refs50, g.h, F50, out.tenths[LO50], log);
-    out.printed[LO50] = fixed50;
 
-    // The other two bands carry the low band's shape: their difference from
-    // it is a monotone curve in log-distance through the differences at
-    // their printed rows, so between those rows each band keeps the order
-    // and spacing its printed rows show. Where the difference shrinks with
-    // height faster than the low band gains (close in, at the tallest
-    // antennas, where the fields are all near free space) the field is held
-    // level with height rather than let fall.
+    // High VHF and UHF F(50,50): the low band plus each band's own
+    // difference, a monotone curve in log-distance through the differences
+    // at its printed rows.
     for (int id : {HI50, UHF50}) {
         const auto& r1 = printed_row(in, id, 1);
         const auto& r6 = printed_row(in, id, 6);
@@ -843,8 +879,6 @@ TableSet build_tables(const Inputs& in) {
         for (int j = 0; j < NH; ++j) {
             const MonotoneCubic diff({g.u50[0], g.u50[5], g.u50[R50 - 1]},
                                      {r1[j] - lo1[j], r6[j] - lo6[j], r25[j] - lo25[j]});
-            // The loss below free space keeps at least the smallest share of
-            // the low band's loss that the band's printed rows show.
             const double share =
                 std::min((free_space(g.d50[0]) - r1[j]) / (free_space(g.d50[0]) - lo1[j]),
                          (free_space(g.d50[5]) - r6[j]) / (free_space(g.d50[5]) - lo6[j]));
@@ -861,23 +895,13 @@ TableSet build_tables(const Inputs& in) {
         set_row(F, 5, r6);
         set_row(F, R50 - 1, r25);
         out.smooth[id] = F;
-        out.tenths[id] = round_tenths(F);
-        out.printed[id] = fixed50;
     }
 
-    // F(50,10): each band's F(50,50) field plus a time-variability term
-    //   V = V16 + (V482 - V16) tau^2 + B(tau) (b0 + b1 w),
-    // tau the position in log-distance between 10 and 300 miles, w that in
-    // log-height between the lowest and the highest antenna, V16 and V482
-    // the differences at the printed rows (the change between them starts
-    // flat, so V stays near its small ten-mile value close in, where the
-    // field of a high antenna is still close to free space), and
-    // B = k tau^3 (1 - tau)^2 a swell that starts flat too, peaks three
-    // fifths of the way out (B = 1 there) and has faded smoothly by 300
-    // miles. Beyond 200 miles the F(50,50) field goes on straight in dB
-    // against km with the slope of the table's end. b0 and b1 are fitted to
-    // the low band's F(50,10) figures; the other bands take the same swell
-    // between their own printed rows.
+    // F(50,10): the band's F(50,50) field plus a time-variability term that
+    // runs from the printed difference at ten miles to the one at 300
+    // miles, with a swell between them whose height (b0 + b1 w, w the
+    // height's place on the log-height grid) is fitted to the low band's
+    // figures.
     const double span10 = g.u10[R10 - 1] - g.u10[0];
     const double spanv = g.v[NH - 1] - g.v[0];
     auto tau = [&](int i) { return (g.u10[i] - g.u10[0]) / span10; };
@@ -886,60 +910,112 @@ TableSet build_tables(const Inputs& in) {
         return 729.0 / 16.0 * t * t * t * t * (1.0 - t) * (1.0 - t);
     };
     auto w = [&](int j) { return (g.v[j] - g.v[0]) / spanv; };
-    std::array<std::vector<double>, 3> F50on10;
-    for (int band = 0; band < 3; ++band) F50on10[band] = field50_on_grid10(g, out.smooth[band * 2]);
     auto field10 = [&](int band, double b0, double b1) {
         const int id10 = band * 2 + 1;
         const auto& r1 = printed_row(in, id10, 1);
         const auto& r30 = printed_row(in, id10, 30);
-        const std::vector<double>& F50 = F50on10[band];
+        const std::vector<double> F5 = field50_on_grid10(g, out.smooth[band * 2]);
         std::vector<double> F(R10 * NH);
         for (int j = 0; j < NH; ++j) {
-            const double V16 = r1[j] - F50[j];
-            const double V482 = r30[j] - F50[(R10 - 1) * NH + j];
+            const double V16 = r1[j] - F5[j];
+            const double V482 = r30[j] - F5[(R10 - 1) * NH + j];
             for (int i = 0; i < R10; ++i) {
                 const double t = tau(i);
                 F[i * NH + j] =
-                    F50[i * NH + j] + V16 + (V482 - V16) * t * t + swell(i) * (b0 + b1 * w(j));
+                    F5[i * NH + j] + V16 + (V482 - V16) * t * t + swell(i) * (b0 + b1 * w(j));
             }
         }
         set_row(F, 0, r1);
         set_row(F, R10 - 1, r30);
         return F;
     };
-    double b0 = 8.0, b1 = 0.0;
+    std::vector<Target> targets10;
     {
-        log.push_back("LOVHF10 time-variability fit through the engine's surface:");
-        std::vector<Target> targets10;
-        for (const Reference& r : refs10)
-            targets10.push_back(target_of(r, 1, to_float(field10(0, b0, b1))));
-        const size_t K = targets10.size();
-        auto misses = [&](double c0, double c1) {
-            const StoredTable T = to_float(field10(0, c0, c1));
-            std::vector<double> r;
-            for (const Target& tg : targets10) r.push_back(read_surface(1, T, tg.d, tg.h) - tg.T);
-            return r;
-        };
-        for (int iteration = 0; iteration < 20 && K == 2; ++iteration) {
-            const std::vector<double> r = misses(b0, b1);
-            log.push_back(format("  step %d: swell %.3f %+.3f w dB, misses %.4f %.4f dB", iteration,
-                                 b0, b1, r[0], r[1]));
-            if (std::fabs(r[0]) < 1e-4 && std::fabs(r[1]) < 1e-4) break;
-            const std::vector<double> ra = misses(b0 + 0.01, b1);
-            const std::vector<double> rb = misses(b0, b1 + 0.01);
-            const std::vector<double> st = solve({(ra[0] - r[0]) / 0.01, (rb[0] - r[0]) / 0.01,
-                                                  (ra[1] - r[1]) / 0.01, (rb[1] - r[1]) / 0.01},
-                                                 {-r[0], -r[1]});
-            b0 += st[0];
-            b1 += st[1];
+        const StoredTable T = to_float(field10(0, 8.0, 0.0));
+        for (const Reference& r : lo10_refs) {
+            targets10.push_back(target_of(r, [&](float d, float h) { return read_surface(1, T, d, h); }));
         }
     }
-    const std::vector<bool> fixed10 = fixed_rows(R10, {0, R10 - 1});
-    for (int band = 0; band < 3; ++band) {
-        const int id = band * 2 + 1;
-        out.smooth[id] = field10(band, b0, b1);
+    log.push_back("LOVHF10 time-variability swell fitted through the engine's surface:");
+    std::vector<double> b = {8.0, 0.0};
+    if (targets10.size() >= 2) {
+        auto misses = [&](const std::vector<double>& p) {
+            const StoredTable T = to_float(field10(0, p[0], p[1]));
+            std::vector<double> r;
+            for (const Target& tg : targets10) r.push_back((read_surface(1, T, tg.d, tg.h) - tg.T) / tg.tol);
+            return r;
+        };
+        b = least_squares(b, misses, 1e-3);
+    }
+    log.push_back(format("  swell %.3f %+.3f w dB", b[0], b[1]));
+    for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10(band, b[0], b[1]);
+
+    log.push_back("LOVHF10 fit through the engine's surface:");
+    {
+        const std::vector<double> F10prior = out.smooth[LO10];
+        const std::vector<double> x10 = fit_corrections(
+            q10, targets10,
+            [&](const std::vector<double>& x, std::vector<double>& v) {
+                reader(1, to_float(corrected(F10prior, q10, x)), targets10, v);
+            },
+            log);
+        out.smooth[LO10] = corrected(F10prior, q10, x10);
+    }
+
+    // The television bands: one correction of the loss, the same for both
+    // curve families of the band (so the time variability between them
+    // stays as built), fitted to the band's figures. An F(50,90) figure
+    // reads 2 F(50,50) - F(50,10).
+    for (int band = 1; band <= 2; ++band) {
+        const std::vector<Reference>& refs = band_refs[band];
+        if (refs.empty()) continue;
+        const int id50 = band * 2, id10 = band * 2 + 1;
+        const std::vector<double> F5 = out.smooth[id50], F1 = out.smooth[id10];
+        auto tables_with = [&](const std::vector<double>& x) {
+            std::vector<double> a = corrected(F5, q50, x), c = F1;
+            for (size_t k = 0; k < q50.size(); ++k) {
+                const int cell = q50.cell[k], i = cell / NH - 5;
+                if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
+            }
+            return std::make_pair(to_float(a), to_float(c));
+        };
+        auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d,
+                         float h) -> float {
+            const float w50 = read_surface(0, T50, d, h);
+            if (r.curve == CURVE_F50 || d < 15.0f) return w50;
+            const float w10 = read_surface(1, T10, d, h);
+            return r.curve == CURVE_F10 ? w10 : 2.0f * w50 - w10;
+        };
+        std::vector<Target> targets;
+        {
+            const auto T = tables_with(std::vector<double>(q50.size(), 0.0));
+            for (const Reference& r : refs) {
+                targets.push_back(target_of(r, [&](float d, float h) { return value(r, T.first, T.second, d, h); }));
+            }
+        }
+        log.push_back(format("%s and %s fit through the engine's surfaces:", NAMES[id50], NAMES[id10]));
+        const std::vector<double> x = fit_corrections(
+            q50, targets,
+            [&](const std::vector<double>& xx, std::vector<double>& v) {
+                const auto T = tables_with(xx);
+                v.resize(targets.size());
+                for (size_t k = 0; k < targets.size(); ++k) {
+                    v[k] = value(refs[k], T.first, T.second, targets[k].d, targets[k].h);
+                }
+            },
+            log);
+        out.smooth[id50] = corrected(F5, q50, x);
+        std::vector<double> c = F1;
+        for (size_t k = 0; k < q50.size(); ++k) {
+            const int cell = q50.cell[k], i = cell / NH - 5;
+            if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
+        }
+        out.smooth[id10] = c;
+    }
+
+    for (int id = 0; id < NTABLES; ++id) {
         out.tenths[id] = round_tenths(out.smooth[id]);
-        out.printed[id] = fixed10;
+        out.printed[id] = table_curve(id) == 0 ? fixed50 : fixed10;
     }
     log.push_back("Continuation of the F(50,50) tables beyond 200 miles:");
     for (int band = 0; band < 3; ++band) {
@@ -951,14 +1027,8 @@ TableSet build_tables(const Inputs& in) {
         keep_top_rising(table_curve(id) == 0 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
                         NAMES[id], log);
     }
-    {
-        log.push_back("LOVHF10 search over the decimals:");
-        std::vector<double> P10(R10 * NH);
-        for (int c = 0; c < R10 * NH; ++c) P10[c] = free_space(g.d10[c / NH]) - out.smooth[LO10][c];
-        const Roughness q10 = make_roughness(g.u10, g.v, fixed10, 1.0, 1.0, RIDGE);
-        load_low_band(0, tenths_to_float(out.tenths[LO50]));
-        discrete_search(1, g.d10, P10, q10, refs10, g.h, out.smooth[LO10], out.tenths[LO10], log);
-    }
+    log.push_back("Search over the decimals:");
+    discrete_search(in.refs, g, out, log);
     return out;
 }
 

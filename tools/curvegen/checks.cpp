@@ -41,6 +41,26 @@ float distance_for(int band, int curve, float erp, float haat, float field) {
 }
 }  // namespace
 
+const char* curve_name(int curve) {
+    return curve == CURVE_F50 ? "F(50,50)" : curve == CURVE_F10 ? "F(50,10)" : "F(50,90)";
+}
+
+std::string figure_line(const Reference& r, double answer) {
+    char buf[256];
+    if (r.is_field) {
+        std::snprintf(buf, sizeof buf,
+                      "  %s ch %3d %7.3f kW %6.1f m %6.1f km: field %.4f dBu, published %.2f",
+                      curve_name(r.curve), r.channel, r.erp, r.haat, r.distance, answer, r.field);
+    } else {
+        std::snprintf(buf, sizeof buf,
+                      "  %s ch %3d %7.3f kW %6.1f m %5.1f dBu: %8.3f km, published %7.3f "
+                      "(%+6.3f, tolerance %.3f)",
+                      curve_name(r.curve), r.channel, r.erp, r.haat, r.field, answer, r.distance,
+                      answer - r.distance, r.tolerance());
+    }
+    return buf;
+}
+
 Bends bends(const std::vector<double>& x, const std::vector<double>& y) {
     Bends out;
     std::vector<double> R;
@@ -71,23 +91,12 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     for (double x : h) v.push_back(std::log10(x));
 
     // The published figures.
-    out.lines.push_back("Published figures through DELKOR (channel 265):");
+    out.lines.push_back("Published figures through the engine:");
     for (const Reference& r : inputs.refs) {
         const double a = engine_answer(r);
         const bool met = reproduces(r, a);
         out.figures.push_back({r, a, met});
-        char buf[256];
-        const char* curve = r.curve ? "F(50,10)" : "F(50,50)";
-        if (r.is_field) {
-            std::snprintf(buf, sizeof buf,
-                          "  %s %6.1f kW %5.0f m %6.1f km: field %.4f dBu, published %.2f%s", curve,
-                          r.erp, r.haat, r.distance, a, r.field, met ? "" : "  MISSED");
-        } else {
-            std::snprintf(buf, sizeof buf,
-                          "  %s %6.1f kW %5.0f m %5.1f dBu: %8.4f km, published %.1f%s", curve,
-                          r.erp, r.haat, r.field, a, r.distance, met ? "" : "  MISSED");
-        }
-        out.lines.push_back(buf);
+        out.lines.push_back(figure_line(r, a) + (met ? "" : "  MISSED"));
     }
 
     // Order, free space, smoothness.

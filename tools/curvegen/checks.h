@@ -30,6 +30,11 @@ struct Checks {
     std::vector<std::string> lines;  // readable summary
 };
 
+// "F(50,50)", "F(50,10)" or "F(50,90)".
+const char* curve_name(int curve);
+// One line of a figure with the engine's answer.
+std::string figure_line(const Reference& r, double answer);
+
 // Loads all six tables into the engine and runs every check.
 Checks run_checks(const TableSet& tables, const Inputs& inputs);
 

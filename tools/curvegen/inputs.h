@@ -1,6 +1,6 @@
 #pragma once
 // The generator's inputs: the printed rows of the six tables and the
-// published reference figures of the low-VHF and FM band.
+// published reference figures.
 #include <array>
 #include <string>
 #include <vector>
@@ -13,12 +13,27 @@ struct PrintedRow {
     std::array<double, 13> values;
 };
 
+// Curve numbers of the figures: the engine's two, and F(50,90) formed from
+// them.
+constexpr int CURVE_F50 = 0;
+constexpr int CURVE_F10 = 1;
+constexpr int CURVE_F90 = 2;
+
 struct Reference {
     bool is_field;  // false: a distance to a field; true: a field at a distance
-    int curve;
+    int curve;      // CURVE_F50, CURVE_F10 or CURVE_F90
+    int channel;
     double erp, haat;
     double field;     // dBu
     double distance;  // km
+    // How far the engine's distance may lie from the published one: the
+    // larger of tol_km and tol_share of the distance.
+    double tol_km = 0.05, tol_share = 0.0;
+    std::string group;  // figures left out together when cross-checking; "" alone
+    std::string note;
+
+    double tolerance() const;
+    int band() const;  // 0 low VHF and FM, 1 high VHF, 2 UHF
 };
 
 struct Inputs {

@@ -1,6 +1,7 @@
 // curvegen: rebuilds the six curve tables from the printed rows and the
 // published figures in its inputs file.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
@@ -8,16 +9,26 @@
 
 #include "tools/curvegen/build.h"
 #include "tools/curvegen/checks.h"
+#include "tools/curvegen/crosscheck.h"
 #include "tools/curvegen/inputs.h"
 #include "tools/curvegen/svg.h"
 #include "tools/curvegen/writer.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: curvegen INPUTS [TABLE_SOURCE [DOCS_DIR]]\n");
+        std::fprintf(stderr,
+                     "usage: curvegen INPUTS [TABLE_SOURCE [DOCS_DIR]]\n"
+                     "       curvegen --cross-check INPUTS [JOBS]\n");
         return 2;
     }
     try {
+        if (std::string(argv[1]) == "--cross-check" && argc >= 3) {
+            const curvegen::Inputs inputs = curvegen::read_inputs(argv[2]);
+            const int jobs = argc >= 4 ? std::atoi(argv[3]) : 4;
+            for (const auto& line : curvegen::cross_check_report(curvegen::cross_check(inputs, jobs)))
+                std::printf("%s\n", line.c_str());
+            return 0;
+        }
         const curvegen::Inputs inputs = curvegen::read_inputs(argv[1]);
         const curvegen::TableSet tables = curvegen::build_tables(inputs);
         for (const auto& line : tables.log) std::printf("%s\n", line.c_str());

@@ -4,12 +4,12 @@
 
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
+#include "engine/f5090.h"
 #include "interp/itplbv.h"
 
 namespace curvegen {
 
 namespace {
-constexpr int16_t FM_CHANNEL = 265;
 
 void working_form(const StoredTable& table, int16_t LX, std::vector<float>& Z) {
     Z.resize(table.size());
@@ -34,31 +34,33 @@ float read_surface(int curve, const StoredTable& table, float d, float h) {
     return w;
 }
 
-void load_low_band(int curve, const StoredTable& table) {
-    load_working_table(BAND_LOW_VHF_FM, static_cast<int16_t>(curve), table.data());
+void load_table(int band, int curve, const StoredTable& table) {
+    load_working_table(static_cast<int16_t>(band), static_cast<int16_t>(curve), table.data());
 }
+
+void load_low_band(int curve, const StoredTable& table) { load_table(0, curve, table); }
 
 float power_db(double erp) { return 10.0f * std::log10(static_cast<float>(erp)); }
 
 double engine_answer(const Reference& ref) {
     const float ERP = static_cast<float>(ref.erp);
     const float HAAT = static_cast<float>(ref.haat);
-    const int16_t CURVE = static_cast<int16_t>(ref.curve);
+    const int16_t CHANNEL = static_cast<int16_t>(ref.channel);
+    const int16_t SWITCH = ref.is_field ? 1 : 2;
     int16_t IERR = 0;
     float FIELD = static_cast<float>(ref.field);
-    float DISTANCE = static_cast<float>(ref.distance);
-    if (ref.is_field) {
-        DELKOR(ERP, HAAT, FM_CHANNEL, FIELD, DISTANCE, 1, CURVE, IERR);
-        return FIELD;
+    float DISTANCE = ref.is_field ? static_cast<float>(ref.distance) : 0.0f;
+    if (ref.curve == CURVE_F90) {
+        F5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
+    } else {
+        DELKOR(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, static_cast<int16_t>(ref.curve), IERR);
     }
-    DISTANCE = 0.0f;
-    DELKOR(ERP, HAAT, FM_CHANNEL, FIELD, DISTANCE, 2, CURVE, IERR);
-    return DISTANCE;
+    return ref.is_field ? FIELD : DISTANCE;
 }
 
 bool reproduces(const Reference& ref, double answer) {
     if (ref.is_field) return std::fabs(answer - ref.field) < 0.005;
-    return std::fabs(answer - ref.distance) < 0.05;
+    return std::fabs(answer - ref.distance) <= ref.tolerance();
 }
 
 }  // namespace curvegen

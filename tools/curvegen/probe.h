@@ -18,16 +18,17 @@ void read_surface(int curve, const StoredTable& table, int n, const float* d, co
                   float* w);
 float read_surface(int curve, const StoredTable& table, float d, float h);
 
-// Makes `table` the engine's low-band table of curve number `curve`.
+// Makes `table` the engine's table of a band and curve number `curve`.
+void load_table(int band, int curve, const StoredTable& table);
 void load_low_band(int curve, const StoredTable& table);
 
-// What the program answers for a reference figure with the low-band tables
-// loaded: the distance (km) for a distance figure, the field (dBu) for a
-// field figure.
+// What the engine answers for a reference figure with the tables loaded:
+// the distance (km) for a distance figure, the field (dBu) for a field
+// figure; F(50,90) figures through F5090.
 double engine_answer(const Reference& ref);
 
-// The engine's answer rounded as published (0.1 km, or 0.01 dB in F6.2)
-// equals the published figure.
+// The engine's answer lies within the figure's tolerance (a field figure:
+// rounds to the published value in F6.2).
 bool reproduces(const Reference& ref, double answer);
 
 // The power in dB above 1 kW as the engine forms it.
