@@ -355,6 +355,12 @@ const RawInput RAW_INPUTS[] = {
     {"DelRunAtLineStart", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7fxy7", "xy7"},
     {"DelRunErasingTyped", "xyAB\x7f\x7f" "7", "xy7"},
     {"BytesAbove127", "x\x80\xe9y\xff\xc3\xa9" "7", "xy7"},
+    // Control strings, whole: a pasted title, the other four kinds with
+    // both terminators, the 8-bit forms, and one left open at the line end.
+    {"PastedTitle", "x\x1b]0;hacked\x07y7", "xy7"},
+    {"ControlStrings", "x\x1bPq#0;2\x1b\\y\x1bXsos\x07\x1b^pm\x1b\\\x1b_apc\x07" "7", "xy7"},
+    {"EightBitControls", "x\x9d" "0;t\x07y\x90q\x9c\x9b" "1m\x9f" "a\x9c" "7", "xy7"},
+    {"StringOpenAtLineEnd", "xy7\x1b]0;open", "xy7"},
     // XON/XOFF, literal-next, word and line erase reach the program as bytes.
     {"ControlBytes", "\x01x\x02\x07\x13\x11\x16\x0f\x17\x15y\x0b\x0c\x12\x1f" "7", "xy7"},
 };
