@@ -69,13 +69,15 @@ bool write_file(const std::string& path, std::string_view content) {
 // One SGR sequence's parameters applied to the current colours.
 void apply_sgr(const std::vector<int>& params, StyledCell& style) {
   if (params.empty()) {
-    style.fg = style.bg = -1;
+    style = StyledCell{};
     return;
   }
   for (size_t i = 0; i < params.size(); ++i) {
     const int p = params[i];
     if (p == 0) {
-      style.fg = style.bg = -1;
+      style = StyledCell{};
+    } else if (p == 7 || p == 27) {
+      style.inverse = p == 7;
     } else if (p >= 30 && p <= 37) {
       style.fg = p - 30;
     } else if (p >= 90 && p <= 97) {

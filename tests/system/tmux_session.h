@@ -30,11 +30,13 @@
 #include <vector>
 
 // One cell of the window: its character and colours. A colour is an ANSI
-// index 0-15 (0-7 normal, 8-15 bright), or -1 for the terminal's default.
+// index 0-15 (0-7 normal, 8-15 bright), or -1 for the terminal's default;
+// inverse video is noted apart.
 struct StyledCell {
   char ch = ' ';
   int fg = -1;
   int bg = -1;
+  bool inverse = false;
   friend bool operator==(const StyledCell&, const StyledCell&) = default;
 };
 
