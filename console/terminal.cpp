@@ -30,6 +30,7 @@ constexpr const char* CURSOR_SHOW = "\x1b[?25h";
 constexpr const char* AUTOWRAP_OFF = "\x1b[?7l";
 constexpr const char* AUTOWRAP_ON = "\x1b[?7h";
 constexpr const char* CURSOR_HOME_ERASE_ALL = "\x1b[H\x1b[2J";
+constexpr const char* INVERSE_VIDEO = "\x1b[0;7m";
 
 // PC colour index (black, blue, green, cyan, red, magenta, brown, light grey)
 // to the ANSI colour of the same name.
@@ -39,7 +40,8 @@ constexpr uint8_t ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Worst case of one flush: every cell with its own cursor position
 // (ESC [ rr ; cc H, 8 bytes), its own colours (ESC [ 0 ; 9f ; 4b m,
-// 10 bytes) and its character, plus the framing sequences.
+// 10 bytes) and its character, plus the framing sequences. The notice of a
+// small terminal takes the place of a row of cells and needs less.
 constexpr size_t CELL_WORST = 8 + 10 + 1;
 constexpr size_t FRAME_WORST = 64;
 constexpr size_t OUT_CAPACITY = SCREEN_COLS * SCREEN_ROWS * CELL_WORST + FRAME_WORST;
@@ -116,23 +118,38 @@ void send(int fd, const char* data, size_t length) {
   }
 }
 
+// The form shows whole down to 80 x 24 (only its blank bottom band is
+// missing there); a smaller terminal gets a notice that says so.
+constexpr int NEEDED_COLS = 80;
+constexpr int NEEDED_ROWS = 24;
+
 // What the terminal shows of the model: the top-left part of the model
-// that fits in the terminal.
+// that fits in the terminal, and the terminal's size as it reports it.
 struct ShownArea {
   int columns;
   int rows;
+  int terminal_columns;  // 0 when the terminal reports none
+  int terminal_rows;
+  bool operator==(const ShownArea&) const = default;
+
+  // Whether the last row carries the notice instead of the form.
+  bool too_small() const {
+    return (terminal_columns != 0 && terminal_columns < NEEDED_COLS) ||
+           (terminal_rows != 0 && terminal_rows < NEEDED_ROWS);
+  }
 };
 
 ShownArea shown_area() {
-  int columns = SCREEN_COLS;
-  int rows = SCREEN_ROWS;
+  ShownArea area{SCREEN_COLS, SCREEN_ROWS, 0, 0};
   struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
     // A bare pseudo-terminal reports 0 x 0: take it as the full form.
-    if (ws.ws_col != 0 && ws.ws_col < columns) columns = ws.ws_col;
-    if (ws.ws_row != 0 && ws.ws_row < rows) rows = ws.ws_row;
+    area.terminal_columns = ws.ws_col;
+    area.terminal_rows = ws.ws_row;
+    if (ws.ws_col != 0 && ws.ws_col < area.columns) area.columns = ws.ws_col;
+    if (ws.ws_row != 0 && ws.ws_row < area.rows) area.rows = ws.ws_row;
   }
-  return {columns, rows};
+  return area;
 }
 
 // Non-printable bytes never go to the terminal as they are.
@@ -152,7 +169,7 @@ volatile sig_atomic_t restored = 0;
 // to a shown area of the same size.
 Cell shown[SCREEN_ROWS][SCREEN_COLS];
 bool shown_valid = false;
-ShownArea last_area{0, 0};
+ShownArea last_area{0, 0, 0, 0};
 int last_cursor_column = -1;
 int last_cursor_row = -1;
 // Set by a resize or a continue after a stop: the next flush draws every
@@ -163,6 +180,26 @@ volatile sig_atomic_t redraw_pending = 0;
 volatile sig_atomic_t flush_in_progress = 0;
 
 AppendBuffer<OUT_CAPACITY> out;
+
+// Over the last row of a terminal too small for the form, in inverse video
+// across the shown width: "terminal 60x20: RAROVAR needs 80x24 or more",
+// cut to the width.
+void add_notice(const ShownArea& area) {
+  AppendBuffer<SCREEN_COLS> text;
+  text.add("terminal ");
+  text.add_number(static_cast<unsigned>(area.terminal_columns));
+  text.add('x');
+  text.add_number(static_cast<unsigned>(area.terminal_rows));
+  text.add(": RAROVAR needs ");
+  text.add_number(NEEDED_COLS);
+  text.add('x');
+  text.add_number(NEEDED_ROWS);
+  text.add(" or more");
+  out.cursor_to(0, area.rows - 1);
+  out.add(INVERSE_VIDEO);
+  for (int column = 0; column < area.columns; ++column)
+    out.add(static_cast<size_t>(column) < text.length ? text.data[column] : ' ');
+}
 
 // --------------------------------------------------------------- raw mode
 
@@ -331,8 +368,7 @@ int TerminalBackend::read_byte() {
 void TerminalBackend::flush() {
   if (restored) return;
   const ShownArea area = shown_area();
-  const bool redraw_all =
-      !shown_valid || redraw_pending || area.columns != last_area.columns || area.rows != last_area.rows;
+  const bool redraw_all = !shown_valid || redraw_pending || !(area == last_area);
   redraw_pending = 0;
   out.length = 0;
   if (redraw_all) {
@@ -349,7 +385,10 @@ void TerminalBackend::flush() {
   int at_column = -1;  // where the terminal's cursor stands, -1 when unknown
   int at_row = -1;
   int colours = -1;  // the attribute last set, -1 when unknown
-  for (int row = 0; row < area.rows; ++row) {
+  // The notice depends only on the terminal's size, so it is drawn with
+  // every cell after a resize and stays as it is until the next.
+  const int form_rows = area.too_small() ? area.rows - 1 : area.rows;
+  for (int row = 0; row < form_rows; ++row) {
     for (int column = 0; column < area.columns; ++column) {
       const Cell& cell = screen_cell(static_cast<int16_t>(column), static_cast<int16_t>(row));
       Cell& was = shown[row][column];
@@ -366,6 +405,7 @@ void TerminalBackend::flush() {
       at_row = row;
     }
   }
+  if (area.too_small() && redraw_all) add_notice(area);
 
   const int cursor_col = cursor_column() < area.columns ? cursor_column() : area.columns - 1;
   const int cursor_r = cursor_row() < area.rows ? cursor_row() : area.rows - 1;

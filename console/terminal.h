@@ -9,9 +9,12 @@
 //   last flush, in one write; the first flush (and the first after the
 //   terminal changed size) erases the display and draws every cell. Only
 //   the top-left part of the model that fits in the terminal is written; a
-//   terminal reporting no size is taken as 80 x 25. The normal screen is
-//   used, never the alternate one. Output that is not a terminal gets the
-//   same byte stream, as for an 80 x 25 terminal.
+//   terminal reporting no size is taken as 80 x 25. On a terminal of fewer
+//   than 80 columns or 24 rows, its last row shows, in inverse video, a
+//   notice of its size and the size needed in place of the form's cells,
+//   until a resize makes room. The normal screen is used, never the
+//   alternate one. Output that is not a terminal gets the same byte
+//   stream, as for an 80 x 25 terminal.
 // - Way out (restore, atexit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE):
 //   terminal modes as found, colours reset, cursor visible where the model
 //   has it, no cell written; a signal then takes its default effect.

@@ -105,7 +105,24 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"PastedSequences", "a\x1b[2J\x1b[1;31mb\x1b[200~c\x1b[?25l\n", "abc", "abc"},
         TypedCase{"LoneEscape", "a\x1b" "b\x1b\x1b" "c\n", "abc", "abc"},
         TypedCase{"EnterInsideASequence", "ab\x1b[12\ncd\n", "ab", "ab"},
-        TypedCase{"EscapeBeforeEnter", "ab\x1b\n", "ab", "ab"}),
+        TypedCase{"EscapeBeforeEnter", "ab\x1b\n", "ab", "ab"},
+        // Control strings, up to BEL or ST, whatever they hold.
+        TypedCase{"PastedTitle", "\x1b]0;hacked\x07" "45\n", "45", "45"},
+        TypedCase{"EveryStringAndBothEnds",
+                  "a\x1bPq#0;2\x1b\\b\x1bXsos\x07" "c\x1b]8;;http://x/\x1b\\d\x1b^pm\x1b\\e\x1b_apc\x07" "f\n",
+                  "abcdef", "abcdef"},
+        TypedCase{"EditingKeysInsideAString", "ab\x1b]0;\b\x7f\x01\t\x1b[A\x07" "c\n", "abc", "abc"},
+        TypedCase{"CancelledString", "a\x1b]0;x\x18" "b\n", "ab", "ab"},
+        TypedCase{"EscapeEndsAStringAndBeginsASequence", "a\x1b]0;x\x1b[1mb\x1b]0;y\x1b" "c\n", "abc", "abc"},
+        TypedCase{"EnterInsideAString", "ab\x1b]0;open\ncd\n", "ab", "ab"},
+        // The same in 8 bits, and in UTF-8; a byte that continues a UTF-8
+        // character is part of it, not a control.
+        TypedCase{"EightBitControls", "a\x9d" "0;t\x07" "b\x90q\x9c" "c\x9b" "31m" "d\x8f" "Ae\x98s\x1b\\\x9e\x9c\x9f\x9c\x85\x9c" "f\n",
+                  "abcdef", "abcdef"},
+        TypedCase{"ControlsInUtf8", "a\xc2\x9d" "0;t\xc2\x9c" "b\xc2\x9b" "1mc\n", "abc", "abc"},
+        TypedCase{"Utf8TextIsNotControls", "a\xe2\x9d\x8c" "b\xe2\x9c" "c\xf0\x9f\x98\x9d" "d\n", "abcd", "abcd"},
+        TypedCase{"StringTerminatorInsideUtf8Text", "a\x1b]0;\xe2\x9c\x9c" "x\x9c" "b\n", "ab", "ab"},
+        TypedCase{"BrokenUtf8BeforeAControl", "a\xe0\x9d" "0;t\x07" "b\xe2\x9c" "c\n", "abc", "abc"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineInputTest, EchoStopsAtColumn78) {
@@ -199,6 +216,20 @@ TEST_F(LineInputTest, CrLfEndsOneLine) {
   }
 }
 
+// A control string left open ends with its line: the next line starts
+// afresh, and a later terminator is only a control byte.
+TEST_F(LineInputTest, OpenStringEndsWithTheLine) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    backend_ = std::make_unique<CountingBackend>(std::string("a\x1bPopen") + end + "bc\x07" "d\x1b\\\n");
+    set_backend(backend_.get());
+    for (const char* want : {"a", "bcd\\"}) {
+      set_cursor(0, 3);
+      read_formatted("(1A80)", answer_);
+      EXPECT_EQ(answer(), want);
+    }
+  }
+}
+
 // Ctrl-Z anywhere in the line, and the end of input, end the program with
 // the end-of-file report before the answer changes.
 TEST_F(LineInputTest, EndOfFileReports) {
@@ -206,7 +237,8 @@ TEST_F(LineInputTest, EndOfFileReports) {
     std::string script;
     const char* format;
   } cases[] = {{"ab\x1a\n", "(1A10)"}, {"a\x1a" "b\n", "(1A1)"}, {"\x1a\n", "(1A1)"},
-               {"", "(1A1)"},          {"abc", "(1A1)"}};
+               {"", "(1A1)"},          {"abc", "(1A1)"},       {"a\x1b]0;x\x1a" "b\x07\n", "(1A1)"},
+               {"a\x1b]0;x", "(1A1)"}};
   for (const auto& c : cases) {
     clear_screen();
     answer_.store(1, 'q');

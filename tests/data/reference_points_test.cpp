@@ -80,8 +80,8 @@ class SteadyGrowth {
     void next(float d, const std::string& where) {
         logd_.push_back(std::log10(d));
         const size_t k = logd_.size() - 1;
-        if (k >= 1) EXPECT_GE(logd_[k], logd_[k - 1]) << where;
-        if (k >= 2) EXPECT_LT(std::fabs(logd_[k] - 2 * logd_[k - 1] + logd_[k - 2]), 0.05) << where;
+        if (k >= 1) { EXPECT_GE(logd_[k], logd_[k - 1]) << where; }
+        if (k >= 2) { EXPECT_LT(std::fabs(logd_[k] - 2 * logd_[k - 1] + logd_[k - 2]), 0.05) << where; }
     }
 
   private:

@@ -5,6 +5,8 @@
 #   tests/fuzz/run.sh [seconds-per-target]      (default 60)
 #
 # Needs clang++ and its sanitizer runtimes (Debian: clang, libclang-rt-dev).
+# $FUZZ_CMAKE_FLAGS, when set, is passed to the configuring cmake (CI uses
+# it to make warnings errors).
 # The build goes to build-fuzz/ (or $FUZZ_BUILD_DIR); the corpus grown by a
 # run is kept in tests/fuzz/corpus-work/ (or $FUZZ_WORK_DIR; ignored by
 # git), so later runs start from it. Prints the executions each target
@@ -27,7 +29,7 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$compiler" -DRAROVAR_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FUZZ_CMAKE_FLAGS:-} >/dev/null || exit 2
 cmake --build "$build" -j"${FUZZ_JOBS:-8}" >/dev/null || { cmake --build "$build" -j1; exit 2; }
 
 # target:largest input. A typed line is at most 126 bytes after the

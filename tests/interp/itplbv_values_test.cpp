@@ -276,7 +276,7 @@ TEST(ItplbvValues, GridWithANotANumberLineStaysIndependentOfPointOrder) {
   const float alone = interpolate_one(g, -1.0f, 0.5f);
   const float after = interpolate(g, {-6.0f, -1.0f}, {0.5f, 0.5f})[1];
   EXPECT_EQ(std::isnan(alone), std::isnan(after));
-  if (!std::isnan(alone)) EXPECT_EQ(alone, after);
+  if (!std::isnan(alone)) { EXPECT_EQ(alone, after); }
 }
 
 // The patch kept at the end of one call is never used by the next: a call

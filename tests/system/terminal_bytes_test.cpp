@@ -1,7 +1,8 @@
 // What the terminal back end writes, byte for byte, to terminals of sizes
 // tmux cannot make (a pseudo-terminal that reports 0 x 0) and to an output
-// that is not a terminal: no byte for a cell outside the terminal, and a
-// way out that writes no cell.
+// that is not a terminal: no byte for a cell outside the terminal, a notice
+// of the size only to a terminal that reports a small one, and a way out
+// that writes no cell.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -168,14 +169,15 @@ struct Case {
   int shown_columns;  // the cells written must stay inside these
   int shown_rows;
   const char* written_later;  // all the later flushes write: the echo of Q, when it fits
+  bool notice;                // the notice of a terminal too small for the form is written
 };
 
 const Case CASES[] = {
-    {"TerminalReportingNoSize", true, 0, 0, 80, 25, "Q"},
-    {"Terminal80x24", true, 80, 24, 80, 24, "Q"},
-    {"Terminal60x20", true, 60, 20, 60, 20, ""},
-    {"Terminal132x50", true, 132, 50, 80, 25, "Q"},
-    {"OutputNotATerminal", false, 0, 0, 80, 25, "Q"},
+    {"TerminalReportingNoSize", true, 0, 0, 80, 25, "Q", false},
+    {"Terminal80x24", true, 80, 24, 80, 24, "Q", false},
+    {"Terminal60x20", true, 60, 20, 60, 20, "", true},
+    {"Terminal132x50", true, 132, 50, 80, 25, "Q", false},
+    {"OutputNotATerminal", false, 0, 0, 80, 25, "Q", false},
 };
 
 TEST(TerminalBytesTest, WritesEveryCellThatFitsAndNoOther) {
@@ -189,8 +191,10 @@ TEST(TerminalBytesTest, WritesEveryCellThatFitsAndNoOther) {
     // The driver's bottom row, and its last column, appear when they fit.
     EXPECT_EQ(out.bytes.find("ROW24") != std::string::npos, c.shown_rows >= 25);
     EXPECT_EQ(out.bytes.find("END03") != std::string::npos, c.shown_columns >= 80);
-    // After the first flush only the changed cells are written.
+    // After the first flush only the changed cells are written (the notice
+    // is not written again).
     EXPECT_EQ(text_after_first_flush(out.bytes), c.written_later);
+    EXPECT_EQ(out.bytes.find("RAROVAR needs 80x24") != std::string::npos, c.notice);
     // The way out writes no cell; it ends with the colours reset and the
     // cursor shown.
     EXPECT_FALSE(reach.char_after_last_reset);

@@ -1,10 +1,12 @@
 // The terminal back end for real, in tmux: every way out gives the terminal
 // back as it was found, terminals of other sizes show the form's cells that
-// fit and nothing else, PC colours show as their ANSI namesakes, and typed
-// escape sequences and control bytes never reach the terminal. Most cases
-// run against the small driver program and against the program itself.
+// fit and nothing else (but a notice on a terminal too small for the form),
+// PC colours show as their ANSI namesakes, and typed escape sequences and
+// control bytes never reach the terminal. Most cases run against the small
+// driver program and against the program itself.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <ostream>
@@ -23,10 +25,11 @@ struct Program {
   const char* name;
   const char* path;
   const char* prompt;  // row 23 starts with it while the program waits for a line
+  const char* banner;  // row 0 starts with it once the program has drawn its screen
 };
 
-const Program DRIVER{"driver", TERMINAL_DRIVER, "ENTER LINE: "};
-const Program RAROVAR{"rarovar", RAROVAR_PROGRAM, "ENTER <1>CURVE"};
+const Program DRIVER{"driver", TERMINAL_DRIVER, "ENTER LINE: ", "TERMINAL DRIVER"};
+const Program RAROVAR{"rarovar", RAROVAR_PROGRAM, "ENTER <1>CURVE", "RAROVAR    +++"};
 const Program PROGRAMS[] = {DRIVER, RAROVAR};
 
 constexpr int PROMPT_ROW = 23;
@@ -227,8 +230,22 @@ struct Size {
   int rows;
 };
 
+std::string describe(Size size) { return std::to_string(size.columns) + " x " + std::to_string(size.rows); }
+
+// What a window of this size shows on its last row in place of the form:
+// the notice, in inverse video across the form's width, or nothing when the
+// form fits (at 80 x 24 only its blank bottom band is missing).
+std::optional<std::string> notice_for(Size size) {
+  if (size.columns >= 80 && size.rows >= 24) return std::nullopt;
+  std::string text = "terminal " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                     ": RAROVAR needs 80x24 or more";
+  text.resize(static_cast<size_t>(std::min(size.columns, 80)), ' ');
+  return text;
+}
+
 // The cells of the form that fit in the window are the form's cells as an
-// 80 x 25 window shows them; the rest of the window stays blank.
+// 80 x 25 window shows them, except for the notice of a window too small
+// for the form; the rest of the window stays blank.
 TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
   if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   for (const Program& program : PROGRAMS) {
@@ -237,7 +254,6 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
     start_at_prompt(full, program);
     if (HasFatalFailure()) return;
     const Cells reference = full.cells();
-    const std::string banner = full.rows()[0].substr(0, 7);
     if (std::string_view(program.name) == DRIVER.name) {
       // The driver's rows 3 to 24 each carry their number at both ends, so
       // the reference itself is the whole model.
@@ -250,21 +266,25 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
       }
     }
 
-    for (const Size size : {Size{80, 24}, Size{100, 30}, Size{60, 20}}) {
-      SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    for (const Size size : {Size{80, 24}, Size{100, 30}, Size{79, 24}, Size{60, 20}, Size{100, 20}}) {
+      SCOPED_TRACE(describe(size));
       TmuxSession tmux(size.columns, size.rows);
       ASSERT_TRUE(tmux.start(program.path));
       // The prompt row may be outside the window: wait for the banner.
-      ASSERT_TRUE(tmux.wait_for_text(banner));
+      ASSERT_TRUE(tmux.wait_for_text(program.banner));
       ASSERT_TRUE(tmux.wait_for_quiet());
       const Cells shown = tmux.cells();
+      const std::optional<std::string> notice = notice_for(size);
       for (int r = 0; r < size.rows; ++r) {
         for (int c = 0; c < size.columns; ++c) {
           const StyledCell& got = shown[static_cast<size_t>(r)][static_cast<size_t>(c)];
-          const StyledCell want = r < 25 && c < 80 ? reference[static_cast<size_t>(r)][static_cast<size_t>(c)] : StyledCell{};
+          StyledCell want = r < 25 && c < 80 ? reference[static_cast<size_t>(r)][static_cast<size_t>(c)] : StyledCell{};
+          if (notice && r == size.rows - 1)
+            want = c < 80 ? StyledCell{(*notice)[static_cast<size_t>(c)], -1, -1, true} : StyledCell{};
           if (!(got == want)) {
             ADD_FAILURE() << "cell " << c << "," << r << " shows '" << got.ch << "' " << got.fg << "/" << got.bg
-                          << ", the form has '" << want.ch << "' " << want.fg << "/" << want.bg << "\n"
+                          << (got.inverse ? " inverse" : "") << ", the window should have '" << want.ch << "' "
+                          << want.fg << "/" << want.bg << (want.inverse ? " inverse" : "") << "\n"
                           << describe(shown);
             r = size.rows;
             break;
@@ -276,24 +296,38 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
 }
 
 // A window resized while the program waits shows at once what a window
-// opened at the new size shows.
+// opened at the new size shows: the notice of a window too small for the
+// form comes, changes with the size and goes as soon as the form fits.
 TEST(TerminalSizeTest, ResizedWindowIsRedrawnAtOnce) {
   if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-  TmuxSession resized(80, 25);
-  start_at_prompt(resized, DRIVER);
-  if (HasFatalFailure()) return;
-  for (const Size size : {Size{80, 24}, Size{90, 26}, Size{60, 20}, Size{80, 25}}) {
-    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
-    ASSERT_TRUE(resized.resize(size.columns, size.rows));
-    TmuxSession opened(size.columns, size.rows);
-    ASSERT_TRUE(opened.start(DRIVER.path));
-    ASSERT_TRUE(opened.wait_for_text("TERMINAL DRIVER"));
-    ASSERT_TRUE(opened.wait_for_quiet());
-    const std::vector<std::string> want = opened.rows();
-    EXPECT_TRUE(resized.wait_until([&](const auto& rows) { return rows == want; }))
-        << describe(resized.cells()) << "\n" << describe(opened.cells());
-    ASSERT_TRUE(resized.wait_for_quiet());
-    EXPECT_TRUE(resized.cells() == opened.cells());
+  for (const Program& program : PROGRAMS) {
+    SCOPED_TRACE(program.name);
+    TmuxSession resized(80, 25);
+    start_at_prompt(resized, program);
+    if (HasFatalFailure()) return;
+    for (const Size size : {Size{80, 24}, Size{90, 26}, Size{60, 20}, Size{79, 24}, Size{80, 24}, Size{60, 25},
+                            Size{80, 25}}) {
+      SCOPED_TRACE(describe(size));
+      ASSERT_TRUE(resized.resize(size.columns, size.rows));
+      TmuxSession opened(size.columns, size.rows);
+      ASSERT_TRUE(opened.start(program.path));
+      ASSERT_TRUE(opened.wait_for_text(program.banner));
+      ASSERT_TRUE(opened.wait_for_quiet());
+      const std::vector<std::string> want = opened.rows();
+      EXPECT_TRUE(resized.wait_until([&](const auto& rows) { return rows == want; }))
+          << describe(resized.cells()) << "\n" << describe(opened.cells());
+      ASSERT_TRUE(resized.wait_for_quiet());
+      const Cells cells = resized.cells();
+      EXPECT_TRUE(cells == opened.cells());
+      const std::optional<std::string> notice = notice_for(size);
+      const auto& last = cells[static_cast<size_t>(size.rows - 1)];
+      EXPECT_EQ(last[0].inverse, notice.has_value());
+      if (notice) {
+        EXPECT_EQ(want[static_cast<size_t>(size.rows - 1)], *notice);
+      } else {
+        EXPECT_EQ(want[static_cast<size_t>(size.rows - 1)].find("needs 80x24"), std::string::npos);
+      }
+    }
   }
 }
 
@@ -355,6 +389,12 @@ const RawInput RAW_INPUTS[] = {
     {"DelRunAtLineStart", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7fxy7", "xy7"},
     {"DelRunErasingTyped", "xyAB\x7f\x7f" "7", "xy7"},
     {"BytesAbove127", "x\x80\xe9y\xff\xc3\xa9" "7", "xy7"},
+    // Control strings, whole: a pasted title, the other four kinds with
+    // both terminators, the 8-bit forms, and one left open at the line end.
+    {"PastedTitle", "x\x1b]0;hacked\x07y7", "xy7"},
+    {"ControlStrings", "x\x1bPq#0;2\x1b\\y\x1bXsos\x07\x1b^pm\x1b\\\x1b_apc\x07" "7", "xy7"},
+    {"EightBitControls", "x\x9d" "0;t\x07y\x90q\x9c\x9b" "1m\x9f" "a\x9c" "7", "xy7"},
+    {"StringOpenAtLineEnd", "xy7\x1b]0;open", "xy7"},
     // XON/XOFF, literal-next, word and line erase reach the program as bytes.
     {"ControlBytes", "\x01x\x02\x07\x13\x11\x16\x0f\x17\x15y\x0b\x0c\x12\x1f" "7", "xy7"},
 };

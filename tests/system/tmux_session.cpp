@@ -1,6 +1,7 @@
 // The tmux harness: every tmux command is run directly (no shell between),
 // its output read through a pipe; the window's wrapper shell leaves its
-// records in files of a private temporary folder.
+// records in files of a private temporary folder, which also holds the
+// server's socket.
 #include "tests/system/tmux_session.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -32,13 +34,17 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadline_after(int timeout_ms) { return Clock::now() + std::chrono::milliseconds(timeout_ms); }
 
-// The environment for tmux, without the variable that would tie it to a
-// tmux the tests themselves may be running in.
-std::vector<char*> environment_without_tmux() {
-  std::vector<char*> env;
+// The environment for tmux, without the variables that would tie it to a
+// tmux the tests themselves may be running in. With a tmux_dir, the server's
+// socket is made in that folder (TMUX_TMPDIR) rather than in the system's
+// tmux folder, where tmux would leave it behind when the server ends.
+std::vector<std::string> tmux_environment(const std::string& tmux_dir) {
+  std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0) env.push_back(*e);
-  env.push_back(nullptr);
+    if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0 &&
+        std::strncmp(*e, "TMUX_TMPDIR=", 12) != 0)
+      env.emplace_back(*e);
+  if (!tmux_dir.empty()) env.push_back("TMUX_TMPDIR=" + tmux_dir);
   return env;
 }
 
@@ -63,13 +69,15 @@ bool write_file(const std::string& path, std::string_view content) {
 // One SGR sequence's parameters applied to the current colours.
 void apply_sgr(const std::vector<int>& params, StyledCell& style) {
   if (params.empty()) {
-    style.fg = style.bg = -1;
+    style = StyledCell{};
     return;
   }
   for (size_t i = 0; i < params.size(); ++i) {
     const int p = params[i];
     if (p == 0) {
-      style.fg = style.bg = -1;
+      style = StyledCell{};
+    } else if (p == 7 || p == 27) {
+      style.inverse = p == 7;
     } else if (p >= 30 && p <= 37) {
       style.fg = p - 30;
     } else if (p >= 90 && p <= 97) {
@@ -102,7 +110,7 @@ struct RunResult {
   std::string output;
 };
 
-RunResult run(std::vector<std::string> args, const char* stdin_path) {
+RunResult run(std::vector<std::string> args, const char* stdin_path, const std::string& tmux_dir = {}) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -116,7 +124,10 @@ RunResult run(std::vector<std::string> args, const char* stdin_path) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
   pid_t pid;
-  std::vector<char*> env = environment_without_tmux();
+  std::vector<std::string> env_text = tmux_environment(tmux_dir);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -157,11 +168,10 @@ TmuxSession::~TmuxSession() {
   // server's end does not reliably end them, so they are ended first.
   if (pane_pid_ > 0) kill(-pane_pid_, SIGKILL);
   if (started_) tmux({"kill-server"});
+  // The folder holds the wrapper's files and the server's socket.
   if (!dir_.empty()) {
-    for (const char* name : {"run.sh", "cmd.sh", "input", "go", "pid", "status", "status.part", "stty_before",
-                             "stty_after"})
-      unlink(file(name).c_str());
-    rmdir(dir_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 }
 
@@ -179,7 +189,7 @@ std::string TmuxSession::read_file(const char* name) const {
 TmuxSession::Result TmuxSession::tmux(const std::vector<std::string>& args) {
   std::vector<std::string> full = {"tmux", "-L", socket_, "-f", "/dev/null"};
   full.insert(full.end(), args.begin(), args.end());
-  RunResult r = run(full, "/dev/null");
+  RunResult r = run(full, "/dev/null", dir_);
   return {r.status, std::move(r.output)};
 }
 

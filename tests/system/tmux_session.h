@@ -1,7 +1,7 @@
 #pragma once
 // Runs one command in a real terminal for end-to-end tests: a fresh tmux
-// server of its own (its own -L socket name, no configuration file) with
-// one window of the given size. The command is started by a small wrapper
+// server of its own (its own -L socket name in a private folder, no
+// configuration file) with one window of the given size. The command is started by a small wrapper
 // shell in the window that records `stty -g` before the command, the
 // command's exit status, and `stty -g` after it; the wrapper then keeps the
 // window (and what the command left on it) open until the session object
@@ -30,11 +30,13 @@
 #include <vector>
 
 // One cell of the window: its character and colours. A colour is an ANSI
-// index 0-15 (0-7 normal, 8-15 bright), or -1 for the terminal's default.
+// index 0-15 (0-7 normal, 8-15 bright), or -1 for the terminal's default;
+// inverse video is noted apart.
 struct StyledCell {
   char ch = ' ';
   int fg = -1;
   int bg = -1;
+  bool inverse = false;
   friend bool operator==(const StyledCell&, const StyledCell&) = default;
 };
 
@@ -52,7 +54,7 @@ class TmuxSession {
   // A session for a window of columns x rows; start() creates the server,
   // the window and the command in it.
   explicit TmuxSession(int columns = 80, int rows = 25);
-  ~TmuxSession();  // ends the window's processes, kills the server, removes its files
+  ~TmuxSession();  // ends the window's processes, kills the server, removes its files and socket
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
