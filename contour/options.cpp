@@ -14,8 +14,8 @@ namespace contour {
 namespace {
 
 constexpr const char* EXAMPLE =
-    "Example: the 60 dBu F(50,50) contour of an FM station on 8 radials with\n"
-    "a directional antenna, drawn as GeoJSON and SVG:\n"
+    "Example: the 60 dBu F(50,50) contour of an FM station with a directional\n"
+    "antenna and its HAAT on 8 radials, on 360 radials, drawn as GeoJSON and SVG:\n"
     "  rarovar contour --lat 40-44-54.4N --lon 73-59-08.4W --channel 250 \\\n"
     "      --curve 50,50 --field 60 --erp 6 --haat-file haat.csv \\\n"
     "      --pattern pattern.csv --radials 360 --geojson contour.geojson --svg contour.svg\n"
@@ -25,7 +25,7 @@ constexpr const char* EXAMPLE =
     "azimuth_deg,relative_field. A header row naming the columns is allowed.\n"
     "Exit status: 0 every radial has a distance, 1 some radial has none (left\n"
     "out of the contour), 2 a usage error, a bad input file or a file that\n"
-    "could not be written.";
+    "could not be written.\n";
 
 struct UsageError {
     std::string text;
@@ -172,7 +172,7 @@ std::optional<ContourSettings> parse_contour_options(const std::vector<std::stri
     opt("--curve", "C", "50,50, 50,10 or 50,90");
     opt("--field", "DBU", "the contour's field in dBu");
     bool mvm = false;
-    app.add_flag("--mvm", mvm, "the field is given in mV/m");
+    app.add_flag("--mvm", mvm, "the field is given in mV/m")->disable_flag_override();
     opt("--erp", "KW", "ERP in kW (the maximum, with --pattern)");
     opt("--erp-dbk", "DBK", "ERP in dBk");
     opt("--haat", "M", "HAAT in m on every radial");
