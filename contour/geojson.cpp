@@ -81,7 +81,7 @@ std::string geojson_text(const Contour& c) {
     ordered_json doc;
     doc["type"] = "FeatureCollection";
     doc["features"] = features;
-    return doc.dump() + "\n";
+    return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace contour

@@ -7,20 +7,6 @@ namespace contour {
 
 namespace {
 
-std::string xml_escaped(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
 std::string point_text(double lon, double lat) {
     return number_text(coordinate(lon), 7) + "," + number_text(coordinate(lat), 7) + ",0";
 }
@@ -34,6 +20,22 @@ std::string polygon(const Ring& ring, const std::string& indent) {
 }
 
 }  // namespace
+
+std::string xml_escaped(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            // Control characters are not allowed in XML 1.0 text.
+            out += (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n') ? '?' : ch;
+        }
+    }
+    return out;
+}
 
 std::string kml_text(const Contour& c) {
     const ContourRequest& q = c.request;

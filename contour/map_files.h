@@ -25,4 +25,7 @@ std::string svg_text(const Contour& contour);
 // Rounds a coordinate to 7 decimals.
 double coordinate(double deg);
 
+// Text with &, <, > and " written as XML entities, for KML and SVG.
+std::string xml_escaped(const std::string& s);
+
 }  // namespace contour

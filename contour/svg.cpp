@@ -18,20 +18,6 @@ constexpr double REACH = 290.0;    // pixels from the centre to the farthest ver
 constexpr double EDGE = 340.0;     // where a radial with no distance is drawn to
 constexpr double PI = 3.14159265358979323846;
 
-std::string esc(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
 std::string n1(double v) { return number_text(v, 1); }
 
 // Distances in the caption keep their decimal: "15.0 km".
@@ -64,7 +50,7 @@ std::string line(Point a, Point b, const std::string& style) {
 }
 
 std::string text(double x, double y, const std::string& body, const std::string& style) {
-    return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + style + ">" + esc(body) + "</text>\n";
+    return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + style + ">" + xml_escaped(body) + "</text>\n";
 }
 
 // A scale bar of `units` long drawn `px` pixels wide with its label.
@@ -96,7 +82,7 @@ std::string svg_text(const Contour& c) {
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n1(WIDTH) + "\" height=\"" + n1(height) +
          "\" viewBox=\"0 0 " + n1(WIDTH) + " " + n1(height) +
          "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
-    s += "<title>" + esc(contour_title(q)) + "</title>\n";
+    s += "<title>" + xml_escaped(contour_title(q)) + "</title>\n";
     s += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
     // Range rings, labelled on the north radial.

@@ -86,7 +86,7 @@ void write_json(std::ostream& out, const Contour& c) {
         }
         j["code"] = r.answer.code;
         j["message"] = std::string(rarovar::message(r.answer.code));
-        out << j.dump() << "\n";
+        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
 }
 
