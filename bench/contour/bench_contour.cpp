@@ -1,0 +1,90 @@
+// Time for a 360-radial contour: the whole command (FM on F(50,50), and
+// /tv:1 UHF on F(50,90)) with its HAAT file and
+// pattern read and the GeoJSON, KML and SVG files written (to a temporary
+// directory), and apart from it the radials alone (the engine) and the map
+// texts alone. Each is repeated nine times and reported by its median.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+
+#include "contour/contour.h"
+#include "contour/contour_command.h"
+#include "contour/map_files.h"
+
+namespace {
+
+struct Files {
+    std::filesystem::path dir;
+    Files() {
+        std::string t = (std::filesystem::temp_directory_path() / "contour-bench-XXXXXX").string();
+        dir = mkdtemp(t.data());
+        std::ofstream(dir / "haat.csv") << "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n"
+                                           "270,140\n315,160\n";
+        std::ofstream pattern(dir / "pattern.csv");
+        pattern << "azimuth_deg,relative_field\n";
+        for (int az = 0; az < 360; az += 10) pattern << az << "," << (az < 180 ? 1.0 - az / 400.0 : 0.55 + (az - 180) / 400.0) << "\n";
+    }
+    ~Files() { std::filesystem::remove_all(dir); }
+    std::string operator()(const char* name) const { return (dir / name).string(); }
+};
+
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// An FM station's 60 dBu F(50,50) contour, or a UHF station's 41 dBu
+// F(50,90) one, the slowest curve to search.
+std::vector<std::string> args(const Files& f, bool tv) {
+    return {"contour", "--lat", "40-44-54.4N", "--lon", "73-59-08.4W", "--channel", tv ? "30" : "250",
+            "--curve", tv ? "50,90" : "50,50", "--field", tv ? "41" : "60", "--erp", tv ? "1000" : "6", "--haat-file", f("haat.csv"), "--pattern", f("pattern.csv"),
+            "--radials", "360", "--geojson", f("c.geojson"), "--kml", f("c.kml"), "--svg", f("c.svg")};
+}
+
+void BM_Contour360FilesWritten(benchmark::State& state) {
+    const Files f;
+    const std::vector<std::string> a = args(f, state.range(0) == 1);
+    NullBuffer null;
+    std::ostream out(&null), err(&null);
+    for (auto _ : state) benchmark::DoNotOptimize(contour::run_contour(a, out, err));
+}
+
+contour::ContourRequest request(const Files& f) {
+    contour::ContourRequest q;
+    q.lat_deg = 40.748444;
+    q.lon_deg = -73.985667;
+    q.channel = 250;
+    q.field_dbu = 60.0;
+    q.erp_kw = 6.0;
+    q.haat_file = contour::read_haat_file(f("haat.csv"));
+    q.pattern = contour::read_pattern_file(f("pattern.csv"));
+    q.azimuths = contour::even_azimuths(360);
+    return q;
+}
+
+void BM_Radials360(benchmark::State& state) {
+    const Files f;
+    const contour::ContourRequest q = request(f);
+    for (auto _ : state) benchmark::DoNotOptimize(contour::compute_radials(q));
+}
+
+void BM_MapTexts360(benchmark::State& state) {
+    const Files f;
+    const contour::Contour c = contour::build_contour(request(f));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(contour::geojson_text(c));
+        benchmark::DoNotOptimize(contour::kml_text(c));
+        benchmark::DoNotOptimize(contour::svg_text(c));
+    }
+}
+
+#define REPEATED(b) BENCHMARK(b)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)
+REPEATED(BM_Contour360FilesWritten)->ArgName("tv")->Arg(0)->Arg(1);
+REPEATED(BM_Radials360);
+REPEATED(BM_MapTexts360);
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "contour/contour.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace contour {
+
+Contour build_contour(ContourRequest request) {
+    Contour c;
+    c.request = std::move(request);
+    c.radials = compute_radials(c.request);
+    c.vertices = contour_vertices(c.request, c.radials);
+    c.rings = map_rings(c.vertices);
+    return c;
+}
+
+std::string curve_name(rarovar::Curve curve) {
+    switch (curve) {
+    case rarovar::Curve::F50_50: return "F(50,50)";
+    case rarovar::Curve::F50_10: return "F(50,10)";
+    case rarovar::Curve::F50_90: return "F(50,90)";
+    }
+    return "?";
+}
+
+std::string number_text(double v, int decimals) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ptr);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+double tidy(double engine_value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, float(engine_value));
+    double v = 0.0;
+    std::from_chars(buf, r.ptr, v);
+    return v;
+}
+
+std::string contour_title(const ContourRequest& request) {
+    return number_text(request.field_dbu, 2) + " dBu " + curve_name(request.curve) + " contour";
+}
+
+std::string inputs_text(const ContourRequest& request) {
+    std::string s = "channel " + std::to_string(request.channel) + ", ";
+    if (request.haat_file && request.haat_file->erp_field) {
+        s += "ERP from " + request.haat_source;
+    } else {
+        s += number_text(request.erp_kw, 3) + " kW ERP";
+        if (request.pattern) s += " with " + request.pattern_source;
+    }
+    s += ", HAAT ";
+    s += request.haat_file ? "from " + request.haat_source : number_text(request.haat_m, 1) + " m";
+    return s;
+}
+
+}  // namespace contour

@@ -1,0 +1,67 @@
+#pragma once
+// The two input tables of a contour: the HAAT file (azimuth_deg, haat_m and
+// optionally erp_kw on each row) and the horizontal pattern (azimuth_deg,
+// relative_field). Both are read whole and checked before anything is
+// computed; a fault names the file, the line and the reason.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace contour {
+
+// A fault in an input: "FILE:LINE: REASON", or "FILE: REASON" when it is
+// about the file as a whole (line 0).
+class InputError : public std::runtime_error {
+public:
+    InputError(std::string file, int line, std::string reason);
+    const std::string& file() const { return file_; }
+    int line() const { return line_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string file_;
+    int line_;
+    std::string reason_;
+};
+
+// Values given at some azimuths, read at any azimuth by straight-line
+// interpolation between the two given azimuths on either side, going round
+// through 360 degrees. Azimuths are in [0, 360), ascending, no two alike.
+class AzimuthTable {
+public:
+    AzimuthTable() = default;
+    // Sorts the pairs by azimuth; 360 is taken as 0. The caller has checked
+    // that there are at least two and that no azimuth repeats.
+    AzimuthTable(std::vector<double> azimuth_deg, std::vector<double> value);
+    double at(double azimuth_deg) const;
+    const std::vector<double>& azimuths() const { return azimuth_; }
+    const std::vector<double>& values() const { return value_; }
+
+private:
+    std::vector<double> azimuth_;
+    std::vector<double> value_;
+};
+
+struct HaatFile {
+    AzimuthTable haat_m;
+    // The square root of the ERP in kW, that is the field relative to 1 kW,
+    // so that between rows the ERP follows the same rule as a pattern:
+    // field interpolated, ERP its square. Empty without an erp_kw column.
+    std::optional<AzimuthTable> erp_field;
+    double erp_kw_at(double azimuth_deg) const;
+};
+
+// `name` is the file name used in messages.
+HaatFile parse_haat_file(std::string_view text, const std::string& name);
+AzimuthTable parse_pattern_file(std::string_view text, const std::string& name);
+
+// Reads the whole file, then parses it.
+HaatFile read_haat_file(const std::string& path);
+AzimuthTable read_pattern_file(const std::string& path);
+
+// A number in the C locale ("6", "6.0", "6e0"), the whole text, finite.
+std::optional<double> parse_number(std::string_view text);
+
+}  // namespace contour

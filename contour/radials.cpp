@@ -1,0 +1,52 @@
+#include "contour/radials.h"
+
+#include <cmath>
+
+namespace contour {
+
+std::vector<double> even_azimuths(int n) {
+    std::vector<double> az;
+    az.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) az.push_back(360.0 * i / n);
+    return az;
+}
+
+std::vector<double> stepped_azimuths(double step_deg) {
+    std::vector<double> az;
+    // Counted, not summed, so that 0.1-degree steps do not drift; a last
+    // azimuth within a millionth of a step of 360 would repeat 0.
+    for (int i = 0;; ++i) {
+        const double a = i * step_deg;
+        if (a >= 360.0 - step_deg * 1e-6) break;
+        az.push_back(a);
+    }
+    return az;
+}
+
+double erp_toward(const ContourRequest& request, double azimuth_deg) {
+    if (request.haat_file && request.haat_file->erp_field) return request.haat_file->erp_kw_at(azimuth_deg);
+    if (!request.pattern) return request.erp_kw;
+    const double f = request.pattern->at(azimuth_deg);
+    return request.erp_kw * f * f;
+}
+
+double haat_toward(const ContourRequest& request, double azimuth_deg) {
+    return request.haat_file ? request.haat_file->haat_m.at(azimuth_deg) : request.haat_m;
+}
+
+std::vector<Radial> compute_radials(const ContourRequest& request) {
+    std::vector<Radial> radials;
+    radials.reserve(request.azimuths.size());
+    for (double az : request.azimuths) {
+        Radial r;
+        r.azimuth_deg = az;
+        r.erp_kw = erp_toward(request, az);
+        r.haat_m = haat_toward(request, az);
+        const rarovar::Station station{r.erp_kw, r.haat_m, request.channel};
+        r.answer = rarovar::distance_to(station, request.curve, request.field_dbu);
+        radials.push_back(r);
+    }
+    return radials;
+}
+
+}  // namespace contour

@@ -1,0 +1,53 @@
+#pragma once
+// A station's contour, radial by radial: the ERP toward each azimuth (from
+// one ERP and a horizontal pattern, or from the HAAT file's own column), the
+// HAAT along it, and the engine's distance to the contour field.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "contour/inputs.h"
+#include "engine/rarovar.h"
+
+namespace contour {
+
+struct ContourRequest {
+    double lat_deg = 0.0;  // WGS84, north positive
+    double lon_deg = 0.0;  // WGS84, east positive
+    int channel = 0;
+    rarovar::Curve curve = rarovar::Curve::F50_50;
+    double field_dbu = 0.0;
+
+    // ERP: `erp_kw` times the square of the pattern's relative field, or,
+    // when the HAAT file has an erp_kw column, that column.
+    double erp_kw = 0.0;
+    std::optional<AzimuthTable> pattern;
+    // HAAT: `haat_m` on every radial, or the HAAT file.
+    double haat_m = 0.0;
+    std::optional<HaatFile> haat_file;
+
+    std::vector<double> azimuths;  // the radials, degrees true, ascending
+
+    // Names of the inputs as given, for captions and properties.
+    std::string haat_source;     // "" for one HAAT
+    std::string pattern_source;  // "" for no pattern
+};
+
+struct Radial {
+    double azimuth_deg = 0.0;
+    double erp_kw = 0.0;
+    double haat_m = 0.0;
+    rarovar::Answer answer;  // the distance in km and the engine's code
+};
+
+// N radials evenly round from 0 degrees true.
+std::vector<double> even_azimuths(int n);
+// 0, step, 2 step, ... below 360.
+std::vector<double> stepped_azimuths(double step_deg);
+
+double erp_toward(const ContourRequest& request, double azimuth_deg);
+double haat_toward(const ContourRequest& request, double azimuth_deg);
+
+std::vector<Radial> compute_radials(const ContourRequest& request);
+
+}  // namespace contour

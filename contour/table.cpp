@@ -1,0 +1,103 @@
+#include "contour/table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace contour {
+
+namespace {
+
+std::string csv_field(std::string_view s) {
+    if (s.find_first_of(",\"\n") == std::string_view::npos) return std::string(s);
+    std::string q = "\"";
+    for (char ch : s) {
+        if (ch == '"') q += '"';
+        q += ch;
+    }
+    return q + "\"";
+}
+
+// The shortest text of a single-precision value.
+std::string short_text(double v) {
+    return nlohmann::json(tidy(v)).dump();
+}
+
+std::string padded(const std::string& s, size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+void write_text(std::ostream& out, const Contour& c) {
+    out << contour_title(c.request) << ", " << inputs_text(c.request) << "\n";
+    out << "azimuth_deg    erp_kw    haat_m  distance_km  distance_mi  code\n";
+    // As many decimals of azimuth as the finest radial needs, up to 3.
+    int az_decimals = 1;
+    for (const Radial& r : c.radials) {
+        const std::string t = number_text(r.azimuth_deg, 3);
+        const size_t point = t.find('.');
+        if (point != std::string::npos) az_decimals = std::max(az_decimals, int(t.size() - point - 1));
+    }
+    for (const Radial& r : c.radials) {
+        std::string line = padded(fixed(r.azimuth_deg, az_decimals), 11) + padded(fixed(r.erp_kw, 3), 10) +
+                           padded(fixed(r.haat_m, 1), 10);
+        if (r.answer.answered) {
+            line += padded(fixed(r.answer.value, 3), 13) + padded(fixed(rarovar::mi_from_km(r.answer.value), 3), 13);
+        } else {
+            line += padded("-", 13) + padded("-", 13);
+        }
+        line += padded(std::to_string(r.answer.code), 6);
+        const std::string_view m = rarovar::message(r.answer.code);
+        if (!m.empty()) line += "  " + std::string(m);
+        out << line << "\n";
+    }
+}
+
+void write_csv(std::ostream& out, const Contour& c) {
+    out << "azimuth_deg,erp_kw,haat_m,distance_km,distance_mi,code,message\n";
+    for (const Radial& r : c.radials) {
+        out << short_text(r.azimuth_deg) << ',' << short_text(r.erp_kw) << ',' << short_text(r.haat_m) << ',';
+        if (r.answer.answered)
+            out << short_text(r.answer.value) << ',' << short_text(rarovar::mi_from_km(r.answer.value));
+        else
+            out << ',';
+        out << ',' << r.answer.code << ',' << csv_field(rarovar::message(r.answer.code)) << "\n";
+    }
+}
+
+void write_json(std::ostream& out, const Contour& c) {
+    for (const Radial& r : c.radials) {
+        nlohmann::ordered_json j;
+        j["azimuth_deg"] = tidy(r.azimuth_deg);
+        j["erp_kw"] = tidy(r.erp_kw);
+        j["haat_m"] = tidy(r.haat_m);
+        if (r.answer.answered) {
+            j["distance_km"] = tidy(r.answer.value);
+            j["distance_mi"] = tidy(rarovar::mi_from_km(r.answer.value));
+        } else {
+            j["distance_km"] = nullptr;
+            j["distance_mi"] = nullptr;
+        }
+        j["code"] = r.answer.code;
+        j["message"] = std::string(rarovar::message(r.answer.code));
+        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    }
+}
+
+}  // namespace
+
+void write_table(std::ostream& out, const Contour& contour, TableFormat format) {
+    switch (format) {
+    case TableFormat::Text: write_text(out, contour); break;
+    case TableFormat::Csv: write_csv(out, contour); break;
+    case TableFormat::Json: write_json(out, contour); break;
+    }
+}
+
+}  // namespace contour

@@ -1,0 +1,289 @@
+// `rarovar contour` end to end: the two TV licensing exhibits, radials with
+// no distance, the table formats, and the faults that end a run with status
+// 2 and no output file.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "engine/rarovar.h"
+#include "temp_dir.h"
+
+namespace {
+
+// Two licensing exhibits: for each of 8 radials (0, 45, ... 315 degrees)
+// the ERP toward it, the HAAT along it and the published distance to the
+// F(50,90) contour, computed from the curves with no terrain correction.
+struct ExhibitRadial {
+    double erp_kw, haat_m, km;
+};
+struct Exhibit {
+    int channel;
+    double field_dbu;
+    ExhibitRadial radial[8];
+    double relative_tolerance, least_tolerance_km;
+};
+// High VHF, 10 kW on every radial, the 36 dBu contour (published to 1 m; met
+// within 0.5 %).
+const Exhibit CHANNEL_9 = {9,
+                           36.0,
+                           {{10, 312.3, 93.207},
+                            {10, 286.0, 91.712},
+                            {10, 269.4, 91.050},
+                            {10, 222.9, 88.272},
+                            {10, 220.1, 88.057},
+                            {10, 235.1, 89.177},
+                            {10, 285.8, 91.704},
+                            {10, 297.3, 92.246}},
+                           0.005,
+                           0.0};
+// UHF, a directional antenna, the 48.8 dBu contour (published to 0.1 km; met
+// within 1 %, or 0.3 km where that is larger).
+const Exhibit CHANNEL_15 = {15,
+                            48.8,
+                            {{0.160, 354.8, 35.3},
+                             {0.092, 277.2, 29.7},
+                             {0.069, 212.1, 25.2},
+                             {0.639, 298.0, 40.9},
+                             {1.90, 375.2, 50.7},
+                             {0.639, 375.3, 44.4},
+                             {0.069, 371.8, 30.9},
+                             {0.092, 344.6, 31.8}},
+                            0.01,
+                            0.3};
+
+// A result as the tables write it: the shortest text of its single-precision
+// value.
+std::string json_number(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, float(v));
+    std::string s(buf, r.ptr);
+    return s.find_first_of(".e") == std::string::npos ? s + ".0" : s;
+}
+
+class Command : public TempDir {
+protected:
+    // The exhibit as a HAAT file with per-radial ERP, through the command;
+    // the distances of the CSV table.
+    std::vector<double> exhibit_distances(const Exhibit& e) {
+        std::string csv = "azimuth_deg,haat_m,erp_kw\n";
+        for (int i = 0; i < 8; ++i)
+            csv += std::to_string(45 * i) + "," + std::to_string(e.radial[i].haat_m) + "," +
+                   std::to_string(e.radial[i].erp_kw) + "\n";
+        const Run r = run({"--lat", "40", "--lon", "-100", "--channel", std::to_string(e.channel), "--curve", "50,90",
+                           "--field", std::to_string(e.field_dbu), "--haat-file", write("exhibit.csv", csv),
+                           "--radials", "8", "--format", "json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<double> km;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) km.push_back(nlohmann::json::parse(line)["distance_km"]);
+        EXPECT_EQ(km.size(), 8u);
+        km.resize(8);
+        return km;
+    }
+
+    void expect_published(const Exhibit& e) {
+        const std::vector<double> km = exhibit_distances(e);
+        for (int i = 0; i < 8; ++i) {
+            const double published = e.radial[i].km;
+            const double tolerance = std::max(e.relative_tolerance * published, e.least_tolerance_km);
+            EXPECT_NEAR(km[i], published, tolerance) << "channel " << e.channel << ", radial " << 45 * i;
+        }
+    }
+
+    // The command gives, radial by radial, what the engine gives.
+    void expect_engine(const Exhibit& e) {
+        const std::vector<double> km = exhibit_distances(e);
+        for (int i = 0; i < 8; ++i) {
+            const rarovar::Answer a = rarovar::distance_to({e.radial[i].erp_kw, e.radial[i].haat_m, e.channel},
+                                                           rarovar::Curve::F50_90, e.field_dbu);
+            EXPECT_EQ(float(km[i]), float(a.value)) << "channel " << e.channel << ", radial " << 45 * i;
+        }
+    }
+};
+
+TEST_F(Command, ExhibitsRadialByRadialAsTheEngineGivesThem) {
+    expect_engine(CHANNEL_9);
+    expect_engine(CHANNEL_15);
+}
+
+// Enabled once the rebuilt tables land: today's high-VHF tables give up to
+// 4.2 km short of the channel 9 exhibit and the UHF tables up to 4.2 km long
+// of the channel 15 one.
+TEST_F(Command, DISABLED_Channel9ExhibitIsMetWithinHalfAPercent) { expect_published(CHANNEL_9); }
+TEST_F(Command, DISABLED_Channel15ExhibitIsMetWithinOnePercentOrThreeTenthsOfAKm) { expect_published(CHANNEL_15); }
+
+TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
+    // 100 kW at 1600 m toward 90 degrees reaches 10 dBu beyond the F(50,50)
+    // curves; 1 kW elsewhere does not; 120 dBu is reached in free space.
+    write("h.csv", "0,100,1\n90,1600,100\n180,100,1\n270,100,1\n");
+    const Run far = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10",
+                         "--haat-file", path("h.csv"), "--radials", "4", "--format", "csv", "--geojson",
+                         path("c.geojson")});
+    EXPECT_EQ(far.status, 1);
+    const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, 10.0);
+    ASSERT_EQ(one_kw.code, 0);
+    const std::string answered = "1.0,100.0," + json_number(one_kw.value) + "," +
+                                 json_number(rarovar::mi_from_km(one_kw.value)) + ",0,\n";
+    EXPECT_EQ(far.out,
+              "azimuth_deg,erp_kw,haat_m,distance_km,distance_mi,code,message\n"
+              "0.0," + answered +
+              "90.0,100.0,1600.0,,,2,distance exceeds the greatest value on the curves\n"
+              "180.0," + answered + "270.0," + answered);
+    EXPECT_EQ(far.err,
+              "rarovar contour: warning: no distance on 1 radial (distance exceeds the greatest value on the "
+              "curves), left out of the contour: 90\n");
+    const nlohmann::json doc = nlohmann::json::parse(read(path("c.geojson")));
+    EXPECT_EQ(doc["features"][0]["geometry"]["coordinates"][0].size(), 4u) << "3 vertices, closed";
+    EXPECT_EQ(doc["features"][0]["properties"]["azimuths_left_out_deg"], nlohmann::json::array({90.0}));
+
+    const Run near = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "120",
+                          "--erp", "1", "--haat", "100", "--radials", "3"});
+    EXPECT_EQ(near.status, 0) << near.err;
+    EXPECT_NE(near.out.find("     1  free-space equation used to find the requested value\n"), std::string::npos)
+        << near.out;
+}
+
+TEST_F(Command, FewerThanThreeDistancesMakeNoMapFile) {
+    write("h.csv", "0,1600,100\n120,100,1\n240,1600,100\n");
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10",
+                       "--haat-file", path("h.csv"), "--radials", "3", "--svg", path("c.svg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no map file written"), std::string::npos) << r.err;
+    EXPECT_EQ(names(), std::vector<std::string>{"h.csv"});
+}
+
+TEST_F(Command, TextAndJsonTables) {
+    const std::vector<std::string> station = {"--lat", "45", "--lon", "7", "--mhz", "98.1", "--curve", "50,10",
+                                              "--field", "1", "--mvm", "--erp-dbk", "10", "--haat", "150",
+                                              "--step", "120"};
+    std::vector<std::string> args = station;
+    const Run text = run(args);
+    EXPECT_EQ(text.status, 0) << text.err;
+    // 98.1 MHz is channel 251, 1 mV/m is 60 dBu, 10 dBk is 10 kW.
+    const rarovar::Answer a = rarovar::distance_to({10.0, 150.0, 251}, rarovar::Curve::F50_10, 60.0);
+    char row[128];
+    std::snprintf(row, sizeof row, "    10.000     150.0%13.3f%13.3f     0\n", a.value, rarovar::mi_from_km(a.value));
+    EXPECT_EQ(text.out,
+              "60 dBu F(50,10) contour, channel 251, 10 kW ERP, HAAT 150 m\n"
+              "azimuth_deg    erp_kw    haat_m  distance_km  distance_mi  code\n"
+              "        0.0" + std::string(row) + "      120.0" + row + "      240.0" + row);
+    args.insert(args.end(), {"--format", "json"});
+    const Run js = run(args);
+    std::istringstream lines(js.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, R"({"azimuth_deg":0.0,"erp_kw":10.0,"haat_m":150.0,"distance_km":)" + json_number(a.value) +
+                         R"(,"distance_mi":)" + json_number(rarovar::mi_from_km(a.value)) +
+                         R"(,"code":0,"message":""})");
+}
+
+TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
+    write("good.csv", "0,100\n180,120\n");
+    write("old.geojson", "the old file\n");
+    struct Case {
+        const char* haat;     // text of the HAAT file, or null for good.csv
+        const char* pattern;  // text of the pattern file, or null for none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0,100\n45,x\n", nullptr, "bad.csv:2: 'x' is not a number in column 'haat_m'\n"},
+        {"0,100\n400,100\n", nullptr, "bad.csv:2: azimuth 400 is outside 0 to 360\n"},
+        {"0,100\n", nullptr, "bad.csv:1: 1 row, at least 2 are needed\n"},
+        {"0,100\n0,100\n", nullptr, "bad.csv:2: azimuth 0 repeats the one on line 1\n"},
+        {nullptr, "0,1\n90,1.5\n", "bad.csv:2: relative field 1.5 is outside 0 to 1\n"},
+        {nullptr, "azimuth_deg\n0\n", "bad.csv:1: missing column 'relative_field'\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50",
+                                         "--field", "60", "--erp", "6", "--geojson", path("old.geojson"),
+                                         "--kml", path("new.kml"), "--svg", path("new.svg")};
+        const std::string bad = write("bad.csv", c.haat ? c.haat : c.pattern);
+        args.insert(args.end(), {"--haat-file", c.haat ? bad : path("good.csv")});
+        if (c.pattern) args.insert(args.end(), {"--pattern", bad});
+        const Run r = run(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, "rarovar contour: " + path(c.message));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(names(), (std::vector<std::string>{"bad.csv", "good.csv", "old.geojson"}));
+        EXPECT_EQ(read(path("old.geojson")), "the old file\n");
+    }
+}
+
+TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
+    write("h.csv", "0,100,1\n180,120,2\n");
+    const std::vector<std::string> base = {"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50",
+                                           "--field", "60"};
+    struct Case {
+        std::vector<std::string> args;  // after base, with --erp 6 --haat 100 unless replaced
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--erp", "6", "--haat", "1e400"}, "--haat: '1e400' is not a finite number"},
+        {{"--erp", "six", "--haat", "100"}, "--erp: 'six' is not a finite number"},
+        {{"--erp", "0", "--haat", "100"}, "--erp: 0 is not more than 0"},
+        {{"--erp", "6", "--erp-dbk", "7", "--haat", "100"}, "--erp and --erp-dbk cannot both be given"},
+        {{"--haat", "100"}, "--erp or --erp-dbk is required (or an erp_kw column in the HAAT file)"},
+        {{"--erp", "6"}, "--haat or --haat-file is required: the HAAT on every radial, or a file of them"},
+        {{"--erp", "6", "--haat-file", "H"}, "--erp, --erp-dbk and --pattern cannot be given with it"},
+        {{"--erp", "6", "--haat", "100", "--radials", "2"}, "--radials: 2 is not 3 to 36000"},
+        {{"--erp", "6", "--haat", "100", "--radials", "8.5"}, "--radials: 8.5 is not a whole number"},
+        {{"--erp", "6", "--haat", "100", "--step", "0"}, "--step: 0 is not 0.01 to 120 degrees"},
+        {{"--erp", "6", "--haat", "100", "--format", "xml"}, "--format: 'xml' is not text, csv or json"},
+        {{"--erp", "6", "--haat", "100", "--frobnicate"}, "frobnicate"},
+        {{"--haat-file", "H", "--svg", "H"}, "is also the file of --haat-file"},
+        {{"--erp", "6", "--haat", "100", "--svg", "S", "--kml", "S"}, "s.svg is also the file of --kml"},
+        {{"--erp", "6", "--haat", "100", "--svg", "/"}, "/: not a file name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = base;
+        for (const std::string& a : c.args) args.push_back(a == "H" ? path("h.csv") : a == "S" ? path("s.svg") : a);
+        if (std::find(c.args.begin(), c.args.end(), "H") != c.args.end() &&
+            std::find(c.args.begin(), c.args.end(), "--haat-file") == c.args.end())
+            args.insert(args.end(), {"--haat-file", path("h.csv")});
+        const Run r = run(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("rarovar contour: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // The station's own options.
+    struct Station {
+        const char* option;
+        const char* value;
+        const char* message;
+    };
+    const Station station[] = {
+        {"--lat", "91", "--lat: '91' is not a latitude"},
+        {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude"},
+        {"--channel", "100", "--channel: 100 is not a TV (2 to 83) or FM (200 to 300) channel"},
+        {"--curve", "50,20", "--curve: '50,20' is not 50,50, 50,10 or 50,90"},
+        {"--field", "inf", "--field: 'inf' is not a finite number"},
+    };
+    for (const Station& s : station) {
+        std::vector<std::string> args = base;
+        args[size_t(std::find(args.begin(), args.end(), s.option) - args.begin()) + 1] = s.value;
+        args.insert(args.end(), {"--erp", "6", "--haat", "100"});
+        const Run r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("rarovar contour: ") + s.message, 0), 0u) << r.err;
+    }
+    const Run help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Example:"), std::string::npos);
+}
+
+TEST_F(Command, AnUnwritableOutputLeavesNoFile) {
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "60",
+                       "--erp", "6", "--haat", "100", "--geojson", path("c.geojson"), "--svg",
+                       path("missing/c.svg")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(path("missing/c.svg") + ": cannot be written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(names().empty()) << "the GeoJSON staged before is removed";
+}
+
+}  // namespace

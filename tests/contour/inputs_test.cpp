@@ -1,0 +1,158 @@
+// The HAAT and pattern files: values at and between the given azimuths,
+// round 360, and every fault named by file, line and reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "contour/coordinates.h"
+#include "contour/inputs.h"
+#include "contour/radials.h"
+
+namespace {
+
+using contour::AzimuthTable;
+using contour::InputError;
+
+TEST(AzimuthInterpolation, AtAndBetweenTheGivenAzimuthsRound360) {
+    // Given out of order, with 360 standing for 0; the gap 300 -> 10 wraps.
+    const AzimuthTable t({90.0, 360.0, 300.0, 10.0}, {200.0, 100.0, 40.0, 110.0});
+    EXPECT_EQ(t.azimuths(), (std::vector<double>{0.0, 10.0, 90.0, 300.0}));
+    struct Case {
+        double az, value;
+    };
+    const Case cases[] = {
+        {0.0, 100.0},   {10.0, 110.0},  {90.0, 200.0},  {300.0, 40.0},   // at the given azimuths
+        {50.0, 155.0},  {195.0, 120.0},                                  // between
+        {330.0, 70.0},  {359.0, 99.0},  {5.0, 105.0},                    // across 360
+        {360.0, 100.0}, {-30.0, 70.0},  {720.0 + 50.0, 155.0},           // outside 0 to 360
+    };
+    for (const Case& c : cases) EXPECT_NEAR(t.at(c.az), c.value, 1e-9) << c.az;
+
+    // Two rows: straight lines both ways round.
+    const AzimuthTable two({0.0, 180.0}, {0.0, 1.0});
+    EXPECT_NEAR(two.at(90.0), 0.5, 1e-12);
+    EXPECT_NEAR(two.at(270.0), 0.5, 1e-12);
+}
+
+TEST(AzimuthInterpolation, PatternAndPerRadialErp) {
+    contour::ContourRequest q;
+    q.erp_kw = 10.0;
+    q.pattern = contour::parse_pattern_file("0,1\n90,0.5\n180,0.2\n270,0.5\n", "p.csv");
+    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 0.0), 10.0);
+    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 90.0), 2.5);
+    EXPECT_NEAR(contour::erp_toward(q, 45.0), 10.0 * 0.75 * 0.75, 1e-12);  // field interpolated, ERP its square
+    EXPECT_NEAR(contour::erp_toward(q, 315.0), 10.0 * 0.75 * 0.75, 1e-12);
+
+    // The erp_kw column follows the same rule; a header may reorder columns.
+    q.haat_file = contour::parse_haat_file("erp_kw,azimuth_deg,haat_m\n4,0,100\n1,180,300\n", "h.csv");
+    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 0.0), 4.0);
+    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 180.0), 1.0);
+    EXPECT_NEAR(contour::erp_toward(q, 90.0), 1.5 * 1.5, 1e-12);
+    EXPECT_NEAR(contour::erp_toward(q, 270.0), 1.5 * 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(contour::haat_toward(q, 270.0), 200.0);
+}
+
+TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
+    const contour::HaatFile f =
+        contour::parse_haat_file("# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
+    EXPECT_EQ(f.haat_m.values(), (std::vector<double>{150.5, -20.0}));
+    EXPECT_FALSE(f.erp_field);
+}
+
+TEST(InputFiles, FaultsNameTheLineAndTheReason) {
+    struct Case {
+        bool pattern;
+        const char* text;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {false, "0,100\n45\n", 2, "missing column 'haat_m'"},
+        {false, "azimuth_deg,haat_m\n0,100\n45\n", 3, "missing column 'haat_m'"},
+        {false, "azimuth_deg\n0\n", 1, "missing column 'haat_m'"},
+        {false, "azimuth_deg,height\n", 1, "unknown column 'height'"},
+        {false, "0,100,5,6\n", 1, "4 fields, at most 3 columns are known"},
+        {false, "0,100\n90,100,5\n", 2, "3 fields, the rows before have 2"},
+        {false, "0,100,5\n90,100\n", 2, "missing column 'erp_kw'"},
+        {false, "0,100\n90,abc\n", 2, "'abc' is not a number in column 'haat_m'"},
+        {false, "0,100\n90,\n", 2, "empty field in column 'haat_m'"},
+        {false, "0,100\n90,nan\n", 2, "'nan' is not a number in column 'haat_m'"},
+        {false, "0,100\n4o,100\n", 2, "'4o' is not a number in column 'azimuth_deg'"},
+        {false, "0,100\n361,100\n", 2, "azimuth 361 is outside 0 to 360"},
+        {false, "-1,100\n90,100\n", 1, "azimuth -1 is outside 0 to 360"},
+        {false, "0,100\n# note\n90,100\n90,120\n", 4, "azimuth 90 repeats the one on line 3"},
+        {false, "0,100\n360,100\n", 2, "azimuth 360 repeats the one on line 1"},
+        {false, "0,100,1\n90,100,0\n", 2, "ERP 0 kW is not more than 0"},
+        {false, "# only one\n0,100\n", 2, "1 row, at least 2 are needed"},
+        {false, "", 0, "0 rows, at least 2 are needed"},
+        {true, "0,1\n90,1.2\n", 2, "relative field 1.2 is outside 0 to 1"},
+        {true, "0,1\n90,-0.1\n", 2, "relative field -0.1 is outside 0 to 1"},
+        {true, "azimuth_deg,relative_field,relative_field\n", 1, "column 'relative_field' is named twice"},
+    };
+    for (const Case& c : cases) {
+        try {
+            if (c.pattern) contour::parse_pattern_file(c.text, "f.csv");
+            else contour::parse_haat_file(c.text, "f.csv");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.file(), "f.csv");
+            EXPECT_EQ(e.line(), c.line) << c.text;
+            EXPECT_EQ(e.reason(), c.reason) << c.text;
+        }
+    }
+    try {
+        contour::read_haat_file("/nonexistent/haat.csv");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_STREQ(e.what(), "/nonexistent/haat.csv: cannot be read");
+    }
+}
+
+TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
+    struct Case {
+        bool latitude;
+        const char* text;
+        std::optional<double> deg;
+    };
+    const Case cases[] = {
+        {true, "40.7484", 40.7484},
+        {true, "-33.5", -33.5},
+        {true, "40-44-54.4N", 40.0 + 44.0 / 60.0 + 54.4 / 3600.0},
+        {true, "33-52-10s", -(33.0 + 52.0 / 60.0 + 10.0 / 3600.0)},
+        {true, "40-44.5N", 40.0 + 44.5 / 60.0},
+        {true, "40.5N", 40.5},
+        {true, "90N", 90.0},
+        {false, "73-59-08.4W", -(73.0 + 59.0 / 60.0 + 8.4 / 3600.0)},
+        {false, "179-59-59.9E", 179.0 + 59.0 / 60.0 + 59.9 / 3600.0},
+        {false, "-180", -180.0},
+        {true, "40-44-54.4E", std::nullopt},  // a longitude's hemisphere
+        {true, "40-60-00N", std::nullopt},
+        {true, "40-44-60N", std::nullopt},
+        {true, "40.5-44N", std::nullopt},     // only the last part has a fraction
+        {true, "-40-44N", std::nullopt},
+        {true, "40-44-54-1N", std::nullopt},
+        {true, "91", std::nullopt},
+        {true, "90-00-01N", std::nullopt},
+        {false, "180.5", std::nullopt},
+        {true, "inf", std::nullopt},
+        {true, "", std::nullopt},
+        {true, "N", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> v = c.latitude ? contour::parse_latitude(c.text) : contour::parse_longitude(c.text);
+        ASSERT_EQ(v.has_value(), c.deg.has_value()) << c.text;
+        if (v) {
+            EXPECT_NEAR(*v, *c.deg, 1e-12) << c.text;
+        }
+    }
+}
+
+TEST(Radials, EvenAndSteppedAzimuths) {
+    EXPECT_EQ(contour::even_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
+    EXPECT_EQ(contour::stepped_azimuths(100.0), (std::vector<double>{0, 100, 200, 300}));
+    const std::vector<double> tenth = contour::stepped_azimuths(0.1);
+    ASSERT_EQ(tenth.size(), 3600u);
+    EXPECT_NEAR(tenth.back(), 359.9, 1e-9);
+}
+
+}  // namespace
