@@ -18,9 +18,12 @@ namespace {
 
 constexpr int NH = 13;
 // Weight of the size of a correction against its roughness.
-const double RIDGE = getenv("CG_RIDGE") ? atof(getenv("CG_RIDGE")) : 3;
-const double WU = getenv("CG_WU") ? atof(getenv("CG_WU")) : 1;
-const double WV = getenv("CG_WV") ? atof(getenv("CG_WV")) : 1;
+constexpr double RIDGE = 3;
+// The smoothing fit measures bends along height in log10(h + 300 m): like
+// log-height for low antennas, where each doubling of height gains about
+// as much, and nearer to plain height for tall ones, whose gain per metre
+// is steadier far out.
+constexpr double HEIGHT_OFFSET = 300.0;
 const char* const NAMES[NTABLES] = {"LOVHF50", "LOVHF10", "HIVHF50", "HIVHF10", "UHF50", "UHF10"};
 const char* const DESCRIPTIONS[NTABLES] = {
     "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
@@ -99,7 +102,8 @@ double share(const std::vector<double>& x, int k) {
 }
 
 Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v,
-                         const std::vector<bool>& fixed, double wu, double wv, double ridge) {
+                         const std::vector<bool>& fixed, double wu, double wv, double ridge,
+                         bool slant) {
     const int R = static_cast<int>(u.size());
     Roughness q;
     q.index.assign(R * NH, -1);
@@ -129,11 +133,42 @@ Roughness make_roughness(const std::vector<double>& u, const std::vector<double>
             add(cells, c, wu * share(u, i) * share(v, j));
         }
     }
+    // Along height the bends are taken at a fixed distance, or (slant) at a
+    // fixed distance relative to the radio horizon over smooth earth,
+    // 4.12 (sqrt(h) + sqrt(9.1 m)) km: a correction then spreads along the
+    // lines on which the curves of neighbouring heights look alike (the
+    // values between grid distances read linearly in log-distance).
+    auto addv = [&](const std::vector<std::pair<int, double>>& terms, double wgt) {
+        for (const auto& [ca, xa] : terms) {
+            const int fa = q.index[ca];
+            if (fa < 0) continue;
+            for (const auto& [cb, xb] : terms) {
+                const int fb = q.index[cb];
+                if (fb >= 0) q.H[fa * n + fb] += wgt * xa * xb;
+            }
+        }
+    };
+    const std::vector<double> hts = height_grid();
+    auto shift = [&](int j) { return slant ? std::log10(std::sqrt(hts[j]) + std::sqrt(9.1)) : 0.0; };
     for (int j = 1; j + 1 < NH; ++j) {
         second_difference(v, j, c);
         for (int i = 0; i < R; ++i) {
-            const int cells[3] = {i * NH + j - 1, i * NH + j, i * NH + j + 1};
-            add(cells, c, wv * share(u, i) * share(v, j));
+            std::vector<std::pair<int, double>> terms;
+            bool inside = true;
+            for (int side = 0; side < 3; ++side) {
+                const int jj = j - 1 + side;
+                const double uu = u[i] + shift(jj) - shift(j);
+                if (uu < u[0] - 1e-12 || uu > u[R - 1] + 1e-12) {
+                    inside = false;
+                    break;
+                }
+                int k = 0;
+                while (k + 2 < R && u[k + 1] <= uu) ++k;
+                const double t = std::min(1.0, std::max(0.0, (uu - u[k]) / (u[k + 1] - u[k])));
+                terms.push_back({k * NH + jj, c[side] * (1.0 - t)});
+                terms.push_back({(k + 1) * NH + jj, c[side] * t});
+            }
+            if (inside) addv(terms, wv * share(u, i) * share(v, j));
         }
     }
     for (size_t a = 0; a < n; ++a) {
@@ -154,17 +189,15 @@ Roughness make_roughness(const std::vector<double>& u, const std::vector<double>
 // path rate P:
 //   dA/du = s(u) + (P - s(u)) S(u),
 // s the near-station slope, S a logistic step centred on the horizon
-// distance e0 (sqrt(h) + e1) km (the radio horizon of an antenna h metres
-// high grows as the square root of h; e1 holds what does not grow with it)
-// with a width of e2 decades, shifted to start from 0 at ten miles so the
-// curve has no kink there. P follows from the printed last row. e0, e1 and
-// e2 are fitted to the published figures.
+// distance e0 (h^e3 + e1) km (the radio horizon of an antenna h metres
+// high grows with h, as the square root of h over smooth earth; e1 holds
+// what does not grow with it) with a width of e2 decades, shifted to start
+// from 0 at ten miles so the curve has no kink there. P follows from the
+// printed last row. e0 to e3 are fitted to the published figures, in dB.
 
 struct FarShape {
-    double e[3];  // horizon e0 (sqrt(h) + e1) km, step width e2 decades
+    double e[4];  // horizon e0 (h^e3 + e1) km, step width e2 decades
 };
-
-constexpr int NSHAPE = 3;
 
 std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1,
                                 const std::array<double, 13>& r6, const std::array<double, 13>& r25,
@@ -208,7 +241,7 @@ std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1
         for (int i = 0; i <= 5; ++i) A[i * NH + j] = near(g.d50[i]);
         A[0 * NH + j] = a1;
         A[5 * NH + j] = a6;
-        const double uh = std::log10(shape.e[0] * (std::sqrt(g.h[j]) + shape.e[1]));
+        const double uh = std::log10(shape.e[0] * (std::pow(g.h[j], shape.e[3]) + shape.e[1]));
         const double S0 = 1.0 / (1.0 + std::exp(-(u6 - uh) / width));
         auto step = [&](double u) {
             const double S = 1.0 / (1.0 + std::exp(-(u - uh) / width));
@@ -285,6 +318,11 @@ struct Target {
 };
 
 constexpr double TARGET_WEIGHT = 100.0;
+// Weight of the figures in the smoothing fit, and the pull towards zero of
+// the local fit's corrections. Both were chosen by the leave-one-out
+// cross-check.
+constexpr double SMOOTH_WEIGHT = 0.001;
+constexpr double LOCAL_RIDGE = 300;
 
 // What a set of corrections makes of the targets: the values the engine's
 // surfaces give at the target points.
@@ -365,7 +403,8 @@ std::vector<double> least_squares(std::vector<double> p,
 // for the linearised targets. The Jacobian is taken by moving one cell at
 // a time.
 std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target>& targets,
-                                    const Evaluate& eval, std::vector<std::string>& log) {
+                                    const Evaluate& eval, double weight,
+                                    std::vector<std::string>& log) {
     const size_t n = q.size(), K = targets.size();
     std::vector<double> x(n, 0.0), r(K), v0(K), v1(K);
     if (K == 0) return x;
@@ -374,7 +413,7 @@ std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target
         double e = q.energy(corr);
         for (size_t k = 0; k < K; ++k) {
             res[k] = v1[k] - targets[k].T;
-            e += TARGET_WEIGHT * (res[k] / targets[k].tol) * (res[k] / targets[k].tol);
+            e += weight * (res[k] / targets[k].tol) * (res[k] / targets[k].tol);
         }
         return e;
     };
@@ -401,7 +440,7 @@ std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target
             // (H + w J'DJ + lambda diag) x' = w J'D (J x - r) + lambda diag x
             std::vector<double> M(q.H), rhs(n, 0.0);
             for (size_t k = 0; k < K; ++k) {
-                const double wk = TARGET_WEIGHT / (targets[k].tol * targets[k].tol);
+                const double wk = weight / (targets[k].tol * targets[k].tol);
                 double jx = 0;
                 for (size_t a = 0; a < n; ++a) jx += J[k * n + a] * x[a];
                 const double want = jx - r[k];
@@ -440,6 +479,98 @@ std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target
     return x;
 }
 
+// Two fits in turn. The first smooths: a surface of little roughness that
+// follows the figures without passing through each (so one figure cannot
+// bend it far from what its neighbours say). The second meets every figure
+// with corrections on top of the first that fade out within a few grid
+// lines (a strong pull towards zero), so it changes the surface only next
+// to the figures.
+std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local,
+                                  const std::vector<Target>& targets, const Evaluate& eval,
+                                  std::vector<std::string>& log) {
+    log.push_back(" smoothing fit:");
+    const std::vector<double> x1 = fit_corrections(smooth, targets, eval, SMOOTH_WEIGHT, log);
+    log.push_back(" local fit:");
+    const std::vector<double> x2 = fit_corrections(
+        local, targets,
+        [&](const std::vector<double>& dx, std::vector<double>& v) {
+            std::vector<double> x = x1;
+            for (size_t a = 0; a < x.size(); ++a) x[a] += dx[a];
+            eval(x, v);
+        },
+        TARGET_WEIGHT, log);
+    std::vector<double> x = x1;
+    for (size_t a = 0; a < x.size(); ++a) x[a] += x2[a];
+    return x;
+}
+
+// After the fits: the value a figure's answer leans on most is rounded to
+// its decimal first and held there, where a tenth of a dB of it moves the
+// answer by more than the figure's tolerance (a figure close to a grid
+// line rests almost wholly on the values of that line), and the other free
+// values are fitted again around it. What rounding then leaves falls on
+// values the figures feel less, which the search over the decimals can
+// set right.
+std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
+                                  const std::vector<double>& d, const std::vector<double>& u,
+                                  const std::vector<double>& v, const std::vector<double>& h,
+                                  const std::vector<Target>& targets,
+                                  std::vector<std::string>& log) {
+    const int R = static_cast<int>(d.size());
+    std::vector<bool> held = fixed;
+    int pinned = 0;
+    for (const Target& tg : targets) {
+        const float base = read_surface(curve, to_float(F), tg.d, tg.h);
+        int i0 = 0, j0 = 0;
+        while (i0 + 2 < R && d[i0 + 1] <= tg.d) ++i0;
+        while (j0 + 2 < NH && h[j0 + 1] <= tg.h) ++j0;
+        int best = -1;
+        double most = 0;
+        for (int i = std::max(0, i0 - 1); i <= std::min(R - 1, i0 + 2); ++i) {
+            for (int j = std::max(0, j0 - 1); j <= std::min(NH - 1, j0 + 2); ++j) {
+                const int c = i * NH + j;
+                if (held[c]) continue;
+                std::vector<double> moved = F;
+                moved[c] += 0.1;
+                const double dw = std::fabs(read_surface(curve, to_float(moved), tg.d, tg.h) - base);
+                if (dw > most) {
+                    most = dw;
+                    best = c;
+                }
+            }
+        }
+        if (best >= 0 && most > tg.tol) {
+            // The decimal below or above, whichever leaves the figure closer.
+            const double down = std::floor(F[best] * 10.0) / 10.0;
+            std::vector<double> trial = F;
+            trial[best] = down;
+            const double miss_down = std::fabs(read_surface(curve, to_float(trial), tg.d, tg.h) - tg.T);
+            trial[best] = down + 0.1;
+            const double miss_up = std::fabs(read_surface(curve, to_float(trial), tg.d, tg.h) - tg.T);
+            F[best] = miss_down <= miss_up ? down : down + 0.1;
+            held[best] = true;
+            ++pinned;
+        }
+    }
+    log.push_back(format(" %d values held at their decimals, the others fitted again:", pinned));
+    if (pinned == 0) return F;
+    const Roughness q = make_roughness(u, v, held, 1.0, 1.0, RIDGE, true);
+    const std::vector<double> x = fit_corrections(
+        q, targets,
+        [&](const std::vector<double>& xx, std::vector<double>& values) {
+            std::vector<double> G = F;
+            for (size_t a = 0; a < q.size(); ++a) G[q.cell[a]] -= xx[a];
+            const StoredTable T = to_float(G);
+            values.resize(targets.size());
+            for (size_t k = 0; k < targets.size(); ++k) {
+                values[k] = read_surface(curve, T, targets[k].d, targets[k].h);
+            }
+        },
+        TARGET_WEIGHT, log);
+    for (size_t a = 0; a < q.size(); ++a) F[q.cell[a]] -= x[a];
+    return F;
+}
+
 // ---------------------------------------------------------------------------
 // The discrete search: the committed values are decimals with one digit, so
 // after rounding, single values near the figures (and pairs of them, where
@@ -467,7 +598,7 @@ int interval(const std::vector<double>& x, double value) {
 }
 
 double miss(const Reference& ref, double answer) {
-    if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 10.0;
+    if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 200.0;
     return std::max(0.0, std::fabs(answer - ref.distance) - 0.6 * ref.tolerance()) /
            ref.tolerance();
 }
@@ -492,7 +623,7 @@ bool top_rises(const std::vector<int>& t, int row) {
 
 // No value leaves the smooth surface by more than this, so a move can only
 // round a value the other way or a tenth beyond.
-constexpr double MOVE_LIMIT = 0.2;
+constexpr double MOVE_LIMIT = 0.3;
 
 std::vector<Figure> figures_of(const std::vector<Reference>& refs, const Grids& g) {
     std::vector<Figure> figs;
@@ -538,7 +669,7 @@ void discrete_search(const std::vector<Reference>& refs, const Grids& g, TableSe
             const Cell cell{id, c};
             for (const Figure& f : figs) {
                 bool hit = false;
-                for (const Cell& k : f.corners) hit = hit || within(k, cell, 1, 1);
+                for (const Cell& k : f.corners) hit = hit || within(k, cell, 2, 2);
                 if (hit) {
                     candidates.push_back(cell);
                     break;
@@ -619,7 +750,7 @@ void discrete_search(const std::vector<Reference>& refs, const Grids& g, TableSe
             std::vector<Cell> cells;
             for (const Cell& cell : candidates) {
                 bool hit = false;
-                for (const Cell& kk : figs[k].corners) hit = hit || within(kk, cell, 0, 0);
+                for (const Cell& kk : figs[k].corners) hit = hit || within(kk, cell, 2, 2);
                 if (hit) cells.push_back(cell);
             }
             for (size_t p1 = 0; p1 < cells.size(); ++p1) {
@@ -646,7 +777,60 @@ void discrete_search(const std::vector<Reference>& refs, const Grids& g, TableSe
                 }
             }
         }
-        if (b1.table < 0) break;
+        if (b1.table < 0) {
+            // Where no pair helps: threes among the values each missed
+            // figure feels most.
+            std::vector<Cell> best3;
+            std::vector<int> steps3;
+            for (size_t k = 0; k < figs.size() && best3.empty(); ++k) {
+                if (miss(figs[k].ref, ans[k]) <= 0) continue;
+                std::vector<std::pair<double, Cell>> felt;
+                for (const Cell& cell : candidates) {
+                    bool hit = false;
+                    for (const Cell& kk : figs[k].corners) hit = hit || within(kk, cell, 1, 1);
+                    if (!hit) continue;
+                    out.tenths[cell.table][cell.c] += 1;
+                    restore({cell});
+                    felt.push_back({std::fabs(engine_answer(figs[k].ref) - ans[k]), cell});
+                    out.tenths[cell.table][cell.c] -= 1;
+                    restore({cell});
+                }
+                std::sort(felt.begin(), felt.end(),
+                          [](const auto& a1, const auto& a2) { return a1.first > a2.first; });
+                if (felt.size() > 8) felt.resize(8);
+                for (size_t p1 = 0; p1 < felt.size(); ++p1) {
+                    for (size_t p2 = p1 + 1; p2 < felt.size(); ++p2) {
+                        for (size_t p3 = p2 + 1; p3 < felt.size(); ++p3) {
+                            const Cell c[3] = {felt[p1].second, felt[p2].second, felt[p3].second};
+                            for (int signs = 0; signs < 8; ++signs) {
+                                int st[3];
+                                for (int e = 0; e < 3; ++e) st[e] = (signs >> e) & 1 ? 1 : -1;
+                                for (int e = 0; e < 3; ++e) out.tenths[c[e].table][c[e].c] += st[e];
+                                if (allowed(c[0]) && allowed(c[1]) && allowed(c[2])) {
+                                    std::vector<double> trial;
+                                    const double m = evaluate({c[0], c[1], c[2]}, trial);
+                                    if (m < best - 1e-9) {
+                                        best = m;
+                                        best3 = {c[0], c[1], c[2]};
+                                        steps3 = {st[0], st[1], st[2]};
+                                        best_ans = trial;
+                                    }
+                                }
+                                for (int e = 0; e < 3; ++e) out.tenths[c[e].table][c[e].c] -= st[e];
+                                restore({c[0], c[1], c[2]});
+                            }
+                        }
+                    }
+                }
+            }
+            if (best3.empty()) break;
+            for (int e = 0; e < 3; ++e) out.tenths[best3[e].table][best3[e].c] += steps3[e];
+            restore({best3[0], best3[1], best3[2]});
+            ans = best_ans;
+            total_miss = best;
+            moves += 3;
+            continue;
+        }
         out.tenths[b1.table][b1.c] += bs1;
         out.tenths[b2.table][b2.c] += bs2;
         restore({b1, b2});
@@ -810,7 +994,7 @@ TableSet build_tables(const Inputs& in) {
     };
     std::vector<Target> targets50;
     {
-        const FarShape first{{4.0, 3.0, 0.1}};
+        const FarShape first{{4.0, 3.0, 0.1, 0.5}};
         const StoredTable T = to_float(loss_to_field(g.d50, low_prior(first, nullptr)));
         for (const Reference& r : lo50_refs) {
             targets50.push_back(target_of(r, [&](float d, float h) { return read_surface(0, T, d, h); }));
@@ -818,29 +1002,35 @@ TableSet build_tables(const Inputs& in) {
     }
 
     log.push_back("LOVHF50 shape before the fit:");
-    FarShape shape{{4.0, 3.0, 0.1}};
+    FarShape shape{{4.0, 3.0, 0.1, 0.5}};
     {
         auto misses = [&](const std::vector<double>& p) {
-            const FarShape sh{{p[0], p[1], p[2]}};
+            const FarShape sh{{p[0], p[1], p[2], p[3]}};
             const StoredTable T = to_float(loss_to_field(g.d50, low_prior(sh, nullptr)));
             std::vector<double> r;
-            for (const Target& tg : targets50) r.push_back((read_surface(0, T, tg.d, tg.h) - tg.T) / tg.tol);
+            for (const Target& tg : targets50) r.push_back(read_surface(0, T, tg.d, tg.h) - tg.T);
             return r;
         };
-        const std::vector<double> p = least_squares({shape.e[0], shape.e[1], shape.e[2]}, misses, 1e-4);
-        shape = FarShape{{p[0], p[1], p[2]}};
+        const std::vector<double> p =
+            least_squares({shape.e[0], shape.e[1], shape.e[2], shape.e[3]}, misses, 1e-4);
+        shape = FarShape{{p[0], p[1], p[2], p[3]}};
         const std::vector<double> r = misses(p);
         double ss = 0;
         for (double v : r) ss += v * v;
-        log.push_back(format("  horizon %.4f (sqrt(h) %+.4f) km, width %.4f decades: rms miss "
-                             "%.4f tolerances",
-                             shape.e[0], shape.e[1], shape.e[2], std::sqrt(ss / std::max<size_t>(1, r.size()))));
+        log.push_back(format("  horizon %.4f (h^%.4f %+.4f) km, width %.4f decades: rms miss "
+                             "%.4f dB",
+                             shape.e[0], shape.e[3], shape.e[1], shape.e[2],
+                             std::sqrt(ss / std::max<size_t>(1, r.size()))));
     }
     const std::vector<double> P50 = low_prior(shape, &log);
     const std::vector<bool> fixed50 = fixed_rows(R50, {0, 5, R50 - 1});
     const std::vector<bool> fixed10 = fixed_rows(R10, {0, R10 - 1});
-    const Roughness q50 = make_roughness(g.u50, g.v, fixed50, WU, WV, RIDGE);
-    const Roughness q10 = make_roughness(g.u10, g.v, fixed10, WU, WV, RIDGE);
+    std::vector<double> vr;
+    for (double h : g.h) vr.push_back(std::log10(h + HEIGHT_OFFSET));
+    const Roughness q50 = make_roughness(g.u50, vr, fixed50, 1.0, 1.0, RIDGE, true);
+    const Roughness q10 = make_roughness(g.u10, vr, fixed10, 1.0, 1.0, RIDGE, true);
+    const Roughness l50 = make_roughness(g.u50, g.v, fixed50, 1.0, 1.0, LOCAL_RIDGE, true);
+    const Roughness l10 = make_roughness(g.u10, g.v, fixed10, 1.0, 1.0, LOCAL_RIDGE, true);
 
     // A loss correction on the free cells of a table, as fields.
     auto corrected = [&](const std::vector<double>& F, const Roughness& q, const std::vector<double>& x) {
@@ -856,13 +1046,14 @@ TableSet build_tables(const Inputs& in) {
 
     log.push_back("LOVHF50 fit through the engine's surface:");
     const std::vector<double> F50prior = loss_to_field(g.d50, P50);
-    const std::vector<double> x50 = fit_corrections(
-        q50, targets50,
+    const std::vector<double> x50 = fit_two_stage(
+        q50, l50, targets50,
         [&](const std::vector<double>& x, std::vector<double>& v) {
             reader(0, to_float(corrected(F50prior, q50, x)), targets50, v);
         },
         log);
     std::vector<double> F50 = corrected(F50prior, q50, x50);
+    F50 = pin_and_refit(F50, fixed50, 0, g.d50, g.u50, g.v, g.h, targets50, log);
     set_row(F50, 0, lo1);
     set_row(F50, 5, lo6);
     set_row(F50, R50 - 1, lo25);
@@ -897,69 +1088,75 @@ TableSet build_tables(const Inputs& in) {
         out.smooth[id] = F;
     }
 
-    // F(50,10): the band's F(50,50) field plus a time-variability term that
-    // runs from the printed difference at ten miles to the one at 300
-    // miles, with a swell between them whose height (b0 + b1 w, w the
-    // height's place on the log-height grid) is fitted to the low band's
-    // figures.
+    // F(50,10): the band's F(50,50) field plus a time-variability term. It
+    // starts from the printed difference at ten miles, grows at first by a
+    // steady number of dB per km and then levels off,
+    //     V(d) = V16 + level x / (1 + x^n)^(1/n),  x = (d - 16.09 km) / L,
+    // level = b0 + b1 w with w the height's place on the log-height grid,
+    // and meets the printed difference at 300 miles through a term in t^4
+    // (t the place on the log-distance grid), which is small until the
+    // last rows. b0, b1, L and n are fitted to the low band's figures.
     const double span10 = g.u10[R10 - 1] - g.u10[0];
     const double spanv = g.v[NH - 1] - g.v[0];
     auto tau = [&](int i) { return (g.u10[i] - g.u10[0]) / span10; };
-    auto swell = [&](int i) {
-        const double t = tau(i);
-        return 729.0 / 16.0 * t * t * t * t * (1.0 - t) * (1.0 - t);
-    };
     auto w = [&](int j) { return (g.v[j] - g.v[0]) / spanv; };
-    auto field10 = [&](int band, double b0, double b1) {
+    auto field10 = [&](int band, const std::vector<double>& b) {
         const int id10 = band * 2 + 1;
         const auto& r1 = printed_row(in, id10, 1);
         const auto& r30 = printed_row(in, id10, 30);
         const std::vector<double> F5 = field50_on_grid10(g, out.smooth[band * 2]);
         std::vector<double> F(R10 * NH);
+        const double L = std::max(5.0, b[2]), n = std::min(6.0, std::max(0.5, b[3]));
         for (int j = 0; j < NH; ++j) {
             const double V16 = r1[j] - F5[j];
             const double V482 = r30[j] - F5[(R10 - 1) * NH + j];
+            const double level = b[0] + b[1] * w(j);
+            auto rise = [&](double d) {
+                const double x = (d - g.d10[0]) / L;
+                return level * x / std::pow(1.0 + std::pow(x, n), 1.0 / n);
+            };
+            const double end = rise(g.d10[R10 - 1]);
             for (int i = 0; i < R10; ++i) {
-                const double t = tau(i);
-                F[i * NH + j] =
-                    F5[i * NH + j] + V16 + (V482 - V16) * t * t + swell(i) * (b0 + b1 * w(j));
+                F[i * NH + j] = F5[i * NH + j] + V16 + rise(g.d10[i]) +
+                                (V482 - V16 - end) * std::pow(tau(i), 4);
             }
         }
         set_row(F, 0, r1);
         set_row(F, R10 - 1, r30);
         return F;
     };
+    std::vector<double> b = {13.0, -3.0, 120.0, 3.0};
     std::vector<Target> targets10;
     {
-        const StoredTable T = to_float(field10(0, 8.0, 0.0));
+        const StoredTable T = to_float(field10(0, b));
         for (const Reference& r : lo10_refs) {
             targets10.push_back(target_of(r, [&](float d, float h) { return read_surface(1, T, d, h); }));
         }
     }
-    log.push_back("LOVHF10 time-variability swell fitted through the engine's surface:");
-    std::vector<double> b = {8.0, 0.0};
-    if (targets10.size() >= 2) {
+    log.push_back("LOVHF10 time variability fitted through the engine's surface:");
+    if (targets10.size() >= b.size()) {
         auto misses = [&](const std::vector<double>& p) {
-            const StoredTable T = to_float(field10(0, p[0], p[1]));
+            const StoredTable T = to_float(field10(0, p));
             std::vector<double> r;
-            for (const Target& tg : targets10) r.push_back((read_surface(1, T, tg.d, tg.h) - tg.T) / tg.tol);
+            for (const Target& tg : targets10) r.push_back(read_surface(1, T, tg.d, tg.h) - tg.T);
             return r;
         };
         b = least_squares(b, misses, 1e-3);
     }
-    log.push_back(format("  swell %.3f %+.3f w dB", b[0], b[1]));
-    for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10(band, b[0], b[1]);
+    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", b[0], b[1], b[2], b[3]));
+    for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10(band, b);
 
     log.push_back("LOVHF10 fit through the engine's surface:");
     {
         const std::vector<double> F10prior = out.smooth[LO10];
-        const std::vector<double> x10 = fit_corrections(
-            q10, targets10,
+        const std::vector<double> x10 = fit_two_stage(
+            q10, l10, targets10,
             [&](const std::vector<double>& x, std::vector<double>& v) {
                 reader(1, to_float(corrected(F10prior, q10, x)), targets10, v);
             },
             log);
-        out.smooth[LO10] = corrected(F10prior, q10, x10);
+        out.smooth[LO10] = pin_and_refit(corrected(F10prior, q10, x10), fixed10, 1, g.d10, g.u10,
+                                         g.v, g.h, targets10, log);
     }
 
     // The television bands: one correction of the loss, the same for both
@@ -994,8 +1191,8 @@ TableSet build_tables(const Inputs& in) {
             }
         }
         log.push_back(format("%s and %s fit through the engine's surfaces:", NAMES[id50], NAMES[id10]));
-        const std::vector<double> x = fit_corrections(
-            q50, targets,
+        const std::vector<double> x = fit_two_stage(
+            q50, l50, targets,
             [&](const std::vector<double>& xx, std::vector<double>& v) {
                 const auto T = tables_with(xx);
                 v.resize(targets.size());
