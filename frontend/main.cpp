@@ -1,9 +1,14 @@
-// The program entry: the terminal back end wired to the command loop.
+// The program entry: with no arguments the interactive form on the
+// terminal, with arguments the command line.
+#include <iostream>
+
+#include "cli/command_line.h"
 #include "console/backend.h"
 #include "console/terminal.h"
 #include "frontend/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return rarovar::cli::run_command_line(argc, argv, {std::cin, std::cout, std::cerr});
   set_backend(open_terminal_backend());
   run_program();
 }
