@@ -74,8 +74,13 @@ int run_command_line(int argc, const char* const* argv, Io io) {
     std::string help_topic;
     help->add_option("command", help_topic, "the command to describe");
 
-    if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1]))
-        return usage_error(io, "", "unknown command '" + std::string(argv[1]) + "' (see rarovar --help)");
+    if (argc > 1) {
+        const std::string first = argv[1];
+        if (first[0] != '-' && !is_command(first))
+            return usage_error(io, "", "unknown command '" + first + "' (see rarovar --help)");
+        if (first[0] == '-' && first != "-h" && first != "--help" && first != "--help-all" && first != "--version")
+            return usage_error(io, "", "unknown option '" + first + "' (see rarovar --help)");
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

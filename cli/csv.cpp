@@ -81,8 +81,11 @@ bool CsvReader::next(CsvRecord& record) {
             }
             ++pos_;  // the closing quote
             if (pos_ < n && text_[pos_] != ',' && text_[pos_] != '\r' && text_[pos_] != '\n') {
+                // The record ends with this line; the field keeps its text
+                // as written, from its opening quote.
                 record.error = "text after a closing quote";
                 while (pos_ < n && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+                record.fields.back() = text_.substr(open, pos_ - open);
                 end_of_line();
                 return true;
             }

@@ -8,7 +8,8 @@
 // A record that breaks the quoting is still a record, with its error: text
 // after a closing quote ends it at the end of that line; a quote never
 // closed ends it at the end of the line it started on, and reading goes on
-// from the next line. So every line of the input belongs to exactly one
+// from the next line. The broken field keeps its text as written, from its
+// opening quote to the end of that line. So every line of the input belongs to exactly one
 // record or is blank, and records come out in the order of the input.
 #include <deque>
 #include <string>

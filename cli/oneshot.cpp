@@ -32,10 +32,10 @@ int report(Io& io, bool find_field, const StationChoice& c, double input, const 
         inputs["channel"] = c.station.channel;
         inputs["curve"] = curve_name(c.curve);
         if (find_field) {
-            inputs["distance"] = distance_in(input, u.distance);
+            inputs["distance"] = json_value(distance_in(input, u.distance), true);
             inputs["distance_unit"] = unit_name(u.distance);
         } else {
-            inputs["field"] = field_in(input, u.field);
+            inputs["field"] = json_value(field_in(input, u.field), true);
             inputs["field_unit"] = unit_name(u.field);
         }
         nlohmann::ordered_json j;
