@@ -104,8 +104,8 @@ bool CsvReader::next(CsvRecord& record) {
 }
 
 void append_csv_field(std::string& out, std::string_view field) {
-    const bool plain = field.find_first_of(",\"\r\n") == std::string_view::npos &&
-                       (field.empty() || (!blank(field.front()) && !blank(field.back())));
+    bool plain = field.empty() || (!blank(field.front()) && !blank(field.back()));
+    for (char c : field) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
     if (plain) {
         out.append(field);
         return;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "cli/numbers.h"
 
@@ -26,6 +27,36 @@ std::string limit_text(double v) {
 }
 
 void append_fixed(std::string& out, double v, int digits) {
+    // The common case without the general formatter: the value scaled to
+    // an integer, when it lies clearly away from a rounding tie (the scaled
+    // product is within a few units in the last place of the exact one).
+    static constexpr double SCALE[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = std::fabs(v) * SCALE[digits];
+    if (scaled < 1e15) {
+        const double whole = std::floor(scaled);
+        const double frac = scaled - whole;
+        if (std::fabs(frac - 0.5) > 1e-6) {
+            uint64_t n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+            char buffer[32];
+            char* p = buffer + sizeof buffer;
+            for (int k = 0; k < digits; ++k) {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            }
+            if (digits > 0) *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            // A value that rounds to zero is written without a sign.
+            bool zero = true;
+            for (const char* q = p; q < buffer + sizeof buffer; ++q)
+                if (*q != '0' && *q != '.') zero = false;
+            if (v < 0.0 && !zero) *--p = '-';
+            out.append(p, size_t(buffer + sizeof buffer - p));
+            return;
+        }
+    }
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
     std::string_view text(buffer, size_t(r.ptr - buffer));
@@ -90,6 +121,9 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
 }
 
 Curve curve_value(std::string_view name, std::string_view text) {
+    if (text == "50,50" || text == "50/50") return Curve::F50_50;
+    if (text == "50,10" || text == "50/10") return Curve::F50_10;
+    if (text == "50,90" || text == "50/90") return Curve::F50_90;
     std::string t(trimmed(text));
     for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (t.size() > 3 && t.front() == 'F' && t[1] == '(' && t.back() == ')') t = t.substr(2, t.size() - 3);
