@@ -1,11 +1,12 @@
-// The library face of the engine: DELKOR and F5090 behind plain values.
+// The library face of the engine: DELKOR and F5090 on the prepared tables,
+// behind plain values.
 #include "engine/rarovar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "engine/delkor.h"
-#include "engine/f5090.h"
+#include "engine/prepared.h"
 
 namespace rarovar {
 
@@ -20,25 +21,47 @@ int16_t engine_channel(int channel) {
     return channel >= 2 && channel <= 300 ? int16_t(channel) : int16_t(0);
 }
 
+Answer refused(int code) {
+    Answer a;
+    a.code = code;
+    return a;
+}
+
+// The inputs the engine must not see: they would overflow its single-
+// precision arithmetic, or are not numbers. Zero and negative powers and
+// distances go through, for the engine's own codes.
+bool out_of_range(const Station& s, int16_t SWITCH, double in) {
+    if (!std::isfinite(s.erp_kw) || !std::isfinite(s.haat_m) || !std::isfinite(in)) return true;
+    if (s.erp_kw > 0.0 && (s.erp_kw < ERP_KW_MIN || s.erp_kw > ERP_KW_MAX)) return true;
+    if (SWITCH == FIND_FIELD)
+        return in > 0.0 && (in < DISTANCE_KM_MIN || in > DISTANCE_KM_MAX);
+    return in < FIELD_DBU_MIN || in > FIELD_DBU_MAX;
+}
+
 Answer call(const Station& s, Curve curve, int16_t SWITCH, double in) {
-    const float ERP = float(s.erp_kw);
-    const float HAAT = float(s.haat_m);
+    if (out_of_range(s, SWITCH, in)) return refused(CODE_OUT_OF_RANGE);
+    const float ERP = s.erp_kw > 0.0 ? float(s.erp_kw) : s.erp_kw < 0.0 ? -1.0f : 0.0f;
+    // Any height beyond these bounds is limited by the engine all the same;
+    // the bound keeps the conversion to single precision in range.
+    const float HAAT = float(std::clamp(s.haat_m, -1e6, 1e6));
     const int16_t CHANNEL = engine_channel(s.channel);
-    float FIELD = SWITCH == FIND_DISTANCE ? float(in) : 0.0f;
-    float DISTANCE = SWITCH == FIND_FIELD ? float(in) : 0.0f;
+    const float IN = in > 0.0 || SWITCH == FIND_DISTANCE ? float(in) : in < 0.0 ? -1.0f : 0.0f;
+    float FIELD = SWITCH == FIND_DISTANCE ? IN : 0.0f;
+    float DISTANCE = SWITCH == FIND_FIELD ? IN : 0.0f;
     int16_t IERR = 0;
+    bool complete = true;
     if (curve == Curve::F50_90) {
-        F5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
+        prepared_f5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
     } else {
         const int16_t CURVE = curve == Curve::F50_10 ? 1 : 0;
-        DELKOR(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
+        complete = prepared_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
     }
     Answer a;
     a.code = IERR;
     a.value = SWITCH == FIND_FIELD ? FIELD : DISTANCE;
-    const bool refused = (IERR >= 3 && IERR <= 6) || IERR == 9;
-    a.answered = !refused && !(SWITCH == FIND_DISTANCE && IERR == 2 && DISTANCE == 0.0f);
-    if (refused) a.value = 0.0;
+    const bool refusal = (IERR >= 3 && IERR <= 6) || IERR == 9;
+    a.answered = complete && !refusal && !(SWITCH == FIND_DISTANCE && IERR == 2 && DISTANCE == 0.0f);
+    if (!a.answered) a.value = 0.0;
     return a;
 }
 
@@ -56,8 +79,13 @@ std::string_view message(int code) {
     case 7: return "HAAT less than 30 m, set to 30 m";
     case 8: return "HAAT exceeds 1600 m, set to 1600 m";
     case 9: return "invalid distance for the field at a distance";
+    case 10: return "input not a finite number or outside the range the engine takes";
     default: return "unknown code";
     }
+}
+
+bool valid_channel(int channel) {
+    return (channel >= 2 && channel <= 83) || (channel >= 200 && channel <= 300);
 }
 
 Answer field_at(const Station& station, Curve curve, double distance_km) {

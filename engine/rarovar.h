@@ -6,10 +6,14 @@
 //
 // All computation is single precision, as in the interactive program:
 // inputs are rounded to the nearest float and the results are the float
-// values the engine gives, widened to double.
+// values the engine gives, widened to double. The values are exactly the
+// ones the interactive program's engine gives for the same inputs; they are
+// read from curve tables prepared once, on the first call.
 //
-// Not thread-safe: the engine keeps one set of working storage, so calls
-// from several threads must be serialised by the caller.
+// Thread safety: the functions below keep no working storage between calls
+// and may be called from several threads at once. They must not run while
+// the same process calls the interactive engine (DELKOR, F5090, ITPLBV)
+// from another thread, which has single-instance working storage.
 #include <optional>
 #include <string_view>
 
@@ -38,7 +42,23 @@ enum Code : int {
     CODE_HAAT_RAISED = 7,    // below 30 m, 30 m used
     CODE_HAAT_LOWERED = 8,   // above 1600 m, 1600 m used
     CODE_BAD_DISTANCE = 9,
+    // Not an engine code: an input is not a finite number, or lies outside
+    // the limits below; nothing was computed.
+    CODE_OUT_OF_RANGE = 10,
 };
+
+// What the library takes. An ERP of 0 or less, or a distance of 0 or less
+// for a field, is the engine's refusal (code 6 or 9); a non-finite input or
+// one beyond these limits is refused with code 10. Any finite HAAT is taken
+// and limited to 30 to 1600 m (codes 7 and 8). Within the limits the single-
+// precision arithmetic of the engine stays in range: no overflow, and no
+// result too small to be a normal number.
+inline constexpr double ERP_KW_MIN = 1e-9;  // 1 microwatt
+inline constexpr double ERP_KW_MAX = 1e9;   // 1 terawatt
+inline constexpr double DISTANCE_KM_MIN = 1e-6;  // 1 mm
+inline constexpr double DISTANCE_KM_MAX = 1000.0;  // twice the end of the F(50,10) curves
+inline constexpr double FIELD_DBU_MIN = -1000.0;
+inline constexpr double FIELD_DBU_MAX = 1000.0;
 
 struct Answer {
     double value = 0.0;  // dBu for a field, km for a distance
@@ -51,6 +71,9 @@ struct Answer {
 
 // The meaning of a code in plain words ("" for 0).
 std::string_view message(int code);
+
+// Whether a channel is one the engine takes: TV 2 to 83 or FM 200 to 300.
+bool valid_channel(int channel);
 
 Answer field_at(const Station& station, Curve curve, double distance_km);
 Answer distance_to(const Station& station, Curve curve, double field_dbu);

@@ -40,11 +40,7 @@ struct Grid {
 };
 
 // A finished patch: what the points of its interval pair need.
-struct Patch {
-  float X0;
-  float Y0;
-  float COEF[4][4];  // COEF(i, j): i the power of dx, j that of dy
-};
+using Patch = ItplbvPatch;
 
 // The single working storage of the interpolation: the cell being built and
 // the current patch.
@@ -579,17 +575,7 @@ inline bool same_interval(float u, const float* X, int LX, int IX) {
   return u >= X[IX - 2] && u < X[IX - 1];
 }
 
-// The value of a patch at (u, v) by nested multiplication.
-inline float patch_value(const Patch& P, float u, float v) {
-  const float (&COEF)[4][4] = P.COEF;
-  const float dy = v - P.Y0;
-  float q[4];
-  for (int i = 0; i < 4; ++i) {
-    q[i] = COEF[i][0] + dy * (COEF[i][1] + dy * (COEF[i][2] + dy * COEF[i][3]));
-  }
-  const float dx = u - P.X0;
-  return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
-}
+inline float patch_value(const Patch& P, float u, float v) { return itplbv_value(P, u, v); }
 
 }  // namespace
 
@@ -609,6 +595,8 @@ void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const fl
 }
 
 float itplbv_patch_value(float u, float v) { return patch_value(work, u, v); }
+
+ItplbvPatch itplbv_current_patch() { return static_cast<const Patch&>(work); }
 
 void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, const float* Z,
             int16_t N, const float* U, const float* V, float* W) {

@@ -18,3 +18,28 @@ void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const fl
 
 // The value of the current patch at (u, v).
 float itplbv_patch_value(float u, float v);
+
+// A finished patch: the origin of its cell and its coefficients, COEF(i, j)
+// with i the power of dx and j that of dy. ITPLBV evaluates its points with
+// itplbv_value, so a copy of a patch kept elsewhere gives the same values,
+// bit for bit, as ITPLBV gives for the points of its interval pair.
+struct ItplbvPatch {
+  float X0;
+  float Y0;
+  float COEF[4][4];
+};
+
+// A copy of the current patch.
+ItplbvPatch itplbv_current_patch();
+
+// The value of a patch at (u, v) by nested multiplication.
+inline float itplbv_value(const ItplbvPatch& P, float u, float v) {
+  const float (&COEF)[4][4] = P.COEF;
+  const float dy = v - P.Y0;
+  float q[4];
+  for (int i = 0; i < 4; ++i) {
+    q[i] = COEF[i][0] + dy * (COEF[i][1] + dy * (COEF[i][2] + dy * COEF[i][3]));
+  }
+  const float dx = u - P.X0;
+  return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
+}

@@ -33,8 +33,9 @@ cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$compiler" 
 cmake --build "$build" -j"${FUZZ_JOBS:-8}" >/dev/null || { cmake --build "$build" -j1; exit 2; }
 
 # target:largest input. A typed line is at most 126 bytes after the
-# selector byte of fuzz_getnum.
-targets="fuzz_getnum:127 fuzz_delkor:64 fuzz_loop:2048"
+# selector byte of fuzz_getnum; a batch file and a command line are kept
+# small enough for many runs a second.
+targets="fuzz_getnum:127 fuzz_delkor:64 fuzz_loop:2048 fuzz_batch:4096 fuzz_args:512"
 
 status=0
 summary=""

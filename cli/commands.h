@@ -1,0 +1,11 @@
+#pragma once
+// The setups of the commands, for the table in cli/command_line.cpp.
+#include "cli/command_line.h"
+
+namespace rarovar::cli {
+
+Runner setup_field(CLI::App& sub);
+Runner setup_distance(CLI::App& sub);
+Runner setup_batch(CLI::App& sub);
+
+}  // namespace rarovar::cli

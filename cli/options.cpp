@@ -1,0 +1,253 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "cli/numbers.h"
+
+namespace rarovar::cli {
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+// Shortest text of a limit, for the messages: 1e-09, 1000, 0.000001.
+std::string limit_text(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+void append_fixed(std::string& out, double v, int digits) {
+    // The common case without the general formatter: the value scaled to
+    // an integer, when it lies clearly away from a rounding tie (the scaled
+    // product is within a few units in the last place of the exact one).
+    static constexpr double SCALE[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = std::fabs(v) * SCALE[digits];
+    if (scaled < 1e15) {
+        const double whole = std::floor(scaled);
+        const double frac = scaled - whole;
+        if (std::fabs(frac - 0.5) > 1e-6) {
+            uint64_t n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+            char buffer[32];
+            char* p = buffer + sizeof buffer;
+            for (int k = 0; k < digits; ++k) {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            }
+            if (digits > 0) *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            // A value that rounds to zero is written without a sign.
+            bool zero = true;
+            for (const char* q = p; q < buffer + sizeof buffer; ++q)
+                if (*q != '0' && *q != '.') zero = false;
+            if (v < 0.0 && !zero) *--p = '-';
+            out.append(p, size_t(buffer + sizeof buffer - p));
+            return;
+        }
+    }
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
+    std::string_view text(buffer, size_t(r.ptr - buffer));
+    // A small negative value rounds to zero without a sign.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
+        text.remove_prefix(1);
+    out.append(text);
+}
+
+void append_significant(std::string& out, double v, int digits) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
+    out.append(buffer, r.ptr);
+}
+
+}  // namespace
+
+UsageError::UsageError(std::string_view option, std::string_view reason)
+    : std::runtime_error(std::string(option) + ": " + std::string(reason)) {}
+
+double number_value(std::string_view option, std::string_view text) {
+    const std::string_view t = trimmed(text);
+    if (t.empty()) throw UsageError(option, "no value");
+    const auto v = parse_number(t);
+    if (!v) throw UsageError(option, "not a finite number: " + quoted(t));
+    return *v;
+}
+
+double erp_kw_value(std::string_view name, std::string_view text) {
+    const double kw = number_value(name, text);
+    if (!(kw > 0.0)) throw UsageError(name, "the ERP must be greater than 0 kW");
+    if (kw < ERP_KW_MIN || kw > ERP_KW_MAX)
+        throw UsageError(name, "outside " + limit_text(ERP_KW_MIN) + " to " + limit_text(ERP_KW_MAX) + " kW");
+    return kw;
+}
+
+double erp_dbk_value(std::string_view name, std::string_view text) {
+    const double dbk = number_value(name, text);
+    const double lo = dbk_from_kw(ERP_KW_MIN);
+    const double hi = dbk_from_kw(ERP_KW_MAX);
+    if (dbk < lo || dbk > hi)
+        throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " dBk");
+    return kw_from_dbk(dbk);
+}
+
+double haat_value(std::string_view name, std::string_view text) { return number_value(name, text); }
+
+int channel_value(std::string_view name, std::string_view text) {
+    const double n = number_value(name, text);
+    if (n != std::floor(n) || !valid_channel(int(std::fmax(-1.0, std::fmin(n, 1000.0)))))
+        throw UsageError(name, quoted(trimmed(text)) + " is not a TV channel 2 to 83 or an FM channel 200 to 300");
+    return int(n);
+}
+
+int mhz_channel_value(std::string_view name, std::string_view text) {
+    const double mhz = number_value(name, text);
+    const auto channel = channel_for_mhz(mhz);
+    if (!channel)
+        throw UsageError(name, "no channel at " + std::string(trimmed(text)) +
+                                   " MHz (FM 88.1 to 107.9 MHz in 0.2 MHz steps, or a TV channel's band)");
+    return *channel;
+}
+
+Curve curve_value(std::string_view name, std::string_view text) {
+    if (text == "50,50" || text == "50/50") return Curve::F50_50;
+    if (text == "50,10" || text == "50/10") return Curve::F50_10;
+    if (text == "50,90" || text == "50/90") return Curve::F50_90;
+    std::string t(trimmed(text));
+    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (t.size() > 3 && t.front() == 'F' && t[1] == '(' && t.back() == ')') t = t.substr(2, t.size() - 3);
+    for (char& c : t)
+        if (c == '/') c = ',';
+    if (t == "50,50") return Curve::F50_50;
+    if (t == "50,10") return Curve::F50_10;
+    if (t == "50,90") return Curve::F50_90;
+    throw UsageError(name, quoted(trimmed(text)) + " is not a curve (50,50, 50,10 or 50,90)");
+}
+
+double distance_km_value(std::string_view name, std::string_view text, DistanceUnit unit) {
+    const double d = number_value(name, text);
+    const double km = unit == DistanceUnit::MI ? km_from_mi(d) : d;
+    if (!(km > 0.0)) throw UsageError(name, "the distance must be greater than 0");
+    if (km < DISTANCE_KM_MIN || km > DISTANCE_KM_MAX) {
+        const double lo = distance_in(DISTANCE_KM_MIN, unit);
+        const double hi = distance_in(DISTANCE_KM_MAX, unit);
+        throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " " +
+                                   std::string(unit_name(unit)));
+    }
+    return km;
+}
+
+double field_dbu_value(std::string_view name, std::string_view text, FieldUnit unit) {
+    const double f = number_value(name, text);
+    if (unit == FieldUnit::MVM && !(f > 0.0)) throw UsageError(name, "a field in mV/m must be greater than 0");
+    const double dbu = unit == FieldUnit::MVM ? dbu_from_mvm(f) : f;
+    if (!(dbu >= FIELD_DBU_MIN && dbu <= FIELD_DBU_MAX)) {
+        const std::string range = unit == FieldUnit::MVM
+                                      ? limit_text(mvm_from_dbu(FIELD_DBU_MIN)) + " to " +
+                                            limit_text(mvm_from_dbu(FIELD_DBU_MAX)) + " mV/m"
+                                      : limit_text(FIELD_DBU_MIN) + " to " + limit_text(FIELD_DBU_MAX) + " dBu";
+        throw UsageError(name, "outside " + range);
+    }
+    return dbu;
+}
+
+std::string_view curve_name(Curve curve) {
+    switch (curve) {
+    case Curve::F50_10: return "50,10";
+    case Curve::F50_90: return "50,90";
+    default: return "50,50";
+    }
+}
+
+std::string_view unit_name(DistanceUnit unit) { return unit == DistanceUnit::MI ? "mi" : "km"; }
+std::string_view unit_name(FieldUnit unit) { return unit == FieldUnit::MVM ? "mV/m" : "dBu"; }
+
+double distance_in(double km, DistanceUnit unit) { return unit == DistanceUnit::MI ? mi_from_km(km) : km; }
+double field_in(double dbu, FieldUnit unit) { return unit == FieldUnit::MVM ? mvm_from_dbu(dbu) : dbu; }
+
+void append_distance(std::string& out, double km, const Units& units) {
+    append_fixed(out, distance_in(km, units.distance), units.digits);
+}
+
+void append_field(std::string& out, double dbu, const Units& units) {
+    if (units.field == FieldUnit::MVM) append_significant(out, mvm_from_dbu(dbu), units.digits + 2);
+    else append_fixed(out, dbu, units.digits);
+}
+
+double json_value(double engine_value, bool converted) {
+    char buffer[64];
+    const auto r = converted ? std::to_chars(buffer, buffer + sizeof buffer, engine_value,
+                                             std::chars_format::general, 9)
+                             : std::to_chars(buffer, buffer + sizeof buffer, float(engine_value));
+    double v = 0.0;
+    std::from_chars(buffer, r.ptr, v);
+    return v;
+}
+
+void add_station_options(CLI::App& app, StationArgs& args) {
+    app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW");
+    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")
+        ->option_text("DBK");
+    app.add_option("--haat", args.haat, "antenna height above average terrain, m (limited to 30 to 1600)")
+        ->option_text("M");
+    app.add_option("--channel", args.channel, "TV channel 2 to 83 or FM channel 200 to 300")->option_text("N");
+    app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ");
+    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")
+        ->option_text("C");
+}
+
+void add_unit_options(CLI::App& app, Units& units) {
+    auto* km = app.add_flag_callback("--km", [&units] { units.distance = DistanceUnit::KM; },
+                                     "distances in km (default)");
+    auto* mi = app.add_flag_callback("--mi", [&units] { units.distance = DistanceUnit::MI; },
+                                     "distances in statute miles, in and out");
+    km->excludes(mi);
+    auto* dbu = app.add_flag_callback("--dbu", [&units] { units.field = FieldUnit::DBU; },
+                                      "fields in dBu (default)");
+    auto* mvm = app.add_flag_callback("--mvm", [&units] { units.field = FieldUnit::MVM; },
+                                      "fields in mV/m, in and out");
+    dbu->excludes(mvm);
+    app.add_option("--digits", units.digits,
+                   "digits after the point for km, mi and dBu (default 2); mV/m get N+2 significant digits")
+        ->option_text("N")
+        ->check(CLI::Range(0, 9));
+}
+
+void add_format_option(CLI::App& app, std::string& format, const std::vector<std::string>& allowed) {
+    format = allowed.front();
+    std::string names;
+    for (const auto& a : allowed) names += (names.empty() ? "" : "|") + a;
+    app.add_option("--format", format, "output format: " + names + " (default " + allowed.front() + ")")
+        ->option_text("F")
+        ->check(CLI::IsMember(allowed));
+}
+
+StationChoice resolve_station(const StationArgs& args) {
+    StationChoice c;
+    if (args.erp.empty() == args.erp_dbk.empty())
+        throw UsageError("--erp", args.erp.empty() ? "give the ERP with --erp KW or --erp-dbk DBK"
+                                                   : "give --erp or --erp-dbk, not both");
+    if (args.channel.empty() == args.mhz.empty())
+        throw UsageError("--channel", args.channel.empty() ? "give the channel with --channel N or --mhz MHZ"
+                                                           : "give --channel or --mhz, not both");
+    if (args.haat.empty()) throw UsageError("--haat", "give the antenna height in m");
+    c.station.erp_kw = args.erp.empty() ? erp_dbk_value("--erp-dbk", args.erp_dbk) : erp_kw_value("--erp", args.erp);
+    c.station.haat_m = haat_value("--haat", args.haat);
+    c.station.channel = args.mhz.empty() ? channel_value("--channel", args.channel)
+                                         : mhz_channel_value("--mhz", args.mhz);
+    c.curve = curve_value("--curve", args.curve);
+    return c;
+}
+
+}  // namespace rarovar::cli

@@ -1,0 +1,96 @@
+#pragma once
+// The pieces every command shares: the station options, the units, the
+// output formats, and the rules that turn a typed value into an engine
+// input. Batch columns and command options go through the same rules; only
+// the name in the messages differs ("--haat" or "haat_m").
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/rarovar.h"
+
+namespace CLI {
+class App;
+}
+
+namespace rarovar::cli {
+
+// A refused input: the option (or column) and the reason. The command line
+// prints it as one line on standard error and exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    UsageError(std::string_view option, std::string_view reason);
+};
+
+// A number by the rule of cli/numbers.h, or UsageError naming the option.
+double number_value(std::string_view option, std::string_view text);
+
+enum class DistanceUnit { KM, MI };
+enum class FieldUnit { DBU, MVM };
+
+// How distances and fields are read and written.
+struct Units {
+    DistanceUnit distance = DistanceUnit::KM;
+    FieldUnit field = FieldUnit::DBU;
+    // Digits after the point for km, mi and dBu; mV/m are written with
+    // digits + 2 significant digits.
+    int digits = 2;
+};
+
+// The station as typed. Exactly one of erp / erp_dbk and one of channel /
+// mhz are given; an empty string is an option not given.
+struct StationArgs {
+    std::string erp;
+    std::string erp_dbk;
+    std::string haat;
+    std::string channel;
+    std::string mhz;
+    std::string curve = "50,50";
+};
+
+// --erp KW | --erp-dbk DBK, --haat M, --channel N | --mhz MHZ, --curve C.
+void add_station_options(CLI::App& app, StationArgs& args);
+// --km | --mi, --dbu | --mvm, --digits N.
+void add_unit_options(CLI::App& app, Units& units);
+// --format F, one of `allowed`; the first is the default.
+void add_format_option(CLI::App& app, std::string& format, const std::vector<std::string>& allowed);
+
+struct StationChoice {
+    Station station;
+    Curve curve = Curve::F50_50;
+};
+
+// The station and curve from the options, or UsageError.
+StationChoice resolve_station(const StationArgs& args);
+
+// The rules, each naming `name` in its refusal.
+double erp_kw_value(std::string_view name, std::string_view text);   // kW
+double erp_dbk_value(std::string_view name, std::string_view text);  // dBk, as kW
+double haat_value(std::string_view name, std::string_view text);
+int channel_value(std::string_view name, std::string_view text);
+int mhz_channel_value(std::string_view name, std::string_view text);
+Curve curve_value(std::string_view name, std::string_view text);
+double distance_km_value(std::string_view name, std::string_view text, DistanceUnit unit);
+double field_dbu_value(std::string_view name, std::string_view text, FieldUnit unit);
+
+// The curve as written in options, columns and JSON: "50,50", "50,10",
+// "50,90".
+std::string_view curve_name(Curve curve);
+std::string_view unit_name(DistanceUnit unit);
+std::string_view unit_name(FieldUnit unit);
+
+// An engine value in the chosen unit.
+double distance_in(double km, DistanceUnit unit);
+double field_in(double dbu, FieldUnit unit);
+
+// An engine value written in the chosen unit with the chosen digits, into
+// `out` (appended), without allocating when `out` has room.
+void append_distance(std::string& out, double km, const Units& units);
+void append_field(std::string& out, double dbu, const Units& units);
+
+// A value for JSON: an engine value (a float) by its shortest decimal form,
+// a converted one to the nine digits a float carries.
+double json_value(double engine_value, bool converted);
+
+}  // namespace rarovar::cli

@@ -1,0 +1,34 @@
+# What `cmake --install` puts in place: the program, its manual page, the
+# library header, the static libraries of the engine and a package
+# configuration, so that another project can
+#
+#     find_package(rarovar REQUIRED)
+#     target_link_libraries(app PRIVATE rarovar::engine)
+#
+# and #include "engine/rarovar.h".
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(RAROVAR_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/rarovar)
+set(RAROVAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rarovar)
+
+foreach(lib engine interp console)
+  set_target_properties(${lib} PROPERTIES OUTPUT_NAME rarovar_${lib} EXPORT_NAME ${lib})
+endforeach()
+target_include_directories(engine INTERFACE $<INSTALL_INTERFACE:${RAROVAR_INCLUDE_DIR}>)
+
+install(TARGETS rarovar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS engine interp console EXPORT rarovarTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/rarovar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(EXPORT rarovarTargets NAMESPACE rarovar:: DESTINATION ${RAROVAR_CMAKE_DIR})
+
+file(WRITE ${CMAKE_BINARY_DIR}/rarovarConfig.cmake.in
+     "@PACKAGE_INIT@\ninclude(\"\${CMAKE_CURRENT_LIST_DIR}/rarovarTargets.cmake\")\ncheck_required_components(rarovar)\n")
+configure_package_config_file(${CMAKE_BINARY_DIR}/rarovarConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/rarovarConfig.cmake INSTALL_DESTINATION ${RAROVAR_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/rarovarConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/rarovarConfig.cmake ${CMAKE_BINARY_DIR}/rarovarConfigVersion.cmake
+        DESTINATION ${RAROVAR_CMAKE_DIR})

@@ -1,0 +1,230 @@
+// The program as installed, run on command lines: what it prints on each
+// stream and its exit status, for each command, option, unit, format and
+// refusal, and the golden batch files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Ran {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string shell_quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs rarovar with the arguments (split at blanks) and the given input.
+Ran rarovar(const std::string& args, const std::string& input = "") {
+    char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    std::ofstream(dir + "/in", std::ios::binary) << input;
+    std::string command = shell_quoted(RAROVAR_BIN);
+    std::istringstream words(args);
+    for (std::string w; words >> w;) command += " " + shell_quoted(w);
+    command += " <" + dir + "/in >" + dir + "/out 2>" + dir + "/err";
+    const int raw = std::system(command.c_str());
+    Ran r{slurp(dir + "/out"), slurp(dir + "/err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+    std::system(("rm -rf " + dir).c_str());
+    return r;
+}
+
+const std::string STATION = "--erp 6 --haat 100 --channel 265 ";
+
+struct Answered {
+    const char* what;
+    std::string args;
+    std::string out;
+    std::string err;  // "" for none
+    int status;
+};
+
+TEST(EndToEnd, Answers) {
+    const Answered cases[] = {
+        {"first screen", "field " + STATION + "--distance 28", "60.20\n", "", 0},
+        {"published distance", "distance " + STATION + "--field 60", "28.29\n", "", 0},
+        {"frequency for channel", "distance --erp 6 --haat 100 --mhz 100.9 --field 60", "28.29\n", "", 0},
+        {"TV frequency", "field --erp 6 --haat 100 --mhz 87.9 --distance 28", "60.20\n", "", 0},
+        {"ERP in dBk", "field --erp-dbk 7.781512503836 --haat 100 --channel 265 --distance 28", "60.20\n", "", 0},
+        {"numbers as typed", "field --erp 6e0 --haat 1.0e2 --channel 265.0 --distance +28.", "60.20\n", "", 0},
+        {"explicit defaults", "field " + STATION + "--distance 28 --curve 50,50 --km --dbu", "60.20\n", "", 0},
+        {"miles in", "field " + STATION + "--distance 17.39838 --mi", "60.20\n", "", 0},
+        {"miles out", "distance " + STATION + "--field 60 --mi", "17.58\n", "", 0},
+        {"mV/m out", "field " + STATION + "--distance 28 --mvm", "1.023\n", "", 0},
+        {"mV/m in", "distance " + STATION + "--field 1.0231 --mvm", "28.00\n", "", 0},
+        {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.978e-07\n", "", 0},
+        {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1984\n", "", 0},
+        {"no digits", "distance " + STATION + "--field 60 --digits 0", "28\n", "", 0},
+        {"F(50,10)", "field " + STATION + "--distance 100 --curve 50,10", "38.68\n", "", 0},
+        {"F(50,90)", "field " + STATION + "--distance 100 --curve 50,90", "17.17\n", "", 0},
+        {"F(50,90) as written on charts", "field " + STATION + "--distance 100 --curve F(50,90)", "17.17\n", "", 0},
+        {"high power TV", "distance --erp 1000 --haat 300 --channel 15 --curve 50/90 --field 41", "116.63\n", "", 0},
+        {"free space", "field " + STATION + "--distance 1", "114.70\n",
+         "rarovar: code 1: free-space equation used to find the requested value\n", 0},
+        {"height raised", "field --erp 6 --haat 10 --channel 265 --distance 28", "50.09\n",
+         "rarovar: code 7: HAAT less than 30 m, set to 30 m\n", 0},
+        {"height lowered", "field --erp 6 --haat 2000 --channel 265 --distance 28", "83.82\n",
+         "rarovar: code 8: HAAT exceeds 1600 m, set to 1600 m\n", 0},
+        {"field beyond the curves", "field " + STATION + "--distance 350", "-12.54\n",
+         "rarovar: code 2: distance exceeds the greatest value on the curves\n", 0},
+        {"distance beyond the curves", "distance " + STATION + "--field -60", "",
+         "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
+        {"JSON field", "field " + STATION + "--distance 28 --format json",
+         R"({"command":"field","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","distance":28.0,"distance_unit":"km"},"result":60.198425,"unit":"dBu","code":0,"message":""})"
+         "\n", "", 0},
+        {"JSON distance in miles", "distance " + STATION + "--field 60 --format json --mi",
+         R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":60.0,"field_unit":"dBu"},"result":17.5773353,"unit":"mi","code":0,"message":""})"
+         "\n", "", 0},
+        {"JSON with no answer", "distance " + STATION + "--field 1e-9 --format json --mvm",
+         R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":1e-09,"field_unit":"mV/m"},"result":null,"unit":"km","code":2,"message":"distance exceeds the greatest value on the curves"})"
+         "\n", "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
+    };
+    for (const Answered& c : cases) {
+        const Ran r = rarovar(c.args);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+    }
+}
+
+struct Refused {
+    std::string args;
+    std::string named;  // what the one line on standard error must name
+};
+
+TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
+    const std::string F = "field " + STATION;
+    const Refused cases[] = {
+        {"field --haat 100 --channel 265 --distance 28", "--erp"},
+        {"field --erp 6 --channel 265 --distance 28", "--haat"},
+        {"field --erp 6 --haat 100 --distance 28", "--channel"},
+        {F, "--distance"},
+        {"distance " + STATION, "--field"},
+        {F + "--distance 28 --foo", "--foo"},
+        {F + "--distance 28 --erp-dbk 7", "--erp"},
+        {F + "--distance 28 --mhz 98.1", "--channel"},
+        {"field --erp 6x --haat 100 --channel 265 --distance 28", "--erp: not a finite number: '6x'"},
+        {"field --erp nan --haat 100 --channel 265 --distance 28", "--erp"},
+        {"field --erp inf --haat 100 --channel 265 --distance 28", "--erp"},
+        {"field --erp 0 --haat 100 --channel 265 --distance 28", "--erp"},
+        {"field --erp -6 --haat 100 --channel 265 --distance 28", "--erp"},
+        {"field --erp 2e9 --haat 100 --channel 265 --distance 28", "--erp"},
+        {"field --erp-dbk 95 --haat 100 --channel 265 --distance 28", "--erp-dbk"},
+        {"field --erp 6 --haat 1e999 --channel 265 --distance 28", "--haat"},
+        {"field --erp 6 --haat 100 --channel 100 --distance 28", "--channel"},
+        {"field --erp 6 --haat 100 --channel 265.5 --distance 28", "--channel"},
+        {"field --erp 6 --haat 100 --mhz 98.0 --distance 28", "--mhz"},
+        {"field --erp 6 --haat 100 --mhz 900 --distance 28", "--mhz"},
+        {F + "--distance 0", "--distance"},
+        {F + "--distance -3", "--distance"},
+        {F + "--distance 1001", "--distance"},
+        {F + "--distance 700 --mi", "--distance"},
+        {"distance " + STATION + "--field 1001", "--field"},
+        {"distance " + STATION + "--field 0 --mvm", "--field"},
+        {F + "--distance 28 --curve 50,20", "--curve"},
+        {F + "--distance 28 --km --mi", "--mi"},
+        {F + "--distance 28 --format xml", "--format"},
+        {F + "--distance 28 --digits 12", "--digits"},
+        {"frobnicate --erp 6", "frobnicate"},
+        {"--frobnicate", "--frobnicate"},
+        {"help frobnicate", "frobnicate"},
+        {"batch --format json", "--format"},
+        {"batch /nonexistent/stations.csv", "/nonexistent/stations.csv"},
+    };
+    for (const Refused& c : cases) {
+        const Ran r = rarovar(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_TRUE(r.err.rfind("rarovar", 0) == 0 && std::count(r.err.begin(), r.err.end(), '\n') == 1)
+            << c.args << "\n" << r.err;
+    }
+}
+
+TEST(EndToEnd, HelpAndVersion) {
+    const struct {
+        std::string args;
+        std::string shows;
+    } cases[] = {
+        {"--help", "Examples:"}, {"-h", "batch"}, {"help", "distance"}, {"help field", "--distance"},
+        {"field --help", "--distance"}, {"distance --help", "--field"}, {"batch --help", "erp_dbk"},
+        {"help distance", "prints 28.29"}, {"--version", "rarovar 1.1.0\n"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = rarovar(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+}
+
+TEST(EndToEnd, GoldenBatches) {
+    const std::string G = GOLDEN_DIR "/";
+    const struct {
+        std::string args;
+        std::string input;  // standard input
+        std::string expected;
+        int status;
+    } cases[] = {
+        {"batch " + G + "batch_field.csv", "", "batch_field.out.csv", 1},
+        {"batch - --format jsonl", slurp(G + "batch_field.csv"), "batch_field.out.jsonl", 1},
+        {"batch --mi --mvm", slurp(G + "batch_distance.csv"), "batch_distance.out.csv", 1},
+        {"batch --format jsonl --mi " + G + "batch_distance.csv", "", "batch_distance.out.jsonl", 1},
+    };
+    for (const auto& c : cases) {
+        const Ran r = rarovar(c.args, c.input);
+        EXPECT_EQ(r.out, slurp(G + c.expected)) << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
+    }
+}
+
+TEST(EndToEnd, BatchStatusAndHeaders) {
+    const struct {
+        const char* what;
+        std::string input;
+        std::string out;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"every row answered", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n6,10,265,28\n",
+         "erp_kw,haat_m,channel,distance_km,result,code,message\n6,100,265,28,60.20,0,\n"
+         "6,10,265,28,50.09,7,\"HAAT less than 30 m, set to 30 m\"\n", 0, ""},
+        {"header only", "erp_kw,haat_m,channel,field_dbu\r\n",
+         "erp_kw,haat_m,channel,field_dbu,result,code,message\n", 0, ""},
+        {"no header", "\n\n", "", 2, "no header row"},
+        {"no power", "haat_m,channel,distance_km\n", "", 2, "erp_kw"},
+        {"two powers", "erp_kw,erp_dbk,haat_m,channel,distance_km\n", "", 2, "erp_dbk"},
+        {"field and distance", "erp_kw,haat_m,channel,distance_km,field_dbu\n", "", 2, "field_dbu"},
+        {"no question", "erp_kw,haat_m,channel\n", "", 2, "distance_km"},
+        {"a column twice", "erp_kw,haat_m,channel,distance_km,x,x\n", "", 2, "'x'"},
+        {"a result column", "erp_kw,haat_m,channel,distance_km,result\n", "", 2, "result"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = rarovar("batch", c.input);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+# Installs the build into a fresh prefix, checks what is there, and builds
+# and runs a small consumer project against it with find_package(rarovar).
+#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DFLAGS=...] -P install_test.cmake
+file(REMOVE_RECURSE ${WORK})
+set(PREFIX ${WORK}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/rarovar share/man/man1/rarovar.1 include/rarovar/engine/rarovar.h
+          lib/librarovar_engine.a lib/librarovar_interp.a lib/librarovar_console.a
+          lib/cmake/rarovar/rarovarConfig.cmake lib/cmake/rarovar/rarovarTargets.cmake)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND ${PREFIX}/bin/rarovar field --erp 6 --haat 100 --channel 265 --distance 28
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "60.20\n")
+  message(FATAL_ERROR "installed rarovar printed '${out}' (status ${rc})")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/tests/install/consumer -B ${WORK}/consumer
+                        -DCMAKE_PREFIX_PATH=${PREFIX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+                        "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(rc)
+  message(FATAL_ERROR "consumer configure failed:\n${log}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/consumer
+                RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(rc)
+  message(FATAL_ERROR "consumer build failed:\n${log}")
+endif()
+execute_process(COMMAND ${WORK}/consumer/consumer OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "60.20 28.29 0\n")
+  message(FATAL_ERROR "consumer printed '${out}' (status ${rc})")
+endif()
