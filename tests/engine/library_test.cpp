@@ -92,7 +92,9 @@ TEST(Library, CodesAndWhetherTheValueStands) {
                                       : rarovar::distance_to(c.station, c.curve, c.in);
         EXPECT_EQ(a.code, c.code) << c.what;
         EXPECT_EQ(a.answered, c.answered) << c.what;
-        if (!a.answered) EXPECT_EQ(a.value, 0.0) << c.what;
+        if (!a.answered) {
+            EXPECT_EQ(a.value, 0.0) << c.what;
+        }
         EXPECT_FALSE(rarovar::message(a.code).empty() && a.code != 0) << c.what;
     }
 }
