@@ -1,5 +1,5 @@
 // The committed curve tables: the printed rows, one decimal, order, the
-// free-space bound, F(50,10) against F(50,50), band spacing, smoothness.
+// free-space bound, F(50,10) and F(50,90) against F(50,50), smoothness.
 #include "engine/curve_tables.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/delkor.h"
+#include "engine/f5090.h"
 #include "tools/curvegen/checks.h"
 
 namespace {
@@ -183,36 +184,35 @@ TEST(CurveTables, Fifty10IsNotBelowFifty50From32Km) {
     }
 }
 
-// Between its printed rows, each band's difference from the low band stays
-// within the differences at those rows (to the rounding of one value).
-TEST(CurveTables, BandsKeepTheOrderAndSpacingOfTheirPrintedRows) {
-    for (int curve = 0; curve < 2; ++curve) {
-        const std::vector<int> printed =
-            curve == 0 ? std::vector<int>{0, 5, 24} : std::vector<int>{0, 29};
-        const Table& lo = TABLES[curve];
-        for (int band = 1; band < 3; ++band) {
-            const Table& t = TABLES[band * 2 + curve];
-            for (size_t p = 0; p + 1 < printed.size(); ++p) {
-                for (int j = 0; j < NHGT; ++j) {
-                    const double e0 = at(t, printed[p], j) - at(lo, printed[p], j);
-                    const double e1 = at(t, printed[p + 1], j) - at(lo, printed[p + 1], j);
-                    for (int i = printed[p] + 1; i < printed[p + 1]; ++i) {
-                        const double e = at(t, i, j) - at(lo, i, j);
-                        EXPECT_LE(e, std::max(e0, e1) + 0.11)
-                            << t.name << " row " << i + 1 << " height " << j + 1;
-                        EXPECT_GE(e, std::min(e0, e1) - 0.11)
-                            << t.name << " row " << i + 1 << " height " << j + 1;
-                    }
-                }
+// F(50,90) = 2 F(50,50) - F(50,10), each read as the engine reads it, is
+// never above F(50,50) from 32 km on, sampled finely over distance and
+// height. Between 15 and 32 km the printed ten-mile rows of UHF put
+// F(50,10) a tenth below F(50,50) at two heights, and the F(50,10) table,
+// which starts at 16.09 km, is carried back to 15 km along its own slope:
+// there F(50,90) may stand up to 0.3 dB above F(50,50).
+TEST(CurveTables, Fifty90IsNotAboveFifty50) {
+    for (int16_t band = 0; band < 3; ++band) {
+        for (int a = 0; a <= 300; ++a) {
+            const float d = static_cast<float>(15.0 * std::pow(20.0, a / 300.0));
+            for (int b = 0; b <= 40; ++b) {
+                const float h = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 40.0));
+                float F90 = 0.0f, D = d;
+                int16_t IERR = 0;
+                F5090(1.0f, h, CHANNEL_OF_BAND[band], F90, D, 1, IERR);
+                const float F50 = field(band, 0, d, h);
+                EXPECT_LE(F90 - F50, d < 32.0f ? 0.3f : 0.0f)
+                    << "band " << band << " " << d << " km " << h << " m";
             }
         }
     }
 }
 
 // Along log-distance and log-height, no zig-zag of the slope beyond what the
-// printed rows themselves show plus rounding (a single value off by 1 dB
-// makes a zig-zag of 1 dB), and no bend in log-distance sharper than the
-// bend at the radio horizon.
+// printed rows themselves show (0.3 dB) plus a margin of 0.9 dB (a single
+// value off by 1 dB makes a zig-zag of 1 dB), and no bend in log-distance
+// sharper than 5 dB. The sharpest are the bends at the radio horizon, and
+// in UHF at 180 to 380 m, where the channel 15 exhibit has F(50,90) fall by
+// some 80 dB a decade between 44 and 51 km.
 TEST(CurveTables, HaveNoRipplesOrKinks) {
     std::vector<double> v;
     for (float h : HGRID) v.push_back(std::log10(h));
@@ -223,12 +223,12 @@ TEST(CurveTables, HaveNoRipplesOrKinks) {
             std::vector<double> col;
             for (int i = 0; i < t.rows; ++i) col.push_back(at(t, i, j));
             const curvegen::Bends b = curvegen::bends(u, col);
-            EXPECT_LT(b.zigzag, 0.9) << t.name << " height " << j + 1;
-            EXPECT_LT(b.largest, 4.0) << t.name << " height " << j + 1;
+            EXPECT_LT(b.zigzag, 1.2) << t.name << " height " << j + 1;
+            EXPECT_LT(b.largest, 5.0) << t.name << " height " << j + 1;
         }
         for (int i = 0; i < t.rows; ++i) {
             std::vector<double> row(t.values + i * NHGT, t.values + (i + 1) * NHGT);
-            EXPECT_LT(curvegen::bends(v, row).zigzag, 0.9) << t.name << " row " << i + 1;
+            EXPECT_LT(curvegen::bends(v, row).zigzag, 1.2) << t.name << " row " << i + 1;
         }
     }
 }

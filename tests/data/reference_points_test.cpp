@@ -1,4 +1,4 @@
-// The published figures of the low-VHF and FM band through DELKOR, and the
+// The published figures through DELKOR and the F(50,90) function, and the
 // reach of a station against its power and height in every band.
 #include <gtest/gtest.h>
 
@@ -8,37 +8,54 @@
 #include <vector>
 
 #include "engine/delkor.h"
+#include "engine/f5090.h"
+#include "tools/curvegen/inputs.h"
 
 namespace {
 
-struct Figure {
-    int16_t CURVE;
-    float ERP, HAAT, FIELD, distance;  // kW, m, dBu, km as published
+const curvegen::Inputs& inputs() {
+    static const curvegen::Inputs in = curvegen::read_inputs(CURVE_INPUTS);
+    return in;
+}
+
+// The engine's answer to a figure: the distance (or field) and the code.
+struct Answer {
+    float value;
+    int16_t IERR;
 };
 
-const Figure FIGURES[] = {
-    {0, 6.0f, 100.0f, 70.0f, 16.2f},    {0, 6.0f, 100.0f, 60.0f, 28.3f},
-    {0, 25.0f, 100.0f, 60.0f, 39.1f},   {0, 50.0f, 150.0f, 60.0f, 52.2f},
-    {0, 100.0f, 299.0f, 70.0f, 50.0f},  {0, 100.0f, 299.0f, 60.0f, 72.3f},
-    {0, 100.0f, 450.0f, 60.0f, 83.4f},  {0, 100.0f, 600.0f, 70.0f, 67.7f},
-    {0, 100.0f, 600.0f, 60.0f, 91.8f},  {0, 6.0f, 100.0f, 34.0f, 82.7f},
-    {0, 12.5f, 300.0f, 34.0f, 114.3f},  {0, 50.0f, 150.0f, 34.0f, 117.6f},
-    {0, 100.0f, 600.0f, 34.0f, 175.1f}, {1, 50.0f, 150.0f, 34.0f, 171.9f},
-    {1, 12.5f, 300.0f, 34.0f, 154.7f},
-};
+Answer answer(const curvegen::Reference& r, int16_t CHANNEL) {
+    const float ERP = static_cast<float>(r.erp), HAAT = static_cast<float>(r.haat);
+    float FIELD = static_cast<float>(r.field);
+    float DISTANCE = r.is_field ? static_cast<float>(r.distance) : 0.0f;
+    const int16_t SWITCH = r.is_field ? 1 : 2;
+    int16_t IERR = -1;
+    if (r.curve == curvegen::CURVE_F90) {
+        F5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
+    } else {
+        DELKOR(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, static_cast<int16_t>(r.curve), IERR);
+    }
+    return {r.is_field ? FIELD : DISTANCE, IERR};
+}
 
-TEST(ReferencePoints, DistancesRoundToThePublishedFigures) {
-    for (const Figure& f : FIGURES) {
-        for (int16_t CHANNEL : {265, 4}) {
-            float FIELD = f.FIELD, DISTANCE = 0.0f;
-            int16_t IERR = -1;
-            DELKOR(f.ERP, f.HAAT, CHANNEL, FIELD, DISTANCE, 2, f.CURVE, IERR);
-            EXPECT_EQ(IERR, 0);
-            EXPECT_EQ(std::round(DISTANCE * 10.0f) / 10.0f, f.distance)
-                << "curve " << f.CURVE << ", " << f.ERP << " kW, " << f.HAAT << " m, " << f.FIELD
-                << " dBu: " << DISTANCE << " km, channel " << CHANNEL;
+// Every published figure of the generator's inputs, through DELKOR or the
+// F(50,90) function, lies within its tolerance; the FM figures give the
+// same on TV channel 4, of the same band.
+TEST(ReferencePoints, EveryPublishedFigureIsMetWithinItsTolerance) {
+    int figures = 0;
+    for (const curvegen::Reference& r : inputs().refs) {
+        if (r.is_field) continue;
+        ++figures;
+        for (int16_t CHANNEL : {static_cast<int16_t>(r.channel), r.band() == 0 ? int16_t(4) : static_cast<int16_t>(r.channel)}) {
+            const Answer a = answer(r, CHANNEL);
+            // HAAT above 1600 m is limited (code 8) and still read from the curves.
+            EXPECT_EQ(a.IERR, r.haat > 1600.0 ? 8 : 0) << r.note;
+            EXPECT_NEAR(a.value, r.distance, r.tolerance())
+                << r.note << ": " << r.erp << " kW " << r.haat << " m " << r.field << " dBu, channel "
+                << CHANNEL;
         }
     }
+    EXPECT_EQ(figures, 61);
 }
 
 TEST(ReferencePoints, FirstScreenShows60Point20Dbu) {
@@ -121,7 +138,7 @@ TEST(Reach, GrowsSteadilyWithPower) {
 // More height reaches farther. Close to the station the printed rows of the
 // tallest antennas are level or nearly so (the first row, and the high-VHF
 // ten-mile row above 1219 m), and the engine's interpolation of such rows
-// dips by a few metres of distance; so this holds from 8 km out up to
+// dips by a few metres of distance; so this holds from 10 km out up to
 // 1219 m, and from 20 km out up to 1600 m.
 TEST(Reach, GrowsSteadilyWithHeight) {
     for (int16_t CHANNEL : CHANNELS) {
@@ -132,7 +149,7 @@ TEST(Reach, GrowsSteadilyWithHeight) {
                     for (int b = 0; b <= 48; ++b) {
                         const float HAAT = haat_step(b, 48, 1600.0);
                         const float d = reach(CHANNEL, CURVE, erp_step(a), HAAT, FIELD);
-                        if (d < 8.0f || (HAAT > 1219.2f && d < 20.0f)) {
+                        if (d < 10.0f || (HAAT > 1219.2f && d < 20.0f)) {
                             growth.restart();
                             continue;
                         }

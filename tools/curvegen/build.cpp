@@ -1100,13 +1100,16 @@ TableSet build_tables(const Inputs& in) {
     const double spanv = g.v[NH - 1] - g.v[0];
     auto tau = [&](int i) { return (g.u10[i] - g.u10[0]) / span10; };
     auto w = [&](int j) { return (g.v[j] - g.v[0]) / spanv; };
+    // The rise levels off no more sharply than n = 6 allows, so the curves
+    // keep no corner where it does.
+    constexpr double N_MAX = 6.0;
     auto field10 = [&](int band, const std::vector<double>& b) {
         const int id10 = band * 2 + 1;
         const auto& r1 = printed_row(in, id10, 1);
         const auto& r30 = printed_row(in, id10, 30);
         const std::vector<double> F5 = field50_on_grid10(g, out.smooth[band * 2]);
         std::vector<double> F(R10 * NH);
-        const double L = std::max(5.0, b[2]), n = std::min(6.0, std::max(0.5, b[3]));
+        const double L = std::max(5.0, b[2]), n = std::min(N_MAX, std::max(0.5, b[3]));
         for (int j = 0; j < NH; ++j) {
             const double V16 = r1[j] - F5[j];
             const double V482 = r30[j] - F5[(R10 - 1) * NH + j];
@@ -1143,7 +1146,8 @@ TableSet build_tables(const Inputs& in) {
         };
         b = least_squares(b, misses, 1e-3);
     }
-    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", b[0], b[1], b[2], b[3]));
+    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", b[0],
+                         b[1], b[2], std::min(N_MAX, b[3])));
     for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10(band, b);
 
     log.push_back("LOVHF10 fit through the engine's surface:");
@@ -1163,15 +1167,21 @@ TableSet build_tables(const Inputs& in) {
     // curve families of the band (so the time variability between them
     // stays as built), fitted to the band's figures. An F(50,90) figure
     // reads 2 F(50,50) - F(50,10).
+    // The correction leaves the rows inside ten miles alone: there the
+    // bands are set by their printed rows and the near-station transition.
+    std::vector<bool> fixed_tv = fixed50;
+    for (int c = 0; c < 6 * NH; ++c) fixed_tv[c] = true;
+    const Roughness qtv = make_roughness(g.u50, vr, fixed_tv, 1.0, 1.0, RIDGE, true);
+    const Roughness ltv = make_roughness(g.u50, g.v, fixed_tv, 1.0, 1.0, LOCAL_RIDGE, true);
     for (int band = 1; band <= 2; ++band) {
         const std::vector<Reference>& refs = band_refs[band];
         if (refs.empty()) continue;
         const int id50 = band * 2, id10 = band * 2 + 1;
         const std::vector<double> F5 = out.smooth[id50], F1 = out.smooth[id10];
         auto tables_with = [&](const std::vector<double>& x) {
-            std::vector<double> a = corrected(F5, q50, x), c = F1;
-            for (size_t k = 0; k < q50.size(); ++k) {
-                const int cell = q50.cell[k], i = cell / NH - 5;
+            std::vector<double> a = corrected(F5, qtv, x), c = F1;
+            for (size_t k = 0; k < qtv.size(); ++k) {
+                const int cell = qtv.cell[k], i = cell / NH - 5;
                 if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
             }
             return std::make_pair(to_float(a), to_float(c));
@@ -1185,26 +1195,24 @@ TableSet build_tables(const Inputs& in) {
         };
         std::vector<Target> targets;
         {
-            const auto T = tables_with(std::vector<double>(q50.size(), 0.0));
+            const auto T = tables_with(std::vector<double>(qtv.size(), 0.0));
             for (const Reference& r : refs) {
                 targets.push_back(target_of(r, [&](float d, float h) { return value(r, T.first, T.second, d, h); }));
             }
         }
         log.push_back(format("%s and %s fit through the engine's surfaces:", NAMES[id50], NAMES[id10]));
-        const std::vector<double> x = fit_two_stage(
-            q50, l50, targets,
-            [&](const std::vector<double>& xx, std::vector<double>& v) {
-                const auto T = tables_with(xx);
-                v.resize(targets.size());
-                for (size_t k = 0; k < targets.size(); ++k) {
-                    v[k] = value(refs[k], T.first, T.second, targets[k].d, targets[k].h);
-                }
-            },
-            log);
-        out.smooth[id50] = corrected(F5, q50, x);
+        const Evaluate eval = [&](const std::vector<double>& xx, std::vector<double>& v) {
+            const auto T = tables_with(xx);
+            v.resize(targets.size());
+            for (size_t k = 0; k < targets.size(); ++k) {
+                v[k] = value(refs[k], T.first, T.second, targets[k].d, targets[k].h);
+            }
+        };
+        const std::vector<double> x = fit_two_stage(qtv, ltv, targets, eval, log);
+        out.smooth[id50] = corrected(F5, qtv, x);
         std::vector<double> c = F1;
-        for (size_t k = 0; k < q50.size(); ++k) {
-            const int cell = q50.cell[k], i = cell / NH - 5;
+        for (size_t k = 0; k < qtv.size(); ++k) {
+            const int cell = qtv.cell[k], i = cell / NH - 5;
             if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
         }
         out.smooth[id10] = c;

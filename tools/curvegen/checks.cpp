@@ -6,6 +6,7 @@
 
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
+#include "engine/f5090.h"
 #include "tools/curvegen/linalg.h"
 #include "tools/curvegen/probe.h"
 #include "tools/curvegen/shape.h"
@@ -142,26 +143,22 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             out.bend_height[id] = std::max(out.bend_height[id], b.largest);
         }
     }
-    // The bands' differences between their printed rows stay within the
-    // differences at those rows.
-    out.band_spacing_excess = 0;
-    for (int curve = 0; curve < 2; ++curve) {
-        std::vector<int> printed_rows =
-            curve == 0 ? std::vector<int>{0, 5, 24} : std::vector<int>{0, 29};
-        for (int band = 1; band < 3; ++band) {
-            const std::vector<int>& a = tables.tenths[band * 2 + curve];
-            const std::vector<int>& lo = tables.tenths[curve];
-            for (size_t p = 0; p + 1 < printed_rows.size(); ++p) {
-                const int r0 = printed_rows[p], r1 = printed_rows[p + 1];
-                for (int j = 0; j < NH; ++j) {
-                    const int e0 = a[r0 * NH + j] - lo[r0 * NH + j];
-                    const int e1 = a[r1 * NH + j] - lo[r1 * NH + j];
-                    for (int i = r0 + 1; i < r1; ++i) {
-                        const int e = a[i * NH + j] - lo[i * NH + j];
-                        const int excess = std::max(e - std::max(e0, e1), std::min(e0, e1) - e);
-                        out.band_spacing_excess = std::max(out.band_spacing_excess, excess / 10.0);
-                    }
-                }
+    // F(50,90) against F(50,50), both as the engine reads them with SWITCH
+    // 1, sampled finely from 15 km (inside it they are the same) to 300 km:
+    // F(50,90) is never above F(50,50) where F(50,10) is not below it.
+    out.f90_excess_near = -1e9;
+    out.f90_excess_far = -1e9;
+    for (int band = 0; band < 3; ++band) {
+        for (int a = 0; a <= 300; ++a) {
+            const float d = static_cast<float>(15.0 * std::pow(300.0 / 15.0, a / 300.0));
+            for (int b = 0; b <= 40; ++b) {
+                const float hh = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 40.0));
+                float F50 = 0, F90 = 0, D = d;
+                int16_t IERR = 0;
+                DELKOR(1.0f, hh, BAND_CHANNEL[band], F50, D, 1, 0, IERR);
+                F5090(1.0f, hh, BAND_CHANNEL[band], F90, D, 1, IERR);
+                double& worst = d < 32.0f ? out.f90_excess_near : out.f90_excess_far;
+                worst = std::max(worst, static_cast<double>(F90 - F50));
             }
         }
     }
@@ -227,10 +224,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     out.lines.push_back(
         line("Least margin below free space (tables and surface): %.3f dB", out.free_space_margin));
     out.lines.push_back(line("Least F(50,10) - F(50,50) from 32 km on: %.3f dB", out.f10_margin));
-    out.lines.push_back(
-        line("Largest excess of a band's difference from the low band over the "
-             "differences at its printed rows: %.1f dB",
-             out.band_spacing_excess));
+    out.lines.push_back(line("Largest F(50,90) - F(50,50): %.3f dB from 15 to 32 km, %.3f dB from 32 to 300 km",
+                             out.f90_excess_near, out.f90_excess_far));
     for (int id = 0; id < NTABLES; ++id) {
         out.lines.push_back(std::string(table_name(id)) + ": " +
                             line("bends in log-distance: largest %.2f dB, largest zig-zag %.2f dB; "
