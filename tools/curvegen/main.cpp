@@ -38,12 +38,18 @@ int main(int argc, char** argv) {
             if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
         }
         if (argc >= 4) {
-            for (int id = 0; id < curvegen::NTABLES; ++id) {
-                const std::string path =
-                    std::string(argv[3]) + "/" + curvegen::table_name(id) + ".svg";
+            auto write = [&](const std::string& name, const std::string& text) {
+                const std::string path = std::string(argv[3]) + "/" + name + ".svg";
                 std::ofstream out(path, std::ios::binary);
-                out << curvegen::chart_svg(tables, id);
+                out << text;
                 if (!out) throw std::runtime_error("cannot write " + path);
+            };
+            for (int id = 0; id < curvegen::NTABLES; ++id) {
+                write(curvegen::table_name(id), curvegen::chart_svg(tables, id, inputs.refs));
+            }
+            // F(50,90) is drawn for the television bands, whose exhibits use it.
+            for (int band = 1; band <= 2; ++band) {
+                write(curvegen::f90_chart_name(band), curvegen::f90_chart_svg(tables, band, inputs.refs));
             }
         }
         const curvegen::Checks checks = curvegen::run_checks(tables, inputs);

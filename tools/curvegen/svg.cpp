@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "tools/curvegen/probe.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr double W = 960, H = 680;
 constexpr double LEFT = 80, RIGHT = 760, TOP = 60, BOTTOM = 610;
+constexpr int SAMPLES = 300;
 
 std::string num(double v) {
     char buf[32];
@@ -27,108 +29,221 @@ std::string colour(int j) {
     return buf;
 }
 
-}  // namespace
-
-std::string chart_svg(const TableSet& tables, int id) {
-    const int curve = table_curve(id);
-    const double dmin = curve == 0 ? 1.5 : 15.0, dmax = curve == 0 ? 330.0 : 500.0;
-    const double fmin = -40.0, fmax = curve == 0 ? 110.0 : 90.0;
-    const std::vector<double> d = curve == 0 ? distance_grid50() : distance_grid10();
-    const std::vector<double> h = height_grid();
-    StoredTable T(tables.tenths[id].size());
-    for (size_t c = 0; c < T.size(); ++c) T[c] = static_cast<float>(tables.tenths[id][c] / 10.0);
-
-    auto X = [&](double km) {
-        return LEFT + (RIGHT - LEFT) * std::log10(km / dmin) / std::log10(dmax / dmin);
-    };
-    auto Y = [&](double f) { return BOTTOM - (BOTTOM - TOP) * (f - fmin) / (fmax - fmin); };
-
-    std::string s;
-    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" + num(H) +
-         "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
-         "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s += "<text x=\"" + num((LEFT + RIGHT) / 2) +
-         "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + std::string(table_name(id)) +
-         ": " + table_description(id) + "</text>\n";
-    s += "<text x=\"" + num((LEFT + RIGHT) / 2) +
-         "\" y=\"46\" text-anchor=\"middle\">field strength for 1 kW ERP as the program reads the "
-         "table; dots are table values, filled where printed</text>\n";
-
-    // Grid lines and axis labels.
-    for (double f = fmin; f <= fmax + 1e-9; f += 10.0) {
-        s += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(Y(f)) + "\" x2=\"" + num(RIGHT) +
-             "\" y2=\"" + num(Y(f)) + "\" stroke=\"#ddd\"/>\n";
-        s += "<text x=\"" + num(LEFT - 6) + "\" y=\"" + num(Y(f) + 4) + "\" text-anchor=\"end\">" +
-             std::to_string(static_cast<int>(f)) + "</text>\n";
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
     }
-    for (double decade = 1.0; decade < dmax; decade *= 10.0) {
-        for (int m = 1; m <= 9; ++m) {
-            const double km = decade * m;
-            if (km < dmin || km > dmax) continue;
-            const bool major = m == 1 || m == 2 || m == 5;
-            s += "<line x1=\"" + num(X(km)) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(X(km)) +
-                 "\" y2=\"" + num(BOTTOM) + "\" stroke=\"" + (major ? "#ccc" : "#eee") + "\"/>\n";
-            if (major) {
-                s += "<text x=\"" + num(X(km)) + "\" y=\"" + num(BOTTOM + 16) +
-                     "\" text-anchor=\"middle\">" + std::to_string(static_cast<int>(km)) +
-                     "</text>\n";
+    return out;
+}
+
+// One chart: field strength against distance on a log scale, with its
+// frame, grid, free space for 1 kW and legend; the curves, dots and
+// markers are added between.
+class Chart {
+public:
+    Chart(const std::string& title, const std::string& subtitle, double dmin, double dmax,
+          double fmax)
+        : dmin_(dmin), dmax_(dmax), fmax_(fmax) {
+        s_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" +
+              num(H) + "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
+              "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+        s_ += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) +
+              "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + escaped(title) + "</text>\n";
+        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"46\" text-anchor=\"middle\">" +
+              escaped(subtitle) + "</text>\n";
+        for (double f = FMIN; f <= fmax_ + 1e-9; f += 10.0) {
+            s_ += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(y(f)) + "\" x2=\"" + num(RIGHT) +
+                  "\" y2=\"" + num(y(f)) + "\" stroke=\"#ddd\"/>\n";
+            s_ += "<text x=\"" + num(LEFT - 6) + "\" y=\"" + num(y(f) + 4) +
+                  "\" text-anchor=\"end\">" + std::to_string(static_cast<int>(f)) + "</text>\n";
+        }
+        for (double decade = 1.0; decade < dmax_; decade *= 10.0) {
+            for (int m = 1; m <= 9; ++m) {
+                const double km = decade * m;
+                if (km < dmin_ || km > dmax_) continue;
+                const bool major = m == 1 || m == 2 || m == 5;
+                s_ += "<line x1=\"" + num(x(km)) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(x(km)) +
+                      "\" y2=\"" + num(BOTTOM) + "\" stroke=\"" + (major ? "#ccc" : "#eee") +
+                      "\"/>\n";
+                if (major) {
+                    s_ += "<text x=\"" + num(x(km)) + "\" y=\"" + num(BOTTOM + 16) +
+                          "\" text-anchor=\"middle\">" + std::to_string(static_cast<int>(km)) +
+                          "</text>\n";
+                }
             }
         }
+        s_ += "<rect x=\"" + num(LEFT) + "\" y=\"" + num(TOP) + "\" width=\"" + num(RIGHT - LEFT) +
+              "\" height=\"" + num(BOTTOM - TOP) + "\" fill=\"none\" stroke=\"black\"/>\n";
+        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"" + num(BOTTOM + 38) +
+              "\" text-anchor=\"middle\">distance (km, log scale)</text>\n";
+        s_ += "<text transform=\"translate(24 " + num((TOP + BOTTOM) / 2) +
+              ") rotate(-90)\" text-anchor=\"middle\">field strength (dBu)</text>\n";
+        s_ += "<polyline fill=\"none\" stroke=\"#888\" stroke-dasharray=\"6 4\" points=\"";
+        for (int k = 0; k <= 100; ++k) {
+            const double km = dmin_ * std::pow(dmax_ / dmin_, k / 100.0);
+            const double f = free_space(km);
+            if (f <= fmax_) s_ += num(x(km)) + "," + num(y(f)) + " ";
+        }
+        s_ += "\"/>\n";
     }
-    s += "<rect x=\"" + num(LEFT) + "\" y=\"" + num(TOP) + "\" width=\"" + num(RIGHT - LEFT) +
-         "\" height=\"" + num(BOTTOM - TOP) + "\" fill=\"none\" stroke=\"black\"/>\n";
-    s += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"" + num(BOTTOM + 38) +
-         "\" text-anchor=\"middle\">distance (km, log scale)</text>\n";
-    s += "<text transform=\"translate(24 " + num((TOP + BOTTOM) / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">field strength (dBu)</text>\n";
 
-    // Free space for 1 kW, for comparison.
-    s += "<polyline fill=\"none\" stroke=\"#888\" stroke-dasharray=\"6 4\" points=\"";
-    for (int k = 0; k <= 100; ++k) {
-        const double km = dmin * std::pow(dmax / dmin, k / 100.0);
-        const double f = free_space(km);
-        if (f > fmax) continue;
-        s += num(X(km)) + "," + num(Y(f)) + " ";
-    }
-    s += "\"/>\n";
-
-    // One line per height through the surface, with the table values.
-    constexpr int SAMPLES = 300;
-    for (int j = 0; j < 13; ++j) {
-        std::vector<float> U(SAMPLES + 1), V(SAMPLES + 1, static_cast<float>(h[j])), F(SAMPLES + 1);
+    // The distances at which the curves are drawn.
+    std::vector<float> samples() const {
+        std::vector<float> U(SAMPLES + 1);
         for (int k = 0; k <= SAMPLES; ++k) {
-            U[k] = static_cast<float>(dmin * std::pow(dmax / dmin, double(k) / SAMPLES));
+            U[k] = static_cast<float>(dmin_ * std::pow(dmax_ / dmin_, double(k) / SAMPLES));
         }
-        read_surface(curve, T, SAMPLES + 1, U.data(), V.data(), F.data());
-        s += "<polyline fill=\"none\" stroke-width=\"1.4\" stroke=\"" + colour(j) + "\" points=\"";
-        for (int k = 0; k <= SAMPLES; ++k) s += num(X(U[k])) + "," + num(Y(F[k])) + " ";
-        s += "\"/>\n";
-        for (size_t i = 0; i < d.size(); ++i) {
-            const bool printed = tables.printed[id][i * 13 + j];
-            s += "<circle cx=\"" + num(X(d[i])) + "\" cy=\"" +
-                 num(Y(tables.tenths[id][i * 13 + j] / 10.0)) + "\" r=\"2.2\" stroke=\"" +
-                 colour(j) + "\" fill=\"" + (printed ? colour(j) : "white") + "\"/>\n";
-        }
+        return U;
     }
 
-    // Legend.
-    const double lx = RIGHT + 20;
-    s += "<text x=\"" + num(lx) + "\" y=\"" + num(TOP + 10) + "\">antenna height</text>\n";
-    for (int j = 12; j >= 0; --j) {
-        const double y = TOP + 30 + (12 - j) * 20;
-        s += "<line x1=\"" + num(lx) + "\" y1=\"" + num(y) + "\" x2=\"" + num(lx + 26) +
-             "\" y2=\"" + num(y) + "\" stroke-width=\"2\" stroke=\"" + colour(j) + "\"/>\n";
-        char label[48];
-        std::snprintf(label, sizeof label, "%g m", h[j]);
-        s += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(y + 4) + "\">" + label + "</text>\n";
+    void curve(const std::vector<float>& U, const std::vector<float>& F, int j) {
+        s_ += "<polyline fill=\"none\" stroke-width=\"1.4\" stroke=\"" + colour(j) + "\" points=\"";
+        for (size_t k = 0; k < U.size(); ++k) {
+            if (F[k] >= FMIN - 5 && F[k] <= fmax_ + 5) s_ += num(x(U[k])) + "," + num(y(F[k])) + " ";
+        }
+        s_ += "\"/>\n";
     }
-    const double fy = TOP + 30 + 13 * 20;
-    s += "<line x1=\"" + num(lx) + "\" y1=\"" + num(fy) + "\" x2=\"" + num(lx + 26) + "\" y2=\"" +
-         num(fy) + "\" stroke=\"#888\" stroke-dasharray=\"6 4\"/>\n";
-    s += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(fy + 4) + "\">free space</text>\n";
-    s += "</svg>\n";
-    return s;
+
+    void dot(double km, double f, int j, bool filled) {
+        s_ += "<circle cx=\"" + num(x(km)) + "\" cy=\"" + num(y(f)) + "\" r=\"2.2\" stroke=\"" +
+              colour(j) + "\" fill=\"" + (filled ? colour(j) : "white") + "\"/>\n";
+    }
+
+    // A published figure: a black diamond at its distance and its field for
+    // 1 kW, named in its tooltip.
+    void figure(const Reference& r) {
+        const double f = r.field - 10.0 * std::log10(r.erp);
+        const double cx = x(r.distance), cy = y(f);
+        char label[200];
+        std::snprintf(label, sizeof label, "%s: %g kW, %g m, %g dBu at %g km", r.note.c_str(),
+                      r.erp, r.haat, r.field, r.distance);
+        s_ += "<path d=\"M" + num(cx) + " " + num(cy - 4.5) + " L" + num(cx + 4.5) + " " + num(cy) +
+              " L" + num(cx) + " " + num(cy + 4.5) + " L" + num(cx - 4.5) + " " + num(cy) +
+              " Z\" fill=\"black\" stroke=\"white\" stroke-width=\"0.8\"><title>" + escaped(label) +
+              "</title></path>\n";
+    }
+
+    std::string finish(const std::vector<double>& h, bool dots) {
+        const double lx = RIGHT + 20;
+        s_ += "<text x=\"" + num(lx) + "\" y=\"" + num(TOP + 10) + "\">antenna height</text>\n";
+        for (int j = 12; j >= 0; --j) {
+            const double ly = TOP + 30 + (12 - j) * 20;
+            s_ += "<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 26) +
+                  "\" y2=\"" + num(ly) + "\" stroke-width=\"2\" stroke=\"" + colour(j) + "\"/>\n";
+            char label[48];
+            std::snprintf(label, sizeof label, "%g m", h[j]);
+            s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">" + label + "</text>\n";
+        }
+        double ly = TOP + 30 + 13 * 20;
+        s_ += "<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 26) +
+              "\" y2=\"" + num(ly) + "\" stroke=\"#888\" stroke-dasharray=\"6 4\"/>\n";
+        s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">free space</text>\n";
+        ly += 20;
+        s_ += "<path d=\"M" + num(lx + 13) + " " + num(ly - 4.5) + " l4.5 4.5 l-4.5 4.5 l-4.5 -4.5 Z\" "
+              "fill=\"black\"/>\n";
+        s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">published figure</text>\n";
+        if (dots) {
+            ly += 20;
+            s_ += "<circle cx=\"" + num(lx + 13) + "\" cy=\"" + num(ly) +
+                  "\" r=\"2.2\" stroke=\"black\" fill=\"white\"/>\n";
+            s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">table value</text>\n";
+            ly += 20;
+            s_ += "<circle cx=\"" + num(lx + 13) + "\" cy=\"" + num(ly) +
+                  "\" r=\"2.2\" stroke=\"black\" fill=\"black\"/>\n";
+            s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">printed value</text>\n";
+        }
+        s_ += "</svg>\n";
+        return s_;
+    }
+
+private:
+    static constexpr double FMIN = -40.0;
+    double x(double km) const {
+        return LEFT + (RIGHT - LEFT) * std::log10(km / dmin_) / std::log10(dmax_ / dmin_);
+    }
+    double y(double f) const { return BOTTOM - (BOTTOM - TOP) * (f - FMIN) / (fmax_ - FMIN); }
+
+    double dmin_, dmax_, fmax_;
+    std::string s_;
+};
+
+StoredTable as_float(const std::vector<int>& tenths) {
+    StoredTable T(tenths.size());
+    for (size_t c = 0; c < T.size(); ++c) T[c] = static_cast<float>(tenths[c] / 10.0);
+    return T;
+}
+
+// The table a figure tests: F(50,10) figures closer than 15 km are read
+// from F(50,50), as the engine does; F(50,90) figures have charts of their
+// own.
+int table_of(const Reference& r) {
+    if (r.curve == CURVE_F90) return -1;
+    const bool near = r.distance < 15.0;
+    return r.band() * 2 + (r.curve == CURVE_F10 && !near ? 1 : 0);
+}
+
+const char* const BAND_NAMES[3] = {"LOVHF90", "HIVHF90", "UHF90"};
+const char* const BAND_DESCRIPTIONS[3] = {"low VHF and FM (channels 2 to 6, 200 to 300)",
+                                          "high VHF (channels 7 to 13)",
+                                          "UHF (channels 14 to 83)"};
+
+}  // namespace
+
+std::string chart_svg(const TableSet& tables, int id, const std::vector<Reference>& refs) {
+    const int curve = table_curve(id);
+    const std::vector<double> d = curve == 0 ? distance_grid50() : distance_grid10();
+    const std::vector<double> h = height_grid();
+    const StoredTable T = as_float(tables.tenths[id]);
+    Chart chart(std::string(table_name(id)) + ": " + table_description(id),
+                "field strength for 1 kW ERP as the program reads the table, with the published "
+                "figures it meets",
+                curve == 0 ? 1.5 : 15.0, curve == 0 ? 330.0 : 500.0, curve == 0 ? 110.0 : 90.0);
+    const std::vector<float> U = chart.samples();
+    for (int j = 0; j < 13; ++j) {
+        std::vector<float> V(U.size(), static_cast<float>(h[j])), F(U.size());
+        read_surface(curve, T, static_cast<int>(U.size()), U.data(), V.data(), F.data());
+        chart.curve(U, F, j);
+        for (size_t i = 0; i < d.size(); ++i) {
+            chart.dot(d[i], tables.tenths[id][i * 13 + j] / 10.0, j, tables.printed[id][i * 13 + j]);
+        }
+    }
+    for (const Reference& r : refs) {
+        if (table_of(r) == id) chart.figure(r);
+    }
+    return chart.finish(h, true);
+}
+
+const char* f90_chart_name(int band) { return BAND_NAMES[band]; }
+
+std::string f90_chart_svg(const TableSet& tables, int band, const std::vector<Reference>& refs) {
+    const std::vector<double> h = height_grid();
+    const StoredTable T50 = as_float(tables.tenths[band * 2]);
+    const StoredTable T10 = as_float(tables.tenths[band * 2 + 1]);
+    Chart chart(std::string("F(50,90), ") + BAND_DESCRIPTIONS[band],
+                "2 F(50,50) - F(50,10) for 1 kW ERP as the program reads the tables, with the "
+                "exhibit radials",
+                1.5, 300.0, 110.0);
+    const std::vector<float> U = chart.samples();
+    for (int j = 0; j < 13; ++j) {
+        std::vector<float> V(U.size(), static_cast<float>(h[j])), F50(U.size()), F10(U.size());
+        read_surface(0, T50, static_cast<int>(U.size()), U.data(), V.data(), F50.data());
+        read_surface(1, T10, static_cast<int>(U.size()), U.data(), V.data(), F10.data());
+        std::vector<float> F(U.size());
+        for (size_t k = 0; k < U.size(); ++k) {
+            // Inside 15 km F(50,10) is read from F(50,50), so F(50,90) is F(50,50).
+            F[k] = U[k] < 15.0f ? F50[k] : 2.0f * F50[k] - F10[k];
+        }
+        chart.curve(U, F, j);
+    }
+    for (const Reference& r : refs) {
+        if (r.curve == CURVE_F90 && r.band() == band) chart.figure(r);
+    }
+    return chart.finish(h, false);
 }
 
 }  // namespace curvegen
