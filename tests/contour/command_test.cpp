@@ -109,11 +109,8 @@ TEST_F(Command, ExhibitsRadialByRadialAsTheEngineGivesThem) {
     expect_engine(CHANNEL_15);
 }
 
-// Enabled once the rebuilt tables land: today's high-VHF tables give up to
-// 4.2 km short of the channel 9 exhibit and the UHF tables up to 4.2 km long
-// of the channel 15 one.
-TEST_F(Command, DISABLED_Channel9ExhibitIsMetWithinHalfAPercent) { expect_published(CHANNEL_9); }
-TEST_F(Command, DISABLED_Channel15ExhibitIsMetWithinOnePercentOrThreeTenthsOfAKm) { expect_published(CHANNEL_15); }
+TEST_F(Command, Channel9ExhibitIsMetWithinHalfAPercent) { expect_published(CHANNEL_9); }
+TEST_F(Command, Channel15ExhibitIsMetWithinOnePercentOrThreeTenthsOfAKm) { expect_published(CHANNEL_15); }
 
 TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
     // 100 kW at 1600 m toward 90 degrees reaches 10 dBu beyond the F(50,50)
