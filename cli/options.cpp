@@ -80,9 +80,9 @@ UsageError::UsageError(std::string_view option, std::string_view reason)
 double number_value(std::string_view option, std::string_view text) {
     const std::string_view t = trimmed(text);
     if (t.empty()) throw UsageError(option, "no value");
-    const auto v = parse_number(t);
-    if (!v) throw UsageError(option, "not a finite number: " + quoted(t));
-    return *v;
+    double v = 0.0;
+    if (!parse_number(t, v)) throw UsageError(option, "not a finite number: " + quoted(t));
+    return v;
 }
 
 double erp_kw_value(std::string_view name, std::string_view text) {
