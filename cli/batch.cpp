@@ -16,9 +16,11 @@ namespace rarovar::cli {
 
 namespace {
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view trimmed(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    while (!t.empty() && is_blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
     return t;
 }
 
@@ -144,6 +146,16 @@ std::string csv_message(int code) {
     return m;
 }
 
+// Whether the record's text is what append_csv_field writes for its
+// fields: no quote in it, so no field holds a comma, a quote or a line end,
+// and no field starts or ends with a blank.
+bool copies_as_written(const CsvRecord& record, size_t columns) {
+    if (record.quoted || record.fields.size() != columns) return false;
+    for (const std::string_view f : record.fields)
+        if (!f.empty() && (is_blank(f.front()) || is_blank(f.back()))) return false;
+    return true;
+}
+
 void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options,
                Sink& sink, BatchCounts& counts) {
     std::string& out = sink.buffer;
@@ -158,10 +170,15 @@ void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const Batc
         ++counts.rows;
         const RowAnswer a = answer_row(L, record);
         // Every input column, as read; a short row is padded, so that the
-        // output stays rectangular.
-        for (size_t i = 0; i < L.names.size(); ++i) {
-            if (i > 0) out.push_back(',');
-            if (i < record.fields.size()) append_csv_field(out, record.fields[i]);
+        // output stays rectangular. A full row that needs no quoting is
+        // copied as it was written.
+        if (copies_as_written(record, L.names.size())) {
+            out.append(record.text);
+        } else {
+            for (size_t i = 0; i < L.names.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                if (i < record.fields.size()) append_csv_field(out, record.fields[i]);
+            }
         }
         if (record.fields.size() > L.names.size()) {
             // The extra fields go on in the message rather than being lost.

@@ -18,6 +18,7 @@ const Command COMMANDS[] = {
     {"field", "the field (dBu) at a distance", &setup_field},
     {"distance", "the distance (km) to a field", &setup_distance},
     {"batch", "one answer per row of a CSV file", &setup_batch},
+    {"contour", "the distance to a field on each radial, and the contour as a map", &setup_contour},
 };
 
 const char* const FOOTER = R"(
@@ -26,6 +27,8 @@ Examples:
   rarovar distance --erp 6 --haat 100 --mhz 100.9 --field 60          28.29
   rarovar distance --erp 1000 --haat 300 --channel 15 --curve 50,90 --field 41
   rarovar batch stations.csv > answers.csv
+  rarovar contour --lat 41-30-00N --lon 90-35-00W --mhz 98.1 --field 60 --erp 25 \
+      --haat-file haat.csv --pattern pattern.csv --geojson contour.geojson
 
 With no arguments rarovar starts the interactive form.
 Exit status: 0 answered, 1 the engine could not answer (or a batch row

@@ -7,5 +7,6 @@ namespace rarovar::cli {
 Runner setup_field(CLI::App& sub);
 Runner setup_distance(CLI::App& sub);
 Runner setup_batch(CLI::App& sub);
+Runner setup_contour(CLI::App& sub);
 
 }  // namespace rarovar::cli

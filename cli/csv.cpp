@@ -1,10 +1,22 @@
 #include "cli/csv.h"
 
+#include <cstdint>
+
 namespace rarovar::cli {
 
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// The characters that end an unquoted field, or that a reader of one must
+// note: the comma, the line ends and the quote.
+struct Stops {
+    bool stop[256] = {};
+    constexpr Stops() {
+        stop[uint8_t(',')] = stop[uint8_t('\r')] = stop[uint8_t('\n')] = stop[uint8_t('"')] = true;
+    }
+};
+constexpr Stops STOPS;
 
 }  // namespace
 
@@ -22,7 +34,8 @@ void CsvReader::end_of_line() {
 bool CsvReader::next(CsvRecord& record) {
     record.fields.clear();
     record.error.clear();
-    record.unescaped.clear();
+    if (!record.unescaped.empty()) record.unescaped.clear();
+    record.quoted = false;
     const size_t n = text_.size();
     // Blank lines.
     for (;;) {
@@ -35,9 +48,11 @@ bool CsvReader::next(CsvRecord& record) {
         end_of_line();
     }
     record.line = line_;
+    const size_t record_begin = pos_;
     for (;;) {
         // One field.
         if (pos_ < n && text_[pos_] == '"') {
+            record.quoted = true;
             const size_t open = pos_++;
             const long open_line = line_;
             size_t begin = pos_;
@@ -70,6 +85,7 @@ bool CsvReader::next(CsvRecord& record) {
                 line_ = open_line;
                 while (pos_ < n && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
                 record.fields.emplace_back(text_.substr(open, pos_ - open));
+                record.text = text_.substr(record_begin, pos_ - record_begin);
                 end_of_line();
                 return true;
             }
@@ -86,18 +102,25 @@ bool CsvReader::next(CsvRecord& record) {
                 record.error = "text after a closing quote";
                 while (pos_ < n && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
                 record.fields.back() = text_.substr(open, pos_ - open);
+                record.text = text_.substr(record_begin, pos_ - record_begin);
                 end_of_line();
                 return true;
             }
         } else {
             const size_t begin = pos_;
-            while (pos_ < n && text_[pos_] != ',' && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+            for (; pos_ < n; ++pos_) {
+                const char c = text_[pos_];
+                if (!STOPS.stop[uint8_t(c)]) continue;
+                if (c != '"') break;
+                record.quoted = true;  // a quote inside an unquoted field is its own
+            }
             record.fields.emplace_back(text_.substr(begin, pos_ - begin));
         }
         if (pos_ < n && text_[pos_] == ',') {
             ++pos_;
             continue;
         }
+        record.text = text_.substr(record_begin, pos_ - record_begin);
         end_of_line();
         return true;
     }

@@ -22,6 +22,11 @@ struct CsvRecord {
     long line = 0;  // the line the record starts on, from 1
     std::vector<std::string_view> fields;
     std::string error;  // empty for a record read cleanly
+    // The record as written, without its line end, and whether a quote
+    // appears in it. Without one its fields are `text` split at the commas,
+    // so a writer may copy `text` in place of the fields.
+    std::string_view text;
+    bool quoted = false;
     // Fields that had doubled quotes are unescaped here; the views point
     // into the input or into this storage.
     std::deque<std::string> unescaped;

@@ -12,4 +12,8 @@ namespace rarovar::cli {
 // a finite double.
 std::optional<double> parse_number(std::string_view text);
 
+// The same rule, for the batch's hot path: true with the number in
+// `value`, false (and `value` untouched) when the text is not a number.
+bool parse_number(std::string_view text, double& value);
+
 }  // namespace rarovar::cli

@@ -80,9 +80,9 @@ UsageError::UsageError(std::string_view option, std::string_view reason)
 double number_value(std::string_view option, std::string_view text) {
     const std::string_view t = trimmed(text);
     if (t.empty()) throw UsageError(option, "no value");
-    const auto v = parse_number(t);
-    if (!v) throw UsageError(option, "not a finite number: " + quoted(t));
-    return *v;
+    double v = 0.0;
+    if (!parse_number(t, v)) throw UsageError(option, "not a finite number: " + quoted(t));
+    return v;
 }
 
 double erp_kw_value(std::string_view name, std::string_view text) {
@@ -213,15 +213,17 @@ void add_unit_options(CLI::App& app, Units& units) {
     auto* mi = app.add_flag_callback("--mi", [&units] { units.distance = DistanceUnit::MI; },
                                      "distances in statute miles, in and out");
     km->excludes(mi);
-    auto* dbu = app.add_flag_callback("--dbu", [&units] { units.field = FieldUnit::DBU; },
-                                      "fields in dBu (default)");
-    auto* mvm = app.add_flag_callback("--mvm", [&units] { units.field = FieldUnit::MVM; },
-                                      "fields in mV/m, in and out");
-    dbu->excludes(mvm);
+    add_field_unit_options(app, units.field);
     app.add_option("--digits", units.digits,
                    "digits after the point for km, mi and dBu (default 2); mV/m get N+2 significant digits")
         ->option_text("N")
         ->check(CLI::Range(0, 9));
+}
+
+void add_field_unit_options(CLI::App& app, FieldUnit& unit) {
+    auto* dbu = app.add_flag_callback("--dbu", [&unit] { unit = FieldUnit::DBU; }, "fields in dBu (default)");
+    auto* mvm = app.add_flag_callback("--mvm", [&unit] { unit = FieldUnit::MVM; }, "fields in mV/m, in and out");
+    dbu->excludes(mvm);
 }
 
 void add_format_option(CLI::App& app, std::string& format, const std::vector<std::string>& allowed) {
@@ -233,19 +235,28 @@ void add_format_option(CLI::App& app, std::string& format, const std::vector<std
         ->check(CLI::IsMember(allowed));
 }
 
-StationChoice resolve_station(const StationArgs& args) {
-    StationChoice c;
-    if (args.erp.empty() == args.erp_dbk.empty())
-        throw UsageError("--erp", args.erp.empty() ? "give the ERP with --erp KW or --erp-dbk DBK"
-                                                   : "give --erp or --erp-dbk, not both");
+std::optional<double> resolve_erp(const StationArgs& args) {
+    if (!args.erp.empty() && !args.erp_dbk.empty()) throw UsageError("--erp", "give --erp or --erp-dbk, not both");
+    if (!args.erp.empty()) return erp_kw_value("--erp", args.erp);
+    if (!args.erp_dbk.empty()) return erp_dbk_value("--erp-dbk", args.erp_dbk);
+    return std::nullopt;
+}
+
+int resolve_channel(const StationArgs& args) {
     if (args.channel.empty() == args.mhz.empty())
         throw UsageError("--channel", args.channel.empty() ? "give the channel with --channel N or --mhz MHZ"
                                                            : "give --channel or --mhz, not both");
+    return args.mhz.empty() ? channel_value("--channel", args.channel) : mhz_channel_value("--mhz", args.mhz);
+}
+
+StationChoice resolve_station(const StationArgs& args) {
+    StationChoice c;
+    if (args.erp.empty() && args.erp_dbk.empty())
+        throw UsageError("--erp", "give the ERP with --erp KW or --erp-dbk DBK");
     if (args.haat.empty()) throw UsageError("--haat", "give the antenna height in m");
-    c.station.erp_kw = args.erp.empty() ? erp_dbk_value("--erp-dbk", args.erp_dbk) : erp_kw_value("--erp", args.erp);
+    c.station.erp_kw = *resolve_erp(args);
     c.station.haat_m = haat_value("--haat", args.haat);
-    c.station.channel = args.mhz.empty() ? channel_value("--channel", args.channel)
-                                         : mhz_channel_value("--mhz", args.mhz);
+    c.station.channel = resolve_channel(args);
     c.curve = curve_value("--curve", args.curve);
     return c;
 }

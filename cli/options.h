@@ -3,6 +3,7 @@
 // output formats, and the rules that turn a typed value into an engine
 // input. Batch columns and command options go through the same rules; only
 // the name in the messages differs ("--haat" or "haat_m").
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ struct StationArgs {
 void add_station_options(CLI::App& app, StationArgs& args);
 // --km | --mi, --dbu | --mvm, --digits N.
 void add_unit_options(CLI::App& app, Units& units);
+// --dbu | --mvm alone, for a command that reads a field but writes no
+// value in the chosen units.
+void add_field_unit_options(CLI::App& app, FieldUnit& unit);
 // --format F, one of `allowed`; the first is the default.
 void add_format_option(CLI::App& app, std::string& format, const std::vector<std::string>& allowed);
 
@@ -63,6 +67,12 @@ struct StationChoice {
 
 // The station and curve from the options, or UsageError.
 StationChoice resolve_station(const StationArgs& args);
+// Its parts, for a command that may take the ERP or the HAAT from
+// elsewhere: the ERP in kW from --erp or --erp-dbk (empty when neither is
+// given; both is a UsageError), and the channel from --channel or --mhz
+// (exactly one of them).
+std::optional<double> resolve_erp(const StationArgs& args);
+int resolve_channel(const StationArgs& args);
 
 // The rules, each naming `name` in its refusal.
 double erp_kw_value(std::string_view name, std::string_view text);   // kW

@@ -1,14 +1,11 @@
 #include "contour/contour_command.h"
 
-#include <iostream>
 #include <map>
-#include <sstream>
 
 #include "contour/atomic_file.h"
 #include "contour/contour.h"
 #include "contour/inputs.h"
 #include "contour/map_files.h"
-#include "contour/options.h"
 #include "contour/table.h"
 
 namespace contour {
@@ -25,33 +22,30 @@ std::string azimuth_list(const std::vector<double>& az) {
 
 }  // namespace
 
-int run_contour(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    int status = 0;
-    std::optional<ContourSettings> settings = parse_contour_options(args, out, err, status);
-    if (!settings) return status;
-    ContourRequest& q = settings->request;
+int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) {
+    ContourRequest& q = settings.request;
 
     try {
-        if (!settings->haat_file.empty()) {
-            q.haat_file = read_haat_file(settings->haat_file);
-            q.haat_source = settings->haat_file;
+        if (!settings.haat_file.empty()) {
+            q.haat_file = read_haat_file(settings.haat_file);
+            q.haat_source = settings.haat_file;
         }
-        if (!settings->pattern_file.empty()) {
-            q.pattern = read_pattern_file(settings->pattern_file);
-            q.pattern_source = settings->pattern_file;
+        if (!settings.pattern_file.empty()) {
+            q.pattern = read_pattern_file(settings.pattern_file);
+            q.pattern_source = settings.pattern_file;
         }
     } catch (const InputError& e) {
         err << NAME << e.what() << "\n";
         return 2;
     }
     const bool erp_column = q.haat_file && q.haat_file->erp_field;
-    if (erp_column && (settings->erp_given || q.pattern)) {
-        err << NAME << settings->haat_file << " gives the ERP on each radial; --erp, --erp-dbk and --pattern "
-            << "cannot be given with it\n";
+    if (erp_column && (settings.erp_given || q.pattern)) {
+        err << NAME << "--haat-file: " << settings.haat_file
+            << " gives the ERP on each radial; --erp, --erp-dbk and --pattern cannot be given with it\n";
         return 2;
     }
-    if (!erp_column && !settings->erp_given) {
-        err << NAME << "--erp or --erp-dbk is required (or an erp_kw column in the HAAT file)\n";
+    if (!erp_column && !settings.erp_given) {
+        err << NAME << "--erp: give the ERP with --erp KW or --erp-dbk DBK, or an erp_kw column in the HAAT file\n";
         return 2;
     }
 
@@ -66,7 +60,7 @@ int run_contour(const std::vector<std::string>& args, std::ostream& out, std::os
             << rarovar::message(code) << "), left out of the contour: " << azimuth_list(az) << "\n";
 
     const bool maps_wanted =
-        !settings->geojson_file.empty() || !settings->kml_file.empty() || !settings->svg_file.empty();
+        !settings.geojson_file.empty() || !settings.kml_file.empty() || !settings.svg_file.empty();
     const bool mappable = !c.rings.empty();
     if (maps_wanted && !mappable)
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
@@ -74,7 +68,7 @@ int run_contour(const std::vector<std::string>& args, std::ostream& out, std::os
         FileSet files;
         std::string error;
         const std::pair<const std::string*, std::string (*)(const Contour&)> writers[] = {
-            {&settings->geojson_file, geojson_text}, {&settings->kml_file, kml_text}, {&settings->svg_file, svg_text}};
+            {&settings.geojson_file, geojson_text}, {&settings.kml_file, kml_text}, {&settings.svg_file, svg_text}};
         for (const auto& [path, text] : writers) {
             if (path->empty()) continue;
             if (!files.stage(*path, text(c), error)) {
@@ -88,14 +82,9 @@ int run_contour(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
 
-    write_table(out, c, settings->format);
+    write_table(out, c, settings.format);
     out.flush();
     return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
-}
-
-int contour_command(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
-    return run_contour(args, std::cout, std::cerr);
 }
 
 }  // namespace contour

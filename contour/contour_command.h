@@ -1,23 +1,36 @@
 #pragma once
 // `rarovar contour`: the distances to a field on a station's radials as a
 // table on standard output, and the contour as GeoJSON, KML or SVG files.
-// Diagnostics go to standard error.
+// Diagnostics go to standard error. The options are read by the command
+// line (cli/), which hands the settings here.
 //
 // Exit status: 0 every radial has a distance; 1 some radial has none (it is
 // in the table and left out of the contour, with a warning), or fewer than
-// three radials have one and no map file is written; 2 a usage error, a bad
-// input file or an output file that could not be written (then no output
-// file is written and nothing is printed on standard output).
+// three radials have one and no map file is written; 2 a bad input file, an
+// ERP given twice or not at all once the HAAT file is read, or an output
+// file that could not be written (then no output file is written and
+// nothing is printed on standard output).
 #include <ostream>
 #include <string>
-#include <vector>
+
+#include "contour/radials.h"
+#include "contour/table.h"
 
 namespace contour {
 
-// argv[0] is "contour".
-int contour_command(int argc, char** argv);
+// A contour as asked for: the request without its HAAT file and pattern,
+// which are read by the run, and the names of the files.
+struct ContourSettings {
+    ContourRequest request;
+    bool erp_given = false;  // --erp or --erp-dbk
+    std::string haat_file;     // "" for one HAAT on every radial
+    std::string pattern_file;  // "" for no pattern
+    TableFormat format = TableFormat::Text;
+    std::string geojson_file;  // "" for none, and so on
+    std::string kml_file;
+    std::string svg_file;
+};
 
-// The same with the arguments and streams given, for tests.
-int run_contour(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);
 
 }  // namespace contour

@@ -8,11 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <ostream>
 #include <streambuf>
 
+#include "cli/command_line.h"
 #include "contour/contour.h"
-#include "contour/contour_command.h"
 #include "contour/map_files.h"
 
 namespace {
@@ -40,7 +41,7 @@ struct NullBuffer : std::streambuf {
 // An FM station's 60 dBu F(50,50) contour, or a UHF station's 41 dBu
 // F(50,90) one, the slowest curve to search.
 std::vector<std::string> args(const Files& f, bool tv) {
-    return {"contour", "--lat", "40-44-54.4N", "--lon", "73-59-08.4W", "--channel", tv ? "30" : "250",
+    return {"rarovar", "contour", "--lat", "40-44-54.4N", "--lon", "73-59-08.4W", "--channel", tv ? "30" : "250",
             "--curve", tv ? "50,90" : "50,50", "--field", tv ? "41" : "60", "--erp", tv ? "1000" : "6", "--haat-file", f("haat.csv"), "--pattern", f("pattern.csv"),
             "--radials", "360", "--geojson", f("c.geojson"), "--kml", f("c.kml"), "--svg", f("c.svg")};
 }
@@ -48,9 +49,13 @@ std::vector<std::string> args(const Files& f, bool tv) {
 void BM_Contour360FilesWritten(benchmark::State& state) {
     const Files f;
     const std::vector<std::string> a = args(f, state.range(0) == 1);
+    std::vector<const char*> argv;
+    for (const std::string& s : a) argv.push_back(s.c_str());
     NullBuffer null;
+    std::istream in(&null);
     std::ostream out(&null), err(&null);
-    for (auto _ : state) benchmark::DoNotOptimize(contour::run_contour(a, out, err));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err}));
 }
 
 contour::ContourRequest request(const Files& f) {

@@ -167,7 +167,8 @@ TEST(EndToEnd, HelpAndVersion) {
     } cases[] = {
         {"--help", "Examples:"}, {"-h", "batch"}, {"help", "distance"}, {"help field", "--distance"},
         {"field --help", "--distance"}, {"distance --help", "--field"}, {"batch --help", "erp_dbk"},
-        {"help distance", "prints 28.29"}, {"--version", "rarovar 1.1.0\n"},
+        {"help distance", "prints 28.29"}, {"--version", "rarovar 1.1.0\n"}, {"--help", "contour"},
+        {"help contour", "--haat-file"}, {"contour --help", "rarovar contour --lat"},
     };
     for (const auto& c : cases) {
         const Ran r = rarovar(c.args);

@@ -40,7 +40,18 @@ std::vector<Read> read_all(std::string_view text) {
     CsvReader reader(text);
     CsvRecord r;
     std::vector<Read> out;
-    while (reader.next(r)) out.push_back({r.line, {r.fields.begin(), r.fields.end()}, r.error});
+    while (reader.next(r)) {
+        out.push_back({r.line, {r.fields.begin(), r.fields.end()}, r.error});
+        // The record as written, which a writer copies when it holds no
+        // quote: its fields joined by commas, without the line end.
+        EXPECT_EQ(r.quoted, r.text.find('"') != std::string_view::npos) << r.text;
+        EXPECT_TRUE(r.text.empty() || (r.text.back() != '\r' && r.text.back() != '\n')) << r.text;
+        if (!r.quoted) {
+            std::string joined;
+            for (size_t i = 0; i < r.fields.size(); ++i) joined += (i > 0 ? "," : "") + std::string(r.fields[i]);
+            EXPECT_EQ(r.text, joined);
+        }
+    }
     return out;
 }
 

@@ -218,17 +218,18 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--erp", "6", "--haat", "1e400"}, "--haat: '1e400' is not a finite number"},
-        {{"--erp", "six", "--haat", "100"}, "--erp: 'six' is not a finite number"},
-        {{"--erp", "0", "--haat", "100"}, "--erp: 0 is not more than 0"},
-        {{"--erp", "6", "--erp-dbk", "7", "--haat", "100"}, "--erp and --erp-dbk cannot both be given"},
-        {{"--haat", "100"}, "--erp or --erp-dbk is required (or an erp_kw column in the HAAT file)"},
-        {{"--erp", "6"}, "--haat or --haat-file is required: the HAAT on every radial, or a file of them"},
+        {{"--erp", "6", "--haat", "1e400"}, "--haat: not a finite number: '1e400'"},
+        {{"--erp", "six", "--haat", "100"}, "--erp: not a finite number: 'six'"},
+        {{"--erp", "0", "--haat", "100"}, "--erp: the ERP must be greater than 0 kW"},
+        {{"--erp", "6", "--erp-dbk", "7", "--haat", "100"}, "--erp: give --erp or --erp-dbk, not both"},
+        {{"--haat", "100"}, "--erp: give the ERP with --erp KW or --erp-dbk DBK, or an erp_kw column in the HAAT file"},
+        {{"--erp", "6"}, "--haat: give the HAAT on every radial with --haat M, or a file of them with --haat-file F"},
+        {{"--erp", "6", "--haat", "100", "--haat-file", "H"}, "--haat: give --haat or --haat-file, not both"},
         {{"--erp", "6", "--haat-file", "H"}, "--erp, --erp-dbk and --pattern cannot be given with it"},
         {{"--erp", "6", "--haat", "100", "--radials", "2"}, "--radials: 2 is not 3 to 36000"},
         {{"--erp", "6", "--haat", "100", "--radials", "8.5"}, "--radials: 8.5 is not a whole number"},
         {{"--erp", "6", "--haat", "100", "--step", "0"}, "--step: 0 is not 0.01 to 120 degrees"},
-        {{"--erp", "6", "--haat", "100", "--format", "xml"}, "--format: 'xml' is not text, csv or json"},
+        {{"--erp", "6", "--haat", "100", "--format", "xml"}, "--format: xml not in {text,csv,json}"},
         {{"--erp", "6", "--haat", "100", "--frobnicate"}, "frobnicate"},
         {{"--haat-file", "H", "--svg", "H"}, "is also the file of --haat-file"},
         {{"--erp", "6", "--haat", "100", "--svg", "S", "--kml", "S"}, "s.svg is also the file of --kml"},
@@ -256,9 +257,9 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
     const Station station[] = {
         {"--lat", "91", "--lat: '91' is not a latitude"},
         {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude"},
-        {"--channel", "100", "--channel: 100 is not a TV (2 to 83) or FM (200 to 300) channel"},
-        {"--curve", "50,20", "--curve: '50,20' is not 50,50, 50,10 or 50,90"},
-        {"--field", "inf", "--field: 'inf' is not a finite number"},
+        {"--channel", "100", "--channel: '100' is not a TV channel 2 to 83 or an FM channel 200 to 300"},
+        {"--curve", "50,20", "--curve: '50,20' is not a curve (50,50, 50,10 or 50,90)"},
+        {"--field", "inf", "--field: not a finite number: 'inf'"},
     };
     for (const Station& s : station) {
         std::vector<std::string> args = base;

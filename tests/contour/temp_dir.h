@@ -1,6 +1,6 @@
 #pragma once
 // A fresh directory for one test's files, removed afterwards, and the
-// command run in-process with its output caught.
+// command run in-process, through the command line, with its output caught.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "contour/contour_command.h"
+#include "cli/command_line.h"
 
 class TempDir : public ::testing::Test {
 protected:
@@ -45,9 +45,12 @@ protected:
         std::string out, err;
     };
     static Run run(std::vector<std::string> args) {
-        args.insert(args.begin(), "contour");
+        args.insert(args.begin(), {"rarovar", "contour"});
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        std::istringstream in;
         std::ostringstream out, err;
-        const int status = contour::run_contour(args, out, err);
+        const int status = rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err});
         return {status, out.str(), err.str()};
     }
 

@@ -2,8 +2,8 @@
 // arguments at zero bytes. Findings: a crash, undefined behaviour or an
 // exception that escapes, an exit status other than 0, 1 and 2, a usage
 // error that writes a result or more than one line, and any write to the
-// console or way out. Arguments that name files are left out, so that no
-// file is read.
+// console or way out. Command lines that name files are left out, so that
+// no file is read or written: batch, a path, and contour's file options.
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     args.push_back(current);
-    for (const std::string& a : args)
+    for (const std::string& a : args) {
         if (a.find('/') != std::string::npos || a == "batch") return 0;
+        for (const char* option : {"--haat-file", "--pattern", "--geojson", "--kml", "--svg"})
+            if (a.rfind(option, 0) == 0) return 0;
+    }
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
 

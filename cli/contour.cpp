@@ -1,0 +1,160 @@
+// rarovar contour: the options of a contour, read by the same rules as the
+// other commands' (the station, the field and its unit, the format), into
+// the settings that contour/ runs.
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "contour/contour_command.h"
+#include "contour/coordinates.h"
+
+namespace rarovar::cli {
+
+namespace {
+
+const char* const EXAMPLE = R"(
+Example: the 60 dBu F(50,50) contour of an FM station with a directional
+antenna and its HAAT on 8 radials, on 360 radials, drawn as GeoJSON and SVG:
+  rarovar contour --lat 40-44-54.4N --lon 73-59-08.4W --channel 250 \
+      --curve 50,50 --field 60 --erp 6 --haat-file haat.csv \
+      --pattern pattern.csv --radials 360 --geojson contour.geojson --svg contour.svg
+
+haat.csv holds rows of azimuth_deg,haat_m (optionally a third column
+erp_kw, in place of --erp and --pattern); pattern.csv rows of
+azimuth_deg,relative_field. A header row naming the columns is allowed.
+Exit status: 0 every radial has a distance, 1 some radial has none (left
+out of the contour), 2 a usage error, a bad input file or a file that
+could not be written.)";
+
+struct ContourArgs {
+    StationArgs station;
+    FieldUnit field_unit = FieldUnit::DBU;
+    std::string lat, lon, field, radials, step, format;
+    // The files, with their options: a file option given an empty name is
+    // refused, not taken as absent.
+    std::string haat_file, pattern_file, geojson, kml, svg;
+    CLI::Option *haat_file_option = nullptr, *pattern_option = nullptr;
+    CLI::Option *geojson_option = nullptr, *kml_option = nullptr, *svg_option = nullptr;
+};
+
+long whole_value(std::string_view option, const std::string& text) {
+    const double v = number_value(option, text);
+    if (v != std::floor(v) || std::fabs(v) > 1e9) throw UsageError(option, text + " is not a whole number");
+    return long(v);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+contour::ContourSettings settings_from(const ContourArgs& a) {
+    contour::ContourSettings s;
+    contour::ContourRequest& q = s.request;
+
+    if (a.lat.empty()) throw UsageError("--lat", "give the station's latitude");
+    if (a.lon.empty()) throw UsageError("--lon", "give the station's longitude");
+    const std::optional<double> lat = contour::parse_latitude(a.lat);
+    if (!lat)
+        throw UsageError("--lat", "'" + a.lat + "' is not a latitude (decimal degrees such as 40.7484, or 40-44-54.4N)");
+    const std::optional<double> lon = contour::parse_longitude(a.lon);
+    if (!lon)
+        throw UsageError("--lon",
+                         "'" + a.lon + "' is not a longitude (decimal degrees such as -73.9857, or 73-59-08.4W)");
+    q.lat_deg = *lat;
+    q.lon_deg = *lon;
+
+    q.channel = resolve_channel(a.station);
+    q.curve = curve_value("--curve", a.station.curve);
+    if (a.field.empty()) throw UsageError("--field", "give the contour's field (dBu, or mV/m with --mvm)");
+    q.field_dbu = field_dbu_value("--field", a.field, a.field_unit);
+
+    // Without --erp the HAAT file may give the ERP on each radial; the run
+    // decides once it has read the file.
+    const std::optional<double> erp = resolve_erp(a.station);
+    s.erp_given = erp.has_value();
+    q.erp_kw = erp.value_or(0.0);
+
+    const bool haat_file = a.haat_file_option->count() > 0;
+    if (!a.station.haat.empty() && haat_file) throw UsageError("--haat", "give --haat or --haat-file, not both");
+    if (a.station.haat.empty() && !haat_file)
+        throw UsageError("--haat", "give the HAAT on every radial with --haat M, or a file of them with --haat-file F");
+    if (!a.station.haat.empty()) q.haat_m = haat_value("--haat", a.station.haat);
+
+    if (!a.radials.empty() && !a.step.empty()) throw UsageError("--radials", "give --radials or --step, not both");
+    if (!a.step.empty()) {
+        const double step = number_value("--step", a.step);
+        if (!(step >= 0.01 && step <= 120.0)) throw UsageError("--step", a.step + " is not 0.01 to 120 degrees");
+        q.azimuths = contour::stepped_azimuths(step);
+    } else {
+        const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials);
+        if (n < 3 || n > 36000) throw UsageError("--radials", std::to_string(n) + " is not 3 to 36000");
+        q.azimuths = contour::even_azimuths(int(n));
+    }
+
+    s.format = a.format == "csv"    ? contour::TableFormat::Csv
+               : a.format == "json" ? contour::TableFormat::Json
+                                    : contour::TableFormat::Text;
+
+    // No output may overwrite an input or another output.
+    const std::pair<const CLI::Option*, const std::string*> inputs[] = {{a.haat_file_option, &a.haat_file},
+                                                                        {a.pattern_option, &a.pattern_file}};
+    const std::pair<const CLI::Option*, const std::string*> outputs[] = {
+        {a.geojson_option, &a.geojson}, {a.kml_option, &a.kml}, {a.svg_option, &a.svg}};
+    std::vector<std::pair<std::string, std::string>> files;  // option, path
+    for (const auto& [option, path] : inputs) {
+        if (option->count() == 0) continue;
+        if (path->empty()) throw UsageError(option->get_name(), "an empty file name");
+        files.emplace_back(option->get_name(), *path);
+    }
+    for (const auto& [option, path] : outputs) {
+        if (option->count() == 0) continue;
+        const std::string name = option->get_name();
+        if (path->empty()) throw UsageError(name, "an empty file name");
+        for (const auto& [other, other_path] : files)
+            if (same_file(other_path, *path)) throw UsageError(name, *path + " is also the file of " + other);
+        files.emplace_back(name, *path);
+    }
+    s.haat_file = a.haat_file;
+    s.pattern_file = a.pattern_file;
+    s.geojson_file = a.geojson;
+    s.kml_file = a.kml;
+    s.svg_file = a.svg;
+    return s;
+}
+
+}  // namespace
+
+Runner setup_contour(CLI::App& sub) {
+    auto args = std::make_shared<ContourArgs>();
+    ContourArgs& a = *args;
+    sub.add_option("--lat", a.lat, "station latitude, decimal degrees or D-M-S with N/S")->option_text("DEG");
+    sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
+    add_station_options(sub, a.station);
+    a.haat_file_option =
+        sub.add_option("--haat-file", a.haat_file, "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat")
+            ->option_text("F");
+    a.pattern_option = sub.add_option("--pattern", a.pattern_file,
+                                      "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1")
+                           ->option_text("F");
+    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
+    add_field_unit_options(sub, a.field_unit);
+    sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
+        ->option_text("N");
+    sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG");
+    add_format_option(sub, a.format, {"text", "csv", "json"});
+    a.geojson_option = sub.add_option("--geojson", a.geojson, "write the contour as GeoJSON")->option_text("F");
+    a.kml_option = sub.add_option("--kml", a.kml, "write the contour as KML")->option_text("F");
+    a.svg_option = sub.add_option("--svg", a.svg, "write a picture of the contour as SVG")->option_text("F");
+    sub.footer(EXAMPLE);
+    return [args](Io& io) { return contour::run_contour(settings_from(*args), io.out, io.err); };
+}
+
+}  // namespace rarovar::cli
