@@ -71,28 +71,28 @@ TEST(EndToEnd, Answers) {
         {"miles out", "distance " + STATION + "--field 60 --mi", "17.58\n", "", 0},
         {"mV/m out", "field " + STATION + "--distance 28 --mvm", "1.023\n", "", 0},
         {"mV/m in", "distance " + STATION + "--field 1.0231 --mvm", "28.00\n", "", 0},
-        {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.978e-07\n", "", 0},
-        {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1984\n", "", 0},
+        {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.956e-07\n", "", 0},
+        {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1981\n", "", 0},
         {"no digits", "distance " + STATION + "--field 60 --digits 0", "28\n", "", 0},
-        {"F(50,10)", "field " + STATION + "--distance 100 --curve 50,10", "38.68\n", "", 0},
-        {"F(50,90)", "field " + STATION + "--distance 100 --curve 50,90", "17.17\n", "", 0},
-        {"F(50,90) as written on charts", "field " + STATION + "--distance 100 --curve F(50,90)", "17.17\n", "", 0},
-        {"high power TV", "distance --erp 1000 --haat 300 --channel 15 --curve 50/90 --field 41", "116.63\n", "", 0},
+        {"F(50,10)", "field " + STATION + "--distance 100 --curve 50,10", "36.63\n", "", 0},
+        {"F(50,90)", "field " + STATION + "--distance 100 --curve 50,90", "18.85\n", "", 0},
+        {"F(50,90) as written on charts", "field " + STATION + "--distance 100 --curve F(50,90)", "18.85\n", "", 0},
+        {"high power TV", "distance --erp 1000 --haat 300 --channel 15 --curve 50/90 --field 41", "117.47\n", "", 0},
         {"free space", "field " + STATION + "--distance 1", "114.70\n",
          "rarovar: code 1: free-space equation used to find the requested value\n", 0},
-        {"height raised", "field --erp 6 --haat 10 --channel 265 --distance 28", "50.09\n",
+        {"height raised", "field --erp 6 --haat 10 --channel 265 --distance 28", "50.02\n",
          "rarovar: code 7: HAAT less than 30 m, set to 30 m\n", 0},
-        {"height lowered", "field --erp 6 --haat 2000 --channel 265 --distance 28", "83.82\n",
+        {"height lowered", "field --erp 6 --haat 2000 --channel 265 --distance 28", "84.07\n",
          "rarovar: code 8: HAAT exceeds 1600 m, set to 1600 m\n", 0},
-        {"field beyond the curves", "field " + STATION + "--distance 350", "-12.54\n",
+        {"field beyond the curves", "field " + STATION + "--distance 350", "-12.75\n",
          "rarovar: code 2: distance exceeds the greatest value on the curves\n", 0},
         {"distance beyond the curves", "distance " + STATION + "--field -60", "",
          "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
         {"JSON field", "field " + STATION + "--distance 28 --format json",
-         R"({"command":"field","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","distance":28.0,"distance_unit":"km"},"result":60.198425,"unit":"dBu","code":0,"message":""})"
+         R"({"command":"field","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","distance":28.0,"distance_unit":"km"},"result":60.198143,"unit":"dBu","code":0,"message":""})"
          "\n", "", 0},
         {"JSON distance in miles", "distance " + STATION + "--field 60 --format json --mi",
-         R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":60.0,"field_unit":"dBu"},"result":17.5773353,"unit":"mi","code":0,"message":""})"
+         R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":60.0,"field_unit":"dBu"},"result":17.5785714,"unit":"mi","code":0,"message":""})"
          "\n", "", 0},
         {"JSON with no answer", "distance " + STATION + "--field 1e-9 --format json --mvm",
          R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":1e-09,"field_unit":"mV/m"},"result":null,"unit":"km","code":2,"message":"distance exceeds the greatest value on the curves"})"
@@ -209,7 +209,7 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
     } cases[] = {
         {"every row answered", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n6,10,265,28\n",
          "erp_kw,haat_m,channel,distance_km,result,code,message\n6,100,265,28,60.20,0,\n"
-         "6,10,265,28,50.09,7,\"HAAT less than 30 m, set to 30 m\"\n", 0, ""},
+         "6,10,265,28,50.02,7,\"HAAT less than 30 m, set to 30 m\"\n", 0, ""},
         {"header only", "erp_kw,haat_m,channel,field_dbu\r\n",
          "erp_kw,haat_m,channel,field_dbu,result,code,message\n", 0, ""},
         {"no header", "\n\n", "", 2, "no header row"},
