@@ -1,12 +1,14 @@
 // The three map files as other programs read them: the GeoJSON parsed, the
 // KML and SVG parsed as XML, the SVG rendered to an image.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <png.h>
 #include <tinyxml2.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "temp_dir.h"
 
@@ -29,6 +31,24 @@ protected:
         return run(args);
     }
 };
+
+// The most digits after a point in any number of a coordinate list: a
+// number that follows '[' or ',' in the text.
+size_t longest_decimals(const std::string& text) {
+    size_t most = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '[' && text[k] != ',') continue;
+        size_t i = k + 1;
+        if (i < text.size() && text[i] == '-') ++i;
+        const size_t whole = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == whole || i >= text.size() || text[i] != '.') continue;
+        const size_t point = ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        most = std::max(most, i - point);
+    }
+    return most;
+}
 
 TEST_F(MapFiles, GeoJsonIsAFeatureCollectionOfTheContourAndTheStation) {
     const Run r = contour_of(40.748444, -73.985667, {"--geojson", path("c.geojson")});
@@ -56,7 +76,7 @@ TEST_F(MapFiles, GeoJsonIsAFeatureCollectionOfTheContourAndTheStation) {
     }
     EXPECT_GT(twice_area, 0.0) << "counter-clockwise";
     // No coordinate written with more than 7 decimals.
-    EXPECT_FALSE(std::regex_search(text, std::regex("[\\[,]-?[0-9]+\\.[0-9]{8,}")));
+    EXPECT_LE(longest_decimals(text), 7u);
 
     const json& p = contour["properties"];
     EXPECT_EQ(p["curve"], "F(50,50)");
