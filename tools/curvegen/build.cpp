@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -573,8 +572,8 @@ std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>
 
 // ---------------------------------------------------------------------------
 // The discrete search: the committed values are decimals with one digit, so
-// after rounding, single values near the figures (and pairs of them, where
-// single moves stall) are moved by 0.1 dB while that brings the engine's
+// after rounding, single values near the figures (and pairs, then threes of
+// them, where single moves stall) are moved by 0.1 dB while that brings the engine's
 // answers closer to the published figures, with a margin so that no answer
 // stands on the edge of its tolerance. Moves that would break the order of
 // a table, or the rise of its top height, are refused.

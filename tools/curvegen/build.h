@@ -1,7 +1,9 @@
 #pragma once
-// Builds the six curve tables from the printed rows and the reference
-// figures: the low-band F(50,50) table is fitted through the engine, the
-// other tables carry its shape through their own printed rows.
+// Builds the six curve tables from the printed rows and the published
+// figures, fitting each table through the engine's own interpolation: the
+// low band's F(50,50) and F(50,10) to the FM figures, the television
+// bands (the low band's shape carried through their own printed rows) to
+// their exhibits' F(50,90) distances.
 #include <array>
 #include <string>
 #include <vector>
