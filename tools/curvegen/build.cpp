@@ -1177,13 +1177,18 @@ TableSet build_tables(const Inputs& in) {
         if (refs.empty()) continue;
         const int id50 = band * 2, id10 = band * 2 + 1;
         const std::vector<double> F5 = out.smooth[id50], F1 = out.smooth[id10];
-        auto tables_with = [&](const std::vector<double>& x) {
-            std::vector<double> a = corrected(F5, qtv, x), c = F1;
+        // The F(50,10) table with the correction of the F(50,50) cells of the
+        // same distance (its rows are F(50,50)'s rows 6 on).
+        auto corrected10 = [&](const std::vector<double>& x) {
+            std::vector<double> c = F1;
             for (size_t k = 0; k < qtv.size(); ++k) {
                 const int cell = qtv.cell[k], i = cell / NH - 5;
                 if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
             }
-            return std::make_pair(to_float(a), to_float(c));
+            return c;
+        };
+        auto tables_with = [&](const std::vector<double>& x) {
+            return std::make_pair(to_float(corrected(F5, qtv, x)), to_float(corrected10(x)));
         };
         auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d,
                          float h) -> float {
@@ -1209,12 +1214,7 @@ TableSet build_tables(const Inputs& in) {
         };
         const std::vector<double> x = fit_two_stage(qtv, ltv, targets, eval, log);
         out.smooth[id50] = corrected(F5, qtv, x);
-        std::vector<double> c = F1;
-        for (size_t k = 0; k < qtv.size(); ++k) {
-            const int cell = qtv.cell[k], i = cell / NH - 5;
-            if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
-        }
-        out.smooth[id10] = c;
+        out.smooth[id10] = corrected10(x);
     }
 
     for (int id = 0; id < NTABLES; ++id) {

@@ -38,8 +38,6 @@ void load_table(int band, int curve, const StoredTable& table) {
     load_working_table(static_cast<int16_t>(band), static_cast<int16_t>(curve), table.data());
 }
 
-void load_low_band(int curve, const StoredTable& table) { load_table(0, curve, table); }
-
 float power_db(double erp) { return 10.0f * std::log10(static_cast<float>(erp)); }
 
 double engine_answer(const Reference& ref) {

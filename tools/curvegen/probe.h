@@ -1,7 +1,7 @@
 #pragma once
 // Reads candidate tables exactly as the program does: through ITPLBV on
-// the engine's grids, and through DELKOR with candidates loaded into the
-// engine's working matrices of the low-VHF and FM band.
+// the engine's grids, and through DELKOR and F5090 with candidates loaded
+// into the engine's working matrices.
 #include <vector>
 
 #include "tools/curvegen/inputs.h"
@@ -20,7 +20,6 @@ float read_surface(int curve, const StoredTable& table, float d, float h);
 
 // Makes `table` the engine's table of a band and curve number `curve`.
 void load_table(int band, int curve, const StoredTable& table);
-void load_low_band(int curve, const StoredTable& table);
 
 // What the engine answers for a reference figure with the tables loaded:
 // the distance (km) for a distance figure, the field (dBu) for a field
