@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool FileSet::commit(std::string& error) {
     return true;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace contour {
+namespace rarovar::contour {
 
 class FileSet {
 public:
@@ -31,4 +31,4 @@ private:
     std::vector<Staged> staged_;
 };
 
-}  // namespace contour
+}  // namespace rarovar::contour

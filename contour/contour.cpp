@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace contour {
+namespace rarovar::contour {
 
 Contour build_contour(ContourRequest request) {
     Contour c;
@@ -60,4 +60,4 @@ std::string inputs_text(const ContourRequest& request) {
     return s;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

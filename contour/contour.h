@@ -7,7 +7,7 @@
 #include "contour/geodesy.h"
 #include "contour/radials.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 struct Contour {
     ContourRequest request;
@@ -32,4 +32,4 @@ std::string number_text(double v, int decimals);
 // that give it back, read again as a double (28.29, not 28.290000915...).
 double tidy(double engine_value);
 
-}  // namespace contour
+}  // namespace rarovar::contour

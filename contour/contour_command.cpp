@@ -8,7 +8,7 @@
 #include "contour/map_files.h"
 #include "contour/table.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -87,4 +87,4 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

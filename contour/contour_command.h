@@ -16,7 +16,7 @@
 #include "contour/radials.h"
 #include "contour/table.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 // A contour as asked for: the request without its HAAT file and pattern,
 // which are read by the run, and the names of the files.
@@ -33,4 +33,4 @@ struct ContourSettings {
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -6,7 +6,7 @@
 
 #include "contour/inputs.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::optional<double> parse_longitude(std::string_view text) { return parse_angl
 std::string latitude_text(double lat_deg) { return angle_text(lat_deg, 'N', 'S'); }
 std::string longitude_text(double lon_deg) { return angle_text(lon_deg, 'E', 'W'); }
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace contour {
+namespace rarovar::contour {
 
 std::optional<double> parse_latitude(std::string_view text);   // -90 to 90
 std::optional<double> parse_longitude(std::string_view text);  // -180 to 180
@@ -15,4 +15,4 @@ std::optional<double> parse_longitude(std::string_view text);  // -180 to 180
 std::string latitude_text(double lat_deg);
 std::string longitude_text(double lon_deg);
 
-}  // namespace contour
+}  // namespace rarovar::contour

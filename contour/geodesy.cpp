@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices) {
     return pieces;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -6,7 +6,7 @@
 
 #include "contour/radials.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 struct Vertex {
     double azimuth_deg = 0.0;
@@ -39,4 +39,4 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices);
 // sense. Exposed for its tests.
 void split_ring(const std::vector<Position>& ring, double lon, std::vector<Ring>& west, std::vector<Ring>& east);
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -3,7 +3,7 @@
 
 #include "contour/map_files.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 double coordinate(double deg) {
     const double r = std::round(deg * 1e7) / 1e7;
@@ -84,4 +84,4 @@ std::string geojson_text(const Contour& c) {
     return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -12,7 +12,7 @@
 #include <numeric>
 #include <sstream>
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -264,4 +264,4 @@ HaatFile read_haat_file(const std::string& path) { return parse_haat_file(read_w
 
 AzimuthTable read_pattern_file(const std::string& path) { return parse_pattern_file(read_whole(path), path); }
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace contour {
+namespace rarovar::contour {
 
 // A fault in an input: "FILE:LINE: REASON", or "FILE: REASON" when it is
 // about the file as a whole (line 0).
@@ -64,4 +64,4 @@ AzimuthTable read_pattern_file(const std::string& path);
 // A number in the C locale ("6", "6.0", "6e0"), the whole text, finite.
 std::optional<double> parse_number(std::string_view text);
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -3,7 +3,7 @@
 #include "contour/coordinates.h"
 #include "contour/map_files.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string kml_text(const Contour& c) {
     return s;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

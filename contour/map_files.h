@@ -5,7 +5,7 @@
 
 #include "contour/contour.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 // A FeatureCollection: the contour as a Polygon (a MultiPolygon when it is
 // cut at the antimeridian), then the station as a Point. Coordinates are
@@ -28,4 +28,4 @@ double coordinate(double deg);
 // Text with &, <, > and " written as XML entities, for KML and SVG.
 std::string xml_escaped(const std::string& s);
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace contour {
+namespace rarovar::contour {
 
 std::vector<double> even_azimuths(int n) {
     std::vector<double> az;
@@ -49,4 +49,4 @@ std::vector<Radial> compute_radials(const ContourRequest& request) {
     return radials;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -9,7 +9,7 @@
 #include "contour/inputs.h"
 #include "engine/rarovar.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 struct ContourRequest {
     double lat_deg = 0.0;  // WGS84, north positive
@@ -50,4 +50,4 @@ double haat_toward(const ContourRequest& request, double azimuth_deg);
 
 std::vector<Radial> compute_radials(const ContourRequest& request);
 
-}  // namespace contour
+}  // namespace rarovar::contour

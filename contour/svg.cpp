@@ -6,7 +6,7 @@
 #include "contour/coordinates.h"
 #include "contour/map_files.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::string svg_text(const Contour& c) {
     return s;
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

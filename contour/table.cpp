@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace contour {
+namespace rarovar::contour {
 
 namespace {
 
@@ -100,4 +100,4 @@ void write_table(std::ostream& out, const Contour& contour, TableFormat format) 
     }
 }
 
-}  // namespace contour
+}  // namespace rarovar::contour

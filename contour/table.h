@@ -5,10 +5,10 @@
 
 #include "contour/contour.h"
 
-namespace contour {
+namespace rarovar::contour {
 
 enum class TableFormat { Text, Csv, Json };
 
 void write_table(std::ostream& out, const Contour& contour, TableFormat format);
 
-}  // namespace contour
+}  // namespace rarovar::contour

@@ -58,32 +58,32 @@ void BM_Contour360FilesWritten(benchmark::State& state) {
         benchmark::DoNotOptimize(rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err}));
 }
 
-contour::ContourRequest request(const Files& f) {
-    contour::ContourRequest q;
+rarovar::contour::ContourRequest request(const Files& f) {
+    rarovar::contour::ContourRequest q;
     q.lat_deg = 40.748444;
     q.lon_deg = -73.985667;
     q.channel = 250;
     q.field_dbu = 60.0;
     q.erp_kw = 6.0;
-    q.haat_file = contour::read_haat_file(f("haat.csv"));
-    q.pattern = contour::read_pattern_file(f("pattern.csv"));
-    q.azimuths = contour::even_azimuths(360);
+    q.haat_file = rarovar::contour::read_haat_file(f("haat.csv"));
+    q.pattern = rarovar::contour::read_pattern_file(f("pattern.csv"));
+    q.azimuths = rarovar::contour::even_azimuths(360);
     return q;
 }
 
 void BM_Radials360(benchmark::State& state) {
     const Files f;
-    const contour::ContourRequest q = request(f);
-    for (auto _ : state) benchmark::DoNotOptimize(contour::compute_radials(q));
+    const rarovar::contour::ContourRequest q = request(f);
+    for (auto _ : state) benchmark::DoNotOptimize(rarovar::contour::compute_radials(q));
 }
 
 void BM_MapTexts360(benchmark::State& state) {
     const Files f;
-    const contour::Contour c = contour::build_contour(request(f));
+    const rarovar::contour::Contour c = rarovar::contour::build_contour(request(f));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(contour::geojson_text(c));
-        benchmark::DoNotOptimize(contour::kml_text(c));
-        benchmark::DoNotOptimize(contour::svg_text(c));
+        benchmark::DoNotOptimize(rarovar::contour::geojson_text(c));
+        benchmark::DoNotOptimize(rarovar::contour::kml_text(c));
+        benchmark::DoNotOptimize(rarovar::contour::svg_text(c));
     }
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using contour::Position;
-using contour::Ring;
+using rarovar::contour::Position;
+using rarovar::contour::Ring;
 
 double area(const Ring& r) {  // closed ring, shoelace in degrees
     double a = 0.0;
@@ -34,17 +34,17 @@ bool inside(const Ring& r, Position p) {
 
 // A station with an omnidirectional antenna whose HAAT changes round the
 // radials, so that the contour is not a circle.
-contour::Contour station(double lat, double lon, int radials = 72) {
-    contour::ContourRequest q;
+rarovar::contour::Contour station(double lat, double lon, int radials = 72) {
+    rarovar::contour::ContourRequest q;
     q.lat_deg = lat;
     q.lon_deg = lon;
     q.channel = 265;
     q.curve = rarovar::Curve::F50_50;
     q.field_dbu = 60.0;
     q.erp_kw = 100.0;
-    q.haat_file = contour::parse_haat_file("0,300\n90,150\n180,450\n270,200\n", "h.csv");
-    q.azimuths = contour::even_azimuths(radials);
-    return contour::build_contour(q);
+    q.haat_file = rarovar::contour::parse_haat_file("0,300\n90,150\n180,450\n270,200\n", "h.csv");
+    q.azimuths = rarovar::contour::even_azimuths(radials);
+    return rarovar::contour::build_contour(q);
 }
 
 void expect_well_formed(const std::vector<Ring>& rings) {
@@ -65,10 +65,10 @@ void expect_well_formed(const std::vector<Ring>& rings) {
 TEST(ContourGeometry, EveryVertexLiesAtItsRadialsDistanceAndAzimuth) {
     const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
     for (const auto& [lat, lon] : {std::pair{40.75, -73.99}, {-33.9, 151.2}, {0.0, 179.9}, {89.7, 30.0}, {-89.5, -120.0}}) {
-        const contour::Contour c = station(lat, lon);
+        const rarovar::contour::Contour c = station(lat, lon);
         ASSERT_EQ(c.vertices.size(), c.radials.size());
         for (size_t i = 0; i < c.vertices.size(); ++i) {
-            const contour::Vertex& v = c.vertices[i];
+            const rarovar::contour::Vertex& v = c.vertices[i];
             EXPECT_EQ(v.azimuth_deg, c.radials[i].azimuth_deg);
             EXPECT_EQ(v.distance_km, c.radials[i].answer.value);
             double s12 = 0.0, azi1 = 0.0, azi2 = 0.0;
@@ -80,7 +80,7 @@ TEST(ContourGeometry, EveryVertexLiesAtItsRadialsDistanceAndAzimuth) {
 }
 
 TEST(ContourGeometry, AnOrdinaryContourIsOneClosedCounterClockwiseRingOfItsVertices) {
-    const contour::Contour c = station(40.75, -73.99);
+    const rarovar::contour::Contour c = station(40.75, -73.99);
     ASSERT_EQ(c.rings.size(), 1u);
     expect_well_formed(c.rings);
     const Ring& r = c.rings[0];
@@ -95,7 +95,7 @@ TEST(ContourGeometry, AnOrdinaryContourIsOneClosedCounterClockwiseRingOfItsVerti
 
 TEST(ContourGeometry, AContourAcrossTheAntimeridianIsCutThere) {
     for (const auto& [lat, lon] : {std::pair{10.0, 179.9}, {-45.0, -179.5}, {88.9, 179.0}}) {
-        const contour::Contour c = station(lat, lon);
+        const rarovar::contour::Contour c = station(lat, lon);
         ASSERT_EQ(c.rings.size(), 2u) << lon;
         expect_well_formed(c.rings);
         // One piece each side, touching the antimeridian, together as large as
@@ -121,7 +121,7 @@ TEST(ContourGeometry, AContourAcrossTheAntimeridianIsCutThere) {
 
 TEST(ContourGeometry, AContourRoundAPoleIsClosedAlongThePole) {
     for (double lat : {89.7, -89.7}) {
-        const contour::Contour c = station(lat, 30.0);
+        const rarovar::contour::Contour c = station(lat, 30.0);
         ASSERT_EQ(c.rings.size(), 1u) << lat;
         expect_well_formed(c.rings);
         const Ring& r = c.rings[0];
@@ -139,7 +139,7 @@ TEST(ContourGeometry, SplittingARingWithTwoLobesAcrossTheMeridian) {
     // A C open to the east: two arms cross x = 0, joined west of it.
     const std::vector<Position> c = {{-1, -3}, {2, -3}, {2, -1}, {-0.5, -1}, {-0.5, 1}, {2, 1}, {2, 3}, {-1, 3}};
     std::vector<Ring> west, east;
-    contour::split_ring(c, 0.0, west, east);
+    rarovar::contour::split_ring(c, 0.0, west, east);
     ASSERT_EQ(east.size(), 2u);
     ASSERT_EQ(west.size(), 1u);
     expect_well_formed(east);
@@ -154,10 +154,10 @@ TEST(ContourGeometry, SplittingARingWithTwoLobesAcrossTheMeridian) {
 }
 
 TEST(ContourGeometry, FewerThanThreeVerticesMakeNoRing) {
-    contour::Contour c = station(40.0, -74.0, 3);
+    rarovar::contour::Contour c = station(40.0, -74.0, 3);
     EXPECT_EQ(c.rings.size(), 1u);
     c.vertices.pop_back();
-    EXPECT_TRUE(contour::map_rings(c.vertices).empty());
+    EXPECT_TRUE(rarovar::contour::map_rings(c.vertices).empty());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace {
 
-using contour::AzimuthTable;
-using contour::InputError;
+using rarovar::contour::AzimuthTable;
+using rarovar::contour::InputError;
 
 TEST(AzimuthInterpolation, AtAndBetweenTheGivenAzimuthsRound360) {
     // Given out of order, with 360 standing for 0; the gap 300 -> 10 wraps.
@@ -35,26 +35,26 @@ TEST(AzimuthInterpolation, AtAndBetweenTheGivenAzimuthsRound360) {
 }
 
 TEST(AzimuthInterpolation, PatternAndPerRadialErp) {
-    contour::ContourRequest q;
+    rarovar::contour::ContourRequest q;
     q.erp_kw = 10.0;
-    q.pattern = contour::parse_pattern_file("0,1\n90,0.5\n180,0.2\n270,0.5\n", "p.csv");
-    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 0.0), 10.0);
-    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 90.0), 2.5);
-    EXPECT_NEAR(contour::erp_toward(q, 45.0), 10.0 * 0.75 * 0.75, 1e-12);  // field interpolated, ERP its square
-    EXPECT_NEAR(contour::erp_toward(q, 315.0), 10.0 * 0.75 * 0.75, 1e-12);
+    q.pattern = rarovar::contour::parse_pattern_file("0,1\n90,0.5\n180,0.2\n270,0.5\n", "p.csv");
+    EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(q, 0.0), 10.0);
+    EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(q, 90.0), 2.5);
+    EXPECT_NEAR(rarovar::contour::erp_toward(q, 45.0), 10.0 * 0.75 * 0.75, 1e-12);  // field interpolated, ERP its square
+    EXPECT_NEAR(rarovar::contour::erp_toward(q, 315.0), 10.0 * 0.75 * 0.75, 1e-12);
 
     // The erp_kw column follows the same rule; a header may reorder columns.
-    q.haat_file = contour::parse_haat_file("erp_kw,azimuth_deg,haat_m\n4,0,100\n1,180,300\n", "h.csv");
-    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 0.0), 4.0);
-    EXPECT_DOUBLE_EQ(contour::erp_toward(q, 180.0), 1.0);
-    EXPECT_NEAR(contour::erp_toward(q, 90.0), 1.5 * 1.5, 1e-12);
-    EXPECT_NEAR(contour::erp_toward(q, 270.0), 1.5 * 1.5, 1e-12);
-    EXPECT_DOUBLE_EQ(contour::haat_toward(q, 270.0), 200.0);
+    q.haat_file = rarovar::contour::parse_haat_file("erp_kw,azimuth_deg,haat_m\n4,0,100\n1,180,300\n", "h.csv");
+    EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(q, 0.0), 4.0);
+    EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(q, 180.0), 1.0);
+    EXPECT_NEAR(rarovar::contour::erp_toward(q, 90.0), 1.5 * 1.5, 1e-12);
+    EXPECT_NEAR(rarovar::contour::erp_toward(q, 270.0), 1.5 * 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(rarovar::contour::haat_toward(q, 270.0), 200.0);
 }
 
 TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
-    const contour::HaatFile f =
-        contour::parse_haat_file("# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
+    const rarovar::contour::HaatFile f =
+        rarovar::contour::parse_haat_file("# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
     EXPECT_EQ(f.haat_m.values(), (std::vector<double>{150.5, -20.0}));
     EXPECT_FALSE(f.erp_field);
 }
@@ -91,8 +91,8 @@ TEST(InputFiles, FaultsNameTheLineAndTheReason) {
     };
     for (const Case& c : cases) {
         try {
-            if (c.pattern) contour::parse_pattern_file(c.text, "f.csv");
-            else contour::parse_haat_file(c.text, "f.csv");
+            if (c.pattern) rarovar::contour::parse_pattern_file(c.text, "f.csv");
+            else rarovar::contour::parse_haat_file(c.text, "f.csv");
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const InputError& e) {
             EXPECT_EQ(e.file(), "f.csv");
@@ -101,7 +101,7 @@ TEST(InputFiles, FaultsNameTheLineAndTheReason) {
         }
     }
     try {
-        contour::read_haat_file("/nonexistent/haat.csv");
+        rarovar::contour::read_haat_file("/nonexistent/haat.csv");
         ADD_FAILURE();
     } catch (const InputError& e) {
         EXPECT_STREQ(e.what(), "/nonexistent/haat.csv: cannot be read");
@@ -139,7 +139,7 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
         {true, "N", std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<double> v = c.latitude ? contour::parse_latitude(c.text) : contour::parse_longitude(c.text);
+        const std::optional<double> v = c.latitude ? rarovar::contour::parse_latitude(c.text) : rarovar::contour::parse_longitude(c.text);
         ASSERT_EQ(v.has_value(), c.deg.has_value()) << c.text;
         if (v) {
             EXPECT_NEAR(*v, *c.deg, 1e-12) << c.text;
@@ -148,9 +148,9 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
 }
 
 TEST(Radials, EvenAndSteppedAzimuths) {
-    EXPECT_EQ(contour::even_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
-    EXPECT_EQ(contour::stepped_azimuths(100.0), (std::vector<double>{0, 100, 200, 300}));
-    const std::vector<double> tenth = contour::stepped_azimuths(0.1);
+    EXPECT_EQ(rarovar::contour::even_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
+    EXPECT_EQ(rarovar::contour::stepped_azimuths(100.0), (std::vector<double>{0, 100, 200, 300}));
+    const std::vector<double> tenth = rarovar::contour::stepped_azimuths(0.1);
     ASSERT_EQ(tenth.size(), 3600u);
     EXPECT_NEAR(tenth.back(), 359.9, 1e-9);
 }
