@@ -1,0 +1,58 @@
+#pragma once
+// What every map writer is given: finished geometry in longitude and
+// latitude (WGS84) with the words to show beside it. A writer computes
+// nothing of the engine's; the contour and the study fill one of these in.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace rarovar::maps {
+
+struct LonLat {
+    double lon = 0.0;  // degrees east, in [-180, 180]
+    double lat = 0.0;  // degrees north
+};
+
+// A closed ring: the last position repeats the first. Outer rings run
+// counter-clockwise, holes clockwise (RFC 7946).
+using Ring = std::vector<LonLat>;
+
+// One polygon: its outer ring first, then its holes.
+struct Polygon {
+    std::vector<Ring> rings;
+};
+
+// A property as GeoJSON would carry it: text, a number or a flag. Kept in
+// the order given.
+using Value = std::variant<std::string, double, std::int64_t, bool>;
+using Properties = std::vector<std::pair<std::string, Value>>;
+
+// A station: where it is and what it is.
+struct StationMark {
+    std::string id;    // the user's name for it (call sign or title)
+    LonLat position;
+    Properties properties;  // channel, ERP, HAAT, ... as shown in popups
+};
+
+// An area: a contour or an overlap, as one or more polygons (several when
+// cut at the antimeridian).
+struct Area {
+    std::string id;     // the station it belongs to, or "A/B" for an overlap
+    std::string label;  // "60 dBu F(50,50) contour", shown in legends
+    std::vector<Polygon> polygons;
+    Properties properties;
+};
+
+struct MapDocument {
+    std::string title;              // the caption: "KXYZ 60 dBu F(50,50) contour"
+    LonLat centre;                  // the map's centre (the station, or the study's middle)
+    std::vector<std::string> legend;  // lines of the legend, in order
+    std::vector<StationMark> stations;
+    std::vector<Area> contours;     // drawn in class `contour`
+    std::vector<Area> overlaps;     // drawn in class `overlap`
+};
+
+}  // namespace rarovar::maps
