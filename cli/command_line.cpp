@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "inputs/files.h"
 
 #ifndef RAROVAR_VERSION
 #define RAROVAR_VERSION "0.0.0"
@@ -123,6 +124,8 @@ int run_command_line(int argc, const char* const* argv, Io io) {
             return runner(io);
         } catch (const UsageError& e) {
             return usage_error(io, sub->get_name(), e.what());
+        } catch (const inputs::FileError& e) {
+            return usage_error(io, "", e.what());
         }
     }
     return usage_error(io, "", "no command given (see rarovar --help)");

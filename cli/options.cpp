@@ -5,19 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "cli/numbers.h"
+#include "inputs/numbers.h"
+#include "inputs/text.h"
 
 namespace rarovar::cli {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-std::string_view trimmed(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    return t;
-}
+using inputs::quoted;
+constexpr auto trimmed = inputs::trim;
 
 // Shortest text of a limit, for the messages: 1e-09, 1000, 0.000001.
 std::string limit_text(double v) {
@@ -78,10 +74,9 @@ UsageError::UsageError(std::string_view option, std::string_view reason)
     : std::runtime_error(std::string(option) + ": " + std::string(reason)) {}
 
 double number_value(std::string_view option, std::string_view text) {
-    const std::string_view t = trimmed(text);
-    if (t.empty()) throw UsageError(option, "no value");
     double v = 0.0;
-    if (!parse_number(t, v)) throw UsageError(option, "not a finite number: " + quoted(t));
+    const inputs::NumberFault fault = inputs::read_number(text, v);
+    if (fault != inputs::NumberFault::NONE) throw UsageError(option, inputs::number_fault_text(fault, text));
     return v;
 }
 
@@ -115,7 +110,7 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
     const double mhz = number_value(name, text);
     const auto channel = channel_for_mhz(mhz);
     if (!channel)
-        throw UsageError(name, "no channel at " + std::string(trimmed(text)) +
+        throw UsageError(name, "no channel at " + inputs::shown(trimmed(text)) +
                                    " MHz (FM 88.1 to 107.9 MHz in 0.2 MHz steps, or a TV channel's band)");
     return *channel;
 }
@@ -140,9 +135,15 @@ double distance_km_value(std::string_view name, std::string_view text, DistanceU
     const double km = unit == DistanceUnit::MI ? km_from_mi(d) : d;
     if (!(km > 0.0)) throw UsageError(name, "the distance must be greater than 0");
     if (km < DISTANCE_KM_MIN || km > DISTANCE_KM_MAX) {
-        const double lo = distance_in(DISTANCE_KM_MIN, unit);
-        const double hi = distance_in(DISTANCE_KM_MAX, unit);
-        throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " " +
+        // A limit in miles is a converted one: six significant digits, not
+        // the sixteen that would give it back exactly.
+        const auto text = [unit](double km) {
+            if (unit == DistanceUnit::KM) return limit_text(km);
+            char buffer[32];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, mi_from_km(km), std::chars_format::general, 6);
+            return std::string(buffer, r.ptr);
+        };
+        throw UsageError(name, "outside " + text(DISTANCE_KM_MIN) + " to " + text(DISTANCE_KM_MAX) + " " +
                                    std::string(unit_name(unit)));
     }
     return km;

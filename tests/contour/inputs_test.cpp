@@ -7,6 +7,7 @@
 #include "contour/coordinates.h"
 #include "contour/inputs.h"
 #include "contour/radials.h"
+#include "inputs/files.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ TEST(InputFiles, FaultsNameTheLineAndTheReason) {
     try {
         rarovar::contour::read_haat_file("/nonexistent/haat.csv");
         ADD_FAILURE();
-    } catch (const InputError& e) {
-        EXPECT_STREQ(e.what(), "/nonexistent/haat.csv: cannot be read");
+    } catch (const rarovar::inputs::FileError& e) {
+        EXPECT_STREQ(e.what(), "/nonexistent/haat.csv: cannot be read: No such file or directory");
     }
 }
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/csv.h"
+#include "inputs/csv.h"
 #include "console/report.h"
 #include "console/screen.h"
 #include "fuzz_support.h"
 
-using rarovar::cli::CsvReader;
-using rarovar::cli::CsvRecord;
+using rarovar::inputs::CsvReader;
+using rarovar::inputs::CsvRecord;
 
 namespace {
 
