@@ -93,6 +93,7 @@ struct RowAnswer {
 
 RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
     RowAnswer out;
+    out.find_field = L.field < 0;
     try {
         if (!r.error.empty()) throw UsageError("line " + std::to_string(r.line), r.error);
         if (r.fields.size() != L.names.size())
@@ -103,7 +104,6 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
         // With both a distance and a field column, the row answers the one
         // it fills.
-        out.find_field = L.field < 0;
         if (L.distance >= 0 && L.field >= 0) {
             const bool distance_given = !trim(cell(L.distance)).empty();
             const bool field_given = !trim(cell(L.field)).empty();

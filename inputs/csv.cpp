@@ -1,6 +1,7 @@
 #include "inputs/csv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +23,19 @@ struct Stops {
     }
 };
 constexpr Stops STOPS;
+
+// The same stops in eight bytes at once: a set high bit in each byte that
+// is a comma, a line end or a quote. Bytes above the first stop may be
+// marked wrongly (a borrow runs upward), so only the lowest mark counts,
+// which on a little-endian machine is the first stop in memory.
+inline uint64_t stops_in(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    const auto zero_bytes = [](uint64_t x) { return (x - ONES) & ~x & HIGH; };
+    return zero_bytes(w ^ (ONES * ',')) | zero_bytes(w ^ (ONES * '\n')) | zero_bytes(w ^ (ONES * '\r')) |
+           zero_bytes(w ^ (ONES * '"'));
+}
 
 }  // namespace
 
@@ -192,11 +206,23 @@ CsvReader::Step CsvReader::parse(CsvRecord& record, bool at_limit) {
             }
         } else {
             const size_t begin = p;
-            for (; p < n; ++p) {
-                const char c = s[p];
-                if (!STOPS.stop[uint8_t(c)]) continue;
-                if (c != '"') break;
+            while (p < n) {
+                // Eight bytes at a time to the next stop, then one by one
+                // near the end of the bytes read.
+                if (std::endian::native == std::endian::little && p + 8 <= n) {
+                    const uint64_t stops = stops_in(s + p);
+                    if (stops == 0) {
+                        p += 8;
+                        continue;
+                    }
+                    p += size_t(std::countr_zero(stops)) / 8;
+                } else if (!STOPS.stop[uint8_t(s[p])]) {
+                    ++p;
+                    continue;
+                }
+                if (s[p] != '"') break;
                 record.quoted = true;  // a quote inside an unquoted field is its own
+                ++p;
             }
             if (p == n && !eof) return Step::MORE;
             record.fields.emplace_back(text_.substr(begin, p - begin));

@@ -113,23 +113,22 @@ void check_azimuths(const Table& table, const std::string& name) {
     for (size_t i = 0; i < rows.size() && outside == rows.size(); ++i)
         if (!(rows[i].value[0] >= 0.0 && rows[i].value[0] <= 360.0)) outside = i;
     // Repeats, found by sorting (360 is 0): the first row in the file that
-    // repeats an earlier one, and the earliest it repeats. A stable sort
-    // keeps each run of equal azimuths in file order, so the first row of a
-    // run is the one repeated.
-    std::vector<size_t> order;
-    order.reserve(rows.size());
-    for (size_t i = 0; i < outside; ++i) order.push_back(i);
-    const auto key = [&](size_t i) { return std::fmod(rows[i].value[0], 360.0); };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    // repeats an earlier one, and the earliest it repeats. Sorted by
+    // azimuth and then by row, the first row of each run of equal
+    // azimuths is the one repeated.
+    std::vector<std::pair<double, size_t>> order;
+    order.reserve(outside);
+    for (size_t i = 0; i < outside; ++i) order.emplace_back(std::fmod(rows[i].value[0], 360.0), i);
+    std::sort(order.begin(), order.end());
     size_t repeat = rows.size(), first = 0, run_start = 0;
     for (size_t k = 1; k < order.size(); ++k) {
-        if (key(order[k]) != key(order[run_start])) {
+        if (order[k].first != order[run_start].first) {
             run_start = k;
             continue;
         }
-        if (order[k] < repeat) {
-            repeat = order[k];
-            first = order[run_start];
+        if (order[k].second < repeat) {
+            repeat = order[k].second;
+            first = order[run_start].second;
         }
     }
     if (repeat < rows.size())
