@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "console/checked_math.h"
-#include "console/report.h"
-#include "console/screen.h"
-#include "screen_text.h"
+#include "runtime/checked_math.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
+#include "tests/terminal/screen_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
-#include "console/screen.h"
-#include "screen_text.h"
+#include "runtime/format.h"
+#include "terminal/screen.h"
+#include "tests/terminal/screen_text.h"
 
 namespace {
 

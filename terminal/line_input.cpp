@@ -1,10 +1,11 @@
 // Keyboard line input with echo, and the formatted read of a line under an
 // A item.
-#include "console/backend.h"
-#include "console/format.h"
-#include "console/format_items.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "terminal/line_input.h"
+
+#include "runtime/format_items.h"
+#include "runtime/report.h"
+#include "terminal/backend.h"
+#include "terminal/screen.h"
 
 namespace {
 

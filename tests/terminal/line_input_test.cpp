@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
-#include "console/headless.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/format.h"
+#include "terminal/headless.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "screen_text.h"
+#include "terminal/line_input.h"
 
 namespace {
 
