@@ -10,6 +10,8 @@
 #include "frontend/getnum.h"
 #include "terminal/line_input.h"
 
+namespace rarovar {
+
 namespace {
 
 ProgramState S;
@@ -177,3 +179,5 @@ void run_program() {
     menu_step();
   }
 }
+
+}  // namespace rarovar

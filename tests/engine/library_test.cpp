@@ -14,6 +14,8 @@
 #include "engine/delkor.h"
 #include "engine/rarovar.h"
 
+using namespace rarovar;
+
 namespace {
 
 using rarovar::Answer;
