@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "tools/curvegen/linalg.h"
+#include "tools/curvegen/report.h"
+#include "tools/curvegen/rows.h"
 #include "tools/curvegen/probe.h"
 #include "tools/curvegen/shape.h"
 
@@ -15,7 +17,6 @@ namespace curvegen {
 
 namespace {
 
-constexpr int NH = 13;
 // Weight of the size of a correction against its roughness.
 constexpr double RIDGE = 3;
 // The smoothing fit measures bends along height in log10(h + 300 m): like
@@ -23,43 +24,6 @@ constexpr double RIDGE = 3;
 // as much, and nearer to plain height for tall ones, whose gain per metre
 // is steadier far out.
 constexpr double HEIGHT_OFFSET = 300.0;
-const char* const NAMES[NTABLES] = {"LOVHF50", "LOVHF10", "HIVHF50", "HIVHF10", "UHF50", "UHF10"};
-const char* const DESCRIPTIONS[NTABLES] = {
-    "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,10), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,50), high VHF (channels 7 to 13)",
-    "F(50,10), high VHF (channels 7 to 13)",
-    "F(50,50), UHF (channels 14 to 83)",
-    "F(50,10), UHF (channels 14 to 83)",
-};
-
-std::string format(const char* f, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(buf, sizeof buf, f, args);
-    va_end(args);
-    return buf;
-}
-
-struct Grids {
-    std::vector<double> d50, d10, h, u50, u10, v;
-};
-
-Grids make_grids() {
-    Grids g{distance_grid50(), distance_grid10(), height_grid(), {}, {}, {}};
-    for (double d : g.d50) g.u50.push_back(std::log10(d));
-    for (double d : g.d10) g.u10.push_back(std::log10(d));
-    for (double h : g.h) g.v.push_back(std::log10(h));
-    return g;
-}
-
-const std::array<double, 13>& printed_row(const Inputs& in, int table, int row) {
-    const PrintedRow* r = in.row(NAMES[table], row);
-    if (!r) throw std::runtime_error(format("no printed row %d of %s", row, NAMES[table]));
-    return r->values;
-}
-
 // ---------------------------------------------------------------------------
 // Roughness: the integral over log-distance and log-height of the squared
 // second derivatives of a correction surface, from divided differences on
@@ -176,137 +140,6 @@ Roughness make_roughness(const std::vector<double>& u, const std::vector<double>
     }
     return q;
 }
-
-// ---------------------------------------------------------------------------
-// The shape of the low-band F(50,50) curves before the fit, as loss below
-// free space A(d, h) = FS(d) - F(d, h), with u = log10(d).
-//
-// Up to the ten-mile row each height follows the near-station transition
-// (free space, then the plane-earth 40 dB per decade of field). Beyond it
-// the slope of A in log-distance keeps following that transition until the
-// path nears the radio horizon, where it rises smoothly to a steady long-
-// path rate P:
-//   dA/du = s(u) + (P - s(u)) S(u),
-// s the near-station slope, S a logistic step centred on the horizon
-// distance e0 (h^e3 + e1) km (the radio horizon of an antenna h metres
-// high grows with h, as the square root of h over smooth earth; e1 holds
-// what does not grow with it) with a width of e2 decades, shifted to start
-// from 0 at ten miles so the curve has no kink there. P follows from the
-// printed last row. e0 to e3 are fitted to the published figures, in dB.
-
-struct FarShape {
-    double e[4];  // horizon e0 (h^e3 + e1) km, step width e2 decades
-};
-
-std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1,
-                                const std::array<double, 13>& r6, const std::array<double, 13>& r25,
-                                const FarShape& shape, std::vector<std::string>* log) {
-    const int R = static_cast<int>(g.d50.size());
-    std::vector<double> A(R * NH);
-    const double d1 = g.d50[0], d6 = g.d50[5], d25 = g.d50[R - 1];
-    const double u6 = g.u50[5];
-    const double width = std::max(0.02, shape.e[2]);
-    constexpr int SUB = 64;  // Simpson panels per grid interval
-    // Beyond ten miles the near-station slope is taken from the transition
-    // with a break distance smooth in height (a straight line in log-log
-    // fitted to the columns' own break distances), so that differences of
-    // a tenth of a dB in the printed rows do not set the shape of the whole
-    // curve; the column's own slope at ten miles fades out within a few
-    // tenths of a decade, keeping the curve free of a kink there.
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int nfit = 0;
-    for (int j = 0; j < NH; ++j) {
-        const NearLoss near(d1, free_space(d1) - r1[j], d6, free_space(d6) - r6[j]);
-        if (near.straight) continue;
-        sx += g.v[j];
-        sy += std::log10(near.db);
-        sxx += g.v[j] * g.v[j];
-        sxy += g.v[j] * std::log10(near.db);
-        ++nfit;
-    }
-    const double kslope = nfit > 1 ? (nfit * sxy - sx * sy) / (nfit * sxx - sx * sx) : 1.0;
-    const double kcept = nfit > 0 ? (sy - kslope * sx) / nfit : 0.0;
-    auto smooth_slope = [&](int j, double d) {
-        const double db = std::pow(10.0, kcept + kslope * g.v[j]);
-        const double x2 = (d / db) * (d / db);
-        return 20.0 * x2 / (1 + x2);
-    };
-    constexpr double FADE = 0.1;  // decades
-    for (int j = 0; j < NH; ++j) {
-        const double a1 = free_space(d1) - r1[j];
-        const double a6 = free_space(d6) - r6[j];
-        const double a25 = free_space(d25) - r25[j];
-        const NearLoss near(d1, a1, d6, a6);
-        for (int i = 0; i <= 5; ++i) A[i * NH + j] = near(g.d50[i]);
-        A[0 * NH + j] = a1;
-        A[5 * NH + j] = a6;
-        const double uh = std::log10(shape.e[0] * (std::pow(g.h[j], shape.e[3]) + shape.e[1]));
-        const double S0 = 1.0 / (1.0 + std::exp(-(u6 - uh) / width));
-        auto step = [&](double u) {
-            const double S = 1.0 / (1.0 + std::exp(-(u - uh) / width));
-            return (S - S0) / (1.0 - S0);
-        };
-        // The integrals of s (1 - S) and of S from ten miles to each row.
-        std::vector<double> Is(R, 0.0), IS(R, 0.0);
-        for (int i = 6; i < R; ++i) {
-            const double ua = g.u50[i - 1], ub = g.u50[i];
-            const double hh = (ub - ua) / SUB;
-            double sum_s = 0, sum_S = 0;
-            for (int k = 0; k <= SUB; ++k) {
-                const double u = ua + k * hh;
-                const double wk = (k == 0 || k == SUB) ? 1.0 : (k % 2 ? 4.0 : 2.0);
-                const double S = step(u);
-                const double own = near.slope_per_decade(d6) - smooth_slope(j, d6);
-                const double slope =
-                    smooth_slope(j, std::pow(10.0, u)) + own * std::exp(-(u - u6) / FADE);
-                sum_s += wk * slope * (1.0 - S);
-                sum_S += wk * S;
-            }
-            Is[i] = Is[i - 1] + sum_s * hh / 3.0;
-            IS[i] = IS[i - 1] + sum_S * hh / 3.0;
-        }
-        const double P = (a25 - a6 - Is[R - 1]) / IS[R - 1];
-        for (int i = 6; i < R; ++i) A[i * NH + j] = a6 + Is[i] + P * IS[i];
-        A[(R - 1) * NH + j] = a25;
-        if (log) {
-            log->push_back(
-                format("  %7.2f m: break %s, horizon step at %6.1f km, long-path slope "
-                       "%5.1f dB/decade",
-                       g.h[j], near.straight ? "    none" : format("%5.1f km", near.db).c_str(),
-                       std::pow(10.0, uh), P));
-        }
-    }
-    return A;
-}
-
-// ---------------------------------------------------------------------------
-// Tables in three forms: loss A in double, field in float as the engine
-// holds it, and field in tenths of a dB as committed.
-
-StoredTable to_float(const std::vector<double>& field) {
-    StoredTable t(field.size());
-    for (size_t c = 0; c < field.size(); ++c) t[c] = static_cast<float>(field[c]);
-    return t;
-}
-
-StoredTable tenths_to_float(const std::vector<int>& tenths) {
-    StoredTable t(tenths.size());
-    for (size_t c = 0; c < tenths.size(); ++c) t[c] = static_cast<float>(tenths[c] / 10.0);
-    return t;
-}
-
-std::vector<double> loss_to_field(const std::vector<double>& d, const std::vector<double>& A) {
-    std::vector<double> F(A.size());
-    for (size_t c = 0; c < A.size(); ++c) F[c] = free_space(d[c / NH]) - A[c];
-    return F;
-}
-
-std::vector<int> round_tenths(const std::vector<double>& F) {
-    std::vector<int> t(F.size());
-    for (size_t c = 0; c < F.size(); ++c) t[c] = static_cast<int>(std::lround(F[c] * 10.0));
-    return t;
-}
-
 
 // A point the fitted surface must pass through: the value T at (d, h) of
 // what a figure reads (dBu for 1 kW: one table's surface, or 2 F(50,50) -
@@ -926,47 +759,7 @@ void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixe
     log.push_back(format("  %s: %d tenths added at the top height", name, raised));
 }
 
-std::vector<bool> fixed_rows(int R, std::initializer_list<int> rows) {
-    std::vector<bool> f(R * NH, false);
-    for (int i : rows) {
-        for (int j = 0; j < NH; ++j) f[i * NH + j] = true;
-    }
-    return f;
-}
-
-void set_row(std::vector<double>& F, int i, const std::array<double, 13>& row) {
-    for (int j = 0; j < NH; ++j) F[i * NH + j] = row[j];
-}
-
-// The F(50,50) field of a band on the F(50,10) distances: the smooth table
-// up to 200 miles, then straight on in dB against km with the slope of the
-// table's end, the way the field of long paths falls.
-std::vector<double> field50_on_grid10(const Grids& g, const std::vector<double>& F50) {
-    const int R50 = static_cast<int>(g.d50.size()), R10 = static_cast<int>(g.d10.size());
-    std::vector<double> F(R10 * NH);
-    const double step = g.d50[R50 - 1] - g.d50[R50 - 2];
-    for (int j = 0; j < NH; ++j) {
-        auto f50 = [&](int i) { return F50[i * NH + j]; };
-        const double slope = (3 * f50(R50 - 1) - 4 * f50(R50 - 2) + f50(R50 - 3)) / (2 * step);
-        for (int i = 0; i < R10; ++i) {
-            if (i + 5 < R50) {
-                F[i * NH + j] = f50(i + 5);
-            } else {
-                F[i * NH + j] = f50(R50 - 1) + slope * (g.d10[i] - g.d50[R50 - 1]);
-            }
-        }
-    }
-    return F;
-}
-
-
 }  // namespace
-
-const char* table_name(int id) { return NAMES[id]; }
-const char* table_description(int id) { return DESCRIPTIONS[id]; }
-int table_curve(int id) { return id % 2; }
-int table_band(int id) { return id / 2; }
-int table_rows(int id) { return table_curve(id) == 0 ? 25 : 30; }
 
 TableSet build_tables(const Inputs& in) {
     TableSet out;
@@ -989,19 +782,18 @@ TableSet build_tables(const Inputs& in) {
     const auto& lo6 = printed_row(in, LO50, 6);
     const auto& lo25 = printed_row(in, LO50, 25);
     auto low_prior = [&](const FarShape& sh, std::vector<std::string>* to) {
-        return prior_low50(g, lo1, lo6, lo25, sh, to);
+        return low50_loss(g, lo1, lo6, lo25, sh, to);
     };
     std::vector<Target> targets50;
     {
-        const FarShape first{{4.0, 3.0, 0.1, 0.5}};
-        const StoredTable T = to_float(loss_to_field(g.d50, low_prior(first, nullptr)));
+        const StoredTable T = to_float(loss_to_field(g.d50, low_prior(SMOOTH_EARTH_SHAPE, nullptr)));
         for (const Reference& r : lo50_refs) {
             targets50.push_back(target_of(r, [&](float d, float h) { return read_surface(0, T, d, h); }));
         }
     }
 
     log.push_back("LOVHF50 shape before the fit:");
-    FarShape shape{{4.0, 3.0, 0.1, 0.5}};
+    FarShape shape = SMOOTH_EARTH_SHAPE;
     {
         auto misses = [&](const std::vector<double>& p) {
             const FarShape sh{{p[0], p[1], p[2], p[3]}};
@@ -1022,8 +814,8 @@ TableSet build_tables(const Inputs& in) {
                              std::sqrt(ss / std::max<size_t>(1, r.size()))));
     }
     const std::vector<double> P50 = low_prior(shape, &log);
-    const std::vector<bool> fixed50 = fixed_rows(R50, {0, 5, R50 - 1});
-    const std::vector<bool> fixed10 = fixed_rows(R10, {0, R10 - 1});
+    const std::vector<bool> fixed50 = cells_of_rows(R50, {ONE_MILE_ROW, TEN_MILE_ROW, R50 - 1});
+    const std::vector<bool> fixed10 = cells_of_rows(R10, {0, R10 - 1});
     std::vector<double> vr;
     for (double h : g.h) vr.push_back(std::log10(h + HEIGHT_OFFSET));
     const Roughness q50 = make_roughness(g.u50, vr, fixed50, 1.0, 1.0, RIDGE, true);
@@ -1062,75 +854,20 @@ TableSet build_tables(const Inputs& in) {
     // difference, a monotone curve in log-distance through the differences
     // at its printed rows.
     for (int id : {HI50, UHF50}) {
-        const auto& r1 = printed_row(in, id, 1);
-        const auto& r6 = printed_row(in, id, 6);
-        const auto& r25 = printed_row(in, id, 25);
-        std::vector<double> F(R50 * NH);
-        for (int j = 0; j < NH; ++j) {
-            const MonotoneCubic diff({g.u50[0], g.u50[5], g.u50[R50 - 1]},
-                                     {r1[j] - lo1[j], r6[j] - lo6[j], r25[j] - lo25[j]});
-            const double share =
-                std::min((free_space(g.d50[0]) - r1[j]) / (free_space(g.d50[0]) - lo1[j]),
-                         (free_space(g.d50[5]) - r6[j]) / (free_space(g.d50[5]) - lo6[j]));
-            for (int i = 0; i < R50; ++i) {
-                const double fs = free_space(g.d50[i]);
-                F[i * NH + j] =
-                    std::min(F50[i * NH + j] + diff(g.u50[i]), fs - share * (fs - F50[i * NH + j]));
-            }
-        }
-        for (int i = 0; i < R50; ++i) {
-            for (int j = 1; j < NH; ++j) F[i * NH + j] = std::max(F[i * NH + j], F[i * NH + j - 1]);
-        }
-        set_row(F, 0, r1);
-        set_row(F, 5, r6);
-        set_row(F, R50 - 1, r25);
-        out.smooth[id] = F;
+        out.smooth[id] = band50_from_low(g, F50, printed_row(in, id, 1), printed_row(in, id, 6),
+                                         printed_row(in, id, 25), lo1, lo6, lo25);
     }
 
-    // F(50,10): the band's F(50,50) field plus a time-variability term. It
-    // starts from the printed difference at ten miles, grows at first by a
-    // steady number of dB per km and then levels off,
-    //     V(d) = V16 + level x / (1 + x^n)^(1/n),  x = (d - 16.09 km) / L,
-    // level = b0 + b1 w with w the height's place on the log-height grid,
-    // and meets the printed difference at 300 miles through a term in t^4
-    // (t the place on the log-distance grid), which is small until the
-    // last rows. b0, b1, L and n are fitted to the low band's figures.
-    const double span10 = g.u10[R10 - 1] - g.u10[0];
-    const double spanv = g.v[NH - 1] - g.v[0];
-    auto tau = [&](int i) { return (g.u10[i] - g.u10[0]) / span10; };
-    auto w = [&](int j) { return (g.v[j] - g.v[0]) / spanv; };
-    // The rise levels off no more sharply than n = 6 allows, so the curves
-    // keep no corner where it does.
-    constexpr double N_MAX = 6.0;
-    auto field10 = [&](int band, const std::vector<double>& b) {
+    // F(50,10): the band's F(50,50) field plus a time-variability term,
+    // fitted to the low band's figures.
+    auto field10_of = [&](int band, const std::vector<double>& b) {
         const int id10 = band * 2 + 1;
-        const auto& r1 = printed_row(in, id10, 1);
-        const auto& r30 = printed_row(in, id10, 30);
-        const std::vector<double> F5 = field50_on_grid10(g, out.smooth[band * 2]);
-        std::vector<double> F(R10 * NH);
-        const double L = std::max(5.0, b[2]), n = std::min(N_MAX, std::max(0.5, b[3]));
-        for (int j = 0; j < NH; ++j) {
-            const double V16 = r1[j] - F5[j];
-            const double V482 = r30[j] - F5[(R10 - 1) * NH + j];
-            const double level = b[0] + b[1] * w(j);
-            auto rise = [&](double d) {
-                const double x = (d - g.d10[0]) / L;
-                return level * x / std::pow(1.0 + std::pow(x, n), 1.0 / n);
-            };
-            const double end = rise(g.d10[R10 - 1]);
-            for (int i = 0; i < R10; ++i) {
-                F[i * NH + j] = F5[i * NH + j] + V16 + rise(g.d10[i]) +
-                                (V482 - V16 - end) * std::pow(tau(i), 4);
-            }
-        }
-        set_row(F, 0, r1);
-        set_row(F, R10 - 1, r30);
-        return F;
+        return field10(g, printed_row(in, id10, 1), printed_row(in, id10, 30), out.smooth[band * 2], b);
     };
     std::vector<double> b = {13.0, -3.0, 120.0, 3.0};
     std::vector<Target> targets10;
     {
-        const StoredTable T = to_float(field10(0, b));
+        const StoredTable T = to_float(field10_of(0, b));
         for (const Reference& r : lo10_refs) {
             targets10.push_back(target_of(r, [&](float d, float h) { return read_surface(1, T, d, h); }));
         }
@@ -1138,7 +875,7 @@ TableSet build_tables(const Inputs& in) {
     log.push_back("LOVHF10 time variability fitted through the engine's surface:");
     if (targets10.size() >= b.size()) {
         auto misses = [&](const std::vector<double>& p) {
-            const StoredTable T = to_float(field10(0, p));
+            const StoredTable T = to_float(field10_of(0, p));
             std::vector<double> r;
             for (const Target& tg : targets10) r.push_back(read_surface(1, T, tg.d, tg.h) - tg.T);
             return r;
@@ -1146,8 +883,8 @@ TableSet build_tables(const Inputs& in) {
         b = least_squares(b, misses, 1e-3);
     }
     log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", b[0],
-                         b[1], b[2], std::min(N_MAX, b[3])));
-    for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10(band, b);
+                         b[1], b[2], std::min(TIME_VARIABILITY_N_MAX, b[3])));
+    for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10_of(band, b);
 
     log.push_back("LOVHF10 fit through the engine's surface:");
     {
@@ -1204,7 +941,7 @@ TableSet build_tables(const Inputs& in) {
                 targets.push_back(target_of(r, [&](float d, float h) { return value(r, T.first, T.second, d, h); }));
             }
         }
-        log.push_back(format("%s and %s fit through the engine's surfaces:", NAMES[id50], NAMES[id10]));
+        log.push_back(format("%s and %s fit through the engine's surfaces:", table_name(id50), table_name(id10)));
         const Evaluate eval = [&](const std::vector<double>& xx, std::vector<double>& v) {
             const auto T = tables_with(xx);
             v.resize(targets.size());
@@ -1224,12 +961,12 @@ TableSet build_tables(const Inputs& in) {
     log.push_back("Continuation of the F(50,50) tables beyond 200 miles:");
     for (int band = 0; band < 3; ++band) {
         fit_far_end(g.d50, g.d10, g.h, out.smooth[band * 2], out.tenths[band * 2],
-                    out.tenths[band * 2 + 1], NAMES[band * 2], log);
+                    out.tenths[band * 2 + 1], table_name(band * 2), log);
     }
     log.push_back("Rise above the top height:");
     for (int id = 0; id < NTABLES; ++id) {
         keep_top_rising(table_curve(id) == 0 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
-                        NAMES[id], log);
+                        table_name(id), log);
     }
     log.push_back("Search over the decimals:");
     discrete_search(in.refs, g, out, log);
