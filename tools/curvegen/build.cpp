@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "tools/curvegen/figures.h"
 #include "tools/curvegen/linalg.h"
 #include "tools/curvegen/report.h"
 #include "tools/curvegen/rows.h"
@@ -141,14 +142,6 @@ Roughness make_roughness(const std::vector<double>& u, const std::vector<double>
     return q;
 }
 
-// A point the fitted surface must pass through: the value T at (d, h) of
-// what a figure reads (dBu for 1 kW: one table's surface, or 2 F(50,50) -
-// F(50,10) for an F(50,90) figure).
-struct Target {
-    float d, h, T;
-    double tol;  // how far the value may miss T before the figure is lost, dB
-};
-
 constexpr double TARGET_WEIGHT = 100.0;
 // Weight of the figures in the smoothing fit, and the pull towards zero of
 // the local fit's corrections. Both were chosen by the leave-one-out
@@ -159,21 +152,6 @@ constexpr double LOCAL_RIDGE = 300;
 // What a set of corrections makes of the targets: the values the engine's
 // surfaces give at the target points.
 using Evaluate = std::function<void(const std::vector<double>& x, std::vector<double>& values)>;
-
-// A figure's target: its field for 1 kW at its distance, and how far the
-// value may miss it, from the slope of the value there: 0.8 of the
-// figure's distance tolerance (a margin for the rounding that follows), or
-// 0.003 dB for a field figure.
-Target target_of(const Reference& r, const std::function<float(float, float)>& value) {
-    Target t{static_cast<float>(r.distance), static_cast<float>(std::min(r.haat, 1600.0)),
-             static_cast<float>(r.field) - power_db(r.erp), 0.003};
-    if (!r.is_field) {
-        const float f0 = value(t.d - 0.5f, t.h);
-        const float f1 = value(t.d + 0.5f, t.h);
-        t.tol = 0.8 * r.tolerance() * std::fabs(f1 - f0);
-    }
-    return t;
-}
 
 // Damped Gauss-Newton for a few parameters: the p that makes the sum of
 // squares of residuals(p) least, from the start given. The Jacobian is
@@ -411,30 +389,6 @@ std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>
 // stands on the edge of its tolerance. Moves that would break the order of
 // a table, or the rise of its top height, are refused.
 
-// A cell of one of the six tables.
-struct Cell {
-    int table, c;
-};
-
-// Where a figure reads the tables: the lower corner of its grid cell in
-// each table it reads.
-struct Figure {
-    Reference ref;
-    std::vector<Cell> corners;  // c = row * NH + column of the lower corner
-};
-
-int interval(const std::vector<double>& x, double value) {
-    int k = 0;
-    while (k + 2 < static_cast<int>(x.size()) && x[k + 1] <= value) ++k;
-    return k;
-}
-
-double miss(const Reference& ref, double answer) {
-    if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 200.0;
-    return std::max(0.0, std::fabs(answer - ref.distance) - 0.6 * ref.tolerance()) /
-           ref.tolerance();
-}
-
 bool order_holds(const std::vector<int>& t, int R, const std::vector<double>& d, int c) {
     const int i = c / NH, j = c % NH;
     auto at = [&](int ii, int jj) { return t[ii * NH + jj]; };
@@ -456,28 +410,6 @@ bool top_rises(const std::vector<int>& t, int row) {
 // No value leaves the smooth surface by more than this, so a move can only
 // round a value the other way or a tenth beyond.
 constexpr double MOVE_LIMIT = 0.3;
-
-std::vector<Figure> figures_of(const std::vector<Reference>& refs, const Grids& g) {
-    std::vector<Figure> figs;
-    for (const Reference& r : refs) {
-        Figure f{r, {}};
-        const int band = r.band();
-        const int col = interval(g.h, std::min(r.haat, 1600.0));
-        const bool near = r.distance < 15.0;
-        if (r.curve != CURVE_F10 || near) f.corners.push_back({band * 2, interval(g.d50, r.distance) * NH + col});
-        if (r.curve != CURVE_F50 && !near) {
-            f.corners.push_back({band * 2 + 1, interval(g.d10, r.distance) * NH + col});
-        }
-        figs.push_back(f);
-    }
-    return figs;
-}
-
-bool within(const Cell& corner, const Cell& cell, int below, int above) {
-    if (corner.table != cell.table) return false;
-    const int i0 = corner.c / NH, j0 = corner.c % NH, i = cell.c / NH, j = cell.c % NH;
-    return i >= i0 - below && i <= i0 + 1 + above && j >= j0 - below && j <= j0 + 1 + above;
-}
 
 void discrete_search(const std::vector<Reference>& refs, const Grids& g, TableSet& out,
                      std::vector<std::string>& log) {
@@ -769,14 +701,7 @@ TableSet build_tables(const Inputs& in) {
 
     // The figures by the tables they read. An F(50,10) figure closer than
     // 15 km is read from F(50,50), as the engine does.
-    std::vector<Reference> lo50_refs, lo10_refs, band_refs[3];
-    for (const Reference& r : in.refs) {
-        const bool near = r.distance < 15.0;
-        if (r.band() != 0) band_refs[r.band()].push_back(r);
-        else if (r.curve == CURVE_F50 || (r.curve == CURVE_F10 && near)) lo50_refs.push_back(r);
-        else if (r.curve == CURVE_F10) lo10_refs.push_back(r);
-        else band_refs[0].push_back(r);
-    }
+    const FiguresByTable by_table = sort_figures(in.refs);
 
     const auto& lo1 = printed_row(in, LO50, 1);
     const auto& lo6 = printed_row(in, LO50, 6);
@@ -787,7 +712,7 @@ TableSet build_tables(const Inputs& in) {
     std::vector<Target> targets50;
     {
         const StoredTable T = to_float(loss_to_field(g.d50, low_prior(SMOOTH_EARTH_SHAPE, nullptr)));
-        for (const Reference& r : lo50_refs) {
+        for (const Reference& r : by_table.low50) {
             targets50.push_back(target_of(r, [&](float d, float h) { return read_surface(0, T, d, h); }));
         }
     }
@@ -868,7 +793,7 @@ TableSet build_tables(const Inputs& in) {
     std::vector<Target> targets10;
     {
         const StoredTable T = to_float(field10_of(0, b));
-        for (const Reference& r : lo10_refs) {
+        for (const Reference& r : by_table.low10) {
             targets10.push_back(target_of(r, [&](float d, float h) { return read_surface(1, T, d, h); }));
         }
     }
@@ -910,7 +835,7 @@ TableSet build_tables(const Inputs& in) {
     const Roughness qtv = make_roughness(g.u50, vr, fixed_tv, 1.0, 1.0, RIDGE, true);
     const Roughness ltv = make_roughness(g.u50, g.v, fixed_tv, 1.0, 1.0, LOCAL_RIDGE, true);
     for (int band = 1; band <= 2; ++band) {
-        const std::vector<Reference>& refs = band_refs[band];
+        const std::vector<Reference>& refs = by_table.band[band];
         if (refs.empty()) continue;
         const int id50 = band * 2, id10 = band * 2 + 1;
         const std::vector<double> F5 = out.smooth[id50], F1 = out.smooth[id10];
