@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "tools/curvegen/figures.h"
+#include "tools/curvegen/fit.h"
 #include "tools/curvegen/linalg.h"
 #include "tools/curvegen/report.h"
 #include "tools/curvegen/rows.h"
@@ -17,369 +18,6 @@
 namespace curvegen {
 
 namespace {
-
-// Weight of the size of a correction against its roughness.
-constexpr double RIDGE = 3;
-// The smoothing fit measures bends along height in log10(h + 300 m): like
-// log-height for low antennas, where each doubling of height gains about
-// as much, and nearer to plain height for tall ones, whose gain per metre
-// is steadier far out.
-constexpr double HEIGHT_OFFSET = 300.0;
-// ---------------------------------------------------------------------------
-// Roughness: the integral over log-distance and log-height of the squared
-// second derivatives of a correction surface, from divided differences on
-// the grid, as a quadratic form over the cells that are free to move.
-
-struct Roughness {
-    std::vector<int> index;  // cell -> free number, or -1 for a fixed cell
-    std::vector<int> cell;   // free number -> cell
-    std::vector<double> H;   // n x n
-
-    size_t size() const { return cell.size(); }
-    double energy(const std::vector<double>& x) const {
-        const size_t n = size();
-        double e = 0;
-        for (size_t a = 0; a < n; ++a) {
-            double s = 0;
-            for (size_t b = 0; b < n; ++b) s += H[a * n + b] * x[b];
-            e += x[a] * s;
-        }
-        return e;
-    }
-};
-
-// Weights of the second divided difference at interior point k of a grid.
-void second_difference(const std::vector<double>& x, int k, double c[3]) {
-    const double span = x[k + 1] - x[k - 1];
-    c[0] = 2.0 / ((x[k] - x[k - 1]) * span);
-    c[2] = 2.0 / ((x[k + 1] - x[k]) * span);
-    c[1] = -(c[0] + c[2]);
-}
-
-// Half the span of the two intervals next to point k: its share of the
-// integral.
-double share(const std::vector<double>& x, int k) {
-    const int last = static_cast<int>(x.size()) - 1;
-    const double left = k > 0 ? x[k] - x[k - 1] : 0.0;
-    const double right = k < last ? x[k + 1] - x[k] : 0.0;
-    return 0.5 * (left + right);
-}
-
-Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v,
-                         const std::vector<bool>& fixed, double wu, double wv, double ridge,
-                         bool slant) {
-    const int R = static_cast<int>(u.size());
-    Roughness q;
-    q.index.assign(R * NH, -1);
-    for (int c = 0; c < R * NH; ++c) {
-        if (!fixed[c]) {
-            q.index[c] = static_cast<int>(q.cell.size());
-            q.cell.push_back(c);
-        }
-    }
-    const size_t n = q.size();
-    q.H.assign(n * n, 0.0);
-    auto add = [&](const int cells[3], const double c[3], double w) {
-        for (int a = 0; a < 3; ++a) {
-            const int fa = q.index[cells[a]];
-            if (fa < 0) continue;
-            for (int b = 0; b < 3; ++b) {
-                const int fb = q.index[cells[b]];
-                if (fb >= 0) q.H[fa * n + fb] += w * c[a] * c[b];
-            }
-        }
-    };
-    double c[3];
-    for (int i = 1; i + 1 < R; ++i) {
-        second_difference(u, i, c);
-        for (int j = 0; j < NH; ++j) {
-            const int cells[3] = {(i - 1) * NH + j, i * NH + j, (i + 1) * NH + j};
-            add(cells, c, wu * share(u, i) * share(v, j));
-        }
-    }
-    // Along height the bends are taken at a fixed distance, or (slant) at a
-    // fixed distance relative to the radio horizon over smooth earth,
-    // 4.12 (sqrt(h) + sqrt(9.1 m)) km: a correction then spreads along the
-    // lines on which the curves of neighbouring heights look alike (the
-    // values between grid distances read linearly in log-distance).
-    auto addv = [&](const std::vector<std::pair<int, double>>& terms, double wgt) {
-        for (const auto& [ca, xa] : terms) {
-            const int fa = q.index[ca];
-            if (fa < 0) continue;
-            for (const auto& [cb, xb] : terms) {
-                const int fb = q.index[cb];
-                if (fb >= 0) q.H[fa * n + fb] += wgt * xa * xb;
-            }
-        }
-    };
-    const std::vector<double> hts = height_grid();
-    auto shift = [&](int j) { return slant ? std::log10(std::sqrt(hts[j]) + std::sqrt(9.1)) : 0.0; };
-    for (int j = 1; j + 1 < NH; ++j) {
-        second_difference(v, j, c);
-        for (int i = 0; i < R; ++i) {
-            std::vector<std::pair<int, double>> terms;
-            bool inside = true;
-            for (int side = 0; side < 3; ++side) {
-                const int jj = j - 1 + side;
-                const double uu = u[i] + shift(jj) - shift(j);
-                if (uu < u[0] - 1e-12 || uu > u[R - 1] + 1e-12) {
-                    inside = false;
-                    break;
-                }
-                int k = 0;
-                while (k + 2 < R && u[k + 1] <= uu) ++k;
-                const double t = std::min(1.0, std::max(0.0, (uu - u[k]) / (u[k + 1] - u[k])));
-                terms.push_back({k * NH + jj, c[side] * (1.0 - t)});
-                terms.push_back({(k + 1) * NH + jj, c[side] * t});
-            }
-            if (inside) addv(terms, wv * share(u, i) * share(v, j));
-        }
-    }
-    for (size_t a = 0; a < n; ++a) {
-        const int i = q.cell[a] / NH, j = q.cell[a] % NH;
-        q.H[a * n + a] += ridge * share(u, i) * share(v, j);
-    }
-    return q;
-}
-
-constexpr double TARGET_WEIGHT = 100.0;
-// Weight of the figures in the smoothing fit, and the pull towards zero of
-// the local fit's corrections. Both were chosen by the leave-one-out
-// cross-check.
-constexpr double SMOOTH_WEIGHT = 0.001;
-constexpr double LOCAL_RIDGE = 300;
-
-// What a set of corrections makes of the targets: the values the engine's
-// surfaces give at the target points.
-using Evaluate = std::function<void(const std::vector<double>& x, std::vector<double>& values)>;
-
-// Damped Gauss-Newton for a few parameters: the p that makes the sum of
-// squares of residuals(p) least, from the start given. The Jacobian is
-// taken with steps of `step`.
-std::vector<double> least_squares(std::vector<double> p,
-                                  const std::function<std::vector<double>(const std::vector<double>&)>& residuals,
-                                  double step) {
-    const size_t P = p.size();
-    auto sumsq = [](const std::vector<double>& r) {
-        double ss = 0;
-        for (double v : r) ss += v * v;
-        return ss;
-    };
-    std::vector<double> r = residuals(p);
-    const size_t K = r.size();
-    double lambda = 1e-3;
-    for (int iteration = 0; iteration < 60; ++iteration) {
-        std::vector<double> J(K * P);
-        for (size_t a = 0; a < P; ++a) {
-            std::vector<double> pp = p;
-            pp[a] += step;
-            const std::vector<double> rp = residuals(pp);
-            for (size_t k = 0; k < K; ++k) J[k * P + a] = (rp[k] - r[k]) / step;
-        }
-        bool improved = false;
-        for (int tries = 0; tries < 10 && !improved; ++tries) {
-            std::vector<double> N(P * P, 0.0), rhs(P, 0.0);
-            for (size_t a = 0; a < P; ++a) {
-                for (size_t b2 = 0; b2 < P; ++b2) {
-                    for (size_t k = 0; k < K; ++k) N[a * P + b2] += J[k * P + a] * J[k * P + b2];
-                }
-                // A parameter with no effect (held at a bound) is kept where it is.
-                N[a * P + a] = N[a * P + a] * (1.0 + lambda) + 1e-12;
-                for (size_t k = 0; k < K; ++k) rhs[a] -= J[k * P + a] * r[k];
-            }
-            const std::vector<double> st = solve(N, rhs);
-            std::vector<double> trial = p;
-            for (size_t a = 0; a < P; ++a) trial[a] += st[a];
-            const std::vector<double> rt = residuals(trial);
-            if (sumsq(rt) < sumsq(r)) {
-                improved = sumsq(r) - sumsq(rt) > 1e-9 * sumsq(r);
-                p = trial;
-                r = rt;
-                lambda *= 0.3;
-                if (!improved) return p;
-            } else {
-                lambda *= 10.0;
-            }
-        }
-        if (!improved) break;
-    }
-    return p;
-}
-
-// The fit through the engine's surfaces: corrections x to the loss of the
-// free cells, as small in roughness as the targets allow. ITPLBV's slope
-// estimates make the surface slightly non-linear in the table values,
-// hence a few Gauss-Newton steps, each solving the least-roughness problem
-// for the linearised targets. The Jacobian is taken by moving one cell at
-// a time.
-std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target>& targets,
-                                    const Evaluate& eval, double weight,
-                                    std::vector<std::string>& log) {
-    const size_t n = q.size(), K = targets.size();
-    std::vector<double> x(n, 0.0), r(K), v0(K), v1(K);
-    if (K == 0) return x;
-    auto objective = [&](const std::vector<double>& corr, std::vector<double>& res) {
-        eval(corr, v1);
-        double e = q.energy(corr);
-        for (size_t k = 0; k < K; ++k) {
-            res[k] = v1[k] - targets[k].T;
-            e += weight * (res[k] / targets[k].tol) * (res[k] / targets[k].tol);
-        }
-        return e;
-    };
-    double e = objective(x, r);
-    constexpr double STEP = 0.05;
-    double lambda = 1e-3;
-    for (int iteration = 0; iteration < 30; ++iteration) {
-        double worst = 0;
-        for (size_t k = 0; k < K; ++k) worst = std::max(worst, std::fabs(r[k]) / targets[k].tol);
-        log.push_back(format("  step %d: objective %.3f, largest miss %.3f of its tolerance",
-                             iteration, e, worst));
-        // J(k, a): change of target value k per dB of loss added to free cell a.
-        eval(x, v0);
-        std::vector<double> J(K * n);
-        std::vector<double> xp = x;
-        for (size_t a = 0; a < n; ++a) {
-            xp[a] = x[a] + STEP;
-            eval(xp, v1);
-            xp[a] = x[a];
-            for (size_t k = 0; k < K; ++k) J[k * n + a] = (v1[k] - v0[k]) / STEP;
-        }
-        bool improved = false;
-        for (int tries = 0; tries < 12 && !improved; ++tries) {
-            // (H + w J'DJ + lambda diag) x' = w J'D (J x - r) + lambda diag x
-            std::vector<double> M(q.H), rhs(n, 0.0);
-            for (size_t k = 0; k < K; ++k) {
-                const double wk = weight / (targets[k].tol * targets[k].tol);
-                double jx = 0;
-                for (size_t a = 0; a < n; ++a) jx += J[k * n + a] * x[a];
-                const double want = jx - r[k];
-                for (size_t a = 0; a < n; ++a) {
-                    const double ja = J[k * n + a];
-                    if (ja == 0.0) continue;
-                    rhs[a] += wk * ja * want;
-                    for (size_t b = 0; b < n; ++b) M[a * n + b] += wk * ja * J[k * n + b];
-                }
-            }
-            for (size_t a = 0; a < n; ++a) {
-                const double damp = lambda * M[a * n + a];
-                M[a * n + a] += damp;
-                rhs[a] += damp * x[a];
-            }
-            const std::vector<double> trial = solve(M, rhs);
-            std::vector<double> rt(K);
-            const double et = objective(trial, rt);
-            if (et < e) {
-                x = trial;
-                r = rt;
-                improved = std::fabs(e - et) > 1e-6 * e;
-                e = et;
-                lambda *= 0.3;
-                if (!improved) break;
-            } else {
-                lambda *= 10.0;
-            }
-        }
-        if (!improved) break;
-    }
-    for (size_t k = 0; k < K; ++k) {
-        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance",
-                             targets[k].d, targets[k].h, r[k], r[k] / targets[k].tol));
-    }
-    return x;
-}
-
-// Two fits in turn. The first smooths: a surface of little roughness that
-// follows the figures without passing through each (so one figure cannot
-// bend it far from what its neighbours say). The second meets every figure
-// with corrections on top of the first that fade out within a few grid
-// lines (a strong pull towards zero), so it changes the surface only next
-// to the figures.
-std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local,
-                                  const std::vector<Target>& targets, const Evaluate& eval,
-                                  std::vector<std::string>& log) {
-    log.push_back(" smoothing fit:");
-    const std::vector<double> x1 = fit_corrections(smooth, targets, eval, SMOOTH_WEIGHT, log);
-    log.push_back(" local fit:");
-    const std::vector<double> x2 = fit_corrections(
-        local, targets,
-        [&](const std::vector<double>& dx, std::vector<double>& v) {
-            std::vector<double> x = x1;
-            for (size_t a = 0; a < x.size(); ++a) x[a] += dx[a];
-            eval(x, v);
-        },
-        TARGET_WEIGHT, log);
-    std::vector<double> x = x1;
-    for (size_t a = 0; a < x.size(); ++a) x[a] += x2[a];
-    return x;
-}
-
-// After the fits: the value a figure's answer leans on most is rounded to
-// its decimal first and held there, where a tenth of a dB of it moves the
-// answer by more than the figure's tolerance (a figure close to a grid
-// line rests almost wholly on the values of that line), and the other free
-// values are fitted again around it. What rounding then leaves falls on
-// values the figures feel less, which the search over the decimals can
-// set right.
-std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
-                                  const std::vector<double>& d, const std::vector<double>& u,
-                                  const std::vector<double>& v, const std::vector<double>& h,
-                                  const std::vector<Target>& targets,
-                                  std::vector<std::string>& log) {
-    const int R = static_cast<int>(d.size());
-    std::vector<bool> held = fixed;
-    int pinned = 0;
-    for (const Target& tg : targets) {
-        const float base = read_surface(curve, to_float(F), tg.d, tg.h);
-        int i0 = 0, j0 = 0;
-        while (i0 + 2 < R && d[i0 + 1] <= tg.d) ++i0;
-        while (j0 + 2 < NH && h[j0 + 1] <= tg.h) ++j0;
-        int best = -1;
-        double most = 0;
-        for (int i = std::max(0, i0 - 1); i <= std::min(R - 1, i0 + 2); ++i) {
-            for (int j = std::max(0, j0 - 1); j <= std::min(NH - 1, j0 + 2); ++j) {
-                const int c = i * NH + j;
-                if (held[c]) continue;
-                std::vector<double> moved = F;
-                moved[c] += 0.1;
-                const double dw = std::fabs(read_surface(curve, to_float(moved), tg.d, tg.h) - base);
-                if (dw > most) {
-                    most = dw;
-                    best = c;
-                }
-            }
-        }
-        if (best >= 0 && most > tg.tol) {
-            // The decimal below or above, whichever leaves the figure closer.
-            const double down = std::floor(F[best] * 10.0) / 10.0;
-            std::vector<double> trial = F;
-            trial[best] = down;
-            const double miss_down = std::fabs(read_surface(curve, to_float(trial), tg.d, tg.h) - tg.T);
-            trial[best] = down + 0.1;
-            const double miss_up = std::fabs(read_surface(curve, to_float(trial), tg.d, tg.h) - tg.T);
-            F[best] = miss_down <= miss_up ? down : down + 0.1;
-            held[best] = true;
-            ++pinned;
-        }
-    }
-    log.push_back(format(" %d values held at their decimals, the others fitted again:", pinned));
-    if (pinned == 0) return F;
-    const Roughness q = make_roughness(u, v, held, 1.0, 1.0, RIDGE, true);
-    const std::vector<double> x = fit_corrections(
-        q, targets,
-        [&](const std::vector<double>& xx, std::vector<double>& values) {
-            std::vector<double> G = F;
-            for (size_t a = 0; a < q.size(); ++a) G[q.cell[a]] -= xx[a];
-            const StoredTable T = to_float(G);
-            values.resize(targets.size());
-            for (size_t k = 0; k < targets.size(); ++k) {
-                values[k] = read_surface(curve, T, targets[k].d, targets[k].h);
-            }
-        },
-        TARGET_WEIGHT, log);
-    for (size_t a = 0; a < q.size(); ++a) F[q.cell[a]] -= x[a];
-    return F;
-}
 
 // ---------------------------------------------------------------------------
 // The discrete search: the committed values are decimals with one digit, so
@@ -743,10 +381,10 @@ TableSet build_tables(const Inputs& in) {
     const std::vector<bool> fixed10 = cells_of_rows(R10, {0, R10 - 1});
     std::vector<double> vr;
     for (double h : g.h) vr.push_back(std::log10(h + HEIGHT_OFFSET));
-    const Roughness q50 = make_roughness(g.u50, vr, fixed50, 1.0, 1.0, RIDGE, true);
-    const Roughness q10 = make_roughness(g.u10, vr, fixed10, 1.0, 1.0, RIDGE, true);
-    const Roughness l50 = make_roughness(g.u50, g.v, fixed50, 1.0, 1.0, LOCAL_RIDGE, true);
-    const Roughness l10 = make_roughness(g.u10, g.v, fixed10, 1.0, 1.0, LOCAL_RIDGE, true);
+    const Roughness q50 = make_roughness(g.u50, vr, fixed50, RIDGE);
+    const Roughness q10 = make_roughness(g.u10, vr, fixed10, RIDGE);
+    const Roughness l50 = make_roughness(g.u50, g.v, fixed50, LOCAL_RIDGE);
+    const Roughness l10 = make_roughness(g.u10, g.v, fixed10, LOCAL_RIDGE);
 
     // A loss correction on the free cells of a table, as fields.
     auto corrected = [&](const std::vector<double>& F, const Roughness& q, const std::vector<double>& x) {
@@ -769,7 +407,7 @@ TableSet build_tables(const Inputs& in) {
         },
         log);
     std::vector<double> F50 = corrected(F50prior, q50, x50);
-    F50 = pin_and_refit(F50, fixed50, 0, g.d50, g.u50, g.v, g.h, targets50, log);
+    F50 = pin_and_refit(F50, fixed50, 0, g.d50, g.u50, g, targets50, log);
     set_row(F50, 0, lo1);
     set_row(F50, 5, lo6);
     set_row(F50, R50 - 1, lo25);
@@ -821,7 +459,7 @@ TableSet build_tables(const Inputs& in) {
             },
             log);
         out.smooth[LO10] = pin_and_refit(corrected(F10prior, q10, x10), fixed10, 1, g.d10, g.u10,
-                                         g.v, g.h, targets10, log);
+                                         g, targets10, log);
     }
 
     // The television bands: one correction of the loss, the same for both
@@ -832,8 +470,8 @@ TableSet build_tables(const Inputs& in) {
     // bands are set by their printed rows and the near-station transition.
     std::vector<bool> fixed_tv = fixed50;
     for (int c = 0; c < 6 * NH; ++c) fixed_tv[c] = true;
-    const Roughness qtv = make_roughness(g.u50, vr, fixed_tv, 1.0, 1.0, RIDGE, true);
-    const Roughness ltv = make_roughness(g.u50, g.v, fixed_tv, 1.0, 1.0, LOCAL_RIDGE, true);
+    const Roughness qtv = make_roughness(g.u50, vr, fixed_tv, RIDGE);
+    const Roughness ltv = make_roughness(g.u50, g.v, fixed_tv, LOCAL_RIDGE);
     for (int band = 1; band <= 2; ++band) {
         const std::vector<Reference>& refs = by_table.band[band];
         if (refs.empty()) continue;
