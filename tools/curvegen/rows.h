@@ -5,6 +5,7 @@
 // band's F(50,50) shape, the other bands' F(50,50) from it, and F(50,10)
 // as F(50,50) plus a time-variability term).
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ constexpr int ONE_MILE_ROW = 0;
 constexpr int TEN_MILE_ROW = 5;
 
 using RowValues = std::array<double, NH>;
+
+// Bands: 0 low VHF and FM, 1 high VHF, 2 UHF; each has an F(50,50) table
+// (curve 0) and an F(50,10) table (curve 1).
+constexpr int NBANDS = 3;
+constexpr int table_id(int band, int curve) { return band * 2 + curve; }
 
 // The grids in km and m, and their common logarithms (u for distance, v
 // for height), in which the curves are smooth.
