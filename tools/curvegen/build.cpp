@@ -63,7 +63,7 @@ std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
     {
         const StoredTable T = to_float(loss_to_field(g.d50, low_shape(SMOOTH_EARTH_SHAPE, nullptr)));
         for (const Reference& r : b.figures.low50) {
-            targets.push_back(target_of(r, [&](float d, float h) { return read_surface(0, T, d, h); }));
+            targets.push_back(target_of(r, [&](float d, float h) { return read_surface(CURVE_F50, T, d, h); }));
         }
     }
 
@@ -74,7 +74,7 @@ std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
             const FarShape sh{{p[0], p[1], p[2], p[3]}};
             const StoredTable T = to_float(loss_to_field(g.d50, low_shape(sh, nullptr)));
             std::vector<double> r;
-            for (const Target& tg : targets) r.push_back(read_surface(0, T, tg.d, tg.h) - tg.T);
+            for (const Target& tg : targets) r.push_back(read_surface(CURVE_F50, T, tg.d, tg.h) - tg.T);
             return r;
         };
         const std::vector<double> p = least_squares({shape.e[0], shape.e[1], shape.e[2], shape.e[3]},
@@ -96,11 +96,11 @@ std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
     const std::vector<double> x = fit_two_stage(
         smooth, local, targets,
         [&](const std::vector<double>& xx, std::vector<double>& v) {
-            surface_at(0, to_float(corrected(shaped, smooth, xx)), targets, v);
+            surface_at(CURVE_F50, to_float(corrected(shaped, smooth, xx)), targets, v);
         },
         log);
     std::vector<double> F50 = corrected(shaped, smooth, x);
-    F50 = pin_and_refit(F50, b.printed50, 0, g.d50, g.u50, g, targets, log);
+    F50 = pin_and_refit(F50, b.printed50, CURVE_F50, g.d50, g.u50, g, targets, log);
     set_row(F50, ONE_MILE_ROW, b.lo1);
     set_row(F50, TEN_MILE_ROW, b.lo6);
     set_row(F50, static_cast<int>(g.d50.size()) - 1, b.lo25);
@@ -112,16 +112,16 @@ std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
 // low band's F(50,10) figures. Returns the targets of those figures.
 std::vector<Target> fit_time_variability(const Build& b, TableSet& out, std::vector<std::string>& log) {
     auto field10_of = [&](int band, const std::vector<double>& p) {
-        const int id10 = table_id(band, 1);
+        const int id10 = table_id(band, CURVE_F10);
         return field10(b.g, printed_row(b.in, id10, 1), printed_row(b.in, id10, 30),
-                       out.smooth[table_id(band, 0)], p);
+                       out.smooth[table_id(band, CURVE_F50)], p);
     };
     std::vector<double> p = TIME_VARIABILITY_START;
     std::vector<Target> targets;
     {
         const StoredTable T = to_float(field10_of(0, p));
         for (const Reference& r : b.figures.low10) {
-            targets.push_back(target_of(r, [&](float d, float h) { return read_surface(1, T, d, h); }));
+            targets.push_back(target_of(r, [&](float d, float h) { return read_surface(CURVE_F10, T, d, h); }));
         }
     }
     log.push_back("LOVHF10 time variability fitted through the engine's surface:");
@@ -129,14 +129,14 @@ std::vector<Target> fit_time_variability(const Build& b, TableSet& out, std::vec
         auto misses = [&](const std::vector<double>& pp) {
             const StoredTable T = to_float(field10_of(0, pp));
             std::vector<double> r;
-            for (const Target& tg : targets) r.push_back(read_surface(1, T, tg.d, tg.h) - tg.T);
+            for (const Target& tg : targets) r.push_back(read_surface(CURVE_F10, T, tg.d, tg.h) - tg.T);
             return r;
         };
         p = least_squares(p, misses, TIME_VARIABILITY_JACOBIAN_STEP);
     }
     log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", p[0],
                          p[1], p[2], std::min(TIME_VARIABILITY_N_MAX, p[3])));
-    for (int band = 0; band < NBANDS; ++band) out.smooth[table_id(band, 1)] = field10_of(band, p);
+    for (int band = 0; band < NBANDS; ++band) out.smooth[table_id(band, CURVE_F10)] = field10_of(band, p);
     return targets;
 }
 
@@ -151,10 +151,10 @@ std::vector<double> fit_low10(const Build& b, const std::vector<double>& shaped,
     const std::vector<double> x = fit_two_stage(
         smooth, local, targets,
         [&](const std::vector<double>& xx, std::vector<double>& v) {
-            surface_at(1, to_float(corrected(shaped, smooth, xx)), targets, v);
+            surface_at(CURVE_F10, to_float(corrected(shaped, smooth, xx)), targets, v);
         },
         log);
-    return pin_and_refit(corrected(shaped, smooth, x), b.printed10, 1, g.d10, g.u10, g, targets, log);
+    return pin_and_refit(corrected(shaped, smooth, x), b.printed10, CURVE_F10, g.d10, g.u10, g, targets, log);
 }
 
 // A television band: one correction of the loss, the same for both curve
@@ -168,7 +168,7 @@ void fit_tv_band(const Build& b, int band, const Roughness& smooth, const Roughn
     const std::vector<Reference>& refs = b.figures.band[band];
     if (refs.empty()) return;
     const int R10 = static_cast<int>(b.g.d10.size());
-    const int id50 = table_id(band, 0), id10 = table_id(band, 1);
+    const int id50 = table_id(band, CURVE_F50), id10 = table_id(band, CURVE_F10);
     const std::vector<double> built50 = out.smooth[id50], built10 = out.smooth[id10];
     // The F(50,10) table with the correction of the F(50,50) cells of the
     // same distance.
@@ -186,9 +186,9 @@ void fit_tv_band(const Build& b, int band, const Roughness& smooth, const Roughn
     // What a figure reads, as the engine does: F(50,50) closer than 15 km.
     auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d,
                      float h) -> float {
-        const float w50 = read_surface(0, T50, d, h);
+        const float w50 = read_surface(CURVE_F50, T50, d, h);
         if (r.curve == CURVE_F50 || d < static_cast<float>(F10_FROM_F50_BELOW_KM)) return w50;
-        const float w10 = read_surface(1, T10, d, h);
+        const float w10 = read_surface(CURVE_F10, T10, d, h);
         return r.curve == CURVE_F10 ? w10 : 2.0f * w50 - w10;
     };
     std::vector<Target> targets;
@@ -217,17 +217,17 @@ void round_tables(const Build& b, TableSet& out, std::vector<std::string>& log) 
     const Grids& g = b.g;
     for (int id = 0; id < NTABLES; ++id) {
         out.tenths[id] = round_tenths(out.smooth[id]);
-        out.printed[id] = table_curve(id) == 0 ? b.printed50 : b.printed10;
+        out.printed[id] = table_curve(id) == CURVE_F50 ? b.printed50 : b.printed10;
     }
     log.push_back("Continuation of the F(50,50) tables beyond 200 miles:");
     for (int band = 0; band < NBANDS; ++band) {
-        const int id50 = table_id(band, 0);
-        fit_far_end(g, out.smooth[id50], out.tenths[id50], out.tenths[table_id(band, 1)],
+        const int id50 = table_id(band, CURVE_F50);
+        fit_far_end(g, out.smooth[id50], out.tenths[id50], out.tenths[table_id(band, CURVE_F10)],
                     table_name(id50), log);
     }
     log.push_back("Rise above the top height:");
     for (int id = 0; id < NTABLES; ++id) {
-        keep_top_rising(table_curve(id) == 0 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
+        keep_top_rising(table_curve(id) == CURVE_F50 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
                         table_name(id), log);
     }
     log.push_back("Search over the decimals:");

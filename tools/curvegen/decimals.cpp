@@ -37,8 +37,8 @@ constexpr double MISS_GAIN = 1e-9;
 // How near to a figure's grid cell the search looks, in grid lines: the
 // values it may move (the candidates), the values of which three are tried
 // together (the nearest, which the answer feels most), and the values
-// that can change the figure's answer at all (ITPLBV's patch of a cell
-// reads the derivatives at its corners, which read two lines beyond them).
+// whose move asks the figure again (ITPLBV's patch of a grid cell reads
+// the values up to two lines beyond its corners; one line more is allowed).
 constexpr int CANDIDATE_LINES = 2;
 constexpr int THREE_LINES = 1;
 constexpr int AFFECT_LINES = 3;
@@ -129,7 +129,7 @@ private:
     bool allowed(const Cell& cell) const {
         const std::vector<int>& t = out_.tenths[cell.table];
         const int R = table_rows(cell.table);
-        const std::vector<double>& d = table_curve(cell.table) == 0 ? g_.d50 : g_.d10;
+        const std::vector<double>& d = table_curve(cell.table) == CURVE_F50 ? g_.d50 : g_.d10;
         return std::fabs(t[cell.c] / 10.0 - out_.smooth[cell.table][cell.c]) <= MOVE_LIMIT + 1e-9 &&
                order_holds(t, R, d, cell.c) && top_rises(t, cell.c / NH);
     }
@@ -323,7 +323,7 @@ void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<
                 t50[ca] = ra + sa;
                 t50[cb] = rb + sb;
                 if (!order_holds(t50, R50, d50, ca) || !order_holds(t50, R50, d50, cb)) continue;
-                read_surface(0, tenths_to_float(t50), static_cast<int>(U.size()), U.data(),
+                read_surface(CURVE_F50, tenths_to_float(t50), static_cast<int>(U.size()), U.data(),
                              V.data(), W.data());
                 bool below = true;
                 for (size_t k = 0; k < rows10.size(); ++k) {
