@@ -1,8 +1,10 @@
 #include "tools/curvegen/decimals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <utility>
 
 #include "tools/curvegen/figures.h"
@@ -49,6 +51,8 @@ constexpr size_t THREE_FROM = 8;
 // three, and passes of single moves in a round.
 constexpr int ROUNDS = 80;
 constexpr int SINGLE_PASSES = 100;
+// More than the cells of any table.
+constexpr int MAX_CELLS = 30 * NH;
 
 class DecimalSearch {
 public:
@@ -168,23 +172,29 @@ private:
     }
 
     // The best pair of moves around a figure still missed, taken if it
-    // lowers the total miss.
+    // lowers the total miss. Figures close together share most of their
+    // pairs; a pair already tried for an earlier figure is not tried again,
+    // since nothing has changed since and the best so far is no worse.
     bool best_pair() {
         double best = total_miss_;
         Cell b1{-1, 0}, b2{-1, 0};
         int bs1 = 0, bs2 = 0;
         std::vector<double> best_ans;
+        const size_t n = candidates_.size();
+        std::vector<bool> tried(n * n, false);
         for (size_t k = 0; k < figs_.size(); ++k) {
             if (!missed(k)) continue;
-            std::vector<Cell> cells;
-            for (const Cell& cell : candidates_) {
-                if (near(figs_[k], cell, CANDIDATE_LINES)) cells.push_back(cell);
+            std::vector<size_t> cells;  // numbers of candidates, in order
+            for (size_t a = 0; a < n; ++a) {
+                if (near(figs_[k], candidates_[a], CANDIDATE_LINES)) cells.push_back(a);
             }
             for (size_t p1 = 0; p1 < cells.size(); ++p1) {
                 for (size_t p2 = p1 + 1; p2 < cells.size(); ++p2) {
+                    if (tried[cells[p1] * n + cells[p2]]) continue;
+                    tried[cells[p1] * n + cells[p2]] = true;
                     for (int s1 : {1, -1}) {
                         for (int s2 : {1, -1}) {
-                            const Cell c1 = cells[p1], c2 = cells[p2];
+                            const Cell c1 = candidates_[cells[p1]], c2 = candidates_[cells[p2]];
                             value(c1) += s1;
                             value(c2) += s2;
                             if (allowed(c1) && allowed(c2)) {
@@ -215,12 +225,16 @@ private:
     }
 
     // The best three moves among the values the first missed figure that
-    // has one feels most, taken if they lower the total miss.
+    // has one feels most, taken if they lower the total miss. As with the
+    // pairs, three values already tried for an earlier figure are not tried
+    // again.
     bool best_three() {
         double best = total_miss_;
         std::vector<Cell> best3;
         std::vector<int> steps3;
         std::vector<double> best_ans;
+        std::set<std::array<int, 3>> tried;
+        auto key = [](const Cell& cell) { return cell.table * MAX_CELLS + cell.c; };
         for (size_t k = 0; k < figs_.size() && best3.empty(); ++k) {
             if (!missed(k)) continue;
             std::vector<std::pair<double, Cell>> felt;
@@ -239,6 +253,9 @@ private:
                 for (size_t p2 = p1 + 1; p2 < felt.size(); ++p2) {
                     for (size_t p3 = p2 + 1; p3 < felt.size(); ++p3) {
                         const Cell c[3] = {felt[p1].second, felt[p2].second, felt[p3].second};
+                        std::array<int, 3> three = {key(c[0]), key(c[1]), key(c[2])};
+                        std::sort(three.begin(), three.end());
+                        if (!tried.insert(three).second) continue;
                         for (int signs = 0; signs < 8; ++signs) {
                             int st[3];
                             for (int e = 0; e < 3; ++e) st[e] = (signs >> e) & 1 ? 1 : -1;
