@@ -48,8 +48,11 @@ std::vector<double> corrected(const std::vector<double>& F, const Roughness& q,
 // The values of the surface T (curve number `curve`) at the targets.
 void surface_at(int curve, const StoredTable& T, const std::vector<Target>& targets,
                 std::vector<double>& values) {
-    values.resize(targets.size());
-    for (size_t k = 0; k < targets.size(); ++k) values[k] = read_surface(curve, T, targets[k].d, targets[k].h);
+    const size_t K = targets.size();
+    std::vector<float> d(K), h(K), w(K);
+    for (size_t k = 0; k < K; ++k) d[k] = targets[k].d, h[k] = targets[k].h;
+    read_surface(curve, T, static_cast<int>(K), d.data(), h.data(), w.data());
+    values.assign(w.begin(), w.end());
 }
 
 // The low band's F(50,50): the shape, its four parameters fitted to the
