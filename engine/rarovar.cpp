@@ -84,10 +84,6 @@ std::string_view message(int code) {
     }
 }
 
-bool valid_channel(int channel) {
-    return (channel >= 2 && channel <= 83) || (channel >= 200 && channel <= 300);
-}
-
 Answer field_at(const Station& station, Curve curve, double distance_km) {
     return call(station, curve, FIND_FIELD, distance_km);
 }
