@@ -118,7 +118,8 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
     const auto channel = channel_for_mhz(mhz);
     if (!channel)
         throw UsageError(name, "no channel at " + std::string(trimmed(text)) +
-                                   " MHz (FM 88.1 to 107.9 MHz in 0.2 MHz steps, or a TV channel's band)");
+                                   " MHz (FM " + limit_text(FM_FIRST_MHZ) + " to " + limit_text(FM_LAST_MHZ) + " MHz in " +
+                                   limit_text(FM_STEP_MHZ) + " MHz steps, or a TV channel's band)");
     return *channel;
 }
 

@@ -70,9 +70,10 @@ std::string_view message(int code);
 Answer field_at(const Station& station, Curve curve, double distance_km);
 Answer distance_to(const Station& station, Curve curve, double field_dbu);
 
-// Units. An FM frequency of 88.1 to 107.9 MHz on the 0.2 MHz raster is an
-// FM channel (201 to 300); a frequency inside a TV channel's band is that
-// channel; anything else has no channel.
+// Units. A frequency of 87.9 to 107.9 MHz is FM: on the 0.2 MHz raster it
+// is an FM channel (87.9 MHz is 200, 107.9 MHz is 300), off it no channel;
+// a frequency inside a TV channel's band is that channel; anything else has
+// no channel.
 std::optional<int> channel_for_mhz(double mhz);
 double dbu_from_mvm(double mv_per_m);
 double mvm_from_dbu(double dbu);
