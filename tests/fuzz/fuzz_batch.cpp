@@ -11,9 +11,11 @@
 
 #include "cli/batch.h"
 #include "inputs/csv.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "fuzz_support.h"
+
+using namespace rarovar;
 
 using rarovar::inputs::CsvReader;
 using rarovar::inputs::CsvRecord;
