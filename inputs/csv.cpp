@@ -43,8 +43,11 @@ CsvReader::CsvReader(std::string_view text, CsvOptions options) : options_(optio
 
 CsvReader::CsvReader(ByteSource& source, CsvOptions options)
     : source_(&source), options_(options), eof_(false) {
-    buffer_.resize(MAX_RECORD + CHUNK);
-    text_ = std::string_view(buffer_.data(), 0);
+    // Room for the longest record and a read after it, not cleared: only
+    // the bytes read are ever looked at.
+    capacity_ = MAX_RECORD + CHUNK;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    text_ = std::string_view(buffer_.get(), 0);
 }
 
 // Keeps the bytes not yet consumed and reads more after them. False at the
@@ -52,10 +55,10 @@ CsvReader::CsvReader(ByteSource& source, CsvOptions options)
 bool CsvReader::refill() {
     if (eof_) return false;
     const size_t keep = text_.size() - pos_;
-    if (pos_ > 0 && keep > 0) std::memmove(buffer_.data(), text_.data() + pos_, keep);
-    const size_t got = source_->read(buffer_.data() + keep, buffer_.size() - keep);
+    if (pos_ > 0 && keep > 0) std::memmove(buffer_.get(), text_.data() + pos_, keep);
+    const size_t got = source_->read(buffer_.get() + keep, capacity_ - keep);
     if (got == 0) eof_ = true;
-    text_ = std::string_view(buffer_.data(), keep + got);
+    text_ = std::string_view(buffer_.get(), keep + got);
     pos_ = 0;
     return true;
 }

@@ -19,6 +19,7 @@
 // is a record with an error and no fields, and reading goes on from the
 // line after the point where it was cut.
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,8 @@ private:
 
     ByteSource* source_ = nullptr;
     CsvOptions options_;
-    std::string buffer_;     // the bytes read ahead, when streaming
+    std::unique_ptr<char[]> buffer_;  // the bytes read ahead, when streaming
+    size_t capacity_ = 0;
     std::string_view text_;  // the bytes not yet consumed are text_[pos_...]
     size_t pos_ = 0;
     long line_ = 1;
