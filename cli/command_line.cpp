@@ -99,6 +99,17 @@ int run_command_line(int argc, const char* const* argv, Io io) {
     } catch (const CLI::CallForVersion&) {
         io.out << version_text() << "\n";
         return 0;
+    } catch (const CLI::ExtrasError& e) {
+        // CLI11 lists the arguments it did not expect last to first; they
+        // are named here in the order they were given.
+        std::string where, extras;
+        for (const auto& [sub, runner] : runners) {
+            if (!sub->parsed()) continue;
+            where = sub->get_name();
+            for (const std::string& a : sub->remaining()) extras += (extras.empty() ? "" : " ") + a;
+        }
+        if (extras.empty()) return usage_error(io, where, e.what());
+        return usage_error(io, where, "The following arguments were not expected: " + extras);
     } catch (const CLI::ParseError& e) {
         std::string where;
         for (const auto& [sub, runner] : runners)
