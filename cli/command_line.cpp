@@ -1,7 +1,16 @@
 #include "cli/command_line.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
+#include <streambuf>
 
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -53,7 +62,132 @@ bool is_command(std::string_view name) {
     return name == "help";
 }
 
+// Standard output as a stream buffer over file descriptor 1 that remembers
+// the first failed write. After one, nothing more is written: every put
+// fails, so the stream goes bad and the command's further writes cost
+// nothing.
+class StandardOutput : public std::streambuf {
+public:
+    StandardOutput() : buffer_(new char[SIZE]) {
+        if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) fail(errno);
+        else setp(buffer_.get(), buffer_.get() + SIZE);
+    }
+
+    // Flushes and closes; the errno of the first failure, 0 when none.
+    int finish() {
+        sync();
+        // Anything written through the C library's stdout goes out too.
+        std::cout.flush();
+        if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno;
+        if (std::ferror(stdout) && error_ == 0) error_ = EIO;
+        if (::close(STDOUT_FILENO) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+        return error_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (error_ != 0 || !drain()) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+    int sync() override { return error_ == 0 && drain() ? 0 : -1; }
+
+    // A write larger than the buffer goes out at once, without a copy.
+    std::streamsize xsputn(const char* data, std::streamsize n) override {
+        if (error_ != 0) return 0;
+        if (n <= epptr() - pptr()) {
+            std::memcpy(pptr(), data, size_t(n));
+            pbump(int(n));
+            return n;
+        }
+        if (!drain() || !send(data, size_t(n))) return 0;
+        return n;
+    }
+
+private:
+    static constexpr size_t SIZE = 1 << 16;
+
+    void fail(int error) {
+        error_ = error == 0 ? EIO : error;
+        setp(nullptr, nullptr);
+    }
+
+    bool drain() {
+        const size_t n = size_t(pptr() - pbase());
+        if (n == 0) return true;
+        if (!send(pbase(), n)) return false;
+        setp(buffer_.get(), buffer_.get() + SIZE);
+        return true;
+    }
+
+    bool send(const char* data, size_t n) {
+        while (n > 0) {
+            const ssize_t k = ::write(STDOUT_FILENO, data, n);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) {
+                fail(k < 0 ? errno : EIO);
+                return false;
+            }
+            data += k;
+            n -= size_t(k);
+        }
+        return true;
+    }
+
+    std::unique_ptr<char[]> buffer_;
+    int error_ = 0;
+};
+
+// A standard stream closed at the start is opened on /dev/null (standard
+// output read-only, so that writing to it still fails).
+void hold_standard_streams_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == STDOUT_FILENO ? O_RDONLY : O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+// Says why standard output failed and gives the status; a reader that has
+// gone is no news to anyone.
+int output_failed(int error) {
+    if (error != EPIPE) {
+        const std::string line = std::string("rarovar: cannot write standard output: ") + std::strerror(error) + "\n";
+        const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+        (void)ignored;
+    }
+    return 2;
+}
+
+int (*form_write_error)() = nullptr;
+
+void check_form_output() {
+    const int error = form_write_error != nullptr ? form_write_error() : 0;
+    if (error != 0) ::_exit(output_failed(error));
+}
+
 }  // namespace
+
+int main_command_line(int argc, const char* const* argv) {
+    // Which descriptors are closed is seen before anything is opened.
+    StandardOutput buffer;
+    hold_standard_streams_open();
+    std::ostream out(&buffer);
+    const int status = run_command_line(argc, argv, {std::cin, out, std::cerr});
+    const int error = buffer.finish();
+    return error != 0 ? output_failed(error) : status;
+}
+
+void check_standard_output_at_exit(int (*write_error)()) {
+    form_write_error = write_error;
+    std::atexit(check_form_output);
+}
 
 std::span<const Command> commands() { return COMMANDS; }
 

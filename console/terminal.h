@@ -27,3 +27,7 @@
 // sure the terminal is given back as it was found on every way out
 // (normal exit, runtime report, SIGINT, SIGTERM, SIGHUP).
 ConsoleBackend* open_terminal_backend();
+
+// The errno of the first write to standard output that failed, 0 while
+// none has.
+int terminal_write_error();

@@ -34,14 +34,15 @@ std::string shell_quoted(const std::string& s) {
 }
 
 // Runs rarovar with the arguments (split at blanks) and the given input.
-Ran rarovar(const std::string& args, const std::string& input = "") {
+// `output` is the shell's redirection of standard output, a file by default.
+Ran rarovar(const std::string& args, const std::string& input = "", const std::string& output = "") {
     char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
     const std::string dir = mkdtemp(dir_template);
     std::ofstream(dir + "/in", std::ios::binary) << input;
-    std::string command = shell_quoted(RAROVAR_BIN);
+    std::string command = "cd " + dir + " && " + shell_quoted(RAROVAR_BIN);
     std::istringstream words(args);
     for (std::string w; words >> w;) command += " " + shell_quoted(w);
-    command += " <" + dir + "/in >" + dir + "/out 2>" + dir + "/err";
+    command += " <" + dir + "/in " + (output.empty() ? ">" + dir + "/out" : output) + " 2>" + dir + "/err";
     const int raw = std::system(command.c_str());
     Ran r{slurp(dir + "/out"), slurp(dir + "/err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
     std::system(("rm -rf " + dir).c_str());
@@ -226,6 +227,74 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
     }
+}
+
+// Standard output that cannot be written: the device is full, or the
+// descriptor is closed. Each command, the help and the form say so and
+// exit with status 2.
+TEST(EndToEnd, FailedWritesToStandardOutputAreReported) {
+    const std::string FULL = ">/dev/full";
+    const std::string CLOSED = ">&-";
+    const std::string NO_SPACE = "rarovar: cannot write standard output: No space left on device\n";
+    const std::string BAD_FD = "rarovar: cannot write standard output: Bad file descriptor\n";
+    const std::string CONTOUR = "contour --lat 41.5 --lon -90.5 --mhz 98.1 --field 60 --erp 25 --haat 150 --radials 8";
+    const struct {
+        std::string args;
+        std::string input;
+        std::string output;
+        std::string err;
+    } cases[] = {
+        {"field " + STATION + "--distance 28", "", FULL, NO_SPACE},
+        {"distance " + STATION + "--field 60 --format json", "", FULL, NO_SPACE},
+        {"batch", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n", FULL, NO_SPACE},
+        {"batch", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n", CLOSED, BAD_FD},
+        {CONTOUR, "", FULL, NO_SPACE},
+        {"--help", "", FULL, NO_SPACE},
+        {"help contour", "", CLOSED, BAD_FD},
+        {"--version", "", FULL, NO_SPACE},
+        {"", "Q\n", FULL, NO_SPACE},  // the form
+    };
+    for (const auto& c : cases) {
+        const Ran r = rarovar(c.args, c.input, c.output);
+        EXPECT_EQ(r.err, c.err) << c.args << " " << c.output;
+        EXPECT_EQ(r.status, 2) << c.args << " " << c.output;
+    }
+}
+
+// With standard output closed, a file the command opens does not take its
+// descriptor: the map file holds the map, not the table.
+TEST(EndToEnd, ClosedStandardOutputIsNotReusedForAFile) {
+    char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string map = dir + "/c.geojson";
+    const std::string command = shell_quoted(RAROVAR_BIN) +
+                                " contour --lat 41.5 --lon -90.5 --mhz 98.1 --field 60 --erp 25 --haat 150"
+                                " --radials 8 --geojson " + map + " >&- 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    const std::string text = slurp(map);
+    EXPECT_EQ(text.rfind("{\"type\":\"FeatureCollection\"", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(text.find("azimuth_deg "), std::string::npos);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A reader that stops early (`| head -c 1`) ends the program quietly: by
+// SIGPIPE, or with status 2 where SIGPIPE is ignored, never with a message.
+TEST(EndToEnd, ClosedPipeIsQuiet) {
+    char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    {
+        std::ofstream rows(dir + "/rows.csv");
+        rows << "erp_kw,haat_m,channel,distance_km\n";
+        for (int i = 0; i < 100000; ++i) rows << "6,100,265,28\n";  // far more than a pipe holds
+    }
+    const std::string command = "cd " + dir + " && ( " + shell_quoted(RAROVAR_BIN) +
+                                " batch rows.csv 2>err; echo $? >status ) | head -c 1 >/dev/null";
+    std::system(command.c_str());
+    const std::string status = slurp(dir + "/status");
+    EXPECT_TRUE(status == "141\n" || status == "2\n") << status;
+    EXPECT_EQ(slurp(dir + "/err"), "");
+    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
