@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <algorithm>
 #include <memory>
 #include <streambuf>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -60,6 +62,87 @@ bool is_command(std::string_view name) {
     for (const Command& c : COMMANDS)
         if (name == c.name) return true;
     return name == "help";
+}
+
+// Edits (insert, delete, change, or swap two neighbours) from a to b.
+size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean NAME?" for the name nearest to what was typed, when it is
+// near enough to be a slip (two edits at most, and fewer than half the
+// name's letters); "" otherwise.
+std::string suggestion(std::string_view typed, const std::vector<std::string>& names) {
+    std::string best;
+    size_t best_distance = 3;
+    for (const std::string& name : names) {
+        const size_t d = edit_distance(typed, name);
+        if (d < best_distance && 2 * d < name.size()) {
+            best = name;
+            best_distance = d;
+        }
+    }
+    return best.empty() ? "" : "; did you mean " + best + "?";
+}
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const Command& c : COMMANDS) names.emplace_back(c.name);
+    names.emplace_back("help");
+    return names;
+}
+
+// The long options of a command, with their dashes.
+std::vector<std::string> option_names(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : app.get_options())
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+    return names;
+}
+
+// The help of the program or of one of its commands, its usage line naming
+// the program as typed: "Usage: rarovar field [OPTIONS]".
+std::string help_text(const CLI::App& app, CLI::AppFormatMode mode = CLI::AppFormatMode::Normal) {
+    const std::string name = app.get_parent() == nullptr ? "rarovar" : "rarovar " + app.get_name();
+    return app.get_formatter()->make_help(&app, name, mode);
+}
+
+// CLI11's words for a parse error, made to name what the user typed: an
+// option at the end of the line without its value, or an unknown option
+// close to a known one.
+std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) {
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        // "--erp: 1 required TEXT missing"
+        const size_t colon = what.find(": ");
+        if (colon != std::string::npos && what.find(" required ", colon) != std::string::npos &&
+            what.rfind(" missing") == what.size() - 8) {
+            const std::string name = what.substr(0, colon);
+            std::string shown = name;
+            if (command != nullptr) {
+                const CLI::Option* opt = command->get_option_no_throw(name);
+                if (opt != nullptr && !opt->get_option_text().empty()) shown += " " + opt->get_option_text();
+            }
+            return name + ": no value given (" + shown + ")";
+        }
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && command != nullptr) {
+        for (const std::string& extra : command->remaining()) {
+            if (extra.rfind("--", 0) != 0) continue;
+            return what + suggestion(extra.substr(0, extra.find('=')), option_names(*command));
+        }
+    }
+    return what;
 }
 
 // Standard output as a stream buffer over file descriptor 1 that remembers
@@ -213,8 +296,11 @@ int run_command_line(int argc, const char* const* argv, Io io) {
 
     if (argc > 1) {
         const std::string first = argv[1];
-        if (first[0] != '-' && !is_command(first))
-            return usage_error(io, "", "unknown command '" + first + "' (see rarovar --help)");
+        if (first[0] != '-' && !is_command(first)) {
+            const std::string hint = suggestion(first, command_names());
+            return usage_error(io, "", "unknown command '" + first + "'" +
+                                           (hint.empty() ? " (see rarovar --help)" : hint));
+        }
         if (first[0] == '-' && first != "-h" && first != "--help" && first != "--help-all" && first != "--version")
             return usage_error(io, "", "unknown option '" + first + "' (see rarovar --help)");
     }
@@ -224,32 +310,33 @@ int run_command_line(int argc, const char* const* argv, Io io) {
         const CLI::App* shown = &app;
         for (const auto& [sub, runner] : runners)
             if (sub->parsed()) shown = sub;
-        io.out << shown->help();
+        io.out << help_text(*shown);
         return 0;
     } catch (const CLI::CallForAllHelp&) {
-        io.out << app.help("", CLI::AppFormatMode::All);
+        io.out << help_text(app, CLI::AppFormatMode::All);
         return 0;
     } catch (const CLI::CallForVersion&) {
         io.out << version_text() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::string where;
+        const CLI::App* command = nullptr;
         for (const auto& [sub, runner] : runners)
-            if (sub->parsed()) where = sub->get_name();
-        return usage_error(io, where, e.what());
+            if (sub->parsed()) command = sub;
+        if (command == nullptr && help->parsed()) command = help;
+        return usage_error(io, command != nullptr ? command->get_name() : "", parse_error_text(e, command));
     }
     if (help->parsed()) {
         if (help_topic.empty()) {
-            io.out << app.help();
+            io.out << help_text(app);
             return 0;
         }
         for (const auto& [sub, runner] : runners) {
             if (sub->get_name() == help_topic) {
-                io.out << sub->help();
+                io.out << help_text(*sub);
                 return 0;
             }
         }
-        return usage_error(io, "help", "unknown command '" + help_topic + "'");
+        return usage_error(io, "help", "unknown command '" + help_topic + "'" + suggestion(help_topic, command_names()));
     }
     for (auto& [sub, runner] : runners) {
         if (!sub->parsed()) continue;

@@ -74,6 +74,8 @@ TEST(EndToEnd, Answers) {
         {"mV/m in", "distance " + STATION + "--field 1.0231 --mvm", "28.00\n", "", 0},
         {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.956e-07\n", "", 0},
         {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1981\n", "", 0},
+        {"mV/m rounded, no exponent", "field " + STATION + "--distance 2 --mvm --digits 0", "180\n", "", 0},
+        {"mV/m, two digits", "field " + STATION + "--distance 28 --mvm --digits 0", "1.0\n", "", 0},
         {"no digits", "distance " + STATION + "--field 60 --digits 0", "28\n", "", 0},
         {"F(50,10)", "field " + STATION + "--distance 100 --curve 50,10", "36.63\n", "", 0},
         {"F(50,90)", "field " + STATION + "--distance 100 --curve 50,90", "18.85\n", "", 0},
@@ -142,7 +144,15 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         {"distance " + STATION + "--field 1001", "--field"},
         {"distance " + STATION + "--field 0 --mvm", "--field"},
         {F + "--distance 28 --curve 50,20", "--curve"},
-        {F + "--distance 28 --km --mi", "--mi"},
+        {F + "--distance 28 --km --mi", "--mi: give --km or --mi, not both"},
+        {F + "--distance 28 --mi --km", "give --km or --mi, not both"},
+        {F + "--distance 28 --mvm --dbu", "give --dbu or --mvm, not both"},
+        {F + "--distance 700 --mi", "--distance: outside 6.21371e-07 to 621.371 mi"},
+        {"distance " + STATION + "--field 1e60 --mvm", "--field: outside 1e-53 to 1e+47 mV/m"},
+        {"field --haat 100 --channel 265 --distance 28 --erp", "--erp: no value given (--erp KW)"},
+        {"feild " + STATION + "--distance 28", "unknown command 'feild'; did you mean field?"},
+        {"help contuor", "unknown command 'contuor'; did you mean contour?"},
+        {F + "--distnace 28", "did you mean --distance?"},
         {F + "--distance 28 --format xml", "--format"},
         {F + "--distance 28 --digits 12", "--digits"},
         {"frobnicate --erp 6", "frobnicate"},
@@ -170,11 +180,20 @@ TEST(EndToEnd, HelpAndVersion) {
         {"field --help", "--distance"}, {"distance --help", "--field"}, {"batch --help", "erp_dbk"},
         {"help distance", "prints 28.29"}, {"--version", "rarovar 1.1.0\n"}, {"--help", "contour"},
         {"help contour", "--haat-file"}, {"contour --help", "rarovar contour --lat"},
+        // The program's help, not the help of `help`.
+        {"help", "Usage: rarovar [OPTIONS] SUBCOMMAND\n"},
+        {"help contour", "Usage: rarovar contour [OPTIONS]\n"},
+        {"field --help", "Usage: rarovar field [OPTIONS]\n"},
+        {"help batch", "Usage: rarovar batch [OPTIONS] [file]\n"},
+        {"batch --help", "  printf 'erp_kw,haat_m,channel,distance_km\\n6,100,265,28\\n' | rarovar batch\n"},
+        {"field --help", "  --km or --mi                distances in km (default) or statute miles, in and out\n"},
+        {"distance --help", "  --dbu or --mvm              fields in dBu (default) or mV/m, in and out\n"},
     };
     for (const auto& c : cases) {
         const Ran r = rarovar(c.args);
         EXPECT_EQ(r.status, 0) << c.args;
         EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Excludes"), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_EQ(r.err, "") << c.args;
     }
 }
