@@ -173,9 +173,9 @@ double distance_km_value(std::string_view name, std::string_view text, DistanceU
     const double km = unit == DistanceUnit::MI ? km_from_mi(d) : d;
     if (!(km > 0.0)) throw UsageError(name, "the distance must be greater than 0");
     if (km < DISTANCE_KM_MIN || km > DISTANCE_KM_MAX) {
-        const auto text = unit == DistanceUnit::MI ? converted_limit_text : limit_text;
-        throw UsageError(name, "outside " + text(distance_in(DISTANCE_KM_MIN, unit)) + " to " +
-                                   text(distance_in(DISTANCE_KM_MAX, unit)) + " " + std::string(unit_name(unit)));
+        const auto limit = unit == DistanceUnit::MI ? converted_limit_text : limit_text;
+        throw UsageError(name, "outside " + limit(distance_in(DISTANCE_KM_MIN, unit)) + " to " +
+                                   limit(distance_in(DISTANCE_KM_MAX, unit)) + " " + std::string(unit_name(unit)));
     }
     return km;
 }

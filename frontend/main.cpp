@@ -3,13 +3,13 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "console/backend.h"
-#include "console/terminal.h"
+#include "terminal/backend.h"
+#include "terminal/terminal.h"
 #include "frontend/program.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) return rarovar::cli::main_command_line(argc, argv);
-  rarovar::cli::check_standard_output_at_exit(&terminal_write_error);
-  set_backend(open_terminal_backend());
-  run_program();
+  rarovar::cli::check_standard_output_at_exit(&rarovar::terminal_write_error);
+  rarovar::set_backend(rarovar::open_terminal_backend());
+  rarovar::run_program();
 }
