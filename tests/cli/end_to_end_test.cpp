@@ -41,7 +41,10 @@ Ran rarovar(const std::string& args, const std::string& input = "", const std::s
     std::ofstream(dir + "/in", std::ios::binary) << input;
     std::string command = "cd " + dir + " && " + shell_quoted(RAROVAR_BIN);
     std::istringstream words(args);
-    for (std::string w; words >> w;) command += " " + shell_quoted(w);
+    for (std::string w; words >> w;) {
+        command += ' ';
+        command += shell_quoted(w);
+    }
     command += " <" + dir + "/in " + (output.empty() ? ">" + dir + "/out" : output) + " 2>" + dir + "/err";
     const int raw = std::system(command.c_str());
     Ran r{slurp(dir + "/out"), slurp(dir + "/err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
@@ -148,7 +151,7 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         {F + "--distance 28 --km --mi", "--mi: give --km or --mi, not both"},
         {F + "--distance 28 --mi --km", "give --km or --mi, not both"},
         {F + "--distance 28 --mvm --dbu", "give --dbu or --mvm, not both"},
-        {F + "--distance 700 --mi", "--distance: outside 6.21371e-07 to 621.371 mi"},
+        {F + "--distance 700 --mi", "--distance: outside 6.21371e-07 to 310.686 mi"},
         {"distance " + STATION + "--field 1e60 --mvm", "--field: outside 1e-53 to 1e+47 mV/m"},
         {"field --haat 100 --channel 265 --distance 28 --erp", "--erp: no value given (--erp KW)"},
         {"feild " + STATION + "--distance 28", "unknown command 'feild'; did you mean field?"},
