@@ -301,8 +301,10 @@ int run_command_line(int argc, const char* const* argv, Io io) {
             return usage_error(io, "", "unknown command '" + first + "'" +
                                            (hint.empty() ? " (see rarovar --help)" : hint));
         }
-        if (first[0] == '-' && first != "-h" && first != "--help" && first != "--help-all" && first != "--version")
-            return usage_error(io, "", "unknown option '" + first + "' (see rarovar --help)");
+        if (first[0] == '-' && first != "-h" && first != "--help" && first != "--help-all" && first != "--version") {
+            const std::string hint = suggestion(first, {"--help", "--help-all", "--version"});
+            return usage_error(io, "", "unknown option '" + first + "'" + (hint.empty() ? " (see rarovar --help)" : hint));
+        }
     }
     try {
         app.parse(argc, argv);

@@ -157,6 +157,7 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         {"feild " + STATION + "--distance 28", "unknown command 'feild'; did you mean field?"},
         {"help contuor", "unknown command 'contuor'; did you mean contour?"},
         {F + "--distnace 28", "did you mean --distance?"},
+        {"--verison", "unknown option '--verison'; did you mean --version?"},
         {F + "--distance 28 --format xml", "--format"},
         {F + "--distance 28 --digits 12", "--digits"},
         {"frobnicate --erp 6", "frobnicate"},
