@@ -245,7 +245,7 @@ TableSet build_tables(const Inputs& in) {
             sort_figures(in.refs),
             cells_of_rows(R50, {ONE_MILE_ROW, TEN_MILE_ROW, R50 - 1}),
             cells_of_rows(R10, {0, R10 - 1}),
-            {},
+            {},  // vr, below
             printed_row(in, LO50, 1),
             printed_row(in, LO50, 6),
             printed_row(in, LO50, 25)};
@@ -263,6 +263,7 @@ TableSet build_tables(const Inputs& in) {
     log.push_back("LOVHF10 fit through the engine's surface:");
     out.smooth[LO10] = fit_low_band(b, CURVE_F10, out.smooth[LO10], targets10, log);
 
+    // The television fit moves the F(50,50) rows beyond ten miles only.
     std::vector<bool> fixed_tv = b.printed50;
     for (int c = 0; c < (TEN_MILE_ROW + 1) * NH; ++c) fixed_tv[c] = true;
     const Roughness smooth_tv = make_roughness(g.u50, b.vr, fixed_tv, RIDGE);
