@@ -20,7 +20,8 @@ target_include_directories(engine INTERFACE $<INSTALL_INTERFACE:${RAROVAR_INCLUD
 install(TARGETS rarovar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS engine interp console EXPORT rarovarTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h ${CMAKE_SOURCE_DIR}/engine/limits.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
+install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h ${CMAKE_SOURCE_DIR}/engine/codes.h
+  ${CMAKE_SOURCE_DIR}/engine/limits.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/rarovar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(EXPORT rarovarTargets NAMESPACE rarovar:: DESTINATION ${RAROVAR_CMAKE_DIR})
 

@@ -11,6 +11,8 @@
 #include "tools/curvegen/probe.h"
 #include "tools/curvegen/shape.h"
 
+using namespace rarovar;
+
 namespace curvegen {
 
 namespace {
