@@ -2,7 +2,7 @@
 // field, read from the curve tables through ITPLBV.
 #include "engine/delkor.h"
 
-#include "console/format.h"
+#include "runtime/format.h"
 #include "engine/curve_tables.h"
 #include "engine/rules.h"
 #include "engine/working_tables.h"

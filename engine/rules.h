@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console/checked_math.h"
+#include "runtime/checked_math.h"
 #include "engine/codes.h"
 #include "engine/limits.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "engine/delkor.h"
 #include "engine/curve_tables.h"
 #include "engine/rarovar.h"
@@ -19,6 +19,8 @@
 namespace rarovar {
 inline void PrintTo(Code c, std::ostream* os) { *os << "code " << code_number(c); }
 }  // namespace rarovar
+
+using namespace rarovar;
 
 namespace {
 

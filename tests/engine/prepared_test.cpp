@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"
@@ -18,6 +18,8 @@
 
 using namespace rarovar;
 using namespace rarovar::detail;
+
+using namespace rarovar;
 
 namespace {
 
