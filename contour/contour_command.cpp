@@ -52,7 +52,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     const Contour c = build_contour(std::move(q));
 
     // Radials with no distance, by reason.
-    std::map<int, std::vector<double>> left_out;
+    std::map<rarovar::Code, std::vector<double>> left_out;
     for (const Radial& r : c.radials)
         if (!r.answer.answered) left_out[r.answer.code].push_back(r.azimuth_deg);
     for (const auto& [code, az] : left_out)
