@@ -12,13 +12,13 @@ include(CMakePackageConfigHelpers)
 set(RAROVAR_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/rarovar)
 set(RAROVAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rarovar)
 
-foreach(lib engine interp console)
+foreach(lib engine interp runtime)
   set_target_properties(${lib} PROPERTIES OUTPUT_NAME rarovar_${lib} EXPORT_NAME ${lib})
 endforeach()
 target_include_directories(engine INTERFACE $<INSTALL_INTERFACE:${RAROVAR_INCLUDE_DIR}>)
 
 install(TARGETS rarovar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS engine interp console EXPORT rarovarTargets
+install(TARGETS engine interp runtime EXPORT rarovarTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/rarovar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "console/checked_math.h"
-#include "console/format.h"
+#include "runtime/checked_math.h"
+#include "runtime/format.h"
 #include "engine/curve_tables.h"
 #include "engine/working_tables.h"
 #include "interp/itplbv.h"

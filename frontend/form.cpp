@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "console/format.h"
-#include "console/screen.h"
+#include "runtime/format.h"
+#include "terminal/screen.h"
 
 namespace {
 

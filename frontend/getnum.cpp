@@ -5,8 +5,9 @@
 
 #include <string_view>
 
-#include "console/charvalue.h"
-#include "console/format.h"
+#include "runtime/charvalue.h"
+#include "runtime/format.h"
+#include "terminal/line_input.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "console/backend.h"
-#include "console/terminal.h"
+#include "terminal/backend.h"
+#include "terminal/terminal.h"
 #include "frontend/program.h"
 
 int main(int argc, char** argv) {

@@ -1,13 +1,14 @@
 // The parameter state and the command loop.
 #include "frontend/program.h"
 
-#include "console/charvalue.h"
-#include "console/checked_math.h"
-#include "console/format.h"
-#include "console/report.h"
+#include "runtime/charvalue.h"
+#include "runtime/checked_math.h"
+#include "runtime/format.h"
+#include "runtime/report.h"
 #include "engine/delkor.h"
 #include "frontend/form.h"
 #include "frontend/getnum.h"
+#include "terminal/line_input.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "console/format.h"
+#include "runtime/format.h"
 #include "interp/itplbv_internal.h"
 
 namespace {

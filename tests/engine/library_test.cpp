@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "engine/delkor.h"
 #include "engine/rarovar.h"
 

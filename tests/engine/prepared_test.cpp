@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <random>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "terminal/headless.h"
 #include "frontend/form.h"
 #include "program_run.h"
 

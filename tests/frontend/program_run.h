@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "terminal/headless.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "frontend/program.h"
-#include "tests/console/screen_text.h"
+#include "tests/terminal/screen_text.h"
 
 inline bool screen_shows(std::string_view text) {
   for (int row = 0; row < SCREEN_ROWS; ++row) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "frontend/form.h"
 #include "program_run.h"
 

@@ -11,8 +11,8 @@
 
 #include "cli/batch.h"
 #include "cli/csv.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "fuzz_support.h"
 
 using rarovar::cli::CsvReader;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 
 std::string row_text(int16_t row) {
   std::string text;

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "console/format.h"
+#include "runtime/format.h"
 
 Observed observed;
 DelkorObserver after_delkor = nullptr;

@@ -9,7 +9,7 @@ if(rc)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f bin/rarovar share/man/man1/rarovar.1 include/rarovar/engine/rarovar.h
-          lib/librarovar_engine.a lib/librarovar_interp.a lib/librarovar_console.a
+          lib/librarovar_engine.a lib/librarovar_interp.a lib/librarovar_runtime.a
           lib/cmake/rarovar/rarovarConfig.cmake lib/cmake/rarovar/rarovarTargets.cmake)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")

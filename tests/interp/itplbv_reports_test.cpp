@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "interp/itplbv.h"
 
 namespace {

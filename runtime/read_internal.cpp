@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/format.h"
-#include "console/format_items.h"
-#include "console/report.h"
+#include "runtime/format.h"
+#include "runtime/format_items.h"
+#include "runtime/report.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "console/checked_math.h"
-#include "console/report.h"
-#include "console/screen.h"
-#include "screen_text.h"
+#include "runtime/checked_math.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
+#include "tests/terminal/screen_text.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"negative_overflow", -1.0e30f, 1.0e-30f, -INF, ">>>floating overflow."},
         RealCase{"underflow", 1.0e-30f, 1.0e30f, 0.0f, ">>>floating underflow."},
         RealCase{"infinite_dividend_is_not_an_overflow", INF, 2.0f, INF, ""}),
-    [](const ::testing::TestParamInfo<RealCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RealCase>& test) { return std::string(test.param.name); });
 
 struct IntCase {
   int16_t a, b, result;

@@ -4,7 +4,7 @@
 // built in one static buffer and sent with one write. Raw mode is enabled
 // in one function and undone in one function, which runs on every way out:
 // the console's exit path, atexit, and the ending signals.
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The character value: characters held inline, a length that reads set.
-#include "console/charvalue.h"
+#include "runtime/charvalue.h"
 
 CharValue::CharValue(int16_t capacity)
     : capacity_(capacity < 0 ? 0 : capacity > MAX_CAPACITY ? MAX_CAPACITY : capacity) {}

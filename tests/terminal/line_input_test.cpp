@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
-#include "console/headless.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/format.h"
+#include "terminal/headless.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "screen_text.h"
+#include "terminal/line_input.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"Utf8TextIsNotControls", "a\xe2\x9d\x8c" "b\xe2\x9c" "c\xf0\x9f\x98\x9d" "d\n", "abcd", "abcd"},
         TypedCase{"StringTerminatorInsideUtf8Text", "a\x1b]0;\xe2\x9c\x9c" "x\x9c" "b\n", "ab", "ab"},
         TypedCase{"BrokenUtf8BeforeAControl", "a\xe0\x9d" "0;t\x07" "b\xe2\x9c" "c\n", "abc", "abc"}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TypedCase>& test) { return std::string(test.param.name); });
 
 TEST_F(LineInputTest, EchoStopsAtColumn78) {
   type("abcdefghijklmnop\n", 70);

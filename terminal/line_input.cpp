@@ -1,10 +1,11 @@
 // Keyboard line input with echo, and the formatted read of a line under an
 // A item.
-#include "console/backend.h"
-#include "console/format.h"
-#include "console/format_items.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "terminal/line_input.h"
+
+#include "runtime/format_items.h"
+#include "runtime/report.h"
+#include "terminal/backend.h"
+#include "terminal/screen.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class KeyFilter {
   bool typed(int b);
 
  private:
-  enum class State { TEXT, ESCAPE, CSI, SS3, STRING, STRING_ESCAPE };
+  enum class State { TEXT, ESCAPE, CONTROL_SEQUENCE, SINGLE_SHIFT, STRING, STRING_ESCAPE };
   static constexpr int NOT_CONTINUED = -1;
   static constexpr int CONSUMED = 0;
   int continue_utf8(int b);
@@ -94,10 +95,10 @@ void KeyFilter::begin_utf8(int b) {
 bool KeyFilter::begin_c1(int c1) {
   switch (c1) {
     case CSI:
-      state_ = State::CSI;
+      state_ = State::CONTROL_SEQUENCE;
       return true;
     case SS3:
-      state_ = State::SS3;
+      state_ = State::SINGLE_SHIFT;
       return true;
     case DCS:
     case SOS:
@@ -136,12 +137,12 @@ bool KeyFilter::typed(int b) {
         if (b >= 0x40 && b <= 0x5F && begin_c1(b + 0x40)) return false;
         state_ = State::TEXT;
         continue;
-      case State::CSI:
+      case State::CONTROL_SEQUENCE:
         if (b >= 0x20 && b <= 0x3F) return false;
         state_ = State::TEXT;
         if (b >= 0x40 && b <= 0x7E) return false;
         continue;
-      case State::SS3:
+      case State::SINGLE_SHIFT:
         state_ = State::TEXT;
         if (printable(b)) return false;
         continue;

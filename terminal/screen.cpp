@@ -1,5 +1,8 @@
 // The 80 x 25 screen model and its cursor.
-#include "console/screen.h"
+#include "terminal/screen.h"
+
+#include "runtime/console_device.h"
+#include "terminal/backend.h"
 
 namespace {
 
@@ -39,6 +42,21 @@ void line_feed() {
   else
     ++cur_row;
 }
+
+// The runtime's formatted writes and reports land in this model, and its
+// ways out show the model and give the terminal back through the back end.
+// Whatever uses the screen links this file, and with it this device.
+class ScreenDevice final : public ConsoleDevice {
+ public:
+  ScreenDevice() { set_console_device(this); }
+  void teletype(int16_t character) override { tty_put(character); }
+  void leave() override {
+    backend().flush();
+    backend().restore();
+  }
+};
+
+ScreenDevice screen_device;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The format text reader: "(" items ")" or "(" items "$", commas between
 // items, "/" standing by itself, blanks ignored outside literals and H texts.
-#include "console/format_items.h"
+#include "runtime/format_items.h"
 
 FormatReader::FormatReader(std::string_view format) : text_(format) {
   if (peek() == '(') ++pos_;

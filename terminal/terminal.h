@@ -21,7 +21,7 @@
 // - A stop sent from outside (SIGTSTP) gives the terminal back while the
 //   program is stopped; on continuing, and when the terminal is resized,
 //   the raw modes are taken again and the whole screen is redrawn at once.
-#include "console/backend.h"
+#include "terminal/backend.h"
 
 // Opens the terminal back end on standard input and output, and makes
 // sure the terminal is given back as it was found on every way out

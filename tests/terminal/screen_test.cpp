@@ -1,7 +1,7 @@
 // The screen primitives: cursor, clearing, painting and teletype output.
 #include <gtest/gtest.h>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "screen_text.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/digits.h"
-#include "console/format.h"
-#include "console/format_items.h"
-#include "console/screen.h"
+#include "runtime/console_device.h"
+#include "runtime/digits.h"
+#include "runtime/format.h"
+#include "runtime/format_items.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class Record {
       carriage_control(c);
       return;
     }
-    tty_put(static_cast<uint8_t>(c));
+    console_put(static_cast<uint8_t>(c));
   }
   void put_repeated(char c, int n) {
     for (int i = 0; i < n; ++i) put(c);
@@ -29,23 +29,23 @@ class Record {
     for (int i = 0; i < n; ++i) put(s[i]);
   }
   void end() {
-    tty_put('\r');
-    tty_put('\n');
+    console_put('\r');
+    console_put('\n');
     started_ = false;
   }
 
  private:
   static void carriage_control(char c) {
     if (c == '0') {
-      tty_put('\r');
-      tty_put('\n');
+      console_put('\r');
+      console_put('\n');
     } else if (c == '-') {
       for (int i = 0; i < 2; ++i) {
-        tty_put('\r');
-        tty_put('\n');
+        console_put('\r');
+        console_put('\n');
       }
     } else if (c == '1') {
-      tty_put(0x0C);
+      console_put(0x0C);
     }
   }
   bool started_ = false;

@@ -1,12 +1,12 @@
 // Checked arithmetic and mathematical functions: each raises the report its
 // failure calls for and delivers the result the program goes on with.
-#include "console/checked_math.h"
+#include "runtime/checked_math.h"
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
-#include "console/report.h"
+#include "runtime/report.h"
 
 namespace {
 

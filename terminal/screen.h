@@ -1,7 +1,7 @@
 #pragma once
 // The 80 x 25 text screen: an in-memory model of cells (character and
 // colour attribute) with one cursor. The model is the truth; a back end
-// (console/backend.h) mirrors it to a real terminal before every keyboard
+// (terminal/backend.h) mirrors it to a real terminal before every keyboard
 // wait.
 #include <cstdint>
 

@@ -1,31 +1,30 @@
 // The normal stop, the arithmetic report and the runtime report. The
-// reports go straight to the screen with tty_put, so none of their
+// reports go straight to the console device, so none of their
 // characters is taken as carriage control.
-#include "console/report.h"
+#include "runtime/report.h"
 
 #include <cstdlib>
 
-#include "console/backend.h"
-#include "console/digits.h"
-#include "console/screen.h"
+#include "runtime/console_device.h"
+#include "runtime/digits.h"
 
 namespace {
 
 ExitHook exit_hook = nullptr;
 
 void put_text(std::string_view text) {
-  for (char c : text) tty_put(static_cast<uint8_t>(c));
+  for (char c : text) console_put(static_cast<uint8_t>(c));
 }
 
 void put_line(std::string_view text) {
   put_text(text);
-  tty_put('\r');
-  tty_put('\n');
+  console_put('\r');
+  console_put('\n');
 }
 
 void put_hex4(uint16_t value) {
   static constexpr char HEX[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) tty_put(HEX[(value >> shift) & 0xF]);
+  for (int shift = 12; shift >= 0; shift -= 4) console_put(HEX[(value >> shift) & 0xF]);
 }
 
 void put_decimal(int value) {
@@ -64,8 +63,7 @@ std::string_view io_error_text(int code) {
 
 // Shows what was drawn, gives the terminal back, and ends the process.
 [[noreturn]] void end_program() {
-  backend().flush();
-  backend().restore();
+  console_device().leave();
   if (exit_hook != nullptr) exit_hook();
   std::exit(0);
 }
@@ -94,7 +92,7 @@ void runtime_error_stop(int16_t code, uint16_t location, int16_t unit) {
   if (!text.empty()) {
     put_line(text);
   } else {
-    tty_put('#');
+    console_put('#');
     put_decimal(code);
     put_line(code >= 200 ? " IO ERROR" : code >= 100 ? " MATH FUNC ERROR" : " ILLEGAL FORMAT");
   }

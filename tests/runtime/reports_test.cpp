@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/report.h"
-#include "console/screen.h"
-#include "screen_text.h"
+#include "terminal/backend.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
+#include "tests/terminal/screen_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/backend.h"
+#include "terminal/backend.h"
 
 class HeadlessBackend : public ConsoleBackend {
  public:

@@ -2,7 +2,7 @@
 // Reading the screen model back as text, for the console tests.
 #include <string>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 
 // Characters of columns first..last (inclusive) of one row.
 inline std::string row_text(int row, int first = 0, int last = SCREEN_COLS - 1) {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "console/format.h"
-#include "console/report.h"
-#include "console/screen.h"
-#include "screen_text.h"
+#include "runtime/format.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
+#include "tests/terminal/screen_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
-#include "console/screen.h"
-#include "screen_text.h"
+#include "runtime/format.h"
+#include "terminal/screen.h"
+#include "tests/terminal/screen_text.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ShortHText", "(1X,5HAB", {}, {"AB"}, 0, 6},
         RecordCase{"RepeatCount", "(1X,3I3 $", {int16_t{1}, int16_t{2}, int16_t{3}},
                    {"  1  2  3"}, 9, 5}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RecordCase>& test) { return std::string(test.param.name); });
 
 TEST(CarriageControlTest, OneWritesAFormFeed) {
   clear_screen();

@@ -1,7 +1,7 @@
 // The character value: positions, stores beyond the length, equality.
 #include <gtest/gtest.h>
 
-#include "console/charvalue.h"
+#include "runtime/charvalue.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The back end in use, and the headless back end the tests drive.
-#include "console/backend.h"
-#include "console/headless.h"
+#include "terminal/backend.h"
+#include "terminal/headless.h"
 
 namespace {
 HeadlessBackend default_backend;
