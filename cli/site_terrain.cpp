@@ -28,7 +28,7 @@ Site resolve_site(const SiteArgs& args) {
     return {*lat, *lon};
 }
 
-void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule) {
+void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule, bool missing) {
     args.terrain_option =
         app.add_option("--terrain", args.terrain,
                        "a directory of .hgt tiles (N37W079.hgt), or a raster in longitude and latitude "
@@ -49,6 +49,7 @@ void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rul
         app.add_option("--points", args.points, "points on each radial, both ends included (default 50)")
             ->option_text("N");
     }
+    if (!missing) return;
     app.add_option("--missing", args.missing,
                    "a point with no terrain: error (stop, exit 2; the default) or skip (leave it out, exit 1)")
         ->option_text("error|skip")

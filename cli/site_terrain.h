@@ -34,8 +34,8 @@ struct TerrainArgs {
     CLI::Option* terrain_option = nullptr;
 };
 // --terrain PATH, and with `height` --rcamsl M | --agl M; with `rule` the
-// HAAT rule (--service, --from, --to, --points) and --missing.
-void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule);
+// HAAT rule (--service, --from, --to, --points); with `missing` --missing.
+void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule, bool missing = true);
 
 bool terrain_given(const TerrainArgs& args);
 // Opens --terrain; UsageError naming it when it cannot be opened.

@@ -15,6 +15,7 @@
 
 #include "contour/radials.h"
 #include "contour/table.h"
+#include "terrain/haat.h"
 
 namespace rarovar::contour {
 
@@ -29,6 +30,13 @@ struct ContourSettings {
     std::string geojson_file;  // "" for none, and so on
     std::string kml_file;
     std::string svg_file;
+    // HAAT from terrain, when `terrain` is set: each radial's own along its
+    // azimuth, and the station's on 8 radials, by `haat_rule` with the
+    // radiation centre at `rcamsl_m`. A point with no terrain stops the run
+    // (exit 2, nothing written).
+    std::shared_ptr<const terrain::Terrain> terrain;
+    double rcamsl_m = 0.0;
+    terrain::HaatRule haat_rule;
 };
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);

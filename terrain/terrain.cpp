@@ -91,8 +91,8 @@ public:
         }
         double y = (lat - gt_[3]) / gt_[5] - 0.5;
         if (!inside(y, height_)) return {};
-        x = std::clamp(x, 0.0, double(width_ - 1));
-        y = std::clamp(y, 0.0, double(height_ - 1));
+        x = std::clamp(snapped(x), 0.0, double(width_ - 1));
+        y = std::clamp(snapped(y), 0.0, double(height_ - 1));
         const int c0 = std::min(int(x), std::max(width_ - 2, 0));
         const int r0 = std::min(int(y), std::max(height_ - 2, 0));
         const double fx = x - c0, fy = y - r0;
@@ -105,10 +105,9 @@ public:
         double z[4];
         for (int k = 0; k < 4; ++k) {
             const std::optional<double> v = b.at(cols[k], rows[k], *this);
-            // A void post counts only when it has a weight (beyond the
-            // rounding of a point that lies on a post or between two).
+            // A void post counts only when it has a weight.
             if (!v) {
-                if (w[k] > 1e-9) return {Outcome::Void, 0.0, {}};
+                if (w[k] != 0.0) return {Outcome::Void, 0.0, {}};
                 z[k] = 0.0;
             } else {
                 z[k] = *v;
@@ -133,6 +132,13 @@ public:
     const std::string& file() const { return file_; }
 
 private:
+    // A point on a post, give or take the rounding of its degrees, reads
+    // that post alone.
+    static double snapped(double post_coordinate) {
+        const double r = std::round(post_coordinate);
+        return std::fabs(post_coordinate - r) < 1e-9 ? r : post_coordinate;
+    }
+
     static bool inside(double post_coordinate, int n) {
         // Within the pixels: half a post beyond the edge posts.
         return post_coordinate >= -0.5 && post_coordinate <= n - 0.5;

@@ -155,4 +155,84 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
     EXPECT_FALSE(std::filesystem::exists(none));
 }
 
+TEST_F(TerrainCommands, ContourOnFlatTerrainIsTheContourWithThatHaat) {
+    const std::vector<std::string> station = {"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250",
+                                              "--field", "60", "--erp", "6", "--radials", "36"};
+    std::vector<std::string> typed = station, site = station;
+    typed.insert(typed.end(), {"--haat", "113", "--geojson", path("typed.geojson")});
+    site.insert(site.end(), {"--terrain", flat_, "--rcamsl", "300", "--geojson", path("site.geojson")});
+    const RunResult a = run(typed), b = run(site);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    // The same table below the title line, which names the terrain.
+    EXPECT_EQ(a.out.substr(a.out.find('\n')), b.out.substr(b.out.find('\n')));
+    EXPECT_NE(b.out.find("HAAT from terrain " + flat_ + " (RCAMSL 300 m; station HAAT 113 m on 8 radials)"),
+              std::string::npos) << b.out;
+    const auto ga = nlohmann::json::parse(read(path("typed.geojson")));
+    const auto gb = nlohmann::json::parse(read(path("site.geojson")));
+    EXPECT_EQ(ga["features"][0]["geometry"], gb["features"][0]["geometry"]);
+    EXPECT_EQ(gb["features"][0]["properties"]["station_haat_m"], 113.0);
+    EXPECT_EQ(gb["features"][0]["properties"]["rcamsl_m"], 300.0);
+    EXPECT_EQ(gb["features"][0]["properties"]["terrain"], flat_);
+}
+
+TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
+    // Rising to the east: each radial's HAAT in the contour is the one
+    // rarovar haat gives on that azimuth, and JSON carries the station's.
+    const std::string d = subdir("east");
+    write_hgt(d, 38, -79, [](double, double lon) { return 100.0 + 2400.0 * (lon + 79.0); });
+    const RunResult c = run({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
+                             "--erp", "6", "--radials", "8", "--terrain", d, "--agl", "150", "--format", "csv"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const RunResult h = run({"haat", "--lat", "38.5", "--lon", "-78.5", "--terrain", d, "--agl", "150", "--format", "json"});
+    ASSERT_EQ(h.status, 0) << h.err;
+    const auto haat = nlohmann::json::parse(h.out);
+    std::istringstream rows(c.out);
+    std::string line;
+    std::getline(rows, line);  // header
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(std::getline(rows, line));
+        const size_t c1 = line.find(','), c2 = line.find(',', c1 + 1), c3 = line.find(',', c2 + 1);
+        EXPECT_NEAR(std::stod(line.substr(c2 + 1, c3 - c2 - 1)), double(haat["radials"][i]["haat_m"]), 1e-4) << line;
+    }
+    EXPECT_LT(double(haat["radials"][2]["haat_m"]), 150.0);  // east, uphill
+    EXPECT_GT(double(haat["radials"][6]["haat_m"]), 150.0);  // west, downhill
+
+    const RunResult j = run({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
+                             "--erp", "6", "--radials", "4", "--terrain", d, "--agl", "150", "--format", "json"});
+    ASSERT_EQ(j.status, 0) << j.err;
+    const auto first = nlohmann::json::parse(j.out.substr(0, j.out.find('\n')));
+    EXPECT_NEAR(double(first["station_haat_m"]), double(haat["haat_m"]), 1e-9);
+    EXPECT_EQ(first["rcamsl_m"], 1450.0);  // 1300 m of ground at the site
+}
+
+TEST_F(TerrainCommands, ContourStopsWhereTerrainIsMissing) {
+    const std::string map = path("contour.geojson");
+    const RunResult r = run({"contour", "--lat", "38.95", "--lon", "-78.5", "--channel", "250", "--field", "60",
+                             "--erp", "6", "--terrain", flat_, "--rcamsl", "300", "--geojson", map});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("N39W079.hgt not in " + flat_), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(map));
+
+    struct Case {
+        std::vector<std::string> extra;
+        std::string says;
+    } cases[] = {
+        {{"--terrain", flat_, "--haat", "100"}, "give --terrain or --haat / --haat-file, not both"},
+        {{"--terrain", flat_}, "give the antenna's height"},
+        {{"--haat", "100", "--agl", "50"}, "--agl: needs --terrain"},
+        {{"--terrain", flat_, "--rcamsl", "100"}, "below the ground at the site"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250",
+                                         "--field", "60", "--erp", "6"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult e = run(args);
+        EXPECT_EQ(e.status, 2) << c.says;
+        EXPECT_EQ(e.out, "");
+        EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+    }
+}
+
 }  // namespace
