@@ -48,6 +48,7 @@ double wrapped(double lon) {
 }
 
 constexpr int16_t HGT_VOID = -32768;
+constexpr int STRIP = 128;  // rows read in one GDAL call
 
 // One raster's posts, read in blocks the first time a point needs them.
 // Blocks overlap by one post on their east and south sides, so that the
@@ -217,15 +218,19 @@ private:
         const size_t n = size_t(b.cols) * size_t(rows);
         std::lock_guard<std::mutex> lock(io_);  // a GDAL dataset serves one thread at a time
         QuietGdal quiet;
-        CPLErr e;
-        if (int16_) {
-            b.i16.resize(n);
-            e = GDALRasterIO(band_, GF_Read, b.col0, b.row0, b.cols, rows, b.i16.data(), b.cols, rows, GDT_Int16, 0,
-                             0);
-        } else {
-            b.f32.resize(n);
-            e = GDALRasterIO(band_, GF_Read, b.col0, b.row0, b.cols, rows, b.f32.data(), b.cols, rows, GDT_Float32,
-                             0, 0);
+        CPLErr e = CE_None;
+        if (int16_) b.i16.resize(n);
+        else b.f32.resize(n);
+        // In strips, so that GDAL's own buffers stay small beside the posts.
+        for (int r = 0; r < rows && e == CE_None; r += STRIP) {
+            const int h = std::min(STRIP, rows - r);
+            const size_t at = size_t(r) * size_t(b.cols);
+            e = int16_ ? GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.i16.data() + at, b.cols, h,
+                                      GDT_Int16, 0, 0)
+                       : GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.f32.data() + at, b.cols, h,
+                                      GDT_Float32, 0, 0);
+            // The posts are ours now: GDAL's block cache would hold them twice.
+            GDALFlushRasterCache(band_);
         }
         if (e != CE_None) {
             b.error = QuietGdal::last("read error");
