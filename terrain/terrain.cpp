@@ -71,7 +71,9 @@ public:
             throw;
         }
     }
-    ~Posts() { GDALClose(dataset_); }
+    ~Posts() {
+        if (dataset_) GDALClose(dataset_);
+    }
     Posts(const Posts&) = delete;
     Posts& operator=(const Posts&) = delete;
 
@@ -232,8 +234,16 @@ private:
             // The posts are ours now: GDAL's block cache would hold them twice.
             GDALFlushRasterCache(band_);
         }
+        const std::string error = e == CE_None ? "" : QuietGdal::last("read error");
+        // A raster read whole needs its file no more: a run over many tiles
+        // keeps no handle open for each.
+        if (blocks_.size() == 1) {
+            GDALClose(dataset_);
+            dataset_ = nullptr;
+            band_ = nullptr;
+        }
         if (e != CE_None) {
-            b.error = QuietGdal::last("read error");
+            b.error = error;
             std::vector<int16_t>().swap(b.i16);
             std::vector<float>().swap(b.f32);
             return;
@@ -242,8 +252,8 @@ private:
     }
 
     std::string file_;
-    GDALDatasetH dataset_ = nullptr;
-    GDALRasterBandH band_ = nullptr;
+    mutable GDALDatasetH dataset_ = nullptr;  // closed once a raster read whole is in memory
+    mutable GDALRasterBandH band_ = nullptr;
     int width_ = 0, height_ = 0;
     std::array<double, 6> gt_{};
     std::optional<double> nodata_;
