@@ -17,7 +17,7 @@ struct RunResult {
     std::string out, err;
 };
 
-RunResult run(std::vector<std::string> args) {
+RunResult command(std::vector<std::string> args) {
     args.insert(args.begin(), "rarovar");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -27,10 +27,10 @@ RunResult run(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-class TerrainCommands : public TempDir {
+class TerrainCommands : public TileDir {
 protected:
     void SetUp() override {
-        TempDir::SetUp();
+        TileDir::SetUp();
         flat_ = subdir("flat");
         write_hgt(flat_, 38, -79, [](double, double) { return 187.0; });
     }
@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(TerrainCommands, HaatInEachFormat) {
-    const RunResult text = run({"haat", "--lat", "38-30-00N", "--lon", "78-30-00W", "--agl", "45", "--terrain", flat_,
+    const RunResult text = command({"haat", "--lat", "38-30-00N", "--lon", "78-30-00W", "--agl", "45", "--terrain", flat_,
                           "--radials", "4"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.err, "");
@@ -53,12 +53,12 @@ TEST_F(TerrainCommands, HaatInEachFormat) {
                             "      270.0              187.0      45.0           50\n"
                             "HAAT 45.0 m, the mean of 4 radials\n");
 
-    const RunResult csv = run({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
+    const RunResult csv = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
                          "--azimuths", "10,200", "--format", "csv", "--service", "tv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out, "azimuth_deg,average_terrain_m,haat_m,points_used\n10.0,187.0,113.2,50\n200.0,187.0,113.2,50\n");
 
-    const RunResult json = run({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
+    const RunResult json = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
                           "--format", "json", "--points", "7"});
     EXPECT_EQ(json.status, 0) << json.err;
     const auto j = nlohmann::json::parse(json.out);
@@ -74,7 +74,7 @@ TEST_F(TerrainCommands, MissingTerrainStopsOrIsCounted) {
     // 0.05 degree south of a tile that is not there.
     const std::vector<std::string> site = {"haat", "--lat", "38.95", "--lon", "-78.5", "--rcamsl", "300",
                                            "--terrain", flat_, "--format", "csv"};
-    const RunResult stop = run(site);
+    const RunResult stop = command(site);
     EXPECT_EQ(stop.status, 2);
     EXPECT_EQ(stop.out, "");
     EXPECT_NE(stop.err.find(": N39W079.hgt not in " + flat_ + "\n"), std::string::npos) << stop.err;
@@ -82,13 +82,13 @@ TEST_F(TerrainCommands, MissingTerrainStopsOrIsCounted) {
 
     std::vector<std::string> skip = site;
     skip.insert(skip.end(), {"--missing", "skip", "--azimuths", "0,90"});
-    const RunResult left = run(skip);
+    const RunResult left = command(skip);
     EXPECT_EQ(left.status, 1);
     EXPECT_EQ(left.out, "azimuth_deg,average_terrain_m,haat_m,points_used\n0.0,187.0,113.0,10\n90.0,187.0,113.0,50\n");
     EXPECT_NE(left.err.find("40 points with no terrain left out"), std::string::npos) << left.err;
 
     // A radial with no point on the terrain has no HAAT.
-    const RunResult none = run({"haat", "--lat", "38.95", "--lon", "-78.5", "--rcamsl", "300", "--terrain", flat_,
+    const RunResult none = command({"haat", "--lat", "38.95", "--lon", "-78.5", "--rcamsl", "300", "--terrain", flat_,
                           "--missing", "skip", "--azimuths", "0", "--from", "10", "--format", "json"});
     EXPECT_EQ(none.status, 1);
     const auto j = nlohmann::json::parse(none.out);
@@ -117,7 +117,7 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
         for (size_t i = 0; i < ok.size(); i += 2)
             if (ok[i] != c.option) args.insert(args.end(), {ok[i], ok[i + 1]});
         args.insert(args.end(), {c.option, c.value});
-        const RunResult r = run(args);
+        const RunResult r = command(args);
         EXPECT_EQ(r.status, 2) << c.option << " " << c.value;
         EXPECT_EQ(r.out, "") << c.option;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -127,7 +127,7 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
 TEST_F(TerrainCommands, ProfileTableAndChart) {
     const std::string d = subdir("north");
     write_hgt(d, 38, -79, [](double lat, double) { return 100.0 + 1200.0 * (lat - 38.0); });
-    const RunResult csv = run({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "180", "--terrain", d, "--to", "2",
+    const RunResult csv = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "180", "--terrain", d, "--to", "2",
                          "--step", "1"});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out,
@@ -137,7 +137,7 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
               "2.000,38.481983,-78.500000,678.4\n");
 
     const std::string svg = path("profile.svg");
-    const RunResult chart = run({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--agl",
+    const RunResult chart = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--agl",
                            "50", "--svg", svg, "--format", "json"});
     EXPECT_EQ(chart.status, 0) << chart.err;
     EXPECT_EQ(nlohmann::json::parse(chart.out)["points"].size(), 161u);  // 0 to 16 km every 0.1 km
@@ -149,7 +149,7 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
 
     // Stopped by a missing tile: no chart written.
     const std::string none = path("none.svg");
-    const RunResult stop = run({"profile", "--lat", "38.99", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", none});
+    const RunResult stop = command({"profile", "--lat", "38.99", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", none});
     EXPECT_EQ(stop.status, 2);
     EXPECT_EQ(stop.out, "");
     EXPECT_FALSE(std::filesystem::exists(none));
@@ -161,7 +161,7 @@ TEST_F(TerrainCommands, ContourOnFlatTerrainIsTheContourWithThatHaat) {
     std::vector<std::string> typed = station, site = station;
     typed.insert(typed.end(), {"--haat", "113", "--geojson", path("typed.geojson")});
     site.insert(site.end(), {"--terrain", flat_, "--rcamsl", "300", "--geojson", path("site.geojson")});
-    const RunResult a = run(typed), b = run(site);
+    const RunResult a = command(typed), b = command(site);
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     // The same table below the title line, which names the terrain.
@@ -181,10 +181,10 @@ TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
     // rarovar haat gives on that azimuth, and JSON carries the station's.
     const std::string d = subdir("east");
     write_hgt(d, 38, -79, [](double, double lon) { return 100.0 + 2400.0 * (lon + 79.0); });
-    const RunResult c = run({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
+    const RunResult c = command({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
                              "--erp", "6", "--radials", "8", "--terrain", d, "--agl", "150", "--format", "csv"});
     ASSERT_EQ(c.status, 0) << c.err;
-    const RunResult h = run({"haat", "--lat", "38.5", "--lon", "-78.5", "--terrain", d, "--agl", "150", "--format", "json"});
+    const RunResult h = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--terrain", d, "--agl", "150", "--format", "json"});
     ASSERT_EQ(h.status, 0) << h.err;
     const auto haat = nlohmann::json::parse(h.out);
     std::istringstream rows(c.out);
@@ -198,7 +198,7 @@ TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
     EXPECT_LT(double(haat["radials"][2]["haat_m"]), 150.0);  // east, uphill
     EXPECT_GT(double(haat["radials"][6]["haat_m"]), 150.0);  // west, downhill
 
-    const RunResult j = run({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
+    const RunResult j = command({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
                              "--erp", "6", "--radials", "4", "--terrain", d, "--agl", "150", "--format", "json"});
     ASSERT_EQ(j.status, 0) << j.err;
     const auto first = nlohmann::json::parse(j.out.substr(0, j.out.find('\n')));
@@ -208,7 +208,7 @@ TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
 
 TEST_F(TerrainCommands, ContourStopsWhereTerrainIsMissing) {
     const std::string map = path("contour.geojson");
-    const RunResult r = run({"contour", "--lat", "38.95", "--lon", "-78.5", "--channel", "250", "--field", "60",
+    const RunResult r = command({"contour", "--lat", "38.95", "--lon", "-78.5", "--channel", "250", "--field", "60",
                              "--erp", "6", "--terrain", flat_, "--rcamsl", "300", "--geojson", map});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -228,7 +228,7 @@ TEST_F(TerrainCommands, ContourStopsWhereTerrainIsMissing) {
         std::vector<std::string> args = {"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250",
                                          "--field", "60", "--erp", "6"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const RunResult e = run(args);
+        const RunResult e = command(args);
         EXPECT_EQ(e.status, 2) << c.says;
         EXPECT_EQ(e.out, "");
         EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;

@@ -19,7 +19,7 @@ using namespace terrain_files;
 // Whole metres at every 3-arc-second post from 37 N 79 W to 39 N 77 W.
 double plane(double lat, double lon) { return 100.0 + 1200.0 * (lat - 37.0) + 2400.0 * (lon + 79.0); }
 
-class TileElevation : public TempDir {};
+class TileElevation : public TileDir {};
 
 TEST_F(TileElevation, FourTilesMeetingGiveOnePlane) {
     const std::string d = subdir("tiles");
@@ -108,7 +108,7 @@ TEST_F(TileElevation, ManyThreadsOnOneFreshTerrain) {
     EXPECT_EQ(wrong, 0);
 }
 
-class RasterElevation : public TempDir {};
+class RasterElevation : public TileDir {};
 
 TEST_F(RasterElevation, GeoTiffAndVrtMosaic) {
     // Two GeoTIFFs of 0.01-degree pixels side by side, and a VRT of both.

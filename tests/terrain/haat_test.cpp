@@ -23,7 +23,7 @@ std::vector<double> distances(const HaatRule& r) {
     return d;
 }
 
-class Haat : public TempDir {};
+class Haat : public TileDir {};
 
 TEST_F(Haat, RulesOfTheServices) {
     const HaatRule fm = HaatRule::for_service(Service::FM), tv = HaatRule::for_service(Service::TV);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../contour/temp_dir.h"
 #include "terrain/terrain.h"
 
 namespace terrain_files {
@@ -101,28 +102,15 @@ inline double normal_radius_km(double lat_deg) {
     return a / std::sqrt(1 - e2 * s * s);
 }
 
-class TempDir : public ::testing::Test {
+// A fresh directory for one test's files (the contour tests' own), with
+// folders of tiles in it.
+class TileDir : public ::TempDir {
 protected:
-    void SetUp() override {
-        std::string t = (std::filesystem::temp_directory_path() / "terrain-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir_ = t;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string dir() const { return dir_.string(); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string subdir(const std::string& name) const {
         std::filesystem::create_directories(dir_ / name);
         return path(name);
     }
-    static std::string read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::filesystem::path dir_;
 };
 
 }  // namespace terrain_files
