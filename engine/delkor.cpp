@@ -10,6 +10,12 @@
 #include "engine/working_tables.h"
 #include "interp/itplbv.h"
 
+using rarovar::checked_div;
+using rarovar::checked_log10;
+using rarovar::checked_pow;
+using rarovar::checked_sqrt;
+using rarovar::write_formatted;
+
 int16_t band_of(int16_t CHANNEL) {
     if (CHANNEL >= 7 && CHANNEL <= 13) return BAND_HIGH_VHF;
     if (CHANNEL >= 14 && CHANNEL <= 83) return BAND_UHF;

@@ -7,6 +7,9 @@
 #include "engine/delkor.h"
 #include "engine/working_tables.h"
 
+using rarovar::checked_div;
+using rarovar::checked_log10;
+
 namespace {
 
 constexpr int16_t NSWEEP = 201;

@@ -7,6 +7,8 @@
 #include "runtime/format.h"
 #include "terminal/screen.h"
 
+namespace rarovar {
+
 namespace {
 
 void paint_rows(int16_t first_row, int16_t last_row, int16_t attribute) {
@@ -122,3 +124,5 @@ void write_prompt(std::string_view prompt_format) {
   set_cursor(0, ENTRY_ROW);
   write_formatted(prompt_format);
 }
+
+}  // namespace rarovar

@@ -9,6 +9,8 @@
 #include "runtime/format.h"
 #include "terminal/line_input.h"
 
+namespace rarovar {
+
 namespace {
 
 // Blank, plus, minus, point and the ten digits. Blanks become zeros.
@@ -77,3 +79,5 @@ void GETNUM(float& value, const float& low, const float& high, int16_t& status) 
   value = number;
   status = 0;
 }
+
+}  // namespace rarovar

@@ -9,6 +9,6 @@
 
 int main(int argc, char** argv) {
   if (argc > 1) return rarovar::cli::run_command_line(argc, argv, {std::cin, std::cout, std::cerr});
-  set_backend(open_terminal_backend());
-  run_program();
+  rarovar::set_backend(rarovar::open_terminal_backend());
+  rarovar::run_program();
 }

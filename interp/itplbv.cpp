@@ -17,6 +17,8 @@
 #include "runtime/format.h"
 #include "interp/itplbv_internal.h"
 
+using rarovar::write_formatted;
+
 namespace {
 
 // Corner columns L, R and rows B, T; V is the virtual column or row that

@@ -1,6 +1,8 @@
 // The character value: characters held inline, a length that reads set.
 #include "runtime/charvalue.h"
 
+namespace rarovar {
+
 CharValue::CharValue(int16_t capacity)
     : capacity_(capacity < 0 ? 0 : capacity > MAX_CAPACITY ? MAX_CAPACITY : capacity) {}
 
@@ -19,3 +21,5 @@ void CharValue::set_length(int16_t length) {
 }
 
 bool operator==(const CharValue& a, const CharValue& b) { return a.view() == b.view(); }
+
+}  // namespace rarovar

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace rarovar {
+
 class CharValue {
  public:
   static constexpr int16_t MAX_CAPACITY = 128;
@@ -28,3 +30,5 @@ class CharValue {
   int16_t length_ = 0;
   char chars_[MAX_CAPACITY] = {};
 };
+
+}  // namespace rarovar

@@ -8,6 +8,8 @@
 
 #include "runtime/report.h"
 
+namespace rarovar {
+
 namespace {
 
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
@@ -105,3 +107,5 @@ int16_t checked_to_int(float x, uint16_t location) {
   arithmetic_error_report("conversion error.", location);
   return x >= 32768.0f ? INT16_MAX : INT16_MIN;
 }
+
+}  // namespace rarovar

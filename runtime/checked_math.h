@@ -5,6 +5,8 @@
 // console 04xxh.
 #include <cstdint>
 
+namespace rarovar {
+
 // Runtime report 106 (and the end of the program) for x <= 0.
 float checked_log10(float x, uint16_t location);
 // Runtime report 107 for x < 0; the square root of 0 is 0.
@@ -24,3 +26,5 @@ int16_t checked_idiv(int16_t a, int16_t b, uint16_t location);
 // Real to 16-bit integer by truncation; "conversion error." and 32767 or
 // -32768 when out of range.
 int16_t checked_to_int(float x, uint16_t location);
+
+}  // namespace rarovar

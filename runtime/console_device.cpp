@@ -1,6 +1,8 @@
 // The console device in use, and the one that drops everything.
 #include "runtime/console_device.h"
 
+namespace rarovar {
+
 namespace {
 
 class NoConsole final : public ConsoleDevice {
@@ -17,3 +19,5 @@ ConsoleDevice* current = &no_console;
 void set_console_device(ConsoleDevice* device) { current = device != nullptr ? device : &no_console; }
 
 ConsoleDevice& console_device() { return *current; }
+
+}  // namespace rarovar

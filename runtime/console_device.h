@@ -5,6 +5,8 @@
 // the ways out just end the process, as a library caller wants.
 #include <cstdint>
 
+namespace rarovar {
+
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
@@ -21,3 +23,5 @@ ConsoleDevice& console_device();
 
 // One character to the console device.
 inline void console_put(int16_t character) { console_device().teletype(character); }
+
+}  // namespace rarovar

@@ -1,6 +1,8 @@
 #pragma once
 // The decimal text of an integer, shared by the I field and the reports.
 
+namespace rarovar::detail {
+
 // Writes value in decimal, "-" first when negative, into out (at least 12
 // characters); returns the number of characters.
 inline int decimal_text(int value, char* out) {
@@ -16,3 +18,5 @@ inline int decimal_text(int value, char* out) {
   while (n > 0) out[len++] = digits[--n];
   return len;
 }
+
+}  // namespace rarovar::detail

@@ -7,6 +7,8 @@
 
 #include "runtime/charvalue.h"
 
+namespace rarovar {
+
 // One value for an I item (16-bit integer) or an F/E item (32-bit real).
 class FormatValue {
  public:
@@ -36,3 +38,5 @@ void write_formatted(std::string_view format,
 // smallest normal single-precision value gives 0 after the "floating
 // underflow." arithmetic report.
 bool read_internal(const CharValue& source, std::string_view format, float& target);
+
+}  // namespace rarovar

@@ -2,6 +2,8 @@
 // items, "/" standing by itself, blanks ignored outside literals and H texts.
 #include "runtime/format_items.h"
 
+namespace rarovar {
+
 FormatReader::FormatReader(std::string_view format) : text_(format) {
   if (peek() == '(') ++pos_;
 }
@@ -111,3 +113,5 @@ FormatItem FormatReader::next() {
   item.kind = FormatItem::CLOSE;
   return item;
 }
+
+}  // namespace rarovar

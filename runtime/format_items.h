@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace rarovar {
+
 struct FormatItem {
   enum Kind {
     LITERAL,    // 'text'; text holds the characters between the quotes, doubled quotes kept
@@ -43,3 +45,5 @@ class FormatReader {
   bool closed_ = false;
   FormatItem::Kind close_kind_ = FormatItem::CLOSE;
 };
+
+}  // namespace rarovar

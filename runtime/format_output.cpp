@@ -8,6 +8,8 @@
 #include "runtime/format.h"
 #include "runtime/format_items.h"
 
+namespace rarovar {
+
 namespace {
 
 // One record being written: the first character produced is its carriage
@@ -65,7 +67,7 @@ void put_justified(Record& rec, const char* text, int len, int w) {
 // Iw.
 void put_integer(Record& rec, int value, int w) {
   char text[12];
-  put_justified(rec, text, decimal_text(value, text), w);
+  put_justified(rec, text, detail::decimal_text(value, text), w);
 }
 
 // The exact decimal digits of |x| (finite): every float has a terminating
@@ -249,3 +251,5 @@ void write_formatted(std::string_view format, std::initializer_list<FormatValue>
     }
   }
 }
+
+}  // namespace rarovar

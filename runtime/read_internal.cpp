@@ -8,6 +8,8 @@
 #include "runtime/format_items.h"
 #include "runtime/report.h"
 
+namespace rarovar {
+
 namespace {
 
 constexpr uint16_t LOC_CONVERSION_UNDERFLOW = 0x0402;
@@ -121,3 +123,5 @@ bool read_internal(const CharValue& source, std::string_view format, float& targ
   target = value;
   return true;
 }
+
+}  // namespace rarovar

@@ -8,6 +8,8 @@
 #include "runtime/console_device.h"
 #include "runtime/digits.h"
 
+namespace rarovar {
+
 namespace {
 
 ExitHook exit_hook = nullptr;
@@ -29,7 +31,7 @@ void put_hex4(uint16_t value) {
 
 void put_decimal(int value) {
   char text[12];
-  put_text(std::string_view(text, decimal_text(value, text)));
+  put_text(std::string_view(text, detail::decimal_text(value, text)));
 }
 
 void put_location_line(uint16_t location) {
@@ -105,3 +107,5 @@ void runtime_error_stop(int16_t code, uint16_t location, int16_t unit) {
   put_line("**** END RUNTIME ERROR INFORMATION.                  ****");
   end_program();
 }
+
+}  // namespace rarovar

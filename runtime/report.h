@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace rarovar {
+
 // Ends the program at once with exit status 0; writes nothing.
 [[noreturn]] void stop_program();
 
@@ -21,3 +23,5 @@ void arithmetic_error_report(std::string_view message, uint16_t location);
 struct ProgramExit {};
 using ExitHook = void (*)();
 void set_exit_hook(ExitHook hook);
+
+}  // namespace rarovar

@@ -2,6 +2,8 @@
 #include "terminal/backend.h"
 #include "terminal/headless.h"
 
+namespace rarovar {
+
 namespace {
 HeadlessBackend default_backend;
 ConsoleBackend* current = &default_backend;
@@ -22,3 +24,5 @@ void HeadlessBackend::line_starting() {
   if (before_line != nullptr) before_line(context, lines_read_);
   ++lines_read_;
 }
+
+}  // namespace rarovar

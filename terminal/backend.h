@@ -2,6 +2,8 @@
 // Where keystrokes come from and where the screen model is shown.
 #include <cstdint>
 
+namespace rarovar {
+
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
@@ -25,3 +27,5 @@ class ConsoleBackend {
 // is used.
 void set_backend(ConsoleBackend* backend);
 ConsoleBackend& backend();
+
+}  // namespace rarovar

@@ -6,6 +6,8 @@
 
 #include "terminal/backend.h"
 
+namespace rarovar {
+
 class HeadlessBackend : public ConsoleBackend {
  public:
   explicit HeadlessBackend(std::string_view script = {});
@@ -26,3 +28,5 @@ class HeadlessBackend : public ConsoleBackend {
   size_t pos_ = 0;
   int lines_read_ = 0;
 };
+
+}  // namespace rarovar

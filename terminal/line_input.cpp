@@ -7,6 +7,8 @@
 #include "terminal/backend.h"
 #include "terminal/screen.h"
 
+namespace rarovar {
+
 namespace {
 
 constexpr int16_t MAX_LINE = 126;
@@ -268,3 +270,5 @@ void read_formatted(std::string_view format, CharValue& target) {
     return;
   }
 }
+
+}  // namespace rarovar

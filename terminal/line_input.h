@@ -5,6 +5,8 @@
 
 #include "runtime/charvalue.h"
 
+namespace rarovar {
+
 // Line input with echo at the cursor, Backspace (08h or 7Fh), Enter (CR or
 // LF, echoed as CR LF); at most 126 characters, and fewer than capacity.
 // The echo never leaves the row it starts on: a character is refused once
@@ -21,3 +23,5 @@ int16_t read_line(char* line, int16_t capacity);
 // rest of the line is discarded. Ctrl-Z in the line ends the program with
 // the "ENDFILE ON UNIT" runtime report.
 void read_formatted(std::string_view format, CharValue& target);
+
+}  // namespace rarovar

@@ -4,6 +4,8 @@
 #include "runtime/console_device.h"
 #include "terminal/backend.h"
 
+namespace rarovar {
+
 namespace {
 
 Cell cells[SCREEN_ROWS][SCREEN_COLS] = {};
@@ -95,3 +97,5 @@ const Cell& screen_cell(int16_t column, int16_t row) {
 
 int16_t cursor_column() { return cur_col; }
 int16_t cursor_row() { return cur_row; }
+
+}  // namespace rarovar

@@ -5,6 +5,8 @@
 // wait.
 #include <cstdint>
 
+namespace rarovar {
+
 constexpr int16_t SCREEN_COLS = 80;
 constexpr int16_t SCREEN_ROWS = 25;
 
@@ -34,3 +36,5 @@ void tty_put(int16_t character);
 const Cell& screen_cell(int16_t column, int16_t row);
 int16_t cursor_column();
 int16_t cursor_row();
+
+}  // namespace rarovar

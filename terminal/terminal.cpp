@@ -20,6 +20,8 @@
 
 #include "terminal/screen.h"
 
+namespace rarovar {
+
 namespace {
 
 // The sequences, named by what they do.
@@ -445,3 +447,5 @@ ConsoleBackend* open_terminal_backend() {
   }
   return &terminal;
 }
+
+}  // namespace rarovar

@@ -23,7 +23,11 @@
 //   the raw modes are taken again and the whole screen is redrawn at once.
 #include "terminal/backend.h"
 
+namespace rarovar {
+
 // Opens the terminal back end on standard input and output, and makes
 // sure the terminal is given back as it was found on every way out
 // (normal exit, runtime report, SIGINT, SIGTERM, SIGHUP).
 ConsoleBackend* open_terminal_backend();
+
+}  // namespace rarovar

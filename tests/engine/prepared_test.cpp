@@ -15,6 +15,8 @@
 #include "engine/prepared.h"
 #include "interp/itplbv_internal.h"
 
+using namespace rarovar;
+
 namespace {
 
 struct Args {

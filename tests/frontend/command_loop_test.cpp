@@ -9,6 +9,8 @@
 #include "frontend/form.h"
 #include "program_run.h"
 
+using namespace rarovar;
+
 namespace {
 
 using Prompts = std::vector<std::string>;

@@ -8,6 +8,8 @@
 #include "terminal/headless.h"
 #include "frontend/getnum.h"
 
+using namespace rarovar;
+
 namespace {
 
 constexpr float UNTOUCHED = -777.0f;

@@ -15,6 +15,8 @@
 #include "frontend/program.h"
 #include "tests/terminal/screen_text.h"
 
+namespace rarovar {
+
 inline bool screen_shows(std::string_view text) {
   for (int row = 0; row < SCREEN_ROWS; ++row) {
     if (row_text(row).find(text) != std::string::npos) return true;
@@ -82,3 +84,5 @@ inline void expect_starting_parameters() {
 
 inline const std::string MENU =
     "ENTER <1>CURVE <2>FIND <3>CHAN <4>HAAT <5>POWER <6>DIST/FLD <Q>QUIT:";
+
+}  // namespace rarovar

@@ -8,6 +8,8 @@
 #include "frontend/form.h"
 #include "program_run.h"
 
+using namespace rarovar;
+
 namespace {
 
 using ScreenForm = ProgramRun;

@@ -14,6 +14,8 @@
 #include "terminal/screen.h"
 #include "fuzz_support.h"
 
+using namespace rarovar;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_exit_hook(&abort_on_exit);
     std::vector<std::string> args{"rarovar"};

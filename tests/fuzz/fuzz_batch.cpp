@@ -15,6 +15,8 @@
 #include "terminal/screen.h"
 #include "fuzz_support.h"
 
+using namespace rarovar;
+
 using rarovar::cli::CsvReader;
 using rarovar::cli::CsvRecord;
 

@@ -18,6 +18,8 @@
 #include "engine/delkor.h"
 #include "fuzz_support.h"
 
+using namespace rarovar;
+
 namespace {
 
 constexpr float TINY = std::numeric_limits<float>::denorm_min();

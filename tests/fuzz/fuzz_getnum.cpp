@@ -20,6 +20,8 @@
 #include "fuzz_support.h"
 #include "wraps.h"
 
+using namespace rarovar;
+
 namespace {
 
 struct Bounds {

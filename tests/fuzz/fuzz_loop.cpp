@@ -22,6 +22,8 @@
 #include "fuzz_support.h"
 #include "wraps.h"
 
+using namespace rarovar;
+
 namespace {
 
 constexpr uint8_t BAND = 112, BODY = 30, ALERT = 64;

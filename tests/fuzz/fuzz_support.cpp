@@ -7,6 +7,8 @@
 #include "runtime/report.h"
 #include "terminal/screen.h"
 
+using namespace rarovar;
+
 std::string row_text(int16_t row) {
   std::string text;
   for (int16_t col = 0; col < SCREEN_COLS; ++col) text += static_cast<char>(screen_cell(col, row).ch);

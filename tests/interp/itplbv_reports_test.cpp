@@ -8,6 +8,8 @@
 #include "terminal/screen.h"
 #include "interp/itplbv.h"
 
+using namespace rarovar;
+
 namespace {
 
 std::string screen_row(int row) {

@@ -3,6 +3,8 @@
 
 #include "runtime/charvalue.h"
 
+using namespace rarovar;
+
 namespace {
 
 CharValue make(int16_t capacity, std::string_view text) {

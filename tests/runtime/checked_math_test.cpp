@@ -11,6 +11,8 @@
 #include "terminal/screen.h"
 #include "tests/terminal/screen_text.h"
 
+using namespace rarovar;
+
 namespace {
 
 constexpr float INF = std::numeric_limits<float>::infinity();

@@ -10,6 +10,8 @@
 #include "terminal/screen.h"
 #include "tests/terminal/screen_text.h"
 
+using namespace rarovar;
+
 namespace {
 
 CharValue text_value(std::string_view text) {

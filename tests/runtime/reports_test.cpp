@@ -10,6 +10,8 @@
 #include "terminal/screen.h"
 #include "tests/terminal/screen_text.h"
 
+using namespace rarovar;
+
 namespace {
 
 // Records the order in which the way out treats the back end.

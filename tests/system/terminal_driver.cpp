@@ -11,6 +11,8 @@
 #include "terminal/terminal.h"
 #include "terminal/line_input.h"
 
+using namespace rarovar;
+
 namespace {
 
 constexpr int16_t PROMPT_ROW = 23;

@@ -13,6 +13,8 @@
 #include "screen_text.h"
 #include "terminal/line_input.h"
 
+using namespace rarovar;
+
 namespace {
 
 constexpr int ROW = 23;

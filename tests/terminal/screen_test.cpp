@@ -4,6 +4,8 @@
 #include "terminal/screen.h"
 #include "screen_text.h"
 
+using namespace rarovar;
+
 namespace {
 
 class ScreenTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include "terminal/screen.h"
 
+namespace rarovar {
+
 // Characters of columns first..last (inclusive) of one row.
 inline std::string row_text(int row, int first = 0, int last = SCREEN_COLS - 1) {
   std::string s;
@@ -17,3 +19,5 @@ inline std::string row_trimmed(int row) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
+
+}  // namespace rarovar
