@@ -40,6 +40,21 @@ TEST_F(TileElevation, FourTilesMeetingGiveOnePlane) {
     }
 }
 
+TEST_F(TileElevation, AcrossTheAntimeridian) {
+    // S17E179 and S17W180 meet at 180 degrees; the ground rises north only.
+    const std::string d = subdir("fiji");
+    auto north = [](double lat, double) { return 100.0 + 1200.0 * (lat + 17.0); };
+    write_hgt(d, -17, 179, north);
+    write_hgt(d, -17, -180, north);
+    const auto t = Terrain::open(d);
+    for (const double lon : {179.5, 179.99999, 180.0, -180.0, -179.99999, -179.5, 540.0})
+        EXPECT_NEAR(*t->elevation_m(-16.5, lon), north(-16.5, lon), 1e-6) << lon;
+    // Alone, the eastern tile still serves 180 on its edge.
+    const std::string e = subdir("east");
+    write_hgt(e, -17, 179, north);
+    EXPECT_NEAR(*Terrain::open(e)->elevation_m(-16.25, -180.0), north(-16.25, 0), 1e-6);
+}
+
 TEST_F(TileElevation, MissingTileNamesTheTileAndTheDirectory) {
     const std::string d = subdir("tiles");
     write_hgt(d, 38, -79, plane);
