@@ -311,14 +311,18 @@ public:
             int lat = 0, lon = 0;
             if (!parse_tile_name(name, lat, lon)) continue;
             std::unique_ptr<Tile>& slot = tiles_[index(lat, lon)];
-            if (slot) throw TerrainError(path + " holds two files for tile " + slot->name + ": " + name);
+            // The tile as it was unzipped serves before its archive.
+            const bool zipped = name.size() > 11;
+            if (slot && zipped && slot->name.size() == 11) continue;
+            if (slot && zipped == (slot->name.size() > 11))
+                throw TerrainError(path + " holds two files for one tile: " + slot->name + " and " + name);
             slot = std::make_unique<Tile>();
             slot->name = name;
             slot->file = it->path().string();
         }
         if (ec) throw TerrainError(path + " could not be listed: " + ec.message());
         if (std::none_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return bool(t); }))
-            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt)");
+            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip)");
     }
 
     std::optional<double> elevation_m(double lat, double lon) const override {
@@ -380,12 +384,17 @@ private:
         return t;
     }
 
-    // "N37W079.hgt" (any case) -> 37, -79.
+    // "N37W079.hgt" (any case) -> 37, -79; also the tile zipped as it is
+    // distributed, "N37W079.hgt.zip" or "N37W079.SRTMGL1.hgt.zip" (GDAL
+    // reads inside the archive).
     static bool parse_tile_name(const std::string& name, int& lat, int& lon) {
-        if (name.size() != 11) return false;
+        if (name.size() < 11) return false;
         std::string u;
         for (char c : name) u += char(std::toupper((unsigned char)c));
-        if ((u[0] != 'N' && u[0] != 'S') || (u[3] != 'E' && u[3] != 'W') || u.substr(7) != ".HGT") return false;
+        const std::string rest = u.substr(7);
+        if (rest != ".HGT" && rest != ".HGT.ZIP" && rest != ".SRTMGL1.HGT.ZIP" && rest != ".SRTMGL3.HGT.ZIP")
+            return false;
+        if ((u[0] != 'N' && u[0] != 'S') || (u[3] != 'E' && u[3] != 'W')) return false;
         for (int i : {1, 2, 4, 5, 6})
             if (!std::isdigit((unsigned char)u[size_t(i)])) return false;
         lat = std::stoi(u.substr(1, 2)) * (u[0] == 'S' ? -1 : 1);

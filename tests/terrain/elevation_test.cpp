@@ -55,6 +55,24 @@ TEST_F(TileElevation, AcrossTheAntimeridian) {
     EXPECT_NEAR(*Terrain::open(e)->elevation_m(-16.25, -180.0), north(-16.25, 0), 1e-6);
 }
 
+TEST_F(TileElevation, ZippedTilesAsDistributed) {
+    const std::string d = subdir("zipped");
+    write_hgt(d, 37, -79, plane, {}, ".SRTMGL3.hgt.zip");
+    write_hgt(d, 38, -79, plane, {}, ".hgt.zip");
+    write_hgt(d, 38, -79, [](double, double) { return 5.0; });  // unzipped beside its archive: it serves
+    const auto t = Terrain::open(d);
+    EXPECT_NEAR(*t->elevation_m(37.3, -78.2), plane(37.3, -78.2), 1e-6);
+    EXPECT_EQ(*t->elevation_m(38.3, -78.2), 5.0);
+
+    write_hgt(d, 37, -79, plane, {}, ".hgt.zip");  // two archives of one tile
+    try {
+        Terrain::open(d);
+        ADD_FAILURE() << "opened";
+    } catch (const TerrainError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds two files for one tile"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(TileElevation, MissingTileNamesTheTileAndTheDirectory) {
     const std::string d = subdir("tiles");
     write_hgt(d, 38, -79, plane);

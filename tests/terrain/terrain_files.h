@@ -4,6 +4,7 @@
 // written with GDAL's API, from a function of latitude and longitude whose
 // value is known everywhere.
 #include <gdal.h>
+#include <cpl_vsi.h>
 #include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
@@ -28,9 +29,11 @@ using Surface = std::function<double(double lat, double lon)>;
 constexpr int HGT3 = 1201;  // posts a side of a 3-arc-second tile
 
 // Writes the tile whose south-west corner is (lat0, lon0) into `dir`, each
-// post rounded to a whole metre; `void_post(lat, lon)` marks voids.
+// post rounded to a whole metre; `void_post(lat, lon)` marks voids. With a
+// `zip_suffix` (".hgt.zip", ".SRTMGL3.hgt.zip") the tile is zipped.
 inline std::string write_hgt(const std::string& dir, int lat0, int lon0, const Surface& z,
-                             const std::function<bool(double, double)>& void_post = {}) {
+                             const std::function<bool(double, double)>& void_post = {},
+                             const std::string& zip_suffix = "") {
     const std::string name = rarovar::terrain::tile_name(lat0 + 0.5, lon0 + 0.5);
     const std::string path = dir + "/" + name;
     std::vector<unsigned char> bytes(size_t(HGT3) * HGT3 * 2);
@@ -46,8 +49,18 @@ inline std::string write_hgt(const std::string& dir, int lat0, int lon0, const S
             bytes[k + 1] = uint8_t(u & 0xff);
         }
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    if (zip_suffix.empty()) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+    // Zipped as distributed: N38W079.SRTMGL3.hgt.zip holding N38W079.hgt.
+    const std::string zip = dir + "/" + name.substr(0, 7) + zip_suffix;
+    VSILFILE* f = VSIFOpenL(("/vsizip/" + zip + "/" + name).c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    VSIFWriteL(bytes.data(), 1, bytes.size(), f);
+    VSIFCloseL(f);
+    return zip;
 }
 
 // A Float32 GeoTIFF of `cols` x `rows` pixels of `pixel_deg` from the

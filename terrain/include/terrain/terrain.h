@@ -1,7 +1,8 @@
 #pragma once
 // Terrain elevation from a digital elevation model: a directory of 1- or
 // 3-arc-second tiles named by their south-west corner (N37W079.hgt, 16-bit
-// big-endian posts, -32768 for a void), or one raster that GDAL opens
+// big-endian posts, -32768 for a void; or zipped as distributed,
+// N37W079.hgt.zip, N37W079.SRTMGL1.hgt.zip), or one raster that GDAL opens
 // (GeoTIFF, Cloud-Optimised GeoTIFF, a VRT mosaic) in geographic
 // coordinates, longitude and latitude on any datum (WGS84, NAD83, ...).
 //
