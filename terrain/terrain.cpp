@@ -120,7 +120,7 @@ public:
                 {}};
     }
 
-    // "37.0 N to 38.0 N, 79.0 W to 78.0 W": the extent of the pixels.
+    // "37.0000 N to 38.0000 N, 79.0000 W to 78.0000 W": the pixels' extent.
     std::string extent_text() const {
         const double x0 = gt_[0], x1 = gt_[0] + gt_[1] * width_;
         const double y0 = gt_[3], y1 = gt_[3] + gt_[5] * height_;
@@ -168,7 +168,7 @@ private:
             const char* auth = OSRGetAuthorityName(srs, nullptr);
             std::string crs = name ? name : "unnamed";
             if (auth && code) crs += std::string(", ") + auth + ":" + code;
-            throw TerrainError(file_ + " is in a projected coordinate system (" + crs +
+            throw TerrainError(file_ + (OSRIsProjected(srs) ? " is in a projected coordinate system (" : " is in a coordinate system that is not geographic (") + crs +
                                "); terrain must be in geographic coordinates (longitude, latitude): "
                                "gdalwarp -t_srs EPSG:4326 it first");
         }
@@ -201,7 +201,7 @@ private:
                 return double(v);
             }
             const float v = f32[k];
-            if (std::isnan(v) || (p.nodata_ && v == float(*p.nodata_))) return std::nullopt;
+            if (!std::isfinite(v) || (p.nodata_ && v == float(*p.nodata_))) return std::nullopt;
             return double(v);
         }
     };
