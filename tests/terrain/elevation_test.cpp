@@ -164,6 +164,46 @@ TEST_F(RasterElevation, GeoTiffAndVrtMosaic) {
         EXPECT_NEAR(*mosaic->elevation_m(lat, lon), plane(lat, lon), 1e-3) << lat << " " << lon;
 }
 
+TEST_F(RasterElevation, LargeRasterReadInBlocks) {
+    // 4200 x 4100 posts, more than is read whole: blocks of 1024 posts a
+    // side, so the four posts round a point may sit on a block's edge. The
+    // plane rises one metre a post south and east, whole metres at every
+    // post (Int16, compressed so that the file stays small).
+    const int cols = 4200, rows = 4100;
+    const double west = -80.0, north = 40.0, px = 0.001;
+    auto z = [&](double lat, double lon) { return 100.0 + (north - lat) / px + (lon - west) / px - 1.0; };
+    GDALAllRegister();
+    const std::string tif = path("large.tif");
+    const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16,
+                                 const_cast<char**>(options));
+    double gt[6] = {west, px, 0.0, north, 0.0, -px};
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(srs, "EPSG:4269+5703");  // NAD83 + NAVD88 height, as 3DEP gives it
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<int16_t> row(cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) row[size_t(c)] = int16_t(100 + r + c);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, cols, 1, row.data(), cols, 1, GDT_Int16, 0, 0),
+                  CE_None);
+    }
+    GDALClose(ds);
+
+    const auto t = Terrain::open(tif);
+    auto at_post = [&](double col, double row_) {
+        return std::pair<double, double>{north - (row_ + 0.5) * px, west + (col + 0.5) * px};
+    };
+    for (const auto& [c, r] : std::vector<std::pair<double, double>>{
+             {1023.0, 10.0}, {1023.5, 1023.5}, {1024.0, 1024.0}, {1024.25, 2047.75}, {2048.5, 3071.9},
+             {4198.5, 4098.5}, {4199.0, 4099.0}, {0.0, 0.0}, {3500.123, 1500.987}}) {
+        const auto [lat, lon] = at_post(c, r);
+        ASSERT_TRUE(t->elevation_m(lat, lon)) << t->missing_reason(lat, lon);
+        EXPECT_NEAR(*t->elevation_m(lat, lon), z(lat, lon), 1e-6) << c << " " << r;
+    }
+}
+
 TEST_F(RasterElevation, NodataIsVoid) {
     const std::string tif = write_geotiff(path("holes.tif"), -79.0, 39.0, 0.01, 100, 100, [](double lat, double) {
         return lat > 38.5 ? -9999.0 : 250.0;
