@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+
 #include "terrain/haat.h"
 
 extern char** environ;
@@ -83,6 +86,39 @@ void BM_Haat360x50TilesLoaded(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Haat360x50TilesLoaded)->Unit(benchmark::kMillisecond);
+
+// The two halves of it: the 18000 points along the geodesics alone, and
+// the elevations at those points alone.
+std::vector<std::pair<double, double>> radial_points() {
+    using GeographicLib::Geodesic;
+    std::vector<std::pair<double, double>> points;
+    for (int az = 0; az < 360; ++az) {
+        const auto line = Geodesic::WGS84().Line(LAT, LON, az, Geodesic::DISTANCE_IN | Geodesic::LATITUDE | Geodesic::LONGITUDE);
+        for (int i = 0; i < 50; ++i) {
+            double lat = 0.0, lon = 0.0;
+            line.Position((3.0 + 13.0 * i / 49) * 1000.0, lat, lon);
+            points.emplace_back(lat, lon);
+        }
+    }
+    return points;
+}
+
+void BM_Points360x50(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(radial_points().data());
+}
+BENCHMARK(BM_Points360x50)->Unit(benchmark::kMillisecond);
+
+void BM_Elevations360x50TilesLoaded(benchmark::State& state) {
+    const auto t = rarovar::terrain::Terrain::open(tiles().dir.string());
+    const auto points = radial_points();
+    for (const auto& p : points) t->elevation_m(p.first, p.second);  // load
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const auto& p : points) sum += t->elevation_m(p.first, p.second).value_or(0.0);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_Elevations360x50TilesLoaded)->Unit(benchmark::kMillisecond);
 
 void BM_ContourTerrainProcess(benchmark::State& state) {
     const std::string dir = tiles().dir.string();
