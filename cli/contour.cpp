@@ -29,6 +29,9 @@ antenna and its HAAT on 8 radials, on 360 radials, drawn as GeoJSON and SVG:
 haat.csv holds rows of azimuth_deg,haat_m (optionally a third column
 erp_kw, in place of --erp and --pattern); pattern.csv rows of
 azimuth_deg,relative_field. A header row naming the columns is allowed.
+With --terrain PATH and --rcamsl M or --agl M in place of --haat or
+--haat-file, each radial's HAAT is computed along it from the terrain
+(see rarovar haat --help); a point with no terrain stops the run.
 Exit status: 0 every radial has a distance, 1 some radial has none (left
 out of the contour), 2 a usage error, a bad input file or a file that
 could not be written.)";
