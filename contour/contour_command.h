@@ -7,7 +7,8 @@
 // Exit status: 0 every radial has a distance; 1 some radial has none (it is
 // in the table and left out of the contour, with a warning), or fewer than
 // three radials have one and no map file is written; 2 a bad input file, an
-// ERP given twice or not at all once the HAAT file is read, or an output
+// ERP given twice or not at all once the HAAT file is read, a point with no
+// terrain when the HAAT comes from terrain, or an output
 // file that could not be written (then no output file is written and
 // nothing is printed on standard output).
 #include <ostream>
