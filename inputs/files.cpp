@@ -63,7 +63,7 @@ FileError::FileError(const std::string& path, const std::string& reason)
     : std::runtime_error(shown(path) + ": " + reason) {}
 
 size_t TextSource::read(char* buffer, size_t size) {
-    const size_t n = std::min(size, text_.size());
+    const size_t n = std::min({size, piece_, text_.size()});
     std::memcpy(buffer, text_.data(), n);
     text_.remove_prefix(n);
     return n;

@@ -33,14 +33,16 @@ public:
     virtual bool may_wait() const { return false; }
 };
 
-// Text in memory, given out in pieces.
+// Text in memory, given out in pieces of at most `piece` bytes (a reader
+// is tested on every way its input may be cut this way).
 class TextSource : public ByteSource {
 public:
-    explicit TextSource(std::string_view text) : text_(text) {}
+    explicit TextSource(std::string_view text, size_t piece = size_t(-1)) : text_(text), piece_(piece) {}
     size_t read(char* buffer, size_t size) override;
 
 private:
     std::string_view text_;
+    size_t piece_;
 };
 
 // The file at `path`, opened for reading: FileError when it is a directory,

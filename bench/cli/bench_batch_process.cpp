@@ -1,7 +1,8 @@
 // rarovar batch as a whole process on 1 M field rows: started, reading,
 // answering and writing to /dev/null, from a file named on the command
 // line and from a pipe fed as fast as the process takes it. Reports rows
-// per second and the process's peak resident memory.
+// per second, the process's peak resident memory, and how much of it the
+// batch adds to what the program takes to start.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,9 +70,30 @@ long run(const char* file, int in_fd) {
     return usage.ru_maxrss;
 }
 
+// The peak of `rarovar --version`: what the program and its shared
+// libraries take before any row is read.
+long baseline_kb() {
+    static const long kb = [] {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::string bin = RAROVAR_BIN;
+        char* argv[] = {bin.data(), const_cast<char*>("--version"), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, environ) != 0) return -1L;
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        return long(usage.ru_maxrss);
+    }();
+    return kb;
+}
+
 void report(benchmark::State& state, long peak_kb) {
     state.counters["rows/s"] = benchmark::Counter(double(ROWS), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = double(peak_kb) / 1024.0;
+    state.counters["over_start_MB"] = double(peak_kb - baseline_kb()) / 1024.0;
 }
 
 void BM_BatchProcessFromFile(benchmark::State& state) {

@@ -22,21 +22,6 @@
 
 namespace {
 
-class Trickle : public rarovar::inputs::ByteSource {
-public:
-    Trickle(std::string_view text, size_t piece) : text_(text), piece_(piece) {}
-    size_t read(char* buffer, size_t size) override {
-        const size_t n = std::min({size, piece_, text_.size()});
-        text_.copy(buffer, n);
-        text_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view text_;
-    size_t piece_;
-};
-
 struct Record {
     long line;
     std::vector<std::string> fields;
@@ -104,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
         const rarovar::inputs::CsvOptions options{.comments = (data[0] & 7) == 2};
         rarovar::inputs::CsvReader whole(text, options);
-        Trickle source(text, piece);
+        rarovar::inputs::TextSource source(text, piece);
         rarovar::inputs::CsvReader streamed(source, options);
         if (records(whole) != records(streamed)) fail("records read in pieces differ", std::string(text));
         break;

@@ -12,26 +12,9 @@
 
 namespace {
 
-using rarovar::inputs::ByteSource;
 using rarovar::inputs::CsvOptions;
 using rarovar::inputs::CsvReader;
 using rarovar::inputs::CsvRecord;
-
-// Gives at most `piece` bytes a read.
-class Trickle : public ByteSource {
-public:
-    Trickle(std::string_view text, size_t piece) : text_(text), piece_(piece) {}
-    size_t read(char* buffer, size_t size) override {
-        const size_t n = std::min({size, piece_, text_.size()});
-        text_.copy(buffer, n);
-        text_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view text_;
-    size_t piece_;
-};
 
 struct Read {
     long line;
@@ -76,7 +59,7 @@ TEST(CsvStream, PiecesReadAsTheWhole) {
             CsvReader whole(t, CsvOptions{.comments = comments});
             const std::vector<Read> expected = read_all(whole);
             for (const size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(1) << 20}) {
-                Trickle source(t, piece);
+                rarovar::inputs::TextSource source(t, piece);
                 CsvReader streamed(source, CsvOptions{.comments = comments});
                 EXPECT_EQ(read_all(streamed), expected) << "'" << t << "' in pieces of " << piece;
             }
@@ -103,7 +86,7 @@ TEST(CsvStream, ALongRecordIsCutAndReadingGoesOn) {
         {"a quote that does not close", "a,b\n\"" + std::string(big, 'x') + "\n1,2\n"},
     };
     for (const Case& c : cases) {
-        Trickle source(c.text, 1 << 16);
+        rarovar::inputs::TextSource source(c.text, 1 << 16);
         CsvReader reader(source);
         const std::vector<Read> read = read_all(reader);
         ASSERT_EQ(read.size(), 3u) << c.what;
@@ -116,7 +99,7 @@ TEST(CsvStream, ALongRecordIsCutAndReadingGoesOn) {
     // A quoted field over many lines, shorter than the limit, is one field.
     const std::string lines(1000, '\n');
     const std::string text = "\"" + lines + "\",z\nq\n";
-    Trickle source(text, 5);
+    rarovar::inputs::TextSource source(text, 5);
     CsvReader reader(source);
     const std::vector<Read> read = read_all(reader);
     ASSERT_EQ(read.size(), 2u);
