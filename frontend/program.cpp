@@ -8,6 +8,7 @@
 #include "runtime/format.h"
 #include "runtime/report.h"
 #include "engine/delkor.h"
+#include "engine/limits.h"
 #include "frontend/form.h"
 #include "frontend/getnum.h"
 #include "terminal/line_input.h"
@@ -26,16 +27,16 @@ bool answer_is(char key) { return answer.length() == 1 && answer.at(1) == key; }
 
 void read_key() { read_formatted("(1A1)", answer); }
 
-constexpr float CHAN_LOW = 2.0f, CHAN_HIGH = 300.0f;
-constexpr float HAAT_LOW = 30.0f, HAAT_HIGH = 1600.0f;
-constexpr float ERP_LOW = 0.01f, ERP_HIGH = 100.0f;
-constexpr float DIST_LOW = 0.0f, DIST_HIGH = 500.0f;
-constexpr float FIELD_LOW = 0.0f, FIELD_HIGH = 1000.0f;
+constexpr float CHAN_LOW = rarovar::TV_CHANNEL_FIRST, CHAN_HIGH = rarovar::FM_CHANNEL_LAST;
+constexpr float HAAT_LOW = rarovar::HAAT_M_MIN, HAAT_HIGH = rarovar::HAAT_M_MAX;
+constexpr float ERP_LOW = rarovar::FORM_ERP_KW_MIN, ERP_HIGH = rarovar::FORM_ERP_KW_MAX;
+constexpr float DIST_LOW = 0.0f, DIST_HIGH = float(rarovar::DISTANCE_KM_MAX);
+constexpr float FIELD_LOW = rarovar::FORM_FIELD_DBU_MIN, FIELD_HIGH = rarovar::FORM_FIELD_DBU_MAX;
 
 constexpr uint16_t LOC_CHANNEL_TRUNCATION = 0x0101;
 
 bool channel_in_bands(int16_t channel) {
-  return channel >= 2 && channel <= 300 && !(channel > 83 && channel < 200);
+  return rarovar::valid_channel(channel);
 }
 
 }  // namespace
