@@ -446,6 +446,11 @@ void restore_at_exit() { disable_raw_mode(); }
 
 }  // namespace
 
+bool terminal_is_dumb() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
 ConsoleBackend* open_terminal_backend() {
   static TerminalBackend terminal;
   static bool opened = false;

@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,32 @@ TEST(ProgramUnderAShell, RedrawsTheFormWhenBroughtBack) {
   tmux.send_keys({"Enter"});
   ASSERT_TRUE(tmux.wait_for_exit());
   EXPECT_EQ(tmux.exit_status(), 0);
+}
+
+// A terminal that cannot move the cursor gets one line that says so and
+// status 2, with its modes untouched; output that is not a terminal still
+// gets the form's byte stream, whatever TERM says.
+TEST(ProgramOnADumbTerminal, SaysSoAndEnds) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux(80, 25);
+  ASSERT_TRUE(tmux.start(std::string("env TERM=dumb ") + RAROVAR_PROGRAM));
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 2);
+  EXPECT_EQ(tmux.rows().at(0), padded("rarovar: TERM=dumb cannot show the form; use the command line (rarovar --help)"));
+  EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
+}
+
+TEST(ProgramOnADumbTerminal, OutputToAFileIsStillTheForm) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux(80, 25);
+  const std::string out = ::testing::TempDir() + "dumb_form_output";
+  ASSERT_TRUE(tmux.start(std::string("env TERM=dumb ") + RAROVAR_PROGRAM + " > " + out, std::string("q\n")));
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+  std::ifstream file(out);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("ENTER <1>CURVE"), std::string::npos);
+  std::remove(out.c_str());
 }
 
 }  // namespace
