@@ -93,38 +93,6 @@ struct AppendBuffer {
   }
 };
 
-// Waits until fd is ready for events (a descriptor left non-blocking by
-// another program answers EAGAIN instead of waiting). False on timeout or
-// error.
-bool wait_ready(int fd, short events, int timeout_ms) {
-  struct pollfd p {fd, events, 0};
-  int n;
-  do n = ::poll(&p, 1, timeout_ms);
-  while (n < 0 && errno == EINTR);
-  return n > 0;
-}
-
-// The errno of the first write that failed, 0 while none has.
-volatile sig_atomic_t write_error = 0;
-
-// Sends the whole buffer, going on after interruptions and partial writes.
-// A terminal that has gone away, or stopped taking output for seconds, is
-// not an error the program can report; a failed write is noted for the
-// check at exit.
-void send(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT, 5000)) continue;
-      if (write_error == 0) write_error = errno;
-      return;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 // The form shows whole down to 80 x 24 (only its blank bottom band is
 // missing there); a smaller terminal gets a notice that says so.
 constexpr int NEEDED_COLS = 80;
@@ -194,9 +162,40 @@ struct TerminalState {
   ssize_t input_pos = 0;
 
   AppendBuffer<OUT_CAPACITY> out;
+  // The errno of the first write that failed, 0 while none has.
+  volatile sig_atomic_t write_error = 0;
 };
 
 TerminalState T;
+
+// Waits until fd is ready for events (a descriptor left non-blocking by
+// another program answers EAGAIN instead of waiting). False on timeout or
+// error.
+bool wait_ready(int fd, short events, int timeout_ms) {
+  struct pollfd p {fd, events, 0};
+  int n;
+  do n = ::poll(&p, 1, timeout_ms);
+  while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+// Sends the whole buffer, going on after interruptions and partial writes.
+// A terminal that has gone away, or stopped taking output for seconds, is
+// not an error the program can report; a failed write is noted for the
+// check at exit.
+void send(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT, 5000)) continue;
+      if (T.write_error == 0) T.write_error = errno;
+      return;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
 
 // Over the last row of a terminal too small for the form, in inverse video
 // across the shown width: "terminal 60x20: RAROVAR needs 80x24 or more",
@@ -456,7 +455,7 @@ bool terminal_is_dumb() {
   return ::isatty(STDOUT_FILENO) && term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-int terminal_write_error() { return write_error; }
+int terminal_write_error() { return T.write_error; }
 
 ConsoleBackend* open_terminal_backend() {
   static TerminalBackend terminal;
