@@ -179,6 +179,7 @@ TEST(ProgramUnderAShell, RedrawsTheFormWhenBroughtBack) {
   ASSERT_TRUE(tmux.wait_for_row(23, MENU)) << tmux.escaped_capture();
   ASSERT_TRUE(tmux.wait_for_quiet());
   const std::vector<std::string> form = tmux.rows();
+  const std::string raw = tmux.stty_now();
 
   // The program is the shell's only child.
   const pid_t shell = tmux.command_pid();
@@ -194,6 +195,7 @@ TEST(ProgramUnderAShell, RedrawsTheFormWhenBroughtBack) {
   tmux.send_keys({"Enter"});
   EXPECT_TRUE(tmux.wait_until([&form](const std::vector<std::string>& rows) { return rows == form; }))
       << tmux.escaped_capture();
+  EXPECT_EQ(tmux.stty_now(), raw) << "the raw modes are taken again";
 
   tmux.send_text("q");
   tmux.send_keys({"Enter"});
