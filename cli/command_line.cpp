@@ -30,6 +30,8 @@ const Command COMMANDS[] = {
     {"distance", "the distance (km) to a field", &setup_distance},
     {"batch", "one answer per row of a CSV file", &setup_batch},
     {"contour", "the distance to a field on each radial, and the contour as a map", &setup_contour},
+    {"haat", "a site's height above average terrain, from a terrain model", &setup_haat},
+    {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
 };
 
 const char* const FOOTER = R"(
