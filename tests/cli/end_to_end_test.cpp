@@ -191,6 +191,7 @@ TEST(EndToEnd, HelpAndVersion) {
         {"help contour", "Usage: rarovar contour [OPTIONS]\n"},
         {"field --help", "Usage: rarovar field [OPTIONS]\n"},
         {"help batch", "Usage: rarovar batch [OPTIONS] [file]\n"},
+        {"--help-all", "\ncontour\n  the distance to a field on each radial"},
         {"batch --help", "  printf 'erp_kw,haat_m,channel,distance_km\\n6,100,265,28\\n' | rarovar batch\n"},
         {"field --help", "  --km or --mi                distances in km (default) or statute miles, in and out\n"},
         {"distance --help", "  --dbu or --mvm              fields in dBu (default) or mV/m, in and out\n"},
