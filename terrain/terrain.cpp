@@ -58,7 +58,6 @@ public:
     // Opens `file` and reads its geometry. Throws TerrainError naming
     // `file` (a projected raster names its coordinate system).
     explicit Posts(std::string file) : file_(std::move(file)) {
-        register_gdal();
         QuietGdal quiet;
         dataset_ = GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!dataset_)
@@ -412,6 +411,8 @@ Terrain::~Terrain() = default;
 std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
     std::error_code ec;
     if (path.empty()) throw TerrainError("no terrain path given");
+    // Before any tile is opened, and so outside every tile's once-flag.
+    register_gdal();
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) throw TerrainError(path + " does not exist");
     if (fs::is_directory(st)) return std::make_shared<TileDirectory>(path);
