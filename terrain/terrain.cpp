@@ -321,7 +321,8 @@ public:
         }
         if (ec) throw TerrainError(path + " could not be listed: " + ec.message());
         if (std::none_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return bool(t); }))
-            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip)");
+            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip); "
+                                      "for tiles of another kind give one VRT mosaic of them (gdalbuildvrt)");
     }
 
     std::optional<double> elevation_m(double lat, double lon) const override {
