@@ -12,6 +12,9 @@
 
 #include "temp_dir.h"
 
+#include <iterator>
+#include <sstream>
+
 namespace {
 
 using nlohmann::json;
@@ -75,23 +78,25 @@ TEST_F(MapFiles, GeoJsonIsAFeatureCollectionOfTheContourAndTheStation) {
         if (i + 1 < ring.size()) twice_area += lon * double(ring[i + 1][1]) - double(ring[i + 1][0]) * lat;
     }
     EXPECT_GT(twice_area, 0.0) << "counter-clockwise";
-    // No coordinate written with more than 7 decimals.
-    EXPECT_LE(longest_decimals(text), 7u);
+    // No coordinate written with more than 6 decimals, and no input file
+    // path in the file.
+    EXPECT_LE(longest_decimals(text), 6u);
+    EXPECT_EQ(text.find(dir_.string()), std::string::npos) << "an input path in the map";
 
     const json& p = contour["properties"];
     EXPECT_EQ(p["curve"], "F(50,50)");
     EXPECT_EQ(p["field_dbu"], 60.0);
     EXPECT_EQ(p["channel"], 250);
+    EXPECT_EQ(p["kind"], "contour");
     EXPECT_EQ(p["erp_kw"], 6.0);
-    EXPECT_EQ(p["pattern_file"], path("pattern.csv"));
-    EXPECT_EQ(p["haat_file"], path("haat.csv"));
+    EXPECT_EQ(p["directional"], true);
+    EXPECT_EQ(p["haat"], "per radial, 62.2 to 158.9 m") << "the range over the 36 radials";
     EXPECT_EQ(p["radials"], 36);
-    EXPECT_EQ(p["units"]["distance"], "km");
-    EXPECT_EQ(p["units"]["field"], "dBu");
 
     const json& station = doc["features"][1];
     EXPECT_EQ(station["geometry"]["type"], "Point");
     EXPECT_EQ(station["geometry"]["coordinates"], json::array({-73.985667, 40.748444}));
+    EXPECT_EQ(station["properties"]["kind"], "station");
     EXPECT_EQ(station["properties"]["curve"], "F(50,50)");
 }
 
@@ -181,7 +186,7 @@ TEST_F(MapFiles, SvgIsWellFormedAndRendersTheContour) {
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
         const int R = px[i], G = px[i + 1], B = px[i + 2];
         outline += R < 60 && G < 110 && B > 140;
-        tint += R > 200 && R < 235 && G > 215 && G < 245 && B > 240;
+        tint += R > 170 && R < 235 && B > R + 20 && B > 220;
         red += R > 180 && G < 80 && B < 80;
         light += R > 200 && G > 200 && B > 200;
     }

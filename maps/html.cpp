@@ -1,0 +1,196 @@
+// The web page: Leaflet and the map's data in one file that works offline.
+// The data go in as one JSON object; the page's script builds the layers
+// from it and puts every user's word on the page as text (textContent),
+// never as markup.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "maps/assets.h"
+#include "maps/boundaries.h"
+#include "maps/frame.h"
+#include "maps/map_files.h"
+#include "maps/text.h"
+
+namespace rarovar::maps {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Positions as Leaflet takes them, [lat, lng], written here rather than by
+// the JSON library so that they keep their 6 decimals exactly; the arrays
+// go into the JSON as placeholders and are put in place after.
+std::string ring_text(const std::vector<LonLat>& ring) {
+    std::string s = "[";
+    for (size_t i = 0; i < ring.size(); ++i)
+        s += (i ? ",[" : "[") + coordinate_text(ring[i].lat) + "," + coordinate_text(ring[i].lon) + "]";
+    return s + "]";
+}
+
+struct Raw {
+    std::vector<std::string> texts;
+    // A placeholder for `text`, replaced when the JSON is dumped.
+    ordered_json operator()(std::string text) {
+        texts.push_back(std::move(text));
+        return "\x01" + std::to_string(texts.size() - 1) + "\x01";
+    }
+    std::string dump(const ordered_json& j) const {
+        const std::string d = j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        std::string out;
+        out.reserve(d.size() * 2);
+        for (size_t i = 0; i < d.size(); ++i) {
+            // A placeholder: "\u0001N\u0001" in ASCII JSON.
+            if (d.compare(i, 7, "\"\\u0001") == 0) {
+                const size_t end = d.find("\\u0001\"", i + 7);
+                out += texts[std::stoul(d.substr(i + 7, end - i - 7))];
+                i = end + 6;  // the loop steps past its last character
+            } else {
+                out += d[i];
+            }
+        }
+        return out;
+    }
+};
+
+ordered_json properties_json(const Properties& properties) {
+    ordered_json rows = ordered_json::array();
+    for (const auto& [key, value] : properties) rows.push_back({property_label(key), value_text(value)});
+    return rows;
+}
+
+ordered_json areas_json(const std::vector<Area>& areas, Raw& raw) {
+    ordered_json out = ordered_json::array();
+    for (const Area& a : areas) {
+        if (a.polygons.empty()) continue;
+        ordered_json rings = ordered_json::array();
+        for (const Polygon& p : a.polygons) {
+            ordered_json polygon = ordered_json::array();
+            for (const Ring& r : p.rings) polygon.push_back(raw(ring_text(r)));
+            rings.push_back(polygon);
+        }
+        out.push_back({{"id", a.id}, {"label", a.label}, {"rings", rings}, {"rows", properties_json(a.properties)}});
+    }
+    return out;
+}
+
+// The page's own script, run once Leaflet is loaded.
+const char* const PAGE_SCRIPT = R"JS(
+(function () {
+  var d = JSON.parse(document.getElementById('map-data').textContent);
+  var map = L.map('map', {preferCanvas: false, zoomSnap: 0.25});
+  function table(title, rows) {
+    var box = document.createElement('div');
+    var h = document.createElement('b');
+    h.textContent = title;
+    box.appendChild(h);
+    var t = document.createElement('table');
+    rows.forEach(function (r) {
+      var tr = document.createElement('tr');
+      var th = document.createElement('th');
+      th.textContent = r[0];
+      th.style.textAlign = 'left';
+      var td = document.createElement('td');
+      td.textContent = r[1];
+      tr.appendChild(th);
+      tr.appendChild(td);
+      t.appendChild(tr);
+    });
+    box.appendChild(t);
+    return box;
+  }
+  function areas(list, cls, colour) {
+    var g = L.featureGroup();
+    list.forEach(function (a) {
+      L.polygon(a.rings, {className: cls, color: colour, weight: 2, fillOpacity: 0.25})
+        .bindPopup(table(a.label || a.id, a.rows)).addTo(g);
+    });
+    return g;
+  }
+  function lines(list, cls, colour, weight) {
+    var g = L.featureGroup();
+    list.forEach(function (l) {
+      L.polyline(l, {className: cls, color: colour, weight: weight, interactive: false}).addTo(g);
+    });
+    return g;
+  }
+  var counties = lines(d.counties, 'county', '#a0a0a0', 0.7).addTo(map);
+  var states = lines(d.states, 'state', '#505050', 1.5).addTo(map);
+  var contours = areas(d.contours, 'contour', '#1040b0').addTo(map);
+  var overlaps = areas(d.overlaps, 'overlap', '#c01010').addTo(map);
+  var stations = L.featureGroup().addTo(map);
+  d.stations.forEach(function (s) {
+    var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
+                                  fillColor: '#d02020', fillOpacity: 1});
+    m.bindPopup(table(s.name || 'Station', s.rows));
+    if (s.name) m.bindTooltip(s.name, {permanent: d.stations.length <= 30, direction: 'right'});
+    m.addTo(stations);
+  });
+  var base = {};
+  if (d.tiles) {
+    base['Tiles'] = L.tileLayer(d.tiles, {maxZoom: 19, attribution: 'map tiles: ' + d.tiles}).addTo(map);
+  }
+  var overlays = {'Contours': contours, 'Stations': stations, 'State lines': states, 'County lines': counties};
+  if (d.overlaps.length) overlays['Overlaps'] = overlaps;
+  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
+  L.control.scale({metric: true, imperial: true}).addTo(map);
+  map.fitBounds([[d.extent[1], d.extent[0]], [d.extent[3], d.extent[2]]]);
+  map.attributionControl.setPrefix('Leaflet');
+  map.attributionControl.addAttribution('State and county lines: U.S. Census Bureau');
+  var caption = document.getElementById('caption');
+  caption.querySelector('b').textContent = d.title;
+  caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
+})();
+)JS";
+
+}  // namespace
+
+std::string html_text(const MapDocument& doc, const std::string& tiles) {
+    const Extent e = document_extent(doc);
+    Raw raw;
+    ordered_json data;
+    data["title"] = doc.title;
+    data["legend"] = doc.legend;
+    data["extent"] = {e.west, e.south, e.east, e.north};
+    data["tiles"] = tiles;
+    data["contours"] = areas_json(doc.contours, raw);
+    data["overlaps"] = areas_json(doc.overlaps, raw);
+    ordered_json stations = ordered_json::array();
+    for (const StationMark& s : doc.stations)
+        stations.push_back({{"name", s.id},
+                            {"at", raw("[" + coordinate_text(s.position.lat) + "," + coordinate_text(s.position.lon) + "]")},
+                            {"rows", properties_json(s.properties)}});
+    data["stations"] = stations;
+    ordered_json states = ordered_json::array(), counties = ordered_json::array();
+    for (const BoundaryLine& b : clipped(us_boundaries(), e)) (b.state ? states : counties).push_back(raw(ring_text(b.points)));
+    data["states"] = states;
+    data["counties"] = counties;
+    // ASCII only, and no "</" that could end the script element early.
+    std::string json = raw.dump(data);
+    for (size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) json.replace(at, 2, "<\\/");
+
+    std::string s;
+    s.reserve(json.size() + leaflet_js().size() + leaflet_css().size() + 4096);
+    s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    s += "<title>" + xml_escaped(doc.title) + "</title>\n";
+    s += "<!-- Leaflet 1.9.4, BSD 2-Clause licence: Copyright (c) 2010-2023, Volodymyr Agafonkin; "
+         "Copyright (c) 2010-2011, CloudMade. -->\n";
+    s += "<style>\n";
+    s += leaflet_css();
+    s += "\n</style>\n<style>\n"
+         "html,body{height:100%;margin:0;font-family:sans-serif}\n"
+         "#map{position:absolute;top:0;bottom:56px;left:0;right:0;background:#f7f5ee}\n"
+         "#caption{position:absolute;bottom:0;left:0;right:0;height:56px;padding:6px 12px;box-sizing:border-box;"
+         "font-size:13px;border-top:1px solid #ccc;background:#fff}\n"
+         "#caption b{font-size:15px}\n"
+         "</style>\n";
+    s += "<script>\n";
+    s += leaflet_js();
+    s += "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
+    s += "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
+    s += "<script type=\"application/json\" id=\"map-data\">" + json + "</script>\n";
+    s += "<script>" + std::string(PAGE_SCRIPT) + "</script>\n</body>\n</html>\n";
+    return s;
+}
+
+}  // namespace rarovar::maps
