@@ -122,7 +122,12 @@ const char* const PAGE_SCRIPT = R"JS(
     var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
                                   fillColor: '#d02020', fillOpacity: 1});
     m.bindPopup(table(s.name || 'Station', s.rows));
-    if (s.name) m.bindTooltip(s.name, {permanent: d.stations.length <= 30, direction: 'right'});
+    if (s.name) {
+      // Leaflet takes a string as HTML: the name goes in as text.
+      var label = document.createElement('span');
+      label.textContent = s.name;
+      m.bindTooltip(label, {permanent: d.stations.length <= 30, direction: 'right'});
+    }
     m.addTo(stations);
   });
   var base = {};
