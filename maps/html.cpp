@@ -169,10 +169,19 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     for (const BoundaryLine& b : clipped(us_boundaries(), e)) (b.state ? states : counties).push_back(raw(ring_text(b.points)));
     data["states"] = states;
     data["counties"] = counties;
-    // ASCII only, and no "</" that could end the script element early.
-    std::string json = raw.dump(data);
-    for (size_t at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3)) json.replace(at, 2, "<\\/");
-
+    // ASCII only, and no <, > or & (as \u003c ...): nothing in the data can
+    // end the script element or open a comment in it, whatever the names.
+    std::string json;
+    {
+        const std::string dumped = raw.dump(data);
+        json.reserve(dumped.size());
+        for (char ch : dumped) {
+            if (ch == '<') json += "\\u003c";
+            else if (ch == '>') json += "\\u003e";
+            else if (ch == '&') json += "\\u0026";
+            else json += ch;
+        }
+    }
     std::string s;
     s.reserve(json.size() + leaflet_js().size() + leaflet_css().size() + 4096);
     s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";

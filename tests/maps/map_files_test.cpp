@@ -1,11 +1,15 @@
-// The three map files as other programs read them: the GeoJSON parsed, the
-// KML and SVG parsed as XML, the SVG rendered to an image.
+// The map files as other programs read them: the GeoJSON parsed, the KML,
+// KMZ and SVG parsed as XML, the SVG rendered to an image, the GeoPackage
+// and a Shapefile read back through GDAL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <gdal.h>
+#include <ogr_api.h>
 #include <png.h>
 #include <tinyxml2.h>
+#include <zip.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -194,6 +198,162 @@ TEST_F(MapFiles, SvgIsWellFormedAndRendersTheContour) {
     EXPECT_GT(tint, 20000);
     EXPECT_GT(red, 20);
     EXPECT_GT(light, long(w) * h / 2);
+}
+
+
+// Every element a style sheet may want, by class.
+size_t count_class(const tinyxml2::XMLElement* e, const std::string& cls) {
+    size_t n = 0;
+    for (; e; e = e->NextSiblingElement()) {
+        const char* c = e->Attribute("class");
+        n += c && cls == c;
+        n += count_class(e->FirstChildElement(), cls);
+    }
+    return n;
+}
+
+const tinyxml2::XMLElement* find_text(const tinyxml2::XMLElement* e, const std::string& body) {
+    for (; e; e = e->NextSiblingElement()) {
+        if (e->GetText() && body == e->GetText()) return e;
+        if (const tinyxml2::XMLElement* inner = find_text(e->FirstChildElement(), body)) return inner;
+    }
+    return nullptr;
+}
+
+// A name with every markup character, and the contour in north central
+// Kansas, where it crosses state and county lines.
+const std::string MARKUP_NAME = "K<b>TST</b> & \"Q\" 'r' <!-- x -->";
+
+TEST_F(MapFiles, TheNameIsShownAsWrittenInEveryFileAndNoInputPathIs) {
+    const Run r = contour_of(39.95, -98.5,
+                             {"--name", MARKUP_NAME, "--svg", path("c.svg"), "--kml", path("c.kml"), "--geojson",
+                              path("c.geojson"), "--html", path("c.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string title = MARKUP_NAME + " 60 dBu F(50,50) contour";
+
+    tinyxml2::XMLDocument svg;
+    ASSERT_EQ(svg.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << svg.ErrorStr();
+    EXPECT_STREQ(svg.RootElement()->FirstChildElement("title")->GetText(), title.c_str());
+    EXPECT_NE(find_text(svg.RootElement(), title), nullptr) << "the caption";
+    EXPECT_NE(find_text(svg.RootElement(), MARKUP_NAME), nullptr) << "the station's label";
+
+    tinyxml2::XMLDocument kml;
+    ASSERT_EQ(kml.LoadFile(path("c.kml").c_str()), tinyxml2::XML_SUCCESS) << kml.ErrorStr();
+    const tinyxml2::XMLElement* d = kml.RootElement()->FirstChildElement("Document");
+    EXPECT_STREQ(d->FirstChildElement("name")->GetText(), title.c_str());
+    EXPECT_STREQ(d->FirstChildElement("Placemark")->FirstChildElement("name")->GetText(), MARKUP_NAME.c_str());
+
+    const json geo = json::parse(read(path("c.geojson")));
+    EXPECT_EQ(geo["name"], title);
+    EXPECT_EQ(geo["features"][0]["properties"]["title"], title);
+    EXPECT_EQ(geo["features"][1]["properties"]["name"], MARKUP_NAME);
+
+    const std::string html = read(path("c.html"));
+    EXPECT_NE(html.find("<title>K&lt;b&gt;TST&lt;/b&gt; &amp; &quot;Q&quot; &#39;r&#39; &lt;!-- x --&gt;"),
+              std::string::npos);
+    // In the page's data too: no markup, and nothing that would end its
+    // script element or open a comment in it.
+    EXPECT_EQ(html.find("<b>TST"), std::string::npos);
+    EXPECT_EQ(html.find("<!-- x"), std::string::npos);
+    EXPECT_NE(html.find("K\\u003cb\\u003eTST\\u003c/b\\u003e \\u0026"), std::string::npos);
+
+    for (const char* f : {"c.svg", "c.kml", "c.geojson", "c.html"}) {
+        EXPECT_EQ(read(path(f)).find(dir_.string()), std::string::npos) << f << " holds an input path";
+        EXPECT_EQ(read(path(f)).find("haat.csv"), std::string::npos) << f << " names an input file";
+    }
+}
+
+TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
+    const Run r = contour_of(39.95, -98.5, {"--name", "KTST", "--svg", path("c.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    EXPECT_EQ(count_class(root, "contour"), 1u);
+    EXPECT_EQ(count_class(root, "station"), 2u) << "the mark, and its key in the legend";
+    EXPECT_GT(count_class(root, "state"), 0u) << "the Kansas-Nebraska line";
+    EXPECT_GT(count_class(root, "county"), 3u);
+    EXPECT_EQ(count_class(root, "graticule"), 1u);
+    EXPECT_EQ(count_class(root, "overlap"), 0u);
+    EXPECT_NE(find_text(root, "40\u00B0N"), nullptr) << "a labelled parallel";
+    for (const char* legend : {"km", "mi", "N", "station", "contour", "state line", "county line"})
+        EXPECT_TRUE(find_text(root, legend) || read(path("c.svg")).find(std::string(" ") + legend + "<") !=
+                                                   std::string::npos)
+            << legend;
+    EXPECT_NE(read(path("c.svg")).find("Channel 250; ERP 6 kW, directional; HAAT"), std::string::npos);
+    EXPECT_LT(read(path("c.svg")).size(), 200u * 1024) << "boundaries only within the extent";
+}
+
+TEST_F(MapFiles, KmzIsTheKmlZipped) {
+    const Run r = contour_of(40.748444, -73.985667, {"--name", "KTST", "--kml", path("c.kml"), "--kmz", path("c.kmz")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int error = 0;
+    zip_t* z = zip_open(path("c.kmz").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(z, nullptr) << "libzip error " << error;
+    EXPECT_EQ(zip_get_num_entries(z, 0), 1);
+    EXPECT_STREQ(zip_get_name(z, 0, 0), "doc.kml");
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    std::string kml(size_t(st.size), '\0');
+    zip_file_t* f = zip_fopen_index(z, 0, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zip_fread(f, kml.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_EQ(kml, read(path("c.kml")));
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(kml.c_str()), tinyxml2::XML_SUCCESS);
+    // The station's description is a table of its parameters.
+    const char* description =
+        doc.RootElement()->FirstChildElement("Document")->FirstChildElement("Placemark")->FirstChildElement(
+            "description")->GetText();
+    ASSERT_NE(description, nullptr);
+    EXPECT_NE(std::string(description).find("<tr><th align=\"left\">channel</th><td>250</td></tr>"),
+              std::string::npos)
+        << description;
+    EXPECT_NE(std::string(description).find("contour farthest km"), std::string::npos);
+}
+
+TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
+    const Run r = contour_of(40.748444, -73.985667,
+                             {"--name", "KTST", "--gpkg", path("c.gpkg"), "--ogr", "ESRI Shapefile", path("c.shp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(path("c.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_STREQ(GDALGetDriverShortName(GDALGetDatasetDriver(ds)), "GPKG");
+    ASSERT_EQ(GDALDatasetGetLayerCount(ds), 3);
+    OGRLayerH contours = GDALDatasetGetLayerByName(ds, "contours");
+    OGRLayerH stations = GDALDatasetGetLayerByName(ds, "stations");
+    OGRLayerH overlaps = GDALDatasetGetLayerByName(ds, "overlaps");
+    ASSERT_TRUE(contours && stations && overlaps);
+    EXPECT_EQ(OGR_L_GetFeatureCount(contours, TRUE), 1);
+    EXPECT_EQ(OGR_L_GetFeatureCount(stations, TRUE), 1);
+    EXPECT_EQ(OGR_L_GetFeatureCount(overlaps, TRUE), 0);
+    OGRFeatureH c = OGR_L_GetNextFeature(contours);
+    ASSERT_NE(c, nullptr);
+    OGRGeometryH g = OGR_F_GetGeometryRef(c);
+    EXPECT_EQ(wkbFlatten(OGR_G_GetGeometryType(g)), wkbMultiPolygon);
+    EXPECT_EQ(OGR_G_GetPointCount(OGR_G_GetGeometryRef(OGR_G_GetGeometryRef(g, 0), 0)), 37) << "the outer ring";
+    EXPECT_STREQ(OGR_F_GetFieldAsString(c, OGR_F_GetFieldIndex(c, "id")), "KTST");
+    OGR_F_Destroy(c);
+    OGRFeatureH s = OGR_L_GetNextFeature(stations);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(OGR_F_GetFieldAsInteger(s, OGR_F_GetFieldIndex(s, "channel")), 250);
+    EXPECT_DOUBLE_EQ(OGR_G_GetX(OGR_F_GetGeometryRef(s), 0), -73.985667);
+    EXPECT_DOUBLE_EQ(OGR_G_GetY(OGR_F_GetGeometryRef(s), 0), 40.748444);
+    OGR_F_Destroy(s);
+    GDALClose(ds);
+
+    GDALDatasetH shp = GDALOpenEx(path("c.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(shp, nullptr);
+    EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(shp, 0), TRUE), 1);
+    GDALClose(shp);
+    GDALDatasetH shp_stations =
+        GDALOpenEx(path("c_stations.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(shp_stations, nullptr);
+    EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(shp_stations, 0), TRUE), 1);
+    GDALClose(shp_stations);
 }
 
 }  // namespace
