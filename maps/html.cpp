@@ -29,25 +29,26 @@ std::string ring_text(const std::vector<LonLat>& ring) {
 
 struct Raw {
     std::vector<std::string> texts;
-    // A placeholder for `text`, replaced when the JSON is dumped.
+    // A placeholder for `text`: an object {"@raw":N}, replaced when the JSON
+    // is dumped. No key of the data is the user's, and a quote inside a
+    // string is always escaped, so no text can spell one.
     ordered_json operator()(std::string text) {
         texts.push_back(std::move(text));
-        return "\x01" + std::to_string(texts.size() - 1) + "\x01";
+        return {{"@raw", texts.size() - 1}};
     }
     std::string dump(const ordered_json& j) const {
+        static const std::string KEY = "{\"@raw\":";
         const std::string d = j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
         std::string out;
         out.reserve(d.size() * 2);
-        for (size_t i = 0; i < d.size(); ++i) {
-            // A placeholder: "\u0001N\u0001" in ASCII JSON.
-            if (d.compare(i, 7, "\"\\u0001") == 0) {
-                const size_t end = d.find("\\u0001\"", i + 7);
-                out += texts[std::stoul(d.substr(i + 7, end - i - 7))];
-                i = end + 6;  // the loop steps past its last character
-            } else {
-                out += d[i];
-            }
+        size_t from = 0;
+        for (size_t at = d.find(KEY); at != std::string::npos; at = d.find(KEY, from)) {
+            out.append(d, from, at - from);
+            const size_t close = d.find('}', at);
+            out += texts.at(std::stoul(d.substr(at + KEY.size(), close - at - KEY.size())));
+            from = close + 1;
         }
+        out.append(d, from, std::string::npos);
         return out;
     }
 };
