@@ -167,7 +167,12 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
                             {"rows", properties_json(s.properties)}});
     data["stations"] = stations;
     ordered_json states = ordered_json::array(), counties = ordered_json::array();
-    for (const BoundaryLine& b : clipped(us_boundaries(), e)) (b.state ? states : counties).push_back(raw(ring_text(b.points)));
+    // The lines reach half the frame again on every side, so that the page
+    // still shows them when it is wider than the frame or panned a little.
+    const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
+    const Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
+    for (const BoundaryLine& b : clipped(us_boundaries(), reach))
+        (b.state ? states : counties).push_back(raw(ring_text(b.points)));
     data["states"] = states;
     data["counties"] = counties;
     // ASCII only, and no <, > or & (as \u003c ...): nothing in the data can
