@@ -20,11 +20,13 @@ using namespace rarovar::maps;
 
 namespace {
 
+// One document in sixteen spreads over the whole earth (a frame of the
+// whole earth draws every boundary, and runs slowly); the others lie near
+// one centre, as a study's stations do.
+bool wide = false;
+
 LonLat position(FuzzedDataProvider& in) {
-    // Near a centre most of the time, so that the frame is a sensible one,
-    // anywhere on the earth now and then (a frame of the whole earth draws
-    // every boundary, and runs slowly).
-    if (in.ConsumeIntegralInRange(0, 15) == 0) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, 90.0)};
+    if (wide && in.ConsumeBool()) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, 90.0)};
     return {-98.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5), 39.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5)};
 }
 
@@ -67,6 +69,7 @@ bool near(double written, double given) { return std::fabs(written - given) <= 5
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    wide = in.ConsumeIntegralInRange(0, 15) == 0;
     MapDocument doc;
     doc.title = in.ConsumeRandomLengthString(60);
     doc.centre = position(in);
