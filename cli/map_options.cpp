@@ -30,7 +30,8 @@ void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o) {
         {"--gpkg", &MapOutputs::gpkg, "write the map's layers to a GeoPackage (for QGIS)"},
     };
     for (const auto& f : files)
-        app.add_option(f.name, o.*(f.file), std::string(f.what) + "; - for standard output")
+        app.add_option(f.name, o.*(f.file),
+                       std::string(f.what) + (f.file == &MapOutputs::gpkg ? "" : "; - for standard output"))
             ->option_text("F")
             ->check(NOT_EMPTY);
     app.add_option_function<std::vector<std::string>>(
