@@ -47,8 +47,16 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
         station.emplace_back("erp_kw", q.erp_kw);
         station.emplace_back("directional", bool(q.pattern));
     }
-    if (q.haat_file) station.emplace_back("haat", "per radial, " + range(haat_lo, haat_hi, 1, "m"));
-    else station.emplace_back("haat_m", q.haat_m);
+    if (!q.terrain_source.empty()) {
+        // The terrain is named by its path on the user's disk: left out.
+        station.emplace_back("haat", "from terrain, per radial, " + range(haat_lo, haat_hi, 1, "m"));
+        station.emplace_back("rcamsl_m", q.rcamsl_m);
+        station.emplace_back("station_haat_m", q.station_haat_m);
+    } else if (q.haat_file) {
+        station.emplace_back("haat", "per radial, " + range(haat_lo, haat_hi, 1, "m"));
+    } else {
+        station.emplace_back("haat_m", q.haat_m);
+    }
     station.emplace_back("curve", curve_name(q.curve));
     station.emplace_back("field_dbu", q.field_dbu);
     station.emplace_back("field_mvm", tidy(rarovar::mvm_from_dbu(q.field_dbu)));
@@ -85,6 +93,9 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
     else erp_line += number_text(q.erp_kw, 3) + " kW" + (q.pattern ? ", directional" : "");
     erp_line += "; HAAT " + (q.haat_file ? range(haat_lo, haat_hi, 1, "m") + " by radial"
                                          : number_text(q.haat_m, 1) + " m");
+    if (!q.terrain_source.empty())
+        erp_line += " from terrain (station HAAT " + number_text(q.station_haat_m, 1) + " m, RCAMSL " +
+                    number_text(q.rcamsl_m, 1) + " m)";
     doc.legend.push_back(erp_line);
     doc.legend.push_back("Curve " + curve_name(q.curve) + "; field " + number_text(q.field_dbu, 2) + " dBu (" +
                          number_text(tidy(rarovar::mvm_from_dbu(q.field_dbu)), 4) + " mV/m)");
