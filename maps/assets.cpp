@@ -8,10 +8,14 @@ asm(".section .rodata\n"
     "rarovar_maps_leaflet_css_begin:\n"
     ".incbin \"" RAROVAR_LEAFLET_CSS "\"\n"
     "rarovar_maps_leaflet_css_end:\n"
+    "rarovar_maps_leaflet_license_begin:\n"
+    ".incbin \"" RAROVAR_LEAFLET_LICENSE "\"\n"
+    "rarovar_maps_leaflet_license_end:\n"
     ".byte 0\n"
     ".previous\n");
 extern "C" const char rarovar_maps_leaflet_js_begin[], rarovar_maps_leaflet_js_end[];
 extern "C" const char rarovar_maps_leaflet_css_begin[], rarovar_maps_leaflet_css_end[];
+extern "C" const char rarovar_maps_leaflet_license_begin[], rarovar_maps_leaflet_license_end[];
 
 namespace rarovar::maps {
 
@@ -21,6 +25,11 @@ std::string_view leaflet_js() {
 
 std::string_view leaflet_css() {
     return {rarovar_maps_leaflet_css_begin, size_t(rarovar_maps_leaflet_css_end - rarovar_maps_leaflet_css_begin)};
+}
+
+std::string_view leaflet_license() {
+    return {rarovar_maps_leaflet_license_begin,
+            size_t(rarovar_maps_leaflet_license_end - rarovar_maps_leaflet_license_begin)};
 }
 
 }  // namespace rarovar::maps

@@ -193,8 +193,10 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s += "<title>" + xml_escaped(doc.title) + "</title>\n";
-    s += "<!-- Leaflet 1.9.4, BSD 2-Clause licence: Copyright (c) 2010-2023, Volodymyr Agafonkin; "
-         "Copyright (c) 2010-2011, CloudMade. -->\n";
+    // The page carries Leaflet, so it carries Leaflet's licence.
+    s += "<!-- The script and style sheet below are Leaflet 1.9.4 (https://leafletjs.com), under this licence:\n\n";
+    s += leaflet_license();
+    s += "-->\n";
     s += "<style>\n";
     s += leaflet_css();
     s += "\n</style>\n<style>\n"
