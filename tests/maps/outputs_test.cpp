@@ -1,8 +1,12 @@
 // Where map files go: every target checked before anything is written,
 // each file written whole, nothing left behind by a refusal.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -196,6 +200,44 @@ TEST_F(Outputs, GdalFilesAreStagedWithTheirSidecars) {
     for (const char* f : {"c.shp", "c.shx", "c.dbf", "c.prj", "c_stations.shp", "c_stations.dbf", "c.gpkg"})
         EXPECT_TRUE(is_regular(path(f))) << f;
     for (const std::string& n : names()) EXPECT_EQ(n.find("rarovar-tmp"), std::string::npos) << n;
+}
+
+// A write that fails part-way (here the file-size limit, as a full disk
+// would) is reported, and neither the old file nor a temporary is lost or
+// left: the old file stays as it was.
+TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
+    write("c.svg", "the old picture\n");
+    write("c.kml", "the old kml\n");
+    MapOutputs o;
+    o.kml = path("c.kml");
+    o.svg = path("c.svg");
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        const rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::ostringstream err, out;
+        const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
+        const std::string e = err.str();
+        (void)!::write(pipe_fds[1], e.data(), e.size());
+        _exit(status);
+    }
+    close(pipe_fds[1]);
+    std::string err;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(err.find("--svg: " + path("c.svg") + ": cannot be written (File too large)"), std::string::npos) << err;
+    EXPECT_EQ(names(), (std::vector<std::string>{"c.kml", "c.svg"}));
+    EXPECT_EQ(read(path("c.kml")), "the old kml\n") << "the KML, staged before, is not renamed into place";
+    EXPECT_EQ(read(path("c.svg")), "the old picture\n");
 }
 
 // The command as a user runs it: a map on standard output replaces the
