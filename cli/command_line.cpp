@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "inputs/files.h"
+#include "inputs/text.h"
 
 #ifndef RAROVAR_VERSION
 #define RAROVAR_VERSION "0.0.0"
@@ -143,7 +144,8 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         // CLI11 lists the arguments it did not expect last to first; they
         // are named here in the order they were given.
         std::string extras;
-        for (const std::string& extra : command->remaining()) extras += (extras.empty() ? "" : " ") + extra;
+        for (const std::string& extra : command->remaining())
+            extras += (extras.empty() ? "" : " ") + inputs::shown(extra);
         const std::string text = extras.empty() ? what : "The following arguments were not expected: " + extras;
         for (const std::string& extra : command->remaining()) {
             if (extra.rfind("--", 0) != 0) continue;
