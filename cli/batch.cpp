@@ -285,9 +285,7 @@ through; result, code and message are added. --mi and --mvm set the unit
 of the result column.
 
 Example:
-  printf 'erp_kw,haat_m,channel,distance_km
-6,100,265,28
-' | rarovar batch
+  printf 'erp_kw,haat_m,channel,distance_km\n6,100,265,28\n' | rarovar batch
   erp_kw,haat_m,channel,distance_km,result,code,message
   6,100,265,28,60.20,0,)");
     return [args](Io& io) {

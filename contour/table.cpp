@@ -77,6 +77,10 @@ void write_json(std::ostream& out, const Contour& c) {
         j["azimuth_deg"] = tidy(r.azimuth_deg);
         j["erp_kw"] = tidy(r.erp_kw);
         j["haat_m"] = tidy(r.haat_m);
+        if (!c.request.terrain_source.empty()) {
+            j["rcamsl_m"] = c.request.rcamsl_m;
+            j["station_haat_m"] = c.request.station_haat_m;
+        }
         if (r.answer.answered) {
             j["distance_km"] = tidy(r.answer.value);
             j["distance_mi"] = tidy(rarovar::mi_from_km(r.answer.value));
