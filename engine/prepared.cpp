@@ -142,7 +142,7 @@ bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL
     if (IERR != 0) return true;
     const float ERPDB = station_erp_db(ERP);
     const float HAATC = curve_height(HAAT, IERR);
-    const int16_t band = band_of_channel(CHANNEL);
+    const int16_t band = band_number(band_of_channel(CHANNEL));
     if (SWITCH == FIND_DISTANCE) return distance_to_field(ERP, ERPDB, HAATC, band, FIELD, DISTANCE, CURVE, IERR);
     // A reading is the patch of the point's interval pair, found by
     // ITPLBV's own search.
