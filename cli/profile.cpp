@@ -16,7 +16,6 @@
 #include "contour/atomic_file.h"
 #include "contour/coordinates.h"
 #include "contour/map_files.h"
-#include "terrain/profile.h"
 
 namespace rarovar::cli {
 
