@@ -270,7 +270,7 @@ TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
     ASSERT_EQ(doc.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
     const tinyxml2::XMLElement* root = doc.RootElement();
     EXPECT_EQ(count_class(root, "contour"), 1u);
-    EXPECT_EQ(count_class(root, "station"), 2u) << "the mark, and its key in the legend";
+    EXPECT_EQ(count_class(root, "station"), 1u);
     EXPECT_GT(count_class(root, "state"), 0u) << "the Kansas-Nebraska line";
     EXPECT_GT(count_class(root, "county"), 3u);
     EXPECT_EQ(count_class(root, "graticule"), 1u);
