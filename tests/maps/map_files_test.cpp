@@ -263,6 +263,23 @@ TEST_F(MapFiles, TheNameIsShownAsWrittenInEveryFileAndNoInputPathIs) {
     }
 }
 
+// A name that is not UTF-8 (a Latin-1 "é", a stray byte) is written as
+// U+FFFD, so that a strict XML reader (librsvg's) still opens the file.
+TEST_F(MapFiles, ANameThatIsNotUtf8StillMakesFilesStrictReadersOpen) {
+    const std::string latin1 = "Caf\xe9 \xff K\xc3\xa9";  // the last is a valid UTF-8 "é"
+    const Run r = contour_of(40.748444, -73.985667,
+                             {"--name", latin1, "--svg", path("c.svg"), "--kml", path("c.kml"), "--geojson",
+                              path("c.geojson")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = read(path("c.svg"));
+    EXPECT_NE(svg.find("Caf\uFFFD \uFFFD K\u00E9"), std::string::npos);
+    EXPECT_NE(read(path("c.kml")).find("<name>Caf\uFFFD \uFFFD K\u00E9</name>"), std::string::npos);
+    EXPECT_EQ(json::parse(read(path("c.geojson")))["features"][1]["properties"]["name"], "Caf\uFFFD \uFFFD K\u00E9");
+    ASSERT_STRNE(RSVG_CONVERT, "") << "rsvg-convert (librsvg2-bin) is needed";
+    EXPECT_EQ(std::system((std::string(RSVG_CONVERT) + " '" + path("c.svg") + "' -o '" + path("c.png") + "'").c_str()),
+              0);
+}
+
 TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
     const Run r = contour_of(39.95, -98.5, {"--name", "KTST", "--svg", path("c.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
