@@ -78,7 +78,8 @@ TEST(EndToEnd, Answers) {
         {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.956e-07\n", "", 0},
         {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1981\n", "", 0},
         {"mV/m rounded, no exponent", "field " + STATION + "--distance 2 --mvm --digits 0", "180\n", "", 0},
-        {"mV/m, two digits", "field " + STATION + "--distance 28 --mvm --digits 0", "1.0\n", "", 0},
+        {"mV/m, trailing zeros dropped", "field " + STATION + "--distance 28 --mvm --digits 0", "1\n", "", 0},
+        {"mV/m, small", "field --erp 0.001 --haat 100 --channel 265 --distance 120 --mvm", "0.000157\n", "", 0},
         {"no digits", "distance " + STATION + "--field 60 --digits 0", "28\n", "", 0},
         {"F(50,10)", "field " + STATION + "--distance 100 --curve 50,10", "36.63\n", "", 0},
         {"F(50,90)", "field " + STATION + "--distance 100 --curve 50,90", "18.85\n", "", 0},
@@ -190,6 +191,7 @@ TEST(EndToEnd, HelpAndVersion) {
         {"help contour", "Usage: rarovar contour [OPTIONS]\n"},
         {"field --help", "Usage: rarovar field [OPTIONS]\n"},
         {"help batch", "Usage: rarovar batch [OPTIONS] [file]\n"},
+        {"--help-all", "\ncontour\n  the distance to a field on each radial"},
         {"batch --help", "  printf 'erp_kw,haat_m,channel,distance_km\\n6,100,265,28\\n' | rarovar batch\n"},
         {"field --help", "  --km or --mi                distances in km (default) or statute miles, in and out\n"},
         {"distance --help", "  --dbu or --mvm              fields in dBu (default) or mV/m, in and out\n"},
@@ -216,10 +218,14 @@ TEST(EndToEnd, GoldenBatches) {
         {"batch --mi --mvm", slurp(G + "batch_distance.csv"), "batch_distance.out.csv", 1},
         {"batch --format jsonl --mi " + G + "batch_distance.csv", "", "batch_distance.out.jsonl", 1},
     };
+    // A batch that fails rows says so once on standard error.
+    const std::string field_failures = "rarovar batch: 8 of 14 rows failed; first: line 8: haat_m: not a finite number: 'abc'\n";
+    const std::string distance_failures =
+        "rarovar batch: 3 of 5 rows failed; first: line 4: distance exceeds the greatest value on the curves\n";
     for (const auto& c : cases) {
         const Ran r = rarovar(c.args, c.input);
         EXPECT_EQ(r.out, slurp(G + c.expected)) << c.args;
-        EXPECT_EQ(r.err, "") << c.args;
+        EXPECT_EQ(r.err, c.expected.find("field") != std::string::npos ? field_failures : distance_failures) << c.args;
         EXPECT_EQ(r.status, c.status) << c.args;
     }
 }
@@ -240,7 +246,9 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
         {"no header", "\n\n", "", 2, "no header row"},
         {"no power", "haat_m,channel,distance_km\n", "", 2, "erp_kw"},
         {"two powers", "erp_kw,erp_dbk,haat_m,channel,distance_km\n", "", 2, "erp_dbk"},
-        {"field and distance", "erp_kw,haat_m,channel,distance_km,field_dbu\n", "", 2, "field_dbu"},
+        {"field and distance", "erp_kw,haat_m,channel,distance_km,field_dbu\n",
+         "erp_kw,haat_m,channel,distance_km,field_dbu,result,code,message\n", 0, ""},
+        {"two distances", "erp_kw,haat_m,channel,distance_km,distance_mi\n", "", 2, "distance_mi"},
         {"no question", "erp_kw,haat_m,channel\n", "", 2, "distance_km"},
         {"a column twice", "erp_kw,haat_m,channel,distance_km,x,x\n", "", 2, "'x'"},
         {"a result column", "erp_kw,haat_m,channel,distance_km,result\n", "", 2, "result"},
