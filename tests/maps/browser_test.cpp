@@ -169,6 +169,7 @@ TEST_F(Browser, AStudyPageDrawsEveryStationContourAndOverlap) {
     ASSERT_FALSE(p.is_null()) << "the probe did not run; chromium said:\n" << log_;
     EXPECT_EQ(p["errors"], nlohmann::json::array()) << p["errors"].dump();
     EXPECT_EQ(p["contour"], 3);
+    EXPECT_EQ(log_.find(":CONSOLE"), std::string::npos) << log_;
     EXPECT_EQ(p["overlap"], 2);
     EXPECT_EQ(p["station"], 3);
     EXPECT_EQ(p["layers"], 5) << "contours, stations, state lines, county lines, overlaps";

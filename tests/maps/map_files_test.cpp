@@ -373,4 +373,22 @@ TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
     GDALClose(shp_stations);
 }
 
+// The page reaches no server unless asked: with --tiles the template is
+// its one tile layer, without it there is none.
+TEST_F(MapFiles, ThePageHasATileLayerOnlyWhenAsked) {
+    const std::string url = "https://tile.example.org/{z}/{x}/{y}.png";
+    Run r = contour_of(40.748444, -73.985667, {"--html", path("plain.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = contour_of(40.748444, -73.985667, {"--html", path("tiles.html"), "--tiles", url});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto data = [&](const std::string& file) {
+        const std::string page = read(path(file));
+        const size_t begin = page.find('>', page.find("id=\"map-data\"")) + 1;
+        return json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    };
+    EXPECT_EQ(data("plain.html")["tiles"], "");
+    EXPECT_EQ(data("tiles.html")["tiles"], url);
+    EXPECT_EQ(read(path("plain.html")).find("tile.example.org"), std::string::npos);
+}
+
 }  // namespace
