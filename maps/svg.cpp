@@ -175,7 +175,7 @@ std::string svg_text(const MapDocument& doc) {
     const double km_bar = nice_step(WIDTH / 5 * km_per_px);
     const double mi_bar = nice_step(WIDTH / 5 * km_per_px / KM_PER_MI);
     s += "<g class=\"scale-bar\"><rect x=\"12\" y=\"" + n1(PLOT - 52) + "\" width=\"" +
-         n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 70) +
+         n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 62) +
          "\" height=\"44\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
     s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km");
     s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi");
