@@ -1,5 +1,7 @@
 #include "contour/contour.h"
 
+#include "maps/text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -23,17 +25,7 @@ std::string curve_name(rarovar::Curve curve) {
     return "?";
 }
 
-std::string number_text(double v, int decimals) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    std::string s(buf, r.ptr);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
+std::string number_text(double v, int decimals) { return rarovar::maps::number_text(v, decimals); }
 
 double tidy(double engine_value) {
     char buf[64];

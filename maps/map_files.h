@@ -56,8 +56,9 @@ double coordinate(double deg);
 // A coordinate as text with at most 6 decimals ("-73.985667", "45").
 std::string coordinate_text(double deg);
 
-// Text with &, <, >, " and ' written as entities, and control characters
-// that XML does not allow as '?', for KML, SVG and HTML.
+// Text with &, <, >, " and ' written as entities, control characters that
+// XML does not allow as '?', and bytes that are not UTF-8 as U+FFFD, for
+// KML, SVG and HTML.
 std::string xml_escaped(const std::string& s);
 
 }  // namespace rarovar::maps

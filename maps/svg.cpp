@@ -108,9 +108,6 @@ std::string scale_bar(double x, double y, double px, const std::string& label) {
            text(x + px + 6, y + 1, label, "font-size=\"12\"");
 }
 
-std::string swatch(double x, double y, const std::string& shape, const std::string& label) {
-    return shape + text(x + 26, y + 4, label, "font-size=\"12\"");
-}
 
 }  // namespace
 
@@ -181,7 +178,7 @@ std::string svg_text(const MapDocument& doc) {
     const double km_bar = nice_step(WIDTH / 5 * km_per_px);
     const double mi_bar = nice_step(WIDTH / 5 * km_per_px / KM_PER_MI);
     s += "<g class=\"scale-bar\"><rect x=\"12\" y=\"" + n1(PLOT - 52) + "\" width=\"" +
-         n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 70) +
+         n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 62) +
          "\" height=\"44\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
     s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km");
     s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi");
@@ -197,36 +194,25 @@ std::string svg_text(const MapDocument& doc) {
         s += text(16, ly, line, "font-size=\"12\"");
         ly += 17.0;
     }
+    // The key: a sample of each kind of element drawn, in its colours.
     const double kx = WIDTH - 230.0;
     double ky = y + 16.0;
-    s += swatch(kx, ky,
-                "<circle class=\"station\" cx=\"" + n1(kx + 10) + "\" cy=\"" + n1(ky) +
-                    "\" r=\"5\" fill=\"#d02020\"/>",
-                "station");
-    ky += 17.0;
-    s += swatch(kx, ky,
-                "<rect x=\"" + n1(kx) + "\" y=\"" + n1(ky - 6) +
-                    "\" width=\"20\" height=\"12\" fill=\"#60a0f0\" fill-opacity=\"0.25\" stroke=\"#1040b0\" "
-                    "stroke-width=\"2\"/>",
-                "contour");
-    ky += 17.0;
-    if (!doc.overlaps.empty()) {
-        s += swatch(kx, ky,
-                    "<rect x=\"" + n1(kx) + "\" y=\"" + n1(ky - 6) +
-                        "\" width=\"20\" height=\"12\" fill=\"#e03030\" fill-opacity=\"0.35\" stroke=\"#b01010\" "
-                        "stroke-width=\"1.5\"/>",
-                    "overlap");
+    const auto key = [&](const std::string& sample, const std::string& label) {
+        s += sample + text(kx + 26, ky + 4, label, "font-size=\"12\"");
         ky += 17.0;
-    }
-    s += swatch(kx, ky,
-                "<path d=\"M" + n1(kx) + " " + n1(ky) + "H" + n1(kx + 20) +
-                    "\" stroke=\"#5b5b5b\" stroke-width=\"1.3\"/>",
-                "state line");
-    ky += 17.0;
-    s += swatch(kx, ky,
-                "<path d=\"M" + n1(kx) + " " + n1(ky) + "H" + n1(kx + 20) +
-                    "\" stroke=\"#a8a8a8\" stroke-width=\"0.6\"/>",
-                "county line");
+    };
+    const auto box = [&](const char* style) {
+        return "<rect x=\"" + n1(kx) + "\" y=\"" + n1(ky - 6) + "\" width=\"20\" height=\"12\" " + style + "/>";
+    };
+    const auto stroke = [&](const char* style) {
+        return "<path d=\"M" + n1(kx) + " " + n1(ky) + "H" + n1(kx + 20) + "\" " + style + "/>";
+    };
+    key("<circle cx=\"" + n1(kx + 10) + "\" cy=\"" + n1(ky) + "\" r=\"5\" fill=\"#d02020\"/>", "station");
+    key(box("fill=\"#60a0f0\" fill-opacity=\"0.25\" stroke=\"#1040b0\" stroke-width=\"2\""), "contour");
+    if (!doc.overlaps.empty())
+        key(box("fill=\"#e03030\" fill-opacity=\"0.35\" stroke=\"#b01010\" stroke-width=\"1.5\""), "overlap");
+    key(stroke("stroke=\"#5b5b5b\" stroke-width=\"1.3\""), "state line");
+    key(stroke("stroke=\"#a8a8a8\" stroke-width=\"0.6\""), "county line");
     s += "</g>\n";
     s += text(16, height - 10,
               "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +

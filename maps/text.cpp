@@ -27,10 +27,51 @@ std::string number_text(double v, int decimals) {
     return s == "-0" ? "0" : s;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at s[i], or 0 when it is not a valid
+// one (a stray continuation byte, an overlong form, a surrogate, past
+// U+10FFFF or cut short).
+size_t utf8_length(const std::string& s, size_t i) {
+    const auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned b0 = byte(i);
+    const auto cont = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned b1 = byte(i + 1);
+        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) return 0;
+        return cont(i + 1) && cont(i + 2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned b1 = byte(i + 1);
+        if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) return 0;
+        return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::string xml_escaped(const std::string& s) {
     std::string out;
     out.reserve(s.size());
-    for (char ch : s) {
+    for (size_t i = 0; i < s.size();) {
+        // A file that declares UTF-8 holds only UTF-8: a byte that is not
+        // part of a valid sequence becomes U+FFFD, as the GeoJSON writer
+        // does, so that strict readers open the file.
+        const size_t n = utf8_length(s, i);
+        if (n == 0) {
+            out += "\uFFFD";
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            out.append(s, i, n);
+            i += n;
+            continue;
+        }
+        const char ch = s[i++];
         switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

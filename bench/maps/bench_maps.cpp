@@ -88,6 +88,29 @@ void BM_StudyMap1000GeoPackage(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// Runs the program with `args` (args[0] its path) and waits for it.
+bool run_process(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout)) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The floor under any whole-process figure: the program started, its
+// libraries loaded (GDAL's many among them), and ended.
+void BM_ProgramStartWholeProcess(benchmark::State& state) {
+    for (auto _ : state)
+        if (!run_process({RAROVAR_PROGRAM, "--version"})) state.SkipWithError("rarovar --version failed");
+}
+
 // The program as a user runs it: a 360-radial contour with its HAAT file
 // and every map file, a fresh process each time.
 void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) {
@@ -101,24 +124,13 @@ void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) {
                                            f("haat.csv"), "--name", "WXYZ", "--geojson", f("c.geojson"), "--kml",
                                            f("c.kml"), "--kmz", f("c.kmz"), "--svg", f("c.svg"), "--html",
                                            f("c.html"), "--gpkg", f("c.gpkg")};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            freopen("/dev/null", "w", stdout);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("rarovar contour failed");
-    }
+    for (auto _ : state)
+        if (!run_process(args)) state.SkipWithError("rarovar contour failed");
     std::filesystem::remove_all(dir);
 }
 
 #define REPEATED(b) BENCHMARK(b)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)
+REPEATED(BM_ProgramStartWholeProcess)->Iterations(10);
 REPEATED(BM_ContourEveryMapFileWholeProcess)->Iterations(10);
 REPEATED(BM_StudyMap1000)->ArgName("geojson_kml_svg_html_kmz")->DenseRange(0, 4);
 REPEATED(BM_StudyMap1000GeoPackage)->Iterations(3);

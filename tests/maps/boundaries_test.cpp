@@ -89,8 +89,9 @@ TEST(Boundaries, TheBuiltInLinesCoverTheStatesAndCounties) {
             ASSERT_LE(p.lat, 72.0);   // Alaska
         }
     }
-    EXPECT_GT(states, 1000u);
-    EXPECT_GT(counties, 5000u);
+    // us-atlas 3.0.1's counties-10m: 9,869 arcs, each once.
+    EXPECT_EQ(states, 1993u);
+    EXPECT_EQ(counties, 7876u);
     // Kansas's straight northern line runs along 40 degrees north from
     // about 102.05 W to 95.3 W: a state line near (-99, 40).
     bool kansas_nebraska = false;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "maps/map_document.h"
+#include "maps/map_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -47,7 +49,7 @@ window.addEventListener('load', function () {
     var r = document.createElement('pre');
     r.id = 'probe';
     r.textContent = JSON.stringify({errors: __errors, contour: count('path.contour'), state: count('path.state'),
-      county: count('path.county'), station: count('path.station'), markup: count('.leaflet-tooltip b, #caption i'),
+      county: count('path.county'), station: count('path.station'), overlap: count('path.overlap'), markup: count('.leaflet-tooltip b, #caption i'),
       layers: count('.leaflet-control-layers-overlays label'), text: document.body.innerText});
     document.body.appendChild(r);
   }, 1000);
@@ -65,11 +67,58 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
-class Browser : public TempDir {};
+class Browser : public TempDir {
+protected:
+    void SetUp() override {
+        TempDir::SetUp();
+        chromium_ = chromium_on_path();
+    }
+
+    // The page's own data: what it says it draws.
+    static nlohmann::json page_data(const std::string& page) {
+        const size_t data_at = page.find("id=\"map-data\">");
+        EXPECT_NE(data_at, std::string::npos);
+        const size_t begin = page.find('>', data_at) + 1;
+        return nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    }
+
+    // Loads `page` in Chromium with the probe in front of it; the probe's
+    // findings, or null when it did not run.
+    nlohmann::json probe(const std::string& page) {
+        for (const char* outside : {"<script src", "<link", "<img", "url(images/", "url(http"})
+            EXPECT_EQ(page.find(outside), std::string::npos) << "the page refers to a file or server: " << outside;
+        std::string probed = page;
+        probed.insert(probed.find("<head>") + 6, std::string("\n") + PROBE);
+        write("probed.html", probed);
+        const std::string profile = path("profile");
+        std::filesystem::remove_all(profile);
+        std::filesystem::create_directory(profile);
+        std::string command = "timeout 120 '" + chromium_ +
+                              "' --headless --disable-gpu --disable-quic --no-first-run "
+                              "--disable-background-networking --disable-component-update --disable-sync "
+                              "--disable-extensions --mute-audio --user-data-dir='" + profile +
+                              "' --proxy-server=127.0.0.1:9 --host-resolver-rules='MAP * ~NOTFOUND' "
+                              "--window-size=1000,800 --virtual-time-budget=10000 --enable-logging=stderr --v=0 ";
+        if (geteuid() == 0) command += "--no-sandbox ";
+        command += "--dump-dom 'file://" + path("probed.html") + "' 2>'" + path("chromium.log") + "'";
+        const std::string dom = output_of(command);
+        log_ = read(path("chromium.log"));
+        const size_t probe_at = dom.find("<pre id=\"probe\">");
+        if (probe_at == std::string::npos) return nullptr;
+        std::string found = dom.substr(probe_at + 16, dom.find("</pre>", probe_at) - probe_at - 16);
+        // The DOM dump escapes the text as HTML.
+        for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
+                 {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}})
+            for (size_t at = found.find(entity); at != std::string::npos; at = found.find(entity, at + ch.size()))
+                found.replace(at, entity.size(), ch);
+        return nlohmann::json::parse(found);
+    }
+
+    std::string chromium_, log_;
+};
 
 TEST_F(Browser, ThePageDrawsItsLayersOfflineWithNoErrors) {
-    const std::string chromium = chromium_on_path();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not on PATH";
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not on PATH";
 
     // A station in north central Kansas: its contour crosses into Nebraska.
     const std::string name = "KT<b>ST</b> & \"Q\" <i>x</i>";
@@ -77,45 +126,15 @@ TEST_F(Browser, ThePageDrawsItsLayersOfflineWithNoErrors) {
                        "--haat", "150", "--radials", "72", "--name", name, "--html", path("page.html")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string page = read(path("page.html"));
-    for (const char* outside : {"<script src", "<link", "<img", "url(images/", "url(http"})
-        EXPECT_EQ(page.find(outside), std::string::npos) << "the page refers to a file or server: " << outside;
-
-    // What the page itself says it draws.
-    const size_t data_at = page.find("id=\"map-data\">");
-    ASSERT_NE(data_at, std::string::npos);
-    const size_t begin = page.find('>', data_at) + 1;
-    const nlohmann::json data = nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    const nlohmann::json data = page_data(page);
     const size_t states = data["states"].size(), counties = data["counties"].size();
     EXPECT_GT(states, 0u);
     EXPECT_GT(counties, 10u);
 
-    std::string probed = page;
-    probed.insert(probed.find("<head>") + 6, std::string("\n") + PROBE);
-    write("probed.html", probed);
-
-    const std::string profile = path("profile");
-    std::filesystem::create_directory(profile);
-    std::string command = "timeout 120 '" + chromium +
-                          "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-                          "--disable-component-update --disable-sync --disable-extensions --mute-audio "
-                          "--user-data-dir='" + profile +
-                          "' --proxy-server=127.0.0.1:9 --host-resolver-rules='MAP * ~NOTFOUND' "
-                          "--window-size=1000,800 --virtual-time-budget=10000 --enable-logging=stderr --v=0 ";
-    if (geteuid() == 0) command += "--no-sandbox ";
-    command += "--dump-dom 'file://" + path("probed.html") + "' 2>'" + path("chromium.log") + "'";
-    const std::string dom = output_of(command);
-    const size_t probe_at = dom.find("<pre id=\"probe\">");
-    ASSERT_NE(probe_at, std::string::npos) << "the probe did not run; chromium said:\n" << read(path("chromium.log"));
-    std::string found = dom.substr(probe_at + 16, dom.find("</pre>", probe_at) - probe_at - 16);
-    // The DOM dump escapes the text as HTML.
-    for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
-             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}})
-        for (size_t at = found.find(entity); at != std::string::npos; at = found.find(entity, at + ch.size()))
-            found.replace(at, entity.size(), ch);
-    const nlohmann::json p = nlohmann::json::parse(found);
-
+    const nlohmann::json p = probe(page);
+    ASSERT_FALSE(p.is_null()) << "the probe did not run; chromium said:\n" << log_;
     EXPECT_EQ(p["errors"], nlohmann::json::array()) << p["errors"].dump();
-    EXPECT_EQ(read(path("chromium.log")).find(":CONSOLE"), std::string::npos) << read(path("chromium.log"));
+    EXPECT_EQ(log_.find(":CONSOLE"), std::string::npos) << log_;
     EXPECT_EQ(p["contour"], 1);
     EXPECT_EQ(p["state"], states);
     EXPECT_EQ(p["county"], counties);
@@ -125,6 +144,35 @@ TEST_F(Browser, ThePageDrawsItsLayersOfflineWithNoErrors) {
     const std::string text = p["text"];
     EXPECT_NE(text.find(name), std::string::npos) << text;
     EXPECT_NE(text.find("60 dBu F(50,50) contour"), std::string::npos) << text;
+}
+
+// A study's page: every station, contour and overlap drawn in its class,
+// and the overlaps' layer in the control.
+TEST_F(Browser, AStudyPageDrawsEveryStationContourAndOverlap) {
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not on PATH";
+    using namespace rarovar::maps;
+    MapDocument doc;
+    doc.title = "Study";
+    doc.centre = {-98.0, 39.0};
+    const auto square = [](double lon, double lat, double half) {
+        return Polygon{{{{lon - half, lat - half}, {lon + half, lat - half}, {lon + half, lat + half},
+                         {lon - half, lat + half}, {lon - half, lat - half}}}};
+    };
+    for (int i = 0; i < 3; ++i) {
+        const double lon = -98.3 + 0.3 * i;
+        doc.stations.push_back({"S" + std::to_string(i), {lon, 39.0}, {{"channel", std::int64_t(250 + i)}}});
+        doc.contours.push_back({"S" + std::to_string(i), "contour", {square(lon, 39.0, 0.2)}, {}});
+    }
+    doc.overlaps.push_back({"S0/S1", "overlap", {square(-98.15, 39.0, 0.05)}, {}});
+    doc.overlaps.push_back({"S1/S2", "overlap", {square(-97.85, 39.0, 0.05)}, {}});
+    const nlohmann::json p = probe(html_text(doc, ""));
+    ASSERT_FALSE(p.is_null()) << "the probe did not run; chromium said:\n" << log_;
+    EXPECT_EQ(p["errors"], nlohmann::json::array()) << p["errors"].dump();
+    EXPECT_EQ(p["contour"], 3);
+    EXPECT_EQ(log_.find(":CONSOLE"), std::string::npos) << log_;
+    EXPECT_EQ(p["overlap"], 2);
+    EXPECT_EQ(p["station"], 3);
+    EXPECT_EQ(p["layers"], 5) << "contours, stations, state lines, county lines, overlaps";
 }
 
 }  // namespace

@@ -263,6 +263,23 @@ TEST_F(MapFiles, TheNameIsShownAsWrittenInEveryFileAndNoInputPathIs) {
     }
 }
 
+// A name that is not UTF-8 (a Latin-1 "é", a stray byte) is written as
+// U+FFFD, so that a strict XML reader (librsvg's) still opens the file.
+TEST_F(MapFiles, ANameThatIsNotUtf8StillMakesFilesStrictReadersOpen) {
+    const std::string latin1 = "Caf\xe9 \xff K\xc3\xa9";  // the last is a valid UTF-8 "é"
+    const Run r = contour_of(40.748444, -73.985667,
+                             {"--name", latin1, "--svg", path("c.svg"), "--kml", path("c.kml"), "--geojson",
+                              path("c.geojson")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = read(path("c.svg"));
+    EXPECT_NE(svg.find("Caf\uFFFD \uFFFD K\u00E9"), std::string::npos);
+    EXPECT_NE(read(path("c.kml")).find("<name>Caf\uFFFD \uFFFD K\u00E9</name>"), std::string::npos);
+    EXPECT_EQ(json::parse(read(path("c.geojson")))["features"][1]["properties"]["name"], "Caf\uFFFD \uFFFD K\u00E9");
+    ASSERT_STRNE(RSVG_CONVERT, "") << "rsvg-convert (librsvg2-bin) is needed";
+    EXPECT_EQ(std::system((std::string(RSVG_CONVERT) + " '" + path("c.svg") + "' -o '" + path("c.png") + "'").c_str()),
+              0);
+}
+
 TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
     const Run r = contour_of(39.95, -98.5, {"--name", "KTST", "--svg", path("c.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -270,7 +287,7 @@ TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
     ASSERT_EQ(doc.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
     const tinyxml2::XMLElement* root = doc.RootElement();
     EXPECT_EQ(count_class(root, "contour"), 1u);
-    EXPECT_EQ(count_class(root, "station"), 2u) << "the mark, and its key in the legend";
+    EXPECT_EQ(count_class(root, "station"), 1u);
     EXPECT_GT(count_class(root, "state"), 0u) << "the Kansas-Nebraska line";
     EXPECT_GT(count_class(root, "county"), 3u);
     EXPECT_EQ(count_class(root, "graticule"), 1u);
@@ -354,6 +371,24 @@ TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
     ASSERT_NE(shp_stations, nullptr);
     EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(shp_stations, 0), TRUE), 1);
     GDALClose(shp_stations);
+}
+
+// The page reaches no server unless asked: with --tiles the template is
+// its one tile layer, without it there is none.
+TEST_F(MapFiles, ThePageHasATileLayerOnlyWhenAsked) {
+    const std::string url = "https://tile.example.org/{z}/{x}/{y}.png";
+    Run r = contour_of(40.748444, -73.985667, {"--html", path("plain.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = contour_of(40.748444, -73.985667, {"--html", path("tiles.html"), "--tiles", url});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto data = [&](const std::string& file) {
+        const std::string page = read(path(file));
+        const size_t begin = page.find('>', page.find("id=\"map-data\"")) + 1;
+        return json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    };
+    EXPECT_EQ(data("plain.html")["tiles"], "");
+    EXPECT_EQ(data("tiles.html")["tiles"], url);
+    EXPECT_EQ(read(path("plain.html")).find("tile.example.org"), std::string::npos);
 }
 
 }  // namespace
