@@ -19,6 +19,7 @@ const Command COMMANDS[] = {
     {"distance", "the distance (km) to a field", &setup_distance},
     {"batch", "one answer per row of a CSV file", &setup_batch},
     {"contour", "the distance to a field on each radial, and the contour as a map", &setup_contour},
+    {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 
 const char* const FOOTER = R"(
