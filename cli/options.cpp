@@ -107,7 +107,9 @@ double haat_value(std::string_view name, std::string_view text) { return number_
 int channel_value(std::string_view name, std::string_view text) {
     const double n = number_value(name, text);
     if (n != std::floor(n) || !valid_channel(int(std::fmax(-1.0, std::fmin(n, 1000.0)))))
-        throw UsageError(name, quoted(trimmed(text)) + " is not a TV channel 2 to 83 or an FM channel 200 to 300");
+        throw UsageError(name, quoted(trimmed(text)) + " is not a TV channel " + std::to_string(TV_CHANNEL_FIRST) +
+                                   " to " + std::to_string(TV_CHANNEL_LAST) + " or an FM channel " +
+                                   std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST));
     return int(n);
 }
 
@@ -116,7 +118,8 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
     const auto channel = channel_for_mhz(mhz);
     if (!channel)
         throw UsageError(name, "no channel at " + std::string(trimmed(text)) +
-                                   " MHz (FM 88.1 to 107.9 MHz in 0.2 MHz steps, or a TV channel's band)");
+                                   " MHz (FM " + limit_text(FM_FIRST_MHZ) + " to " + limit_text(FM_LAST_MHZ) + " MHz in " +
+                                   limit_text(FM_STEP_MHZ) + " MHz steps, or a TV channel's band)");
     return *channel;
 }
 
@@ -199,9 +202,14 @@ void add_station_options(CLI::App& app, StationArgs& args) {
     app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW");
     app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")
         ->option_text("DBK");
-    app.add_option("--haat", args.haat, "antenna height above average terrain, m (limited to 30 to 1600)")
+    app.add_option("--haat", args.haat,
+                   "antenna height above average terrain, m (limited to " + limit_text(HAAT_M_MIN) + " to " +
+                       limit_text(HAAT_M_MAX) + ")")
         ->option_text("M");
-    app.add_option("--channel", args.channel, "TV channel 2 to 83 or FM channel 200 to 300")->option_text("N");
+    app.add_option("--channel", args.channel,
+                   "TV channel " + std::to_string(TV_CHANNEL_FIRST) + " to " + std::to_string(TV_CHANNEL_LAST) +
+                       " or FM channel " + std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST))
+        ->option_text("N");
     app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ");
     app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")
         ->option_text("C");

@@ -4,11 +4,17 @@
 
 #include <cmath>
 
-#include "console/checked_math.h"
-#include "console/format.h"
+#include "runtime/checked_math.h"
+#include "runtime/format.h"
 #include "engine/curve_tables.h"
 #include "engine/working_tables.h"
 #include "interp/itplbv.h"
+
+using rarovar::checked_div;
+using rarovar::checked_log10;
+using rarovar::checked_pow;
+using rarovar::checked_sqrt;
+using rarovar::write_formatted;
 
 int16_t band_of(int16_t CHANNEL) {
     if (CHANNEL >= 7 && CHANNEL <= 13) return BAND_HIGH_VHF;

@@ -2,10 +2,13 @@
 // DELKOR readings, the distance to a field by an outward search.
 #include "engine/f5090.h"
 
-#include "console/checked_math.h"
+#include "runtime/checked_math.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/working_tables.h"
+
+using rarovar::checked_div;
+using rarovar::checked_log10;
 
 namespace {
 

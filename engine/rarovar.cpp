@@ -84,10 +84,6 @@ std::string_view message(int code) {
     }
 }
 
-bool valid_channel(int channel) {
-    return (channel >= 2 && channel <= 83) || (channel >= 200 && channel <= 300);
-}
-
 Answer field_at(const Station& station, Curve curve, double distance_km) {
     return call(station, curve, FIND_FIELD, distance_km);
 }
@@ -98,10 +94,17 @@ Answer distance_to(const Station& station, Curve curve, double field_dbu) {
 
 std::optional<int> channel_for_mhz(double mhz) {
     if (!std::isfinite(mhz)) return std::nullopt;
-    // FM: 88.1 MHz is channel 201, then one channel per 0.2 MHz.
-    const double fm = (mhz - 88.1) / 0.2;
-    const double n = std::round(fm);
-    if (n >= 0.0 && n <= 99.0 && std::fabs(fm - n) < 1e-6) return 201 + int(n);
+    // FM, 87.9 to 107.9 MHz: a channel every 0.2 MHz, or none between them.
+    // The band's ends are taken with the same tolerance as the raster, so
+    // that 87.9 and 107.9 typed as decimals are the band's first and last.
+    constexpr double RASTER_TOLERANCE = 1e-6;
+    const double fm = (mhz - FM_FIRST_MHZ) / FM_STEP_MHZ;
+    const int fm_channels = FM_CHANNEL_LAST - FM_CHANNEL_FIRST;
+    if (fm > -RASTER_TOLERANCE && fm < fm_channels + RASTER_TOLERANCE) {
+        const double n = std::round(fm);
+        if (std::fabs(fm - n) < RASTER_TOLERANCE) return FM_CHANNEL_FIRST + int(n);
+        return std::nullopt;
+    }
     // TV channels, 6 MHz wide: 2-4 from 54 MHz, 5-6 from 76, 7-13 from 174,
     // 14-83 from 470.
     struct Block {
@@ -109,7 +112,8 @@ std::optional<int> channel_for_mhz(double mhz) {
         int first;
         int last;
     };
-    const Block blocks[] = {{54.0, 2, 4}, {76.0, 5, 6}, {174.0, 7, 13}, {470.0, 14, 83}};
+    const Block blocks[] = {{54.0, 2, 4}, {76.0, 5, 6}, {174.0, HIGH_VHF_FIRST, HIGH_VHF_LAST},
+                            {470.0, UHF_FIRST, TV_CHANNEL_LAST}};
     for (const Block& b : blocks) {
         const double high = b.low + 6.0 * (b.last - b.first + 1);
         if (mhz >= b.low && mhz < high) return b.first + int((mhz - b.low) / 6.0);

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/limits.h"
+
 namespace rarovar {
 
 enum class Curve { F50_50, F50_10, F50_90 };
@@ -47,18 +49,11 @@ enum Code : int {
     CODE_OUT_OF_RANGE = 10,
 };
 
-// What the library takes. An ERP of 0 or less, or a distance of 0 or less
-// for a field, is the engine's refusal (code 6 or 9); a non-finite input or
-// one beyond these limits is refused with code 10. Any finite HAAT is taken
-// and limited to 30 to 1600 m (codes 7 and 8). Within the limits the single-
-// precision arithmetic of the engine stays in range: no overflow, and no
-// result too small to be a normal number.
-inline constexpr double ERP_KW_MIN = 1e-9;  // 1 microwatt
-inline constexpr double ERP_KW_MAX = 1e9;   // 1 terawatt
-inline constexpr double DISTANCE_KM_MIN = 1e-6;  // 1 mm
-inline constexpr double DISTANCE_KM_MAX = 1000.0;  // twice the end of the F(50,10) curves
-inline constexpr double FIELD_DBU_MIN = -1000.0;
-inline constexpr double FIELD_DBU_MAX = 1000.0;
+// What the library takes: the limits ERP_KW_MIN .. FIELD_DBU_MAX in
+// engine/limits.h. An ERP of 0 or less, or a distance of 0 or less for a
+// field, is the engine's refusal (code 6 or 9); a non-finite input or one
+// beyond these limits is refused with code 10. Any finite HAAT is taken and
+// limited to 30 to 1600 m (codes 7 and 8).
 
 struct Answer {
     double value = 0.0;  // dBu for a field, km for a distance
@@ -72,15 +67,13 @@ struct Answer {
 // The meaning of a code in plain words ("" for 0).
 std::string_view message(int code);
 
-// Whether a channel is one the engine takes: TV 2 to 83 or FM 200 to 300.
-bool valid_channel(int channel);
-
 Answer field_at(const Station& station, Curve curve, double distance_km);
 Answer distance_to(const Station& station, Curve curve, double field_dbu);
 
-// Units. An FM frequency of 88.1 to 107.9 MHz on the 0.2 MHz raster is an
-// FM channel (201 to 300); a frequency inside a TV channel's band is that
-// channel; anything else has no channel.
+// Units. A frequency of 87.9 to 107.9 MHz is FM: on the 0.2 MHz raster it
+// is an FM channel (87.9 MHz is 200, 107.9 MHz is 300), off it no channel;
+// a frequency inside a TV channel's band is that channel; anything else has
+// no channel.
 std::optional<int> channel_for_mhz(double mhz);
 double dbu_from_mvm(double mv_per_m);
 double mvm_from_dbu(double dbu);

@@ -4,8 +4,10 @@
 
 #include <array>
 
-#include "console/format.h"
-#include "console/screen.h"
+#include "runtime/format.h"
+#include "terminal/screen.h"
+
+namespace rarovar {
 
 namespace {
 
@@ -122,3 +124,5 @@ void write_prompt(std::string_view prompt_format) {
   set_cursor(0, ENTRY_ROW);
   write_formatted(prompt_format);
 }
+
+}  // namespace rarovar

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace rarovar {
+
 constexpr int16_t ATTR_BODY = 30;    // yellow on blue: rows 2 to 22, the quiet status line
 constexpr int16_t ATTR_BAND = 112;   // black on light grey: banner rows 0-1, entry rows 23-24
 constexpr int16_t ATTR_ALERT = 64;   // black on red: the status line for a non-zero IERR
@@ -30,3 +32,5 @@ void draw_status_line(int16_t IERR);
 // Clears the entry line, then writes the prompt format from its column 0;
 // the cursor is left after the prompt, where the answer is echoed.
 void write_prompt(std::string_view prompt_format);
+
+}  // namespace rarovar

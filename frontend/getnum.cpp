@@ -5,8 +5,11 @@
 
 #include <string_view>
 
-#include "console/charvalue.h"
-#include "console/format.h"
+#include "runtime/charvalue.h"
+#include "runtime/format.h"
+#include "terminal/line_input.h"
+
+namespace rarovar {
 
 namespace {
 
@@ -76,3 +79,5 @@ void GETNUM(float& value, const float& low, const float& high, int16_t& status) 
   value = number;
   status = 0;
 }
+
+}  // namespace rarovar

@@ -5,4 +5,8 @@
 // Nothing is ever written: the caller re-prompts or cancels.
 #include <cstdint>
 
+namespace rarovar {
+
 void GETNUM(float& value, const float& low, const float& high, int16_t& status);
+
+}  // namespace rarovar

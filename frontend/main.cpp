@@ -3,12 +3,12 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "console/backend.h"
-#include "console/terminal.h"
+#include "terminal/backend.h"
+#include "terminal/terminal.h"
 #include "frontend/program.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) return rarovar::cli::run_command_line(argc, argv, {std::cin, std::cout, std::cerr});
-  set_backend(open_terminal_backend());
-  run_program();
+  rarovar::set_backend(rarovar::open_terminal_backend());
+  rarovar::run_program();
 }

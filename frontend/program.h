@@ -5,6 +5,8 @@
 // between steps.
 #include <cstdint>
 
+namespace rarovar {
+
 struct ProgramState {
   float ERP = 0.0f;        // kW, 0.01 to 100
   float HAAT = 0.0f;       // m, 30 to 1600
@@ -41,3 +43,5 @@ void command_dist_fld();
 // Start-up, then recompute and menu for ever. Ends only through
 // stop_program or a runtime report.
 [[noreturn]] void run_program();
+
+}  // namespace rarovar

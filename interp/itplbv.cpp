@@ -14,8 +14,10 @@
 
 #include <cmath>
 
-#include "console/format.h"
+#include "runtime/format.h"
 #include "interp/itplbv_internal.h"
+
+using rarovar::write_formatted;
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "delkor_call.h"
 #include "engine/curve_tables.h"
 #include "marked_table.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "engine/delkor.h"
 #include "engine/rarovar.h"
+
+using namespace rarovar;
 
 namespace {
 
@@ -171,10 +173,16 @@ TEST(Library, ChannelOfAFrequency) {
         double mhz;
         std::optional<int> channel;
     } cases[] = {
-        {88.1, 201}, {98.1, 251}, {107.9, 300}, {88.0, std::nullopt}, {98.0, std::nullopt},
-        {108.1, std::nullopt}, {87.9, 6}, {54.0, 2}, {59.99, 2}, {60.0, 3}, {72.0, std::nullopt},
-        {76.0, 5}, {177.0, 7}, {215.9, 13}, {216.0, std::nullopt}, {470.0, 14}, {473.0, 14},
-        {889.9, 83}, {890.0, std::nullopt}, {NaN, std::nullopt}, {-98.1, std::nullopt},
+        // FM, 87.9 to 107.9 MHz on the 0.2 MHz raster; nothing between.
+        {87.9, 200}, {88.1, 201}, {98.1, 251}, {107.7, 299}, {107.9, 300},
+        {87.95, std::nullopt}, {88.0, std::nullopt}, {98.0, std::nullopt}, {107.95, std::nullopt},
+        {108.1, std::nullopt},
+        // Below the FM band, channel 6 (82 to 88 MHz) still holds.
+        {87.7, 6}, {87.8, 6}, {82.0, 6},
+        // TV, 6 MHz a channel.
+        {54.0, 2}, {59.99, 2}, {60.0, 3}, {72.0, std::nullopt}, {76.0, 5}, {177.0, 7}, {215.9, 13},
+        {216.0, std::nullopt}, {470.0, 14}, {473.0, 14}, {889.9, 83}, {890.0, std::nullopt},
+        {NaN, std::nullopt}, {-98.1, std::nullopt}, {INF, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(rarovar::channel_for_mhz(c.mhz), c.channel) << c.mhz;
 }

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <random>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"
 #include "engine/prepared.h"
 #include "interp/itplbv_internal.h"
+
+using namespace rarovar;
 
 namespace {
 

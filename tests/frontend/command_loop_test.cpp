@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "terminal/headless.h"
 #include "frontend/form.h"
 #include "program_run.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "console/backend.h"
-#include "console/headless.h"
+#include "terminal/backend.h"
+#include "terminal/headless.h"
 #include "frontend/getnum.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "terminal/headless.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "frontend/program.h"
-#include "tests/console/screen_text.h"
+#include "tests/terminal/screen_text.h"
+
+namespace rarovar {
 
 inline bool screen_shows(std::string_view text) {
   for (int row = 0; row < SCREEN_ROWS; ++row) {
@@ -82,3 +84,5 @@ inline void expect_starting_parameters() {
 
 inline const std::string MENU =
     "ENTER <1>CURVE <2>FIND <3>CHAN <4>HAAT <5>POWER <6>DIST/FLD <Q>QUIT:";
+
+}  // namespace rarovar

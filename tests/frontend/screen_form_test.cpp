@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "frontend/form.h"
 #include "program_run.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "fuzz_support.h"
+
+using namespace rarovar;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_exit_hook(&abort_on_exit);

@@ -11,9 +11,11 @@
 
 #include "cli/batch.h"
 #include "cli/csv.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "fuzz_support.h"
+
+using namespace rarovar;
 
 using rarovar::cli::CsvReader;
 using rarovar::cli::CsvRecord;

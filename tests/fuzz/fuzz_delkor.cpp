@@ -12,11 +12,13 @@
 #include <limits>
 #include <string>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "fuzz_support.h"
+
+using namespace rarovar;
 
 namespace {
 

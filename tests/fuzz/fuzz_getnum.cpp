@@ -10,15 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include "console/backend.h"
-#include "console/charvalue.h"
-#include "console/format.h"
-#include "console/headless.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "terminal/backend.h"
+#include "runtime/charvalue.h"
+#include "runtime/format.h"
+#include "terminal/headless.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "frontend/getnum.h"
 #include "fuzz_support.h"
 #include "wraps.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -14,13 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/headless.h"
-#include "console/report.h"
-#include "console/screen.h"
+#include "terminal/backend.h"
+#include "terminal/headless.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 #include "frontend/program.h"
 #include "fuzz_support.h"
 #include "wraps.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "console/report.h"
-#include "console/screen.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
+
+using namespace rarovar;
 
 std::string row_text(int16_t row) {
   std::string text;

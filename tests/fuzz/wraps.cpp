@@ -3,12 +3,12 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "console/format.h"
+#include "runtime/format.h"
 
 Observed observed;
 DelkorObserver after_delkor = nullptr;
 
-// The wrapped names are the mangled names of the console and engine
+// The wrapped names are the mangled names of the runtime and engine
 // functions; -Wl,--wrap=NAME sends every call of NAME from another object
 // file to __wrap_NAME, and __real_NAME reaches the original.
 extern "C" {
@@ -27,34 +27,34 @@ void __wrap__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(const float& ERP, const float& HAAT,
   if (after_delkor != nullptr) after_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
 }
 
-void __real__Z23arithmetic_error_reportSt17basic_string_viewIcSt11char_traitsIcEEt(std::string_view message,
+void __real__ZN7rarovar23arithmetic_error_reportESt17basic_string_viewIcSt11char_traitsIcEEt(std::string_view message,
                                                                                    uint16_t location);
-void __wrap__Z23arithmetic_error_reportSt17basic_string_viewIcSt11char_traitsIcEEt(std::string_view message,
+void __wrap__ZN7rarovar23arithmetic_error_reportESt17basic_string_viewIcSt11char_traitsIcEEt(std::string_view message,
                                                                                    uint16_t location) {
   ++observed.arithmetic_reports;
   observed.last_arithmetic = std::string(message);
-  __real__Z23arithmetic_error_reportSt17basic_string_viewIcSt11char_traitsIcEEt(message, location);
+  __real__ZN7rarovar23arithmetic_error_reportESt17basic_string_viewIcSt11char_traitsIcEEt(message, location);
 }
 
-void __real__Z15write_formattedSt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listI11FormatValueE(
-    std::string_view format, std::initializer_list<FormatValue> values);
-void __wrap__Z15write_formattedSt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listI11FormatValueE(
-    std::string_view format, std::initializer_list<FormatValue> values) {
+void __real__ZN7rarovar15write_formattedESt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listINS_11FormatValueEE(
+    std::string_view format, std::initializer_list<rarovar::FormatValue> values);
+void __wrap__ZN7rarovar15write_formattedESt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listINS_11FormatValueEE(
+    std::string_view format, std::initializer_list<rarovar::FormatValue> values) {
   if (observed.in_delkor) ++observed.engine_writes;
-  __real__Z15write_formattedSt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listI11FormatValueE(format,
+  __real__ZN7rarovar15write_formattedESt17basic_string_viewIcSt11char_traitsIcEESt16initializer_listINS_11FormatValueEE(format,
                                                                                                           values);
 }
 
-[[noreturn]] void __real__Z18runtime_error_stopsts(int16_t code, uint16_t location, int16_t unit);
-[[noreturn]] void __wrap__Z18runtime_error_stopsts(int16_t code, uint16_t location, int16_t unit) {
+[[noreturn]] void __real__ZN7rarovar18runtime_error_stopEsts(int16_t code, uint16_t location, int16_t unit);
+[[noreturn]] void __wrap__ZN7rarovar18runtime_error_stopEsts(int16_t code, uint16_t location, int16_t unit) {
   observed.runtime_code = code;
-  __real__Z18runtime_error_stopsts(code, location, unit);
+  __real__ZN7rarovar18runtime_error_stopEsts(code, location, unit);
 }
 
-[[noreturn]] void __real__Z12stop_programv();
-[[noreturn]] void __wrap__Z12stop_programv() {
+[[noreturn]] void __real__ZN7rarovar12stop_programEv();
+[[noreturn]] void __wrap__ZN7rarovar12stop_programEv() {
   observed.stopped = true;
-  __real__Z12stop_programv();
+  __real__ZN7rarovar12stop_programEv();
 }
 
 }  // extern "C"

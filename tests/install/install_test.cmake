@@ -9,12 +9,21 @@ if(rc)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f bin/rarovar share/man/man1/rarovar.1 include/rarovar/engine/rarovar.h
-          lib/librarovar_engine.a lib/librarovar_interp.a lib/librarovar_console.a
+          lib/librarovar_engine.a
           lib/cmake/rarovar/rarovarConfig.cmake lib/cmake/rarovar/rarovarTargets.cmake)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# One library and one exported target: nothing of the program's insides.
+file(GLOB libraries RELATIVE ${PREFIX}/lib ${PREFIX}/lib/*.a)
+if(NOT libraries STREQUAL "librarovar_engine.a")
+  message(FATAL_ERROR "installed libraries: ${libraries} (only librarovar_engine.a expected)")
+endif()
+file(STRINGS ${PREFIX}/lib/cmake/rarovar/rarovarTargets.cmake targets REGEX "^add_library\\(")
+if(NOT targets MATCHES "^add_library\\(rarovar::engine STATIC IMPORTED\\)$")
+  message(FATAL_ERROR "exported targets: ${targets} (only rarovar::engine expected)")
+endif()
 execute_process(COMMAND ${PREFIX}/bin/rarovar field --erp 6 --haat 100 --channel 265 --distance 28
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "60.20\n")

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "terminal/screen.h"
 #include "interp/itplbv.h"
+
+using namespace rarovar;
 
 namespace {
 

@@ -4,11 +4,14 @@
 // row 20, Q to quit.
 #include <cstdint>
 
-#include "console/charvalue.h"
-#include "console/format.h"
-#include "console/report.h"
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "runtime/charvalue.h"
+#include "runtime/format.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
+#include "terminal/terminal.h"
+#include "terminal/line_input.h"
+
+using namespace rarovar;
 
 namespace {
 

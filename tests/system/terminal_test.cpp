@@ -155,8 +155,8 @@ TEST_P(WayOutTest, GivesTheTerminalBackAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, WayOutTest, ::testing::Combine(::testing::ValuesIn(PROGRAMS), ::testing::ValuesIn(WAYS_OUT)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
 // Q leaves the screen exactly as the last keystroke left it, the cursor
@@ -447,8 +447,8 @@ TEST_P(RawInputTest, PipedScreenIsTheScreenOfTheCleanLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RawInputTest, ::testing::Combine(::testing::ValuesIn(PROGRAMS), ::testing::ValuesIn(RAW_INPUTS)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
 }  // namespace

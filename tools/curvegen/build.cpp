@@ -2,1016 +2,86 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <functional>
-#include <stdexcept>
+#include <utility>
 
-#include "tools/curvegen/linalg.h"
+#include "tools/curvegen/decimals.h"
+#include "tools/curvegen/figures.h"
+#include "tools/curvegen/fit.h"
+#include "tools/curvegen/report.h"
+#include "tools/curvegen/rows.h"
 #include "tools/curvegen/probe.h"
-#include "tools/curvegen/shape.h"
 
 namespace curvegen {
 
 namespace {
 
-constexpr int NH = 13;
-// Weight of the size of a correction against its roughness.
-constexpr double RIDGE = 3;
-// The smoothing fit measures bends along height in log10(h + 300 m): like
-// log-height for low antennas, where each doubling of height gains about
-// as much, and nearer to plain height for tall ones, whose gain per metre
-// is steadier far out.
-constexpr double HEIGHT_OFFSET = 300.0;
-const char* const NAMES[NTABLES] = {"LOVHF50", "LOVHF10", "HIVHF50", "HIVHF10", "UHF50", "UHF10"};
-const char* const DESCRIPTIONS[NTABLES] = {
-    "F(50,50), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,10), low VHF and FM (channels 2 to 6, 200 to 300)",
-    "F(50,50), high VHF (channels 7 to 13)",
-    "F(50,10), high VHF (channels 7 to 13)",
-    "F(50,50), UHF (channels 14 to 83)",
-    "F(50,10), UHF (channels 14 to 83)",
+// The Jacobian steps of the two shape fits: the horizon's parameters are
+// factors and exponents near 1, the time-variability term's are dB and km.
+constexpr double SHAPE_JACOBIAN_STEP = 1e-4;
+constexpr double TIME_VARIABILITY_JACOBIAN_STEP = 1e-3;
+// Where the fit of the time-variability term starts, in round numbers: a
+// level of 13 dB at the lowest antenna and 3 dB less at the highest,
+// reached over 120 km, levelling off with n = 3.
+const std::vector<double> TIME_VARIABILITY_START = {13.0, -3.0, 120.0, 3.0};
+
+// What the steps of the build share.
+struct Build {
+    const Inputs& in;
+    Grids g;
+    FiguresByTable figures;
+    // The cells a fit may not move: the printed rows.
+    std::vector<bool> printed50, printed10;
+    // The smoothing fit's height scale, log10(h + HEIGHT_OFFSET).
+    std::vector<double> vr;
+    // The low band's printed F(50,50) rows at 1, 10 and 200 miles.
+    const RowValues &lo1, &lo6, &lo25;
 };
 
-std::string format(const char* f, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(buf, sizeof buf, f, args);
-    va_end(args);
-    return buf;
+// A loss correction x on the free cells of q, applied to the field table F.
+std::vector<double> corrected(const std::vector<double>& F, const Roughness& q,
+                              const std::vector<double>& x) {
+    std::vector<double> out_f = F;
+    for (size_t a = 0; a < q.size(); ++a) out_f[q.cell[a]] -= x[a];
+    return out_f;
 }
 
-struct Grids {
-    std::vector<double> d50, d10, h, u50, u10, v;
-};
-
-Grids make_grids() {
-    Grids g{distance_grid50(), distance_grid10(), height_grid(), {}, {}, {}};
-    for (double d : g.d50) g.u50.push_back(std::log10(d));
-    for (double d : g.d10) g.u10.push_back(std::log10(d));
-    for (double h : g.h) g.v.push_back(std::log10(h));
-    return g;
+// The values of the surface T (curve number `curve`) at the targets.
+void surface_at(int curve, const StoredTable& T, const std::vector<Target>& targets,
+                std::vector<double>& values) {
+    const size_t K = targets.size();
+    std::vector<float> d(K), h(K), w(K);
+    for (size_t k = 0; k < K; ++k) d[k] = targets[k].d, h[k] = targets[k].h;
+    read_surface(curve, T, static_cast<int>(K), d.data(), h.data(), w.data());
+    values.assign(w.begin(), w.end());
 }
 
-const std::array<double, 13>& printed_row(const Inputs& in, int table, int row) {
-    const PrintedRow* r = in.row(NAMES[table], row);
-    if (!r) throw std::runtime_error(format("no printed row %d of %s", row, NAMES[table]));
-    return r->values;
-}
-
-// ---------------------------------------------------------------------------
-// Roughness: the integral over log-distance and log-height of the squared
-// second derivatives of a correction surface, from divided differences on
-// the grid, as a quadratic form over the cells that are free to move.
-
-struct Roughness {
-    std::vector<int> index;  // cell -> free number, or -1 for a fixed cell
-    std::vector<int> cell;   // free number -> cell
-    std::vector<double> H;   // n x n
-
-    size_t size() const { return cell.size(); }
-    double energy(const std::vector<double>& x) const {
-        const size_t n = size();
-        double e = 0;
-        for (size_t a = 0; a < n; ++a) {
-            double s = 0;
-            for (size_t b = 0; b < n; ++b) s += H[a * n + b] * x[b];
-            e += x[a] * s;
-        }
-        return e;
-    }
-};
-
-// Weights of the second divided difference at interior point k of a grid.
-void second_difference(const std::vector<double>& x, int k, double c[3]) {
-    const double span = x[k + 1] - x[k - 1];
-    c[0] = 2.0 / ((x[k] - x[k - 1]) * span);
-    c[2] = 2.0 / ((x[k + 1] - x[k]) * span);
-    c[1] = -(c[0] + c[2]);
-}
-
-// Half the span of the two intervals next to point k: its share of the
-// integral.
-double share(const std::vector<double>& x, int k) {
-    const int last = static_cast<int>(x.size()) - 1;
-    const double left = k > 0 ? x[k] - x[k - 1] : 0.0;
-    const double right = k < last ? x[k + 1] - x[k] : 0.0;
-    return 0.5 * (left + right);
-}
-
-Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v,
-                         const std::vector<bool>& fixed, double wu, double wv, double ridge,
-                         bool slant) {
-    const int R = static_cast<int>(u.size());
-    Roughness q;
-    q.index.assign(R * NH, -1);
-    for (int c = 0; c < R * NH; ++c) {
-        if (!fixed[c]) {
-            q.index[c] = static_cast<int>(q.cell.size());
-            q.cell.push_back(c);
-        }
-    }
-    const size_t n = q.size();
-    q.H.assign(n * n, 0.0);
-    auto add = [&](const int cells[3], const double c[3], double w) {
-        for (int a = 0; a < 3; ++a) {
-            const int fa = q.index[cells[a]];
-            if (fa < 0) continue;
-            for (int b = 0; b < 3; ++b) {
-                const int fb = q.index[cells[b]];
-                if (fb >= 0) q.H[fa * n + fb] += w * c[a] * c[b];
-            }
-        }
+// The low band's F(50,50): the shape, its four parameters fitted to the
+// figures in dB, then the corrections fitted through the engine's surface.
+std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
+    const Grids& g = b.g;
+    auto low_shape = [&](const FarShape& sh, std::vector<std::string>* to) {
+        return low50_loss(g, b.lo1, b.lo6, b.lo25, sh, to);
     };
-    double c[3];
-    for (int i = 1; i + 1 < R; ++i) {
-        second_difference(u, i, c);
-        for (int j = 0; j < NH; ++j) {
-            const int cells[3] = {(i - 1) * NH + j, i * NH + j, (i + 1) * NH + j};
-            add(cells, c, wu * share(u, i) * share(v, j));
-        }
-    }
-    // Along height the bends are taken at a fixed distance, or (slant) at a
-    // fixed distance relative to the radio horizon over smooth earth,
-    // 4.12 (sqrt(h) + sqrt(9.1 m)) km: a correction then spreads along the
-    // lines on which the curves of neighbouring heights look alike (the
-    // values between grid distances read linearly in log-distance).
-    auto addv = [&](const std::vector<std::pair<int, double>>& terms, double wgt) {
-        for (const auto& [ca, xa] : terms) {
-            const int fa = q.index[ca];
-            if (fa < 0) continue;
-            for (const auto& [cb, xb] : terms) {
-                const int fb = q.index[cb];
-                if (fb >= 0) q.H[fa * n + fb] += wgt * xa * xb;
-            }
-        }
-    };
-    const std::vector<double> hts = height_grid();
-    auto shift = [&](int j) { return slant ? std::log10(std::sqrt(hts[j]) + std::sqrt(9.1)) : 0.0; };
-    for (int j = 1; j + 1 < NH; ++j) {
-        second_difference(v, j, c);
-        for (int i = 0; i < R; ++i) {
-            std::vector<std::pair<int, double>> terms;
-            bool inside = true;
-            for (int side = 0; side < 3; ++side) {
-                const int jj = j - 1 + side;
-                const double uu = u[i] + shift(jj) - shift(j);
-                if (uu < u[0] - 1e-12 || uu > u[R - 1] + 1e-12) {
-                    inside = false;
-                    break;
-                }
-                int k = 0;
-                while (k + 2 < R && u[k + 1] <= uu) ++k;
-                const double t = std::min(1.0, std::max(0.0, (uu - u[k]) / (u[k + 1] - u[k])));
-                terms.push_back({k * NH + jj, c[side] * (1.0 - t)});
-                terms.push_back({(k + 1) * NH + jj, c[side] * t});
-            }
-            if (inside) addv(terms, wv * share(u, i) * share(v, j));
-        }
-    }
-    for (size_t a = 0; a < n; ++a) {
-        const int i = q.cell[a] / NH, j = q.cell[a] % NH;
-        q.H[a * n + a] += ridge * share(u, i) * share(v, j);
-    }
-    return q;
-}
-
-// ---------------------------------------------------------------------------
-// The shape of the low-band F(50,50) curves before the fit, as loss below
-// free space A(d, h) = FS(d) - F(d, h), with u = log10(d).
-//
-// Up to the ten-mile row each height follows the near-station transition
-// (free space, then the plane-earth 40 dB per decade of field). Beyond it
-// the slope of A in log-distance keeps following that transition until the
-// path nears the radio horizon, where it rises smoothly to a steady long-
-// path rate P:
-//   dA/du = s(u) + (P - s(u)) S(u),
-// s the near-station slope, S a logistic step centred on the horizon
-// distance e0 (h^e3 + e1) km (the radio horizon of an antenna h metres
-// high grows with h, as the square root of h over smooth earth; e1 holds
-// what does not grow with it) with a width of e2 decades, shifted to start
-// from 0 at ten miles so the curve has no kink there. P follows from the
-// printed last row. e0 to e3 are fitted to the published figures, in dB.
-
-struct FarShape {
-    double e[4];  // horizon e0 (h^e3 + e1) km, step width e2 decades
-};
-
-std::vector<double> prior_low50(const Grids& g, const std::array<double, 13>& r1,
-                                const std::array<double, 13>& r6, const std::array<double, 13>& r25,
-                                const FarShape& shape, std::vector<std::string>* log) {
-    const int R = static_cast<int>(g.d50.size());
-    std::vector<double> A(R * NH);
-    const double d1 = g.d50[0], d6 = g.d50[5], d25 = g.d50[R - 1];
-    const double u6 = g.u50[5];
-    const double width = std::max(0.02, shape.e[2]);
-    constexpr int SUB = 64;  // Simpson panels per grid interval
-    // Beyond ten miles the near-station slope is taken from the transition
-    // with a break distance smooth in height (a straight line in log-log
-    // fitted to the columns' own break distances), so that differences of
-    // a tenth of a dB in the printed rows do not set the shape of the whole
-    // curve; the column's own slope at ten miles fades out within a few
-    // tenths of a decade, keeping the curve free of a kink there.
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int nfit = 0;
-    for (int j = 0; j < NH; ++j) {
-        const NearLoss near(d1, free_space(d1) - r1[j], d6, free_space(d6) - r6[j]);
-        if (near.straight) continue;
-        sx += g.v[j];
-        sy += std::log10(near.db);
-        sxx += g.v[j] * g.v[j];
-        sxy += g.v[j] * std::log10(near.db);
-        ++nfit;
-    }
-    const double kslope = nfit > 1 ? (nfit * sxy - sx * sy) / (nfit * sxx - sx * sx) : 1.0;
-    const double kcept = nfit > 0 ? (sy - kslope * sx) / nfit : 0.0;
-    auto smooth_slope = [&](int j, double d) {
-        const double db = std::pow(10.0, kcept + kslope * g.v[j]);
-        const double x2 = (d / db) * (d / db);
-        return 20.0 * x2 / (1 + x2);
-    };
-    constexpr double FADE = 0.1;  // decades
-    for (int j = 0; j < NH; ++j) {
-        const double a1 = free_space(d1) - r1[j];
-        const double a6 = free_space(d6) - r6[j];
-        const double a25 = free_space(d25) - r25[j];
-        const NearLoss near(d1, a1, d6, a6);
-        for (int i = 0; i <= 5; ++i) A[i * NH + j] = near(g.d50[i]);
-        A[0 * NH + j] = a1;
-        A[5 * NH + j] = a6;
-        const double uh = std::log10(shape.e[0] * (std::pow(g.h[j], shape.e[3]) + shape.e[1]));
-        const double S0 = 1.0 / (1.0 + std::exp(-(u6 - uh) / width));
-        auto step = [&](double u) {
-            const double S = 1.0 / (1.0 + std::exp(-(u - uh) / width));
-            return (S - S0) / (1.0 - S0);
-        };
-        // The integrals of s (1 - S) and of S from ten miles to each row.
-        std::vector<double> Is(R, 0.0), IS(R, 0.0);
-        for (int i = 6; i < R; ++i) {
-            const double ua = g.u50[i - 1], ub = g.u50[i];
-            const double hh = (ub - ua) / SUB;
-            double sum_s = 0, sum_S = 0;
-            for (int k = 0; k <= SUB; ++k) {
-                const double u = ua + k * hh;
-                const double wk = (k == 0 || k == SUB) ? 1.0 : (k % 2 ? 4.0 : 2.0);
-                const double S = step(u);
-                const double own = near.slope_per_decade(d6) - smooth_slope(j, d6);
-                const double slope =
-                    smooth_slope(j, std::pow(10.0, u)) + own * std::exp(-(u - u6) / FADE);
-                sum_s += wk * slope * (1.0 - S);
-                sum_S += wk * S;
-            }
-            Is[i] = Is[i - 1] + sum_s * hh / 3.0;
-            IS[i] = IS[i - 1] + sum_S * hh / 3.0;
-        }
-        const double P = (a25 - a6 - Is[R - 1]) / IS[R - 1];
-        for (int i = 6; i < R; ++i) A[i * NH + j] = a6 + Is[i] + P * IS[i];
-        A[(R - 1) * NH + j] = a25;
-        if (log) {
-            log->push_back(
-                format("  %7.2f m: break %s, horizon step at %6.1f km, long-path slope "
-                       "%5.1f dB/decade",
-                       g.h[j], near.straight ? "    none" : format("%5.1f km", near.db).c_str(),
-                       std::pow(10.0, uh), P));
-        }
-    }
-    return A;
-}
-
-// ---------------------------------------------------------------------------
-// Tables in three forms: loss A in double, field in float as the engine
-// holds it, and field in tenths of a dB as committed.
-
-StoredTable to_float(const std::vector<double>& field) {
-    StoredTable t(field.size());
-    for (size_t c = 0; c < field.size(); ++c) t[c] = static_cast<float>(field[c]);
-    return t;
-}
-
-StoredTable tenths_to_float(const std::vector<int>& tenths) {
-    StoredTable t(tenths.size());
-    for (size_t c = 0; c < tenths.size(); ++c) t[c] = static_cast<float>(tenths[c] / 10.0);
-    return t;
-}
-
-std::vector<double> loss_to_field(const std::vector<double>& d, const std::vector<double>& A) {
-    std::vector<double> F(A.size());
-    for (size_t c = 0; c < A.size(); ++c) F[c] = free_space(d[c / NH]) - A[c];
-    return F;
-}
-
-std::vector<int> round_tenths(const std::vector<double>& F) {
-    std::vector<int> t(F.size());
-    for (size_t c = 0; c < F.size(); ++c) t[c] = static_cast<int>(std::lround(F[c] * 10.0));
-    return t;
-}
-
-
-// A point the fitted surface must pass through: the value T at (d, h) of
-// what a figure reads (dBu for 1 kW: one table's surface, or 2 F(50,50) -
-// F(50,10) for an F(50,90) figure).
-struct Target {
-    float d, h, T;
-    double tol;  // how far the value may miss T before the figure is lost, dB
-};
-
-constexpr double TARGET_WEIGHT = 100.0;
-// Weight of the figures in the smoothing fit, and the pull towards zero of
-// the local fit's corrections. Both were chosen by the leave-one-out
-// cross-check.
-constexpr double SMOOTH_WEIGHT = 0.001;
-constexpr double LOCAL_RIDGE = 300;
-
-// What a set of corrections makes of the targets: the values the engine's
-// surfaces give at the target points.
-using Evaluate = std::function<void(const std::vector<double>& x, std::vector<double>& values)>;
-
-// A figure's target: its field for 1 kW at its distance, and how far the
-// value may miss it, from the slope of the value there: 0.8 of the
-// figure's distance tolerance (a margin for the rounding that follows), or
-// 0.003 dB for a field figure.
-Target target_of(const Reference& r, const std::function<float(float, float)>& value) {
-    Target t{static_cast<float>(r.distance), static_cast<float>(std::min(r.haat, 1600.0)),
-             static_cast<float>(r.field) - power_db(r.erp), 0.003};
-    if (!r.is_field) {
-        const float f0 = value(t.d - 0.5f, t.h);
-        const float f1 = value(t.d + 0.5f, t.h);
-        t.tol = 0.8 * r.tolerance() * std::fabs(f1 - f0);
-    }
-    return t;
-}
-
-// Damped Gauss-Newton for a few parameters: the p that makes the sum of
-// squares of residuals(p) least, from the start given. The Jacobian is
-// taken with steps of `step`.
-std::vector<double> least_squares(std::vector<double> p,
-                                  const std::function<std::vector<double>(const std::vector<double>&)>& residuals,
-                                  double step) {
-    const size_t P = p.size();
-    auto sumsq = [](const std::vector<double>& r) {
-        double ss = 0;
-        for (double v : r) ss += v * v;
-        return ss;
-    };
-    std::vector<double> r = residuals(p);
-    const size_t K = r.size();
-    double lambda = 1e-3;
-    for (int iteration = 0; iteration < 60; ++iteration) {
-        std::vector<double> J(K * P);
-        for (size_t a = 0; a < P; ++a) {
-            std::vector<double> pp = p;
-            pp[a] += step;
-            const std::vector<double> rp = residuals(pp);
-            for (size_t k = 0; k < K; ++k) J[k * P + a] = (rp[k] - r[k]) / step;
-        }
-        bool improved = false;
-        for (int tries = 0; tries < 10 && !improved; ++tries) {
-            std::vector<double> N(P * P, 0.0), rhs(P, 0.0);
-            for (size_t a = 0; a < P; ++a) {
-                for (size_t b2 = 0; b2 < P; ++b2) {
-                    for (size_t k = 0; k < K; ++k) N[a * P + b2] += J[k * P + a] * J[k * P + b2];
-                }
-                // A parameter with no effect (held at a bound) is kept where it is.
-                N[a * P + a] = N[a * P + a] * (1.0 + lambda) + 1e-12;
-                for (size_t k = 0; k < K; ++k) rhs[a] -= J[k * P + a] * r[k];
-            }
-            const std::vector<double> st = solve(N, rhs);
-            std::vector<double> trial = p;
-            for (size_t a = 0; a < P; ++a) trial[a] += st[a];
-            const std::vector<double> rt = residuals(trial);
-            if (sumsq(rt) < sumsq(r)) {
-                improved = sumsq(r) - sumsq(rt) > 1e-9 * sumsq(r);
-                p = trial;
-                r = rt;
-                lambda *= 0.3;
-                if (!improved) return p;
-            } else {
-                lambda *= 10.0;
-            }
-        }
-        if (!improved) break;
-    }
-    return p;
-}
-
-// The fit through the engine's surfaces: corrections x to the loss of the
-// free cells, as small in roughness as the targets allow. ITPLBV's slope
-// estimates make the surface slightly non-linear in the table values,
-// hence a few Gauss-Newton steps, each solving the least-roughness problem
-// for the linearised targets. The Jacobian is taken by moving one cell at
-// a time.
-std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target>& targets,
-                                    const Evaluate& eval, double weight,
-                                    std::vector<std::string>& log) {
-    const size_t n = q.size(), K = targets.size();
-    std::vector<double> x(n, 0.0), r(K), v0(K), v1(K);
-    if (K == 0) return x;
-    auto objective = [&](const std::vector<double>& corr, std::vector<double>& res) {
-        eval(corr, v1);
-        double e = q.energy(corr);
-        for (size_t k = 0; k < K; ++k) {
-            res[k] = v1[k] - targets[k].T;
-            e += weight * (res[k] / targets[k].tol) * (res[k] / targets[k].tol);
-        }
-        return e;
-    };
-    double e = objective(x, r);
-    constexpr double STEP = 0.05;
-    double lambda = 1e-3;
-    for (int iteration = 0; iteration < 30; ++iteration) {
-        double worst = 0;
-        for (size_t k = 0; k < K; ++k) worst = std::max(worst, std::fabs(r[k]) / targets[k].tol);
-        log.push_back(format("  step %d: objective %.3f, largest miss %.3f of its tolerance",
-                             iteration, e, worst));
-        // J(k, a): change of target value k per dB of loss added to free cell a.
-        eval(x, v0);
-        std::vector<double> J(K * n);
-        std::vector<double> xp = x;
-        for (size_t a = 0; a < n; ++a) {
-            xp[a] = x[a] + STEP;
-            eval(xp, v1);
-            xp[a] = x[a];
-            for (size_t k = 0; k < K; ++k) J[k * n + a] = (v1[k] - v0[k]) / STEP;
-        }
-        bool improved = false;
-        for (int tries = 0; tries < 12 && !improved; ++tries) {
-            // (H + w J'DJ + lambda diag) x' = w J'D (J x - r) + lambda diag x
-            std::vector<double> M(q.H), rhs(n, 0.0);
-            for (size_t k = 0; k < K; ++k) {
-                const double wk = weight / (targets[k].tol * targets[k].tol);
-                double jx = 0;
-                for (size_t a = 0; a < n; ++a) jx += J[k * n + a] * x[a];
-                const double want = jx - r[k];
-                for (size_t a = 0; a < n; ++a) {
-                    const double ja = J[k * n + a];
-                    if (ja == 0.0) continue;
-                    rhs[a] += wk * ja * want;
-                    for (size_t b = 0; b < n; ++b) M[a * n + b] += wk * ja * J[k * n + b];
-                }
-            }
-            for (size_t a = 0; a < n; ++a) {
-                const double damp = lambda * M[a * n + a];
-                M[a * n + a] += damp;
-                rhs[a] += damp * x[a];
-            }
-            const std::vector<double> trial = solve(M, rhs);
-            std::vector<double> rt(K);
-            const double et = objective(trial, rt);
-            if (et < e) {
-                x = trial;
-                r = rt;
-                improved = std::fabs(e - et) > 1e-6 * e;
-                e = et;
-                lambda *= 0.3;
-                if (!improved) break;
-            } else {
-                lambda *= 10.0;
-            }
-        }
-        if (!improved) break;
-    }
-    for (size_t k = 0; k < K; ++k) {
-        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance",
-                             targets[k].d, targets[k].h, r[k], r[k] / targets[k].tol));
-    }
-    return x;
-}
-
-// Two fits in turn. The first smooths: a surface of little roughness that
-// follows the figures without passing through each (so one figure cannot
-// bend it far from what its neighbours say). The second meets every figure
-// with corrections on top of the first that fade out within a few grid
-// lines (a strong pull towards zero), so it changes the surface only next
-// to the figures.
-std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local,
-                                  const std::vector<Target>& targets, const Evaluate& eval,
-                                  std::vector<std::string>& log) {
-    log.push_back(" smoothing fit:");
-    const std::vector<double> x1 = fit_corrections(smooth, targets, eval, SMOOTH_WEIGHT, log);
-    log.push_back(" local fit:");
-    const std::vector<double> x2 = fit_corrections(
-        local, targets,
-        [&](const std::vector<double>& dx, std::vector<double>& v) {
-            std::vector<double> x = x1;
-            for (size_t a = 0; a < x.size(); ++a) x[a] += dx[a];
-            eval(x, v);
-        },
-        TARGET_WEIGHT, log);
-    std::vector<double> x = x1;
-    for (size_t a = 0; a < x.size(); ++a) x[a] += x2[a];
-    return x;
-}
-
-// After the fits: the value a figure's answer leans on most is rounded to
-// its decimal first and held there, where a tenth of a dB of it moves the
-// answer by more than the figure's tolerance (a figure close to a grid
-// line rests almost wholly on the values of that line), and the other free
-// values are fitted again around it. What rounding then leaves falls on
-// values the figures feel less, which the search over the decimals can
-// set right.
-std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
-                                  const std::vector<double>& d, const std::vector<double>& u,
-                                  const std::vector<double>& v, const std::vector<double>& h,
-                                  const std::vector<Target>& targets,
-                                  std::vector<std::string>& log) {
-    const int R = static_cast<int>(d.size());
-    std::vector<bool> held = fixed;
-    int pinned = 0;
-    for (const Target& tg : targets) {
-        const float base = read_surface(curve, to_float(F), tg.d, tg.h);
-        int i0 = 0, j0 = 0;
-        while (i0 + 2 < R && d[i0 + 1] <= tg.d) ++i0;
-        while (j0 + 2 < NH && h[j0 + 1] <= tg.h) ++j0;
-        int best = -1;
-        double most = 0;
-        for (int i = std::max(0, i0 - 1); i <= std::min(R - 1, i0 + 2); ++i) {
-            for (int j = std::max(0, j0 - 1); j <= std::min(NH - 1, j0 + 2); ++j) {
-                const int c = i * NH + j;
-                if (held[c]) continue;
-                std::vector<double> moved = F;
-                moved[c] += 0.1;
-                const double dw = std::fabs(read_surface(curve, to_float(moved), tg.d, tg.h) - base);
-                if (dw > most) {
-                    most = dw;
-                    best = c;
-                }
-            }
-        }
-        if (best >= 0 && most > tg.tol) {
-            // The decimal below or above, whichever leaves the figure closer.
-            const double down = std::floor(F[best] * 10.0) / 10.0;
-            std::vector<double> trial = F;
-            trial[best] = down;
-            const double miss_down = std::fabs(read_surface(curve, to_float(trial), tg.d, tg.h) - tg.T);
-            trial[best] = down + 0.1;
-            const double miss_up = std::fabs(read_surface(curve, to_float(trial), tg.d, tg.h) - tg.T);
-            F[best] = miss_down <= miss_up ? down : down + 0.1;
-            held[best] = true;
-            ++pinned;
-        }
-    }
-    log.push_back(format(" %d values held at their decimals, the others fitted again:", pinned));
-    if (pinned == 0) return F;
-    const Roughness q = make_roughness(u, v, held, 1.0, 1.0, RIDGE, true);
-    const std::vector<double> x = fit_corrections(
-        q, targets,
-        [&](const std::vector<double>& xx, std::vector<double>& values) {
-            std::vector<double> G = F;
-            for (size_t a = 0; a < q.size(); ++a) G[q.cell[a]] -= xx[a];
-            const StoredTable T = to_float(G);
-            values.resize(targets.size());
-            for (size_t k = 0; k < targets.size(); ++k) {
-                values[k] = read_surface(curve, T, targets[k].d, targets[k].h);
-            }
-        },
-        TARGET_WEIGHT, log);
-    for (size_t a = 0; a < q.size(); ++a) F[q.cell[a]] -= x[a];
-    return F;
-}
-
-// ---------------------------------------------------------------------------
-// The discrete search: the committed values are decimals with one digit, so
-// after rounding, single values near the figures (and pairs, then threes of
-// them, where single moves stall) are moved by 0.1 dB while that brings the engine's
-// answers closer to the published figures, with a margin so that no answer
-// stands on the edge of its tolerance. Moves that would break the order of
-// a table, or the rise of its top height, are refused.
-
-// A cell of one of the six tables.
-struct Cell {
-    int table, c;
-};
-
-// Where a figure reads the tables: the lower corner of its grid cell in
-// each table it reads.
-struct Figure {
-    Reference ref;
-    std::vector<Cell> corners;  // c = row * NH + column of the lower corner
-};
-
-int interval(const std::vector<double>& x, double value) {
-    int k = 0;
-    while (k + 2 < static_cast<int>(x.size()) && x[k + 1] <= value) ++k;
-    return k;
-}
-
-double miss(const Reference& ref, double answer) {
-    if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - 0.002) * 200.0;
-    return std::max(0.0, std::fabs(answer - ref.distance) - 0.6 * ref.tolerance()) /
-           ref.tolerance();
-}
-
-bool order_holds(const std::vector<int>& t, int R, const std::vector<double>& d, int c) {
-    const int i = c / NH, j = c % NH;
-    auto at = [&](int ii, int jj) { return t[ii * NH + jj]; };
-    if (i > 0 && !(at(i, j) < at(i - 1, j))) return false;
-    if (i + 1 < R && !(at(i + 1, j) < at(i, j))) return false;
-    if (j > 0 && at(i, j) < at(i, j - 1)) return false;
-    if (j + 1 < NH && at(i, j + 1) < at(i, j)) return false;
-    return at(i, j) / 10.0 < free_space(d[i]);
-}
-
-// Above the top height the engine continues each distance with the trend
-// of the last height steps; the last step must keep at least 3/7 of the
-// one before, or the continuation to 1600 m turns down.
-bool top_rises(const std::vector<int>& t, int row) {
-    const int c = row * NH + NH - 1;
-    return 7 * (t[c] - t[c - 1]) >= 3 * (t[c - 1] - t[c - 2]);
-}
-
-// No value leaves the smooth surface by more than this, so a move can only
-// round a value the other way or a tenth beyond.
-constexpr double MOVE_LIMIT = 0.3;
-
-std::vector<Figure> figures_of(const std::vector<Reference>& refs, const Grids& g) {
-    std::vector<Figure> figs;
-    for (const Reference& r : refs) {
-        Figure f{r, {}};
-        const int band = r.band();
-        const int col = interval(g.h, std::min(r.haat, 1600.0));
-        const bool near = r.distance < 15.0;
-        if (r.curve != CURVE_F10 || near) f.corners.push_back({band * 2, interval(g.d50, r.distance) * NH + col});
-        if (r.curve != CURVE_F50 && !near) {
-            f.corners.push_back({band * 2 + 1, interval(g.d10, r.distance) * NH + col});
-        }
-        figs.push_back(f);
-    }
-    return figs;
-}
-
-bool within(const Cell& corner, const Cell& cell, int below, int above) {
-    if (corner.table != cell.table) return false;
-    const int i0 = corner.c / NH, j0 = corner.c % NH, i = cell.c / NH, j = cell.c % NH;
-    return i >= i0 - below && i <= i0 + 1 + above && j >= j0 - below && j <= j0 + 1 + above;
-}
-
-void discrete_search(const std::vector<Reference>& refs, const Grids& g, TableSet& out,
-                     std::vector<std::string>& log) {
-    const std::vector<Figure> figs = figures_of(refs, g);
-    auto grid = [&](int table) -> const std::vector<double>& {
-        return table_curve(table) == 0 ? g.d50 : g.d10;
-    };
-    for (int id = 0; id < NTABLES; ++id) load_table(table_band(id), table_curve(id), tenths_to_float(out.tenths[id]));
-    std::vector<double> ans;
-    double total_miss = 0;
-    for (const Figure& f : figs) {
-        ans.push_back(engine_answer(f.ref));
-        total_miss += miss(f.ref, ans.back());
-    }
-    log.push_back(format("  after rounding: total miss %.4f", total_miss));
-    // Candidate cells: the free cells within one line of a figure's cell.
-    std::vector<Cell> candidates;
-    for (int id = 0; id < NTABLES; ++id) {
-        for (int c = 0; c < static_cast<int>(out.tenths[id].size()); ++c) {
-            if (out.printed[id][c]) continue;
-            const Cell cell{id, c};
-            for (const Figure& f : figs) {
-                bool hit = false;
-                for (const Cell& k : f.corners) hit = hit || within(k, cell, 2, 2);
-                if (hit) {
-                    candidates.push_back(cell);
-                    break;
-                }
-            }
-        }
-    }
-    auto affects = [&](const Figure& f, const Cell& cell) {
-        for (const Cell& k : f.corners) {
-            if (within(k, cell, 3, 3)) return true;
-        }
-        return false;
-    };
-    auto evaluate = [&](std::initializer_list<Cell> changed, std::vector<double>& trial) {
-        for (const Cell& cell : changed) {
-            load_table(table_band(cell.table), table_curve(cell.table), tenths_to_float(out.tenths[cell.table]));
-        }
-        trial = ans;
-        double m = 0;
-        for (size_t k = 0; k < figs.size(); ++k) {
-            for (const Cell& cell : changed) {
-                if (affects(figs[k], cell)) {
-                    trial[k] = engine_answer(figs[k].ref);
-                    break;
-                }
-            }
-            m += miss(figs[k].ref, trial[k]);
-        }
-        return m;
-    };
-    auto allowed = [&](const Cell& cell) {
-        const std::vector<int>& t = out.tenths[cell.table];
-        const int R = table_rows(cell.table);
-        return std::fabs(t[cell.c] / 10.0 - out.smooth[cell.table][cell.c]) <= MOVE_LIMIT + 1e-9 &&
-               order_holds(t, R, grid(cell.table), cell.c) && top_rises(t, cell.c / NH);
-    };
-    auto restore = [&](std::initializer_list<Cell> changed) {
-        for (const Cell& cell : changed) {
-            load_table(table_band(cell.table), table_curve(cell.table), tenths_to_float(out.tenths[cell.table]));
-        }
-    };
-    int moves = 0;
-    for (int round = 0; round < 80 && total_miss > 0; ++round) {
-        // Single moves, while they help.
-        for (int pass = 0; pass < 100; ++pass) {
-            bool moved = false;
-            for (const Cell& cell : candidates) {
-                for (int step : {1, -1}) {
-                    int& v = out.tenths[cell.table][cell.c];
-                    v += step;
-                    if (!allowed(cell)) {
-                        v -= step;
-                        continue;
-                    }
-                    std::vector<double> trial;
-                    const double trial_miss = evaluate({cell}, trial);
-                    if (trial_miss < total_miss - 1e-9) {
-                        ans = trial;
-                        total_miss = trial_miss;
-                        moved = true;
-                        ++moves;
-                    } else {
-                        v -= step;
-                        restore({cell});
-                    }
-                }
-            }
-            if (!moved || total_miss <= 0) break;
-        }
-        if (total_miss <= 0) break;
-        // Pairs of moves around a figure still missed.
-        double best = total_miss;
-        Cell b1{-1, 0}, b2{-1, 0};
-        int bs1 = 0, bs2 = 0;
-        std::vector<double> best_ans;
-        for (size_t k = 0; k < figs.size(); ++k) {
-            if (miss(figs[k].ref, ans[k]) <= 0) continue;
-            std::vector<Cell> cells;
-            for (const Cell& cell : candidates) {
-                bool hit = false;
-                for (const Cell& kk : figs[k].corners) hit = hit || within(kk, cell, 2, 2);
-                if (hit) cells.push_back(cell);
-            }
-            for (size_t p1 = 0; p1 < cells.size(); ++p1) {
-                for (size_t p2 = p1 + 1; p2 < cells.size(); ++p2) {
-                    for (int s1 : {1, -1}) {
-                        for (int s2 : {1, -1}) {
-                            const Cell c1 = cells[p1], c2 = cells[p2];
-                            out.tenths[c1.table][c1.c] += s1;
-                            out.tenths[c2.table][c2.c] += s2;
-                            if (allowed(c1) && allowed(c2)) {
-                                std::vector<double> trial;
-                                const double m = evaluate({c1, c2}, trial);
-                                if (m < best - 1e-9) {
-                                    best = m;
-                                    b1 = c1, b2 = c2, bs1 = s1, bs2 = s2;
-                                    best_ans = trial;
-                                }
-                            }
-                            out.tenths[c1.table][c1.c] -= s1;
-                            out.tenths[c2.table][c2.c] -= s2;
-                            restore({c1, c2});
-                        }
-                    }
-                }
-            }
-        }
-        if (b1.table < 0) {
-            // Where no pair helps: threes among the values each missed
-            // figure feels most.
-            std::vector<Cell> best3;
-            std::vector<int> steps3;
-            for (size_t k = 0; k < figs.size() && best3.empty(); ++k) {
-                if (miss(figs[k].ref, ans[k]) <= 0) continue;
-                std::vector<std::pair<double, Cell>> felt;
-                for (const Cell& cell : candidates) {
-                    bool hit = false;
-                    for (const Cell& kk : figs[k].corners) hit = hit || within(kk, cell, 1, 1);
-                    if (!hit) continue;
-                    out.tenths[cell.table][cell.c] += 1;
-                    restore({cell});
-                    felt.push_back({std::fabs(engine_answer(figs[k].ref) - ans[k]), cell});
-                    out.tenths[cell.table][cell.c] -= 1;
-                    restore({cell});
-                }
-                std::sort(felt.begin(), felt.end(),
-                          [](const auto& a1, const auto& a2) { return a1.first > a2.first; });
-                if (felt.size() > 8) felt.resize(8);
-                for (size_t p1 = 0; p1 < felt.size(); ++p1) {
-                    for (size_t p2 = p1 + 1; p2 < felt.size(); ++p2) {
-                        for (size_t p3 = p2 + 1; p3 < felt.size(); ++p3) {
-                            const Cell c[3] = {felt[p1].second, felt[p2].second, felt[p3].second};
-                            for (int signs = 0; signs < 8; ++signs) {
-                                int st[3];
-                                for (int e = 0; e < 3; ++e) st[e] = (signs >> e) & 1 ? 1 : -1;
-                                for (int e = 0; e < 3; ++e) out.tenths[c[e].table][c[e].c] += st[e];
-                                if (allowed(c[0]) && allowed(c[1]) && allowed(c[2])) {
-                                    std::vector<double> trial;
-                                    const double m = evaluate({c[0], c[1], c[2]}, trial);
-                                    if (m < best - 1e-9) {
-                                        best = m;
-                                        best3 = {c[0], c[1], c[2]};
-                                        steps3 = {st[0], st[1], st[2]};
-                                        best_ans = trial;
-                                    }
-                                }
-                                for (int e = 0; e < 3; ++e) out.tenths[c[e].table][c[e].c] -= st[e];
-                                restore({c[0], c[1], c[2]});
-                            }
-                        }
-                    }
-                }
-            }
-            if (best3.empty()) break;
-            for (int e = 0; e < 3; ++e) out.tenths[best3[e].table][best3[e].c] += steps3[e];
-            restore({best3[0], best3[1], best3[2]});
-            ans = best_ans;
-            total_miss = best;
-            moves += 3;
-            continue;
-        }
-        out.tenths[b1.table][b1.c] += bs1;
-        out.tenths[b2.table][b2.c] += bs2;
-        restore({b1, b2});
-        ans = best_ans;
-        total_miss = best;
-        moves += 2;
-    }
-    log.push_back(format("  after %d moves of 0.1 dB: total miss %.4f", moves, total_miss));
-}
-
-void fit_far_end(const std::vector<double>& d50, const std::vector<double>& d10,
-                 const std::vector<double>& h, const std::vector<double>& smooth,
-                 std::vector<int>& t50, const std::vector<int>& t10, const char* name,
-                 std::vector<std::string>& log) {
-    const int R50 = static_cast<int>(d50.size()), R10 = static_cast<int>(d10.size());
-    const int ia = R50 - 3, ib = R50 - 2;  // the two free rows before the last
-    std::vector<float> U, V;
-    std::vector<int> rows10;
-    for (int i = 0; i < R10; ++i) {
-        if (d10[i] > d50[R50 - 1] + 1.0) rows10.push_back(i);
-    }
-    int changed = 0;
-    for (int j = 0; j < NH; ++j) {
-        U.clear();
-        V.clear();
-        for (int i : rows10) {
-            U.push_back(static_cast<float>(d10[i]));
-            V.push_back(static_cast<float>(h[j]));
-        }
-        std::vector<float> W(U.size());
-        const int ca = ia * NH + j, cb = ib * NH + j;
-        const int ra = t50[ca], rb = t50[cb];
-        int best_a = ra, best_b = rb;
-        double best = 1e300;
-        for (int sa = -3; sa <= 3; ++sa) {
-            for (int sb = -3; sb <= 3; ++sb) {
-                t50[ca] = ra + sa;
-                t50[cb] = rb + sb;
-                if (!order_holds(t50, R50, d50, ca) || !order_holds(t50, R50, d50, cb)) continue;
-                read_surface(0, tenths_to_float(t50), static_cast<int>(U.size()), U.data(),
-                             V.data(), W.data());
-                bool below = true;
-                for (size_t k = 0; k < rows10.size(); ++k) {
-                    below = below && t10[rows10[k] * NH + j] / 10.0 - W[k] >= 0.05;
-                }
-                if (!below) continue;
-                const double ea = t50[ca] / 10.0 - smooth[ca], eb = t50[cb] / 10.0 - smooth[cb];
-                const double e = ea * ea + eb * eb;
-                if (e < best) {
-                    best = e;
-                    best_a = t50[ca];
-                    best_b = t50[cb];
-                }
-            }
-        }
-        if (best == 1e300)
-            log.push_back(format(
-                "  %s: no rounding at %.1f m keeps the continuation below F(50,10)", name, h[j]));
-        changed += (best_a != ra) + (best_b != rb);
-        t50[ca] = best_a;
-        t50[cb] = best_b;
-    }
-    log.push_back(format(
-        "  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation",
-        name, changed));
-}
-
-// Above the highest antenna (1524 m, up to the 1600 m the engine accepts)
-// ITPLBV continues each distance with the trend of the last two height
-// steps; when the last step is much smaller than the one before, the
-// continuation turns down and a higher antenna would reach less far. The
-// continuation keeps rising while 7 s3 >= 3 s2 (s2, s3 the last two steps),
-// so where a free row breaks that, its top value is raised by tenths.
-void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixed,
-                     std::vector<int>& t, const char* name, std::vector<std::string>& log) {
-    const int R = static_cast<int>(d.size());
-    int raised = 0;
-    for (int i = 0; i < R; ++i) {
-        if (fixed[i * NH]) continue;
-        const int c = i * NH + NH - 1;
-        for (;;) {
-            const int s2 = t[c - 1] - t[c - 2], s3 = t[c] - t[c - 1];
-            if (7 * s3 >= 3 * s2) break;
-            t[c] += 1;
-            if (!order_holds(t, R, d, c)) {
-                t[c] -= 1;
-                log.push_back(
-                    format("  %s: row %d cannot keep rising above the top height", name, i + 1));
-                break;
-            }
-            ++raised;
-        }
-    }
-    log.push_back(format("  %s: %d tenths added at the top height", name, raised));
-}
-
-std::vector<bool> fixed_rows(int R, std::initializer_list<int> rows) {
-    std::vector<bool> f(R * NH, false);
-    for (int i : rows) {
-        for (int j = 0; j < NH; ++j) f[i * NH + j] = true;
-    }
-    return f;
-}
-
-void set_row(std::vector<double>& F, int i, const std::array<double, 13>& row) {
-    for (int j = 0; j < NH; ++j) F[i * NH + j] = row[j];
-}
-
-// The F(50,50) field of a band on the F(50,10) distances: the smooth table
-// up to 200 miles, then straight on in dB against km with the slope of the
-// table's end, the way the field of long paths falls.
-std::vector<double> field50_on_grid10(const Grids& g, const std::vector<double>& F50) {
-    const int R50 = static_cast<int>(g.d50.size()), R10 = static_cast<int>(g.d10.size());
-    std::vector<double> F(R10 * NH);
-    const double step = g.d50[R50 - 1] - g.d50[R50 - 2];
-    for (int j = 0; j < NH; ++j) {
-        auto f50 = [&](int i) { return F50[i * NH + j]; };
-        const double slope = (3 * f50(R50 - 1) - 4 * f50(R50 - 2) + f50(R50 - 3)) / (2 * step);
-        for (int i = 0; i < R10; ++i) {
-            if (i + 5 < R50) {
-                F[i * NH + j] = f50(i + 5);
-            } else {
-                F[i * NH + j] = f50(R50 - 1) + slope * (g.d10[i] - g.d50[R50 - 1]);
-            }
-        }
-    }
-    return F;
-}
-
-
-}  // namespace
-
-const char* table_name(int id) { return NAMES[id]; }
-const char* table_description(int id) { return DESCRIPTIONS[id]; }
-int table_curve(int id) { return id % 2; }
-int table_band(int id) { return id / 2; }
-int table_rows(int id) { return table_curve(id) == 0 ? 25 : 30; }
-
-TableSet build_tables(const Inputs& in) {
-    TableSet out;
-    auto& log = out.log;
-    const Grids g = make_grids();
-    const int R50 = static_cast<int>(g.d50.size()), R10 = static_cast<int>(g.d10.size());
-
-    // The figures by the tables they read. An F(50,10) figure closer than
-    // 15 km is read from F(50,50), as the engine does.
-    std::vector<Reference> lo50_refs, lo10_refs, band_refs[3];
-    for (const Reference& r : in.refs) {
-        const bool near = r.distance < 15.0;
-        if (r.band() != 0) band_refs[r.band()].push_back(r);
-        else if (r.curve == CURVE_F50 || (r.curve == CURVE_F10 && near)) lo50_refs.push_back(r);
-        else if (r.curve == CURVE_F10) lo10_refs.push_back(r);
-        else band_refs[0].push_back(r);
-    }
-
-    const auto& lo1 = printed_row(in, LO50, 1);
-    const auto& lo6 = printed_row(in, LO50, 6);
-    const auto& lo25 = printed_row(in, LO50, 25);
-    auto low_prior = [&](const FarShape& sh, std::vector<std::string>* to) {
-        return prior_low50(g, lo1, lo6, lo25, sh, to);
-    };
-    std::vector<Target> targets50;
+    std::vector<Target> targets;
     {
-        const FarShape first{{4.0, 3.0, 0.1, 0.5}};
-        const StoredTable T = to_float(loss_to_field(g.d50, low_prior(first, nullptr)));
-        for (const Reference& r : lo50_refs) {
-            targets50.push_back(target_of(r, [&](float d, float h) { return read_surface(0, T, d, h); }));
+        const StoredTable T = to_float(loss_to_field(g.d50, low_shape(SMOOTH_EARTH_SHAPE, nullptr)));
+        for (const Reference& r : b.figures.low50) {
+            targets.push_back(target_of(r, [&](float d, float h) { return read_surface(CURVE_F50, T, d, h); }));
         }
     }
 
     log.push_back("LOVHF50 shape before the fit:");
-    FarShape shape{{4.0, 3.0, 0.1, 0.5}};
+    FarShape shape = SMOOTH_EARTH_SHAPE;
     {
         auto misses = [&](const std::vector<double>& p) {
             const FarShape sh{{p[0], p[1], p[2], p[3]}};
-            const StoredTable T = to_float(loss_to_field(g.d50, low_prior(sh, nullptr)));
+            const StoredTable T = to_float(loss_to_field(g.d50, low_shape(sh, nullptr)));
             std::vector<double> r;
-            for (const Target& tg : targets50) r.push_back(read_surface(0, T, tg.d, tg.h) - tg.T);
+            for (const Target& tg : targets) r.push_back(read_surface(CURVE_F50, T, tg.d, tg.h) - tg.T);
             return r;
         };
-        const std::vector<double> p =
-            least_squares({shape.e[0], shape.e[1], shape.e[2], shape.e[3]}, misses, 1e-4);
+        const std::vector<double> p = least_squares({shape.e[0], shape.e[1], shape.e[2], shape.e[3]},
+                                                    misses, SHAPE_JACOBIAN_STEP);
         shape = FarShape{{p[0], p[1], p[2], p[3]}};
         const std::vector<double> r = misses(p);
         double ss = 0;
@@ -1021,218 +91,190 @@ TableSet build_tables(const Inputs& in) {
                              shape.e[0], shape.e[3], shape.e[1], shape.e[2],
                              std::sqrt(ss / std::max<size_t>(1, r.size()))));
     }
-    const std::vector<double> P50 = low_prior(shape, &log);
-    const std::vector<bool> fixed50 = fixed_rows(R50, {0, 5, R50 - 1});
-    const std::vector<bool> fixed10 = fixed_rows(R10, {0, R10 - 1});
-    std::vector<double> vr;
-    for (double h : g.h) vr.push_back(std::log10(h + HEIGHT_OFFSET));
-    const Roughness q50 = make_roughness(g.u50, vr, fixed50, 1.0, 1.0, RIDGE, true);
-    const Roughness q10 = make_roughness(g.u10, vr, fixed10, 1.0, 1.0, RIDGE, true);
-    const Roughness l50 = make_roughness(g.u50, g.v, fixed50, 1.0, 1.0, LOCAL_RIDGE, true);
-    const Roughness l10 = make_roughness(g.u10, g.v, fixed10, 1.0, 1.0, LOCAL_RIDGE, true);
-
-    // A loss correction on the free cells of a table, as fields.
-    auto corrected = [&](const std::vector<double>& F, const Roughness& q, const std::vector<double>& x) {
-        std::vector<double> out_f = F;
-        for (size_t a = 0; a < q.size(); ++a) out_f[q.cell[a]] -= x[a];
-        return out_f;
-    };
-    auto reader = [](int curve, const StoredTable& T, const std::vector<Target>& targets,
-                     std::vector<double>& values) {
-        values.resize(targets.size());
-        for (size_t k = 0; k < targets.size(); ++k) values[k] = read_surface(curve, T, targets[k].d, targets[k].h);
-    };
+    const std::vector<double> shaped = loss_to_field(g.d50, low_shape(shape, &log));
+    const Roughness smooth = make_roughness(g.u50, b.vr, b.printed50, RIDGE);
+    const Roughness local = make_roughness(g.u50, g.v, b.printed50, LOCAL_RIDGE);
 
     log.push_back("LOVHF50 fit through the engine's surface:");
-    const std::vector<double> F50prior = loss_to_field(g.d50, P50);
-    const std::vector<double> x50 = fit_two_stage(
-        q50, l50, targets50,
-        [&](const std::vector<double>& x, std::vector<double>& v) {
-            reader(0, to_float(corrected(F50prior, q50, x)), targets50, v);
+    const std::vector<double> x = fit_two_stage(
+        smooth, local, targets,
+        [&](const std::vector<double>& xx, std::vector<double>& v) {
+            surface_at(CURVE_F50, to_float(corrected(shaped, smooth, xx)), targets, v);
         },
         log);
-    std::vector<double> F50 = corrected(F50prior, q50, x50);
-    F50 = pin_and_refit(F50, fixed50, 0, g.d50, g.u50, g.v, g.h, targets50, log);
-    set_row(F50, 0, lo1);
-    set_row(F50, 5, lo6);
-    set_row(F50, R50 - 1, lo25);
-    out.smooth[LO50] = F50;
+    std::vector<double> F50 = corrected(shaped, smooth, x);
+    F50 = pin_and_refit(F50, b.printed50, CURVE_F50, g.d50, g.u50, g, targets, log);
+    set_row(F50, ONE_MILE_ROW, b.lo1);
+    set_row(F50, TEN_MILE_ROW, b.lo6);
+    set_row(F50, static_cast<int>(g.d50.size()) - 1, b.lo25);
+    return F50;
+}
 
-    // High VHF and UHF F(50,50): the low band plus each band's own
-    // difference, a monotone curve in log-distance through the differences
-    // at its printed rows.
-    for (int id : {HI50, UHF50}) {
-        const auto& r1 = printed_row(in, id, 1);
-        const auto& r6 = printed_row(in, id, 6);
-        const auto& r25 = printed_row(in, id, 25);
-        std::vector<double> F(R50 * NH);
-        for (int j = 0; j < NH; ++j) {
-            const MonotoneCubic diff({g.u50[0], g.u50[5], g.u50[R50 - 1]},
-                                     {r1[j] - lo1[j], r6[j] - lo6[j], r25[j] - lo25[j]});
-            const double share =
-                std::min((free_space(g.d50[0]) - r1[j]) / (free_space(g.d50[0]) - lo1[j]),
-                         (free_space(g.d50[5]) - r6[j]) / (free_space(g.d50[5]) - lo6[j]));
-            for (int i = 0; i < R50; ++i) {
-                const double fs = free_space(g.d50[i]);
-                F[i * NH + j] =
-                    std::min(F50[i * NH + j] + diff(g.u50[i]), fs - share * (fs - F50[i * NH + j]));
-            }
-        }
-        for (int i = 0; i < R50; ++i) {
-            for (int j = 1; j < NH; ++j) F[i * NH + j] = std::max(F[i * NH + j], F[i * NH + j - 1]);
-        }
-        set_row(F, 0, r1);
-        set_row(F, 5, r6);
-        set_row(F, R50 - 1, r25);
-        out.smooth[id] = F;
-    }
-
-    // F(50,10): the band's F(50,50) field plus a time-variability term. It
-    // starts from the printed difference at ten miles, grows at first by a
-    // steady number of dB per km and then levels off,
-    //     V(d) = V16 + level x / (1 + x^n)^(1/n),  x = (d - 16.09 km) / L,
-    // level = b0 + b1 w with w the height's place on the log-height grid,
-    // and meets the printed difference at 300 miles through a term in t^4
-    // (t the place on the log-distance grid), which is small until the
-    // last rows. b0, b1, L and n are fitted to the low band's figures.
-    const double span10 = g.u10[R10 - 1] - g.u10[0];
-    const double spanv = g.v[NH - 1] - g.v[0];
-    auto tau = [&](int i) { return (g.u10[i] - g.u10[0]) / span10; };
-    auto w = [&](int j) { return (g.v[j] - g.v[0]) / spanv; };
-    // The rise levels off no more sharply than n = 6 allows, so the curves
-    // keep no corner where it does.
-    constexpr double N_MAX = 6.0;
-    auto field10 = [&](int band, const std::vector<double>& b) {
-        const int id10 = band * 2 + 1;
-        const auto& r1 = printed_row(in, id10, 1);
-        const auto& r30 = printed_row(in, id10, 30);
-        const std::vector<double> F5 = field50_on_grid10(g, out.smooth[band * 2]);
-        std::vector<double> F(R10 * NH);
-        const double L = std::max(5.0, b[2]), n = std::min(N_MAX, std::max(0.5, b[3]));
-        for (int j = 0; j < NH; ++j) {
-            const double V16 = r1[j] - F5[j];
-            const double V482 = r30[j] - F5[(R10 - 1) * NH + j];
-            const double level = b[0] + b[1] * w(j);
-            auto rise = [&](double d) {
-                const double x = (d - g.d10[0]) / L;
-                return level * x / std::pow(1.0 + std::pow(x, n), 1.0 / n);
-            };
-            const double end = rise(g.d10[R10 - 1]);
-            for (int i = 0; i < R10; ++i) {
-                F[i * NH + j] = F5[i * NH + j] + V16 + rise(g.d10[i]) +
-                                (V482 - V16 - end) * std::pow(tau(i), 4);
-            }
-        }
-        set_row(F, 0, r1);
-        set_row(F, R10 - 1, r30);
-        return F;
+// The F(50,10) tables of every band: the band's F(50,50) (in out.smooth)
+// plus the time-variability term, whose four parameters are fitted to the
+// low band's F(50,10) figures. Returns the targets of those figures.
+std::vector<Target> fit_time_variability(const Build& b, TableSet& out, std::vector<std::string>& log) {
+    auto field10_of = [&](int band, const std::vector<double>& p) {
+        const int id10 = table_id(band, CURVE_F10);
+        return field10(b.g, printed_row(b.in, id10, 1), printed_row(b.in, id10, 30),
+                       out.smooth[table_id(band, CURVE_F50)], p);
     };
-    std::vector<double> b = {13.0, -3.0, 120.0, 3.0};
-    std::vector<Target> targets10;
+    std::vector<double> p = TIME_VARIABILITY_START;
+    std::vector<Target> targets;
     {
-        const StoredTable T = to_float(field10(0, b));
-        for (const Reference& r : lo10_refs) {
-            targets10.push_back(target_of(r, [&](float d, float h) { return read_surface(1, T, d, h); }));
+        const StoredTable T = to_float(field10_of(0, p));
+        for (const Reference& r : b.figures.low10) {
+            targets.push_back(target_of(r, [&](float d, float h) { return read_surface(CURVE_F10, T, d, h); }));
         }
     }
     log.push_back("LOVHF10 time variability fitted through the engine's surface:");
-    if (targets10.size() >= b.size()) {
-        auto misses = [&](const std::vector<double>& p) {
-            const StoredTable T = to_float(field10(0, p));
+    if (targets.size() >= p.size()) {
+        auto misses = [&](const std::vector<double>& pp) {
+            const StoredTable T = to_float(field10_of(0, pp));
             std::vector<double> r;
-            for (const Target& tg : targets10) r.push_back(read_surface(1, T, tg.d, tg.h) - tg.T);
+            for (const Target& tg : targets) r.push_back(read_surface(CURVE_F10, T, tg.d, tg.h) - tg.T);
             return r;
         };
-        b = least_squares(b, misses, 1e-3);
+        p = least_squares(p, misses, TIME_VARIABILITY_JACOBIAN_STEP);
     }
-    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", b[0],
-                         b[1], b[2], std::min(N_MAX, b[3])));
-    for (int band = 0; band < 3; ++band) out.smooth[band * 2 + 1] = field10(band, b);
+    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", p[0],
+                         p[1], p[2], std::min(TIME_VARIABILITY_N_MAX, p[3])));
+    for (int band = 0; band < NBANDS; ++band) out.smooth[table_id(band, CURVE_F10)] = field10_of(band, p);
+    return targets;
+}
 
+// The low band's F(50,10): corrections fitted through the engine's surface
+// as for F(50,50).
+std::vector<double> fit_low10(const Build& b, const std::vector<double>& shaped,
+                              const std::vector<Target>& targets, std::vector<std::string>& log) {
+    const Grids& g = b.g;
+    const Roughness smooth = make_roughness(g.u10, b.vr, b.printed10, RIDGE);
+    const Roughness local = make_roughness(g.u10, g.v, b.printed10, LOCAL_RIDGE);
     log.push_back("LOVHF10 fit through the engine's surface:");
-    {
-        const std::vector<double> F10prior = out.smooth[LO10];
-        const std::vector<double> x10 = fit_two_stage(
-            q10, l10, targets10,
-            [&](const std::vector<double>& x, std::vector<double>& v) {
-                reader(1, to_float(corrected(F10prior, q10, x)), targets10, v);
-            },
-            log);
-        out.smooth[LO10] = pin_and_refit(corrected(F10prior, q10, x10), fixed10, 1, g.d10, g.u10,
-                                         g.v, g.h, targets10, log);
-    }
+    const std::vector<double> x = fit_two_stage(
+        smooth, local, targets,
+        [&](const std::vector<double>& xx, std::vector<double>& v) {
+            surface_at(CURVE_F10, to_float(corrected(shaped, smooth, xx)), targets, v);
+        },
+        log);
+    return pin_and_refit(corrected(shaped, smooth, x), b.printed10, CURVE_F10, g.d10, g.u10, g, targets, log);
+}
 
-    // The television bands: one correction of the loss, the same for both
-    // curve families of the band (so the time variability between them
-    // stays as built), fitted to the band's figures. An F(50,90) figure
-    // reads 2 F(50,50) - F(50,10).
-    // The correction leaves the rows inside ten miles alone: there the
-    // bands are set by their printed rows and the near-station transition.
-    std::vector<bool> fixed_tv = fixed50;
-    for (int c = 0; c < 6 * NH; ++c) fixed_tv[c] = true;
-    const Roughness qtv = make_roughness(g.u50, vr, fixed_tv, 1.0, 1.0, RIDGE, true);
-    const Roughness ltv = make_roughness(g.u50, g.v, fixed_tv, 1.0, 1.0, LOCAL_RIDGE, true);
-    for (int band = 1; band <= 2; ++band) {
-        const std::vector<Reference>& refs = band_refs[band];
-        if (refs.empty()) continue;
-        const int id50 = band * 2, id10 = band * 2 + 1;
-        const std::vector<double> F5 = out.smooth[id50], F1 = out.smooth[id10];
-        // The F(50,10) table with the correction of the F(50,50) cells of the
-        // same distance (its rows are F(50,50)'s rows 6 on).
-        auto corrected10 = [&](const std::vector<double>& x) {
-            std::vector<double> c = F1;
-            for (size_t k = 0; k < qtv.size(); ++k) {
-                const int cell = qtv.cell[k], i = cell / NH - 5;
-                if (i >= 0 && i < R10 && !fixed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
-            }
-            return c;
-        };
-        auto tables_with = [&](const std::vector<double>& x) {
-            return std::make_pair(to_float(corrected(F5, qtv, x)), to_float(corrected10(x)));
-        };
-        auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d,
-                         float h) -> float {
-            const float w50 = read_surface(0, T50, d, h);
-            if (r.curve == CURVE_F50 || d < 15.0f) return w50;
-            const float w10 = read_surface(1, T10, d, h);
-            return r.curve == CURVE_F10 ? w10 : 2.0f * w50 - w10;
-        };
-        std::vector<Target> targets;
-        {
-            const auto T = tables_with(std::vector<double>(qtv.size(), 0.0));
-            for (const Reference& r : refs) {
-                targets.push_back(target_of(r, [&](float d, float h) { return value(r, T.first, T.second, d, h); }));
-            }
+// A television band: one correction of the loss, the same for both curve
+// families of the band (so the time variability between them stays as
+// built), fitted to the band's figures. An F(50,90) figure reads
+// 2 F(50,50) - F(50,10). The correction leaves the rows inside ten miles
+// alone (they are fixed in `smooth` and `local`): there the bands are set
+// by their printed rows and the near-station transition.
+void fit_tv_band(const Build& b, int band, const Roughness& smooth, const Roughness& local,
+                 TableSet& out, std::vector<std::string>& log) {
+    const std::vector<Reference>& refs = b.figures.band[band];
+    if (refs.empty()) return;
+    const int R10 = static_cast<int>(b.g.d10.size());
+    const int id50 = table_id(band, CURVE_F50), id10 = table_id(band, CURVE_F10);
+    const std::vector<double> built50 = out.smooth[id50], built10 = out.smooth[id10];
+    // The F(50,10) table with the correction of the F(50,50) cells of the
+    // same distance.
+    auto corrected10 = [&](const std::vector<double>& x) {
+        std::vector<double> c = built10;
+        for (size_t k = 0; k < smooth.size(); ++k) {
+            const int cell = smooth.cell[k], i = cell / NH - TEN_MILE_ROW;
+            if (i >= 0 && i < R10 && !b.printed10[i * NH + cell % NH]) c[i * NH + cell % NH] -= x[k];
         }
-        log.push_back(format("%s and %s fit through the engine's surfaces:", NAMES[id50], NAMES[id10]));
-        const Evaluate eval = [&](const std::vector<double>& xx, std::vector<double>& v) {
-            const auto T = tables_with(xx);
-            v.resize(targets.size());
-            for (size_t k = 0; k < targets.size(); ++k) {
-                v[k] = value(refs[k], T.first, T.second, targets[k].d, targets[k].h);
-            }
-        };
-        const std::vector<double> x = fit_two_stage(qtv, ltv, targets, eval, log);
-        out.smooth[id50] = corrected(F5, qtv, x);
-        out.smooth[id10] = corrected10(x);
+        return c;
+    };
+    auto tables_with = [&](const std::vector<double>& x) {
+        return std::make_pair(to_float(corrected(built50, smooth, x)), to_float(corrected10(x)));
+    };
+    // What a figure reads, as the engine does: F(50,50) closer than 15 km.
+    auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d,
+                     float h) -> float {
+        const float w50 = read_surface(CURVE_F50, T50, d, h);
+        if (r.curve == CURVE_F50 || d < static_cast<float>(F10_FROM_F50_BELOW_KM)) return w50;
+        const float w10 = read_surface(CURVE_F10, T10, d, h);
+        return r.curve == CURVE_F10 ? w10 : 2.0f * w50 - w10;
+    };
+    std::vector<Target> targets;
+    {
+        const auto T = tables_with(std::vector<double>(smooth.size(), 0.0));
+        for (const Reference& r : refs) {
+            targets.push_back(target_of(r, [&](float d, float h) { return value(r, T.first, T.second, d, h); }));
+        }
     }
+    log.push_back(format("%s and %s fit through the engine's surfaces:", table_name(id50), table_name(id10)));
+    const Evaluate eval = [&](const std::vector<double>& xx, std::vector<double>& v) {
+        const auto T = tables_with(xx);
+        v.resize(targets.size());
+        for (size_t k = 0; k < targets.size(); ++k) {
+            v[k] = value(refs[k], T.first, T.second, targets[k].d, targets[k].h);
+        }
+    };
+    const std::vector<double> x = fit_two_stage(smooth, local, targets, eval, log);
+    out.smooth[id50] = corrected(built50, smooth, x);
+    out.smooth[id10] = corrected10(x);
+}
 
+// Rounds the smooth tables to tenths, sets their edges and searches over
+// the decimals.
+void round_tables(const Build& b, TableSet& out, std::vector<std::string>& log) {
+    const Grids& g = b.g;
     for (int id = 0; id < NTABLES; ++id) {
         out.tenths[id] = round_tenths(out.smooth[id]);
-        out.printed[id] = table_curve(id) == 0 ? fixed50 : fixed10;
+        out.printed[id] = table_curve(id) == CURVE_F50 ? b.printed50 : b.printed10;
     }
     log.push_back("Continuation of the F(50,50) tables beyond 200 miles:");
-    for (int band = 0; band < 3; ++band) {
-        fit_far_end(g.d50, g.d10, g.h, out.smooth[band * 2], out.tenths[band * 2],
-                    out.tenths[band * 2 + 1], NAMES[band * 2], log);
+    for (int band = 0; band < NBANDS; ++band) {
+        const int id50 = table_id(band, CURVE_F50);
+        fit_far_end(g, out.smooth[id50], out.tenths[id50], out.tenths[table_id(band, CURVE_F10)],
+                    table_name(id50), log);
     }
     log.push_back("Rise above the top height:");
     for (int id = 0; id < NTABLES; ++id) {
-        keep_top_rising(table_curve(id) == 0 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
-                        NAMES[id], log);
+        keep_top_rising(table_curve(id) == CURVE_F50 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
+                        table_name(id), log);
     }
     log.push_back("Search over the decimals:");
-    discrete_search(in.refs, g, out, log);
+    search_decimals(b.in.refs, g, out, log);
+}
+
+}  // namespace
+
+TableSet build_tables(const Inputs& in) {
+    TableSet out;
+    auto& log = out.log;
+    const Grids g = make_grids();
+    const int R50 = static_cast<int>(g.d50.size()), R10 = static_cast<int>(g.d10.size());
+    Build b{in,
+            g,
+            // The figures by the tables they read. An F(50,10) figure closer
+            // than 15 km is read from F(50,50), as the engine does.
+            sort_figures(in.refs),
+            cells_of_rows(R50, {ONE_MILE_ROW, TEN_MILE_ROW, R50 - 1}),
+            cells_of_rows(R10, {0, R10 - 1}),
+            {},
+            printed_row(in, LO50, 1),
+            printed_row(in, LO50, 6),
+            printed_row(in, LO50, 25)};
+    for (double h : g.h) b.vr.push_back(std::log10(h + HEIGHT_OFFSET));
+
+    out.smooth[LO50] = fit_low50(b, log);
+    // High VHF and UHF F(50,50): the low band plus each band's own
+    // difference through its printed rows.
+    for (int id : {HI50, UHF50}) {
+        out.smooth[id] = band50_from_low(g, out.smooth[LO50], printed_row(in, id, 1),
+                                         printed_row(in, id, 6), printed_row(in, id, 25), b.lo1,
+                                         b.lo6, b.lo25);
+    }
+    const std::vector<Target> targets10 = fit_time_variability(b, out, log);
+    out.smooth[LO10] = fit_low10(b, out.smooth[LO10], targets10, log);
+
+    std::vector<bool> fixed_tv = b.printed50;
+    for (int c = 0; c < (TEN_MILE_ROW + 1) * NH; ++c) fixed_tv[c] = true;
+    const Roughness smooth_tv = make_roughness(g.u50, b.vr, fixed_tv, RIDGE);
+    const Roughness local_tv = make_roughness(g.u50, g.v, fixed_tv, LOCAL_RIDGE);
+    for (int band = 1; band < NBANDS; ++band) fit_tv_band(b, band, smooth_tv, local_tv, out, log);
+
+    round_tables(b, out, log);
     return out;
 }
 

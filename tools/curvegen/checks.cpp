@@ -9,24 +9,17 @@
 #include "engine/f5090.h"
 #include "tools/curvegen/linalg.h"
 #include "tools/curvegen/probe.h"
+#include "tools/curvegen/rows.h"
 #include "tools/curvegen/shape.h"
 
 namespace curvegen {
 
 namespace {
-constexpr int NH = 13;
-
 std::string line(const char* f, double a = 0, double b = 0, double c = 0, double d = 0,
                  double e = 0) {
     char buf[256];
     std::snprintf(buf, sizeof buf, f, a, b, c, d, e);
     return buf;
-}
-
-StoredTable as_float(const std::vector<int>& tenths) {
-    StoredTable t(tenths.size());
-    for (size_t c = 0; c < tenths.size(); ++c) t[c] = static_cast<float>(tenths[c] / 10.0);
-    return t;
 }
 
 const int16_t BAND_CHANNEL[3] = {265, 10, 40};
@@ -83,7 +76,7 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     Checks out;
     std::vector<StoredTable> T;
     for (int id = 0; id < NTABLES; ++id) {
-        T.push_back(as_float(tables.tenths[id]));
+        T.push_back(tenths_to_float(tables.tenths[id]));
         load_working_table(static_cast<int16_t>(table_band(id)),
                            static_cast<int16_t>(table_curve(id)), T.back().data());
     }

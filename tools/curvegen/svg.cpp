@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/curvegen/probe.h"
+#include "tools/curvegen/rows.h"
 #include "tools/curvegen/shape.h"
 
 namespace curvegen {
@@ -172,12 +173,6 @@ private:
     std::string s_;
 };
 
-StoredTable as_float(const std::vector<int>& tenths) {
-    StoredTable T(tenths.size());
-    for (size_t c = 0; c < T.size(); ++c) T[c] = static_cast<float>(tenths[c] / 10.0);
-    return T;
-}
-
 // The table a figure tests: F(50,10) figures closer than 15 km are read
 // from F(50,50), as the engine does; F(50,90) figures have charts of their
 // own.
@@ -198,7 +193,7 @@ std::string chart_svg(const TableSet& tables, int id, const std::vector<Referenc
     const int curve = table_curve(id);
     const std::vector<double> d = curve == 0 ? distance_grid50() : distance_grid10();
     const std::vector<double> h = height_grid();
-    const StoredTable T = as_float(tables.tenths[id]);
+    const StoredTable T = tenths_to_float(tables.tenths[id]);
     Chart chart(std::string(table_name(id)) + ": " + table_description(id),
                 "field strength for 1 kW ERP as the program reads the table, with the published "
                 "figures it meets",
@@ -222,8 +217,8 @@ const char* f90_chart_name(int band) { return BAND_NAMES[band]; }
 
 std::string f90_chart_svg(const TableSet& tables, int band, const std::vector<Reference>& refs) {
     const std::vector<double> h = height_grid();
-    const StoredTable T50 = as_float(tables.tenths[band * 2]);
-    const StoredTable T10 = as_float(tables.tenths[band * 2 + 1]);
+    const StoredTable T50 = tenths_to_float(tables.tenths[band * 2]);
+    const StoredTable T10 = tenths_to_float(tables.tenths[band * 2 + 1]);
     Chart chart(std::string("F(50,90), ") + BAND_DESCRIPTIONS[band],
                 "2 F(50,50) - F(50,10) for 1 kW ERP as the program reads the tables, with the "
                 "exhibit radials",
