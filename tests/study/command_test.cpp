@@ -127,6 +127,7 @@ TEST_F(StudyTest, OneThreadAndEightGiveTheSameOutput) {
     rarovar::stationgen::GenOptions g;
     g.count = 1200;
     g.seed = 11;
+    g.allocate = false;  // channels at random: many overlaps
     g.directional = 0.3;
     const auto stations = rarovar::stationgen::generate(g);
     for (int k = 0; k < rarovar::stationgen::PATTERNS; ++k)

@@ -97,8 +97,9 @@ TEST(StudyGeometry, TwoCirclesGiveTheLensAreaAndDepthOfTheClosedForm) {
     const double b = engine_km(6, 100, 250, Curve::F50_10, 40);  // interfering
     // A thin lens; a broad one whose interfering circle covers the
     // protected station (the depth is then the whole protected radius);
-    // the protected circle wholly inside the interfering one.
-    for (const double d : {a + b - 3.0, 80.0, b - a - 5.0}) {
+    // the protected circle wholly inside the interfering one, near its
+    // edge and deep inside it.
+    for (const double d : {a + b - 3.0, 80.0, b - a - 5.0, 10.0}) {
         SCOPED_TRACE("separation " + std::to_string(d));
         const StudyResult r = two_class_a(d, 0);
         ASSERT_EQ(r.rows.size(), 2u);
@@ -139,6 +140,7 @@ TEST(StudyIndex, FindsEveryPairWithinReachAndNoOther) {
     rarovar::stationgen::GenOptions g;
     g.count = 1500;
     g.seed = 7;
+    g.allocate = false;  // channels at random: many neighbours within reach
     std::vector<StudyStation> stations;
     for (const auto& s : rarovar::stationgen::generate(g)) {
         StudyStation t = station(s.id, s.lat_deg, s.lon_deg, s.channel, s.erp_kw, s.haat_m,

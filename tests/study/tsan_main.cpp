@@ -16,6 +16,7 @@ std::vector<rarovar::study::StudyStation> stations() {
     rarovar::stationgen::GenOptions g;
     g.count = 1500;
     g.seed = 5;
+    g.allocate = false;  // channels at random: many overlaps
     g.directional = 0.3;
     std::vector<std::shared_ptr<const rarovar::contour::AzimuthTable>> patterns;
     for (int k = 0; k < rarovar::stationgen::PATTERNS; ++k)

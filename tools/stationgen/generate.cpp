@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <map>
 #include <random>
 
 namespace rarovar::stationgen {
@@ -46,13 +47,51 @@ struct ClassMax {
     double haat_m;
     double share_crowded;  // of the stations in the crowded zones
     double share_open;     // of the others
+    // Half the distance two stations of the class at their maxima keep
+    // between them on one channel and on adjacent ones: about the mean of
+    // the protected and the interfering contours' distances.
+    double co_km;
+    double adjacent_km;
 };
 
 // Each class's greatest facilities (ERP at its greatest HAAT).
 constexpr ClassMax CLASSES[] = {
-    {"A", 6.0, 100.0, 0.50, 0.40},    {"B1", 25.0, 100.0, 0.15, 0.0}, {"B", 50.0, 150.0, 0.35, 0.0},
-    {"C3", 25.0, 100.0, 0.0, 0.15},   {"C2", 50.0, 150.0, 0.0, 0.15}, {"C1", 100.0, 299.0, 0.0, 0.12},
-    {"C0", 100.0, 450.0, 0.0, 0.06},  {"C", 100.0, 600.0, 0.0, 0.12},
+    {"A", 6.0, 100.0, 0.50, 0.40, 58.0, 36.0},  {"B1", 25.0, 100.0, 0.15, 0.0, 85.0, 50.0},
+    {"B", 50.0, 150.0, 0.35, 0.0, 118.0, 70.0}, {"C3", 25.0, 100.0, 0.0, 0.15, 75.0, 45.0},
+    {"C2", 50.0, 150.0, 0.0, 0.15, 95.0, 60.0}, {"C1", 100.0, 299.0, 0.0, 0.12, 121.0, 75.0},
+    {"C0", 100.0, 450.0, 0.0, 0.06, 134.0, 85.0}, {"C", 100.0, 600.0, 0.0, 0.12, 145.0, 92.0},
+};
+
+constexpr int CHANNEL_LO = 221, CHANNEL_HI = 300;
+constexpr int TRIES = 24;
+
+// Great-circle distance on a sphere, km: the spacing is a rule of thumb,
+// it needs nothing finer.
+double km_between(double lat1, double lon1, double lat2, double lon2) {
+    const double s = std::sin((lat2 - lat1) * DEG / 2), t = std::sin((lon2 - lon1) * DEG / 2);
+    const double h = s * s + std::cos(lat1 * DEG) * std::cos(lat2 * DEG) * t * t;
+    return 2.0 * 6371.0 * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// The stations placed so far, by cell of two degrees.
+class Placed {
+public:
+    void add(size_t i, double lat, double lon) { cells_[cell(lat, lon)].push_back(i); }
+    // Calls f(j) for each station placed within about 330 km.
+    template <class F>
+    void near(double lat, double lon, F&& f) const {
+        const int r = int((lat + 90.0) / 2.0), c = int((lon + 180.0) / 2.0);
+        for (int dr = -2; dr <= 2; ++dr)
+            for (int dc = -3; dc <= 3; ++dc) {
+                const auto it = cells_.find((r + dr) * 1000 + (c + dc));
+                if (it != cells_.end())
+                    for (size_t j : it->second) f(j);
+            }
+    }
+
+private:
+    static int cell(double lat, double lon) { return int((lat + 90.0) / 2.0) * 1000 + int((lon + 180.0) / 2.0); }
+    std::map<int, std::vector<size_t>> cells_;
 };
 
 class Random {
@@ -81,6 +120,8 @@ std::vector<GenStation> generate(const GenOptions& o) {
     // Even over the area: longitude uniform, the sine of latitude uniform.
     const double s_lo = std::sin(24.5 * DEG), s_hi = std::sin(49.5 * DEG);
     const int digits = o.count >= 100000 ? 6 : 5;
+    Placed placed;
+    std::vector<const ClassMax*> class_of;
     for (long i = 0; i < o.count; ++i) {
         GenStation s;
         do {
@@ -90,7 +131,6 @@ std::vector<GenStation> generate(const GenOptions& o) {
         char id[32];
         std::snprintf(id, sizeof id, "S%0*ld", digits, i + 1);
         s.id = id;
-        s.channel = 221 + int(rnd.unit() * 80.0);
         const bool zone = crowded(s.lon_deg, s.lat_deg);
         double u = rnd.unit();
         const ClassMax* c = &CLASSES[0];
@@ -103,6 +143,30 @@ std::vector<GenStation> generate(const GenOptions& o) {
             u -= share;
         }
         s.cls = c->name;
+        class_of.push_back(c);
+        s.channel = CHANNEL_LO + int(rnd.unit() * (CHANNEL_HI - CHANNEL_LO + 1));
+        if (o.allocate) {
+            // The first of a few channels drawn that keeps clear of every
+            // neighbour, or else the one that clashes with the fewest.
+            int best = s.channel, fewest = -1;
+            for (int t = 0; t < TRIES && fewest != 0; ++t) {
+                const int ch = t == 0 ? s.channel : CHANNEL_LO + int(rnd.unit() * (CHANNEL_HI - CHANNEL_LO + 1));
+                int clashes = 0;
+                placed.near(s.lat_deg, s.lon_deg, [&](size_t j) {
+                    const int apart = std::abs(out[j].channel - ch);
+                    if (apart > 1) return;
+                    const ClassMax* d = class_of[j];
+                    const double keep = apart == 0 ? c->co_km + d->co_km : c->adjacent_km + d->adjacent_km;
+                    if (km_between(s.lat_deg, s.lon_deg, out[j].lat_deg, out[j].lon_deg) < keep) ++clashes;
+                });
+                if (fewest < 0 || clashes < fewest) {
+                    fewest = clashes;
+                    best = ch;
+                }
+            }
+            s.channel = best;
+            placed.add(out.size(), s.lat_deg, s.lon_deg);
+        }
         s.haat_m = std::round(rnd.between(std::max(30.0, 0.3 * c->haat_m), c->haat_m) * 10.0) / 10.0;
         s.erp_kw = std::round(rnd.between(0.3 * c->erp_kw, c->erp_kw) * 1000.0) / 1000.0;
         if (rnd.unit() < o.directional) s.pattern = int(rnd.unit() * PATTERNS);

@@ -1,6 +1,7 @@
 #pragma once
 // Synthetic FM station files for tests and benchmarks: positions spread
-// evenly over the contiguous United States, channels 221 to 300, a mix of
+// evenly over the contiguous United States, channels 221 to 300 kept apart
+// as an allocation keeps them (where it can), a mix of
 // classes by zone (A, B1 and B in the crowded north-east and southern
 // California; A and the C classes elsewhere), and each station's ERP and
 // HAAT within its class's maxima. The same seed gives the same file on
@@ -16,6 +17,11 @@ struct GenOptions {
     long count = 1000;
     std::uint64_t seed = 1;
     double directional = 0.0;  // the share of stations with a directional pattern, 0 to 1
+    // Channels as an allocation would give them: each station takes a
+    // channel that keeps it apart from its co-channel and first-adjacent
+    // neighbours where one of a few tries does. Without, channels are
+    // drawn at random and neighbours overlap as often as chance has it.
+    bool allocate = true;
 };
 
 struct GenStation {

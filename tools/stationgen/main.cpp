@@ -1,10 +1,11 @@
 // stationgen: writes a synthetic file of FM stations.
 //
-//   stationgen COUNT [--seed N] [--directional SHARE] [--out FILE]
+//   stationgen COUNT [--seed N] [--directional SHARE] [--random-channels] [--out FILE]
 //
 // The stations go to FILE (standard output without --out). With
 // --directional, that share of the stations has a directional pattern; the
-// pattern files are written beside FILE, which --out must then name.
+// pattern files are written beside FILE, which --out must then name. With
+// --random-channels the channels are drawn at random, not kept apart.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace {
 
 int usage(const std::string& why) {
     std::cerr << "stationgen: " << why << "\n"
-              << "usage: stationgen COUNT [--seed N] [--directional SHARE] [--out FILE]\n";
+              << "usage: stationgen COUNT [--seed N] [--directional SHARE] [--random-channels] [--out FILE]\n";
     return 2;
 }
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
         } else if (a == "--directional" && has_value) {
             o.directional = std::strtod(argv[++i], &end);
             if (*end || !(o.directional >= 0.0 && o.directional <= 1.0)) return usage("--directional: not 0 to 1");
+        } else if (a == "--random-channels") {
+            o.allocate = false;
         } else if (a == "--out" && has_value) {
             out_file = argv[++i];
         } else if (!have_count && !a.empty() && a[0] != '-') {
