@@ -398,7 +398,14 @@ int run(const StudyArgs& a, Io& io) {
     }
     for (const std::string& b : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
 
-    const study::StudyResult R = study::run_study(std::move(f.stations), options);
+    study::StudyResult R;
+    try {
+        R = study::run_study(std::move(f.stations), options);
+    } catch (const std::exception& e) {
+        // A contour GEOS could not intersect: nothing half-written.
+        io.err << NAME << a.file << ": " << e.what() << "\n";
+        return 2;
+    }
     for (const study::StationProblem& p : R.problems) {
         const study::StudyStation& s = R.stations[p.station];
         io.err << NAME << a.file << ": " << line_error(s.line, "station " + s.id + ": " + p.reason) << " (left out)\n";

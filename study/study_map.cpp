@@ -55,8 +55,17 @@ maps::Polygon map_polygon(const LonLatPolygon& p) {
     return out;
 }
 
-std::string dbu_label(double dbu, rarovar::Curve curve) {
-    return contour::number_text(dbu, 2) + " dBu " + contour::curve_name(curve);
+// A protected contour (F(50,50)) or an interfering one (F(50,10)).
+maps::Area contour_area(const StudyResult& R, const StudyContour& c, bool is_protected) {
+    const StudyStation& s = R.stations[c.station];
+    const rarovar::Curve curve = is_protected ? rarovar::Curve::F50_50 : rarovar::Curve::F50_10;
+    const std::string kind = is_protected ? "protected" : "interfering";
+    maps::Area a;
+    a.id = s.id;
+    a.label = contour::number_text(c.field_dbu, 2) + " dBu " + contour::curve_name(curve) + " " + kind + " contour";
+    a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
+    a.properties = {{"station", s.id}, {"kind", kind}, {"field_dbu", c.field_dbu}};
+    return a;
 }
 
 }  // namespace
@@ -84,27 +93,13 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
         lat_sum += s.lat_deg;
         lon_sum += s.lon_deg;
 
-        const StudyContour& c = R.protected_contours[i];
-        maps::Area a;
-        a.id = s.id;
-        a.label = dbu_label(c.field_dbu, rarovar::Curve::F50_50) + " protected contour";
-        a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
-        a.properties = {{"station", s.id}, {"kind", std::string("protected")}, {"field_dbu", c.field_dbu}};
-        doc.contours.push_back(std::move(a));
+        doc.contours.push_back(contour_area(R, R.protected_contours[i], true));
     }
     if (!doc.stations.empty()) {
         doc.centre = {lon_sum / double(doc.stations.size()), lat_sum / double(doc.stations.size())};
     }
     if (options.interfering) {
-        for (const StudyContour& c : R.interfering_contours) {
-            const StudyStation& s = R.stations[c.station];
-            maps::Area a;
-            a.id = s.id;
-            a.label = dbu_label(c.field_dbu, rarovar::Curve::F50_10) + " interfering contour";
-            a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
-            a.properties = {{"station", s.id}, {"kind", std::string("interfering")}, {"field_dbu", c.field_dbu}};
-            doc.contours.push_back(std::move(a));
-        }
+        for (const StudyContour& c : R.interfering_contours) doc.contours.push_back(contour_area(R, c, false));
     }
     for (const PairRow& row : R.rows) {
         if (row.overlap.empty()) continue;
