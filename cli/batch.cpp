@@ -142,7 +142,7 @@ void append_integer(std::string& out, long v) {
 // The message column of each code, quoted once for CSV.
 std::string csv_message(int code) {
     std::string m;
-    append_csv_field(m, message(code));
+    append_csv_field(m, message(Code(code)));
     return m;
 }
 
@@ -205,11 +205,11 @@ void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const Batc
                 ++counts.failed;
             }
             out.push_back(',');
-            append_integer(out, a.answer.code);
+            append_integer(out, code_number(a.answer.code));
             out.push_back(',');
-            const int code = a.answer.code;
+            const int code = code_number(a.answer.code);
             if (code >= 0 && code <= 10) out.append(messages[code]);
-            else append_csv_field(out, message(code));
+            else append_csv_field(out, message(a.answer.code));
             out.push_back('\n');
         }
         sink.maybe_flush();
@@ -236,7 +236,7 @@ void write_jsonl(const Layout& L, CsvReader& reader, CsvRecord& record, const Ba
         else j["result"] = json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI);
         j["unit"] = L.find_field ? unit_name(u.field) : unit_name(u.distance);
         if (a.error.empty()) {
-            j["code"] = a.answer.code;
+            j["code"] = code_number(a.answer.code);
             j["message"] = message(a.answer.code);
         } else {
             j["code"] = nullptr;
@@ -285,9 +285,7 @@ through; result, code and message are added. --mi and --mvm set the unit
 of the result column.
 
 Example:
-  printf 'erp_kw,haat_m,channel,distance_km
-6,100,265,28
-' | rarovar batch
+  printf 'erp_kw,haat_m,channel,distance_km\n6,100,265,28\n' | rarovar batch
   erp_kw,haat_m,channel,distance_km,result,code,message
   6,100,265,28,60.20,0,)");
     return [args](Io& io) {

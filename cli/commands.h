@@ -8,6 +8,8 @@ Runner setup_field(CLI::App& sub);
 Runner setup_distance(CLI::App& sub);
 Runner setup_batch(CLI::App& sub);
 Runner setup_contour(CLI::App& sub);
+Runner setup_haat(CLI::App& sub);
+Runner setup_profile(CLI::App& sub);
 Runner setup_study(CLI::App& sub);
 
 }  // namespace rarovar::cli

@@ -11,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/site_terrain.h"
 #include "contour/contour_command.h"
 #include "contour/coordinates.h"
 
@@ -28,6 +29,9 @@ antenna and its HAAT on 8 radials, on 360 radials, drawn as GeoJSON and SVG:
 haat.csv holds rows of azimuth_deg,haat_m (optionally a third column
 erp_kw, in place of --erp and --pattern); pattern.csv rows of
 azimuth_deg,relative_field. A header row naming the columns is allowed.
+With --terrain PATH and --rcamsl M or --agl M in place of --haat or
+--haat-file, each radial's HAAT is computed along it from the terrain
+(see rarovar haat --help); a point with no terrain stops the run.
 Exit status: 0 every radial has a distance, 1 some radial has none (left
 out of the contour), 2 a usage error, a bad input file or a file that
 could not be written.)";
@@ -41,6 +45,8 @@ struct ContourArgs {
     std::string haat_file, pattern_file, geojson, kml, svg;
     CLI::Option *haat_file_option = nullptr, *pattern_option = nullptr;
     CLI::Option *geojson_option = nullptr, *kml_option = nullptr, *svg_option = nullptr;
+    // HAAT from a terrain model in place of --haat / --haat-file.
+    TerrainArgs terrain;
 };
 
 long whole_value(std::string_view option, const std::string& text) {
@@ -84,8 +90,16 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
 
     const bool haat_file = a.haat_file_option->count() > 0;
     if (!a.station.haat.empty() && haat_file) throw UsageError("--haat", "give --haat or --haat-file, not both");
-    if (a.station.haat.empty() && !haat_file)
-        throw UsageError("--haat", "give the HAAT on every radial with --haat M, or a file of them with --haat-file F");
+    if (terrain_given(a.terrain) && (haat_file || !a.station.haat.empty()))
+        throw UsageError("--terrain", "give --terrain or --haat / --haat-file, not both");
+    if (!terrain_given(a.terrain) && height_given(a.terrain))
+        throw UsageError(a.terrain.rcamsl.empty() ? "--agl" : "--rcamsl", "needs --terrain to compute the HAAT from");
+    if (terrain_given(a.terrain)) {
+        if (!height_given(a.terrain))
+            throw UsageError("--terrain", "give the antenna's height with --rcamsl M above sea level or --agl M above ground");
+    } else if (a.station.haat.empty() && !haat_file)
+        throw UsageError("--haat", "give the HAAT on every radial with --haat M, or a file of them with --haat-file F, "
+                                   "or --terrain PATH with --rcamsl M or --agl M");
     if (!a.station.haat.empty()) q.haat_m = haat_value("--haat", a.station.haat);
 
     if (!a.radials.empty() && !a.step.empty()) throw UsageError("--radials", "give --radials or --step, not both");
@@ -127,6 +141,12 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     s.geojson_file = a.geojson;
     s.kml_file = a.kml;
     s.svg_file = a.svg;
+    if (terrain_given(a.terrain)) {
+        s.terrain = open_terrain(a.terrain);
+        double ground = 0.0;
+        s.rcamsl_m = resolve_rcamsl(a.terrain, *s.terrain, {q.lat_deg, q.lon_deg}, ground);
+        s.haat_rule = rule_for_channel(q.channel, a.terrain);
+    }
     return s;
 }
 
@@ -153,8 +173,18 @@ Runner setup_contour(CLI::App& sub) {
     a.geojson_option = sub.add_option("--geojson", a.geojson, "write the contour as GeoJSON")->option_text("F");
     a.kml_option = sub.add_option("--kml", a.kml, "write the contour as KML")->option_text("F");
     a.svg_option = sub.add_option("--svg", a.svg, "write a picture of the contour as SVG")->option_text("F");
+    add_terrain_options(sub, a.terrain, true, false, false);
     sub.footer(EXAMPLE);
-    return [args](Io& io) { return contour::run_contour(settings_from(*args), io.out, io.err); };
+    return [args](Io& io) {
+        contour::ContourSettings settings;
+        try {
+            settings = settings_from(*args);
+        } catch (const terrain::TerrainError& e) {  // --agl over a site with no terrain
+            io.err << "rarovar contour: " << e.what() << "\n";
+            return 2;
+        }
+        return contour::run_contour(std::move(settings), io.out, io.err);
+    };
 }
 
 }  // namespace rarovar::cli

@@ -22,8 +22,8 @@ struct OneShotArgs {
 int report(Io& io, bool find_field, const StationChoice& c, double input, const Answer& a,
            const OneShotArgs& args) {
     const Units& u = args.units;
-    if (a.code != 0)
-        io.err << "rarovar: code " << a.code << ": " << message(a.code)
+    if (a.code != Code::CURVES)
+        io.err << "rarovar: code " << code_number(a.code) << ": " << message(a.code)
                << (a.answered ? "" : " (no answer)") << "\n";
     if (args.format == "json") {
         nlohmann::ordered_json inputs;
@@ -45,7 +45,7 @@ int report(Io& io, bool find_field, const StationChoice& c, double input, const 
         else if (find_field) j["result"] = json_value(field_in(a.value, u.field), u.field == FieldUnit::MVM);
         else j["result"] = json_value(distance_in(a.value, u.distance), u.distance == DistanceUnit::MI);
         j["unit"] = find_field ? unit_name(u.field) : unit_name(u.distance);
-        j["code"] = a.code;
+        j["code"] = code_number(a.code);
         j["message"] = message(a.code);
         io.out << j.dump() << "\n";
     } else if (a.answered) {

@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "cli/numbers.h"
 
@@ -23,6 +25,14 @@ std::string_view trimmed(std::string_view t) {
 std::string limit_text(double v) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+// A limit converted to another unit (miles, mV/m), to the six significant
+// digits that say it: 621.371, 6.21371e-07.
+std::string converted_limit_text(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
     return std::string(buffer, r.ptr);
 }
 
@@ -66,10 +76,33 @@ void append_fixed(std::string& out, double v, int digits) {
     out.append(text);
 }
 
+// `digits` significant digits, written without an exponent (180, 1.0,
+// 0.0123) down to 1e-4; smaller values, which would need a row of zeros,
+// with one (1.956e-07).
 void append_significant(std::string& out, double v, int digits) {
     char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
-    out.append(buffer, r.ptr);
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, digits - 1);
+    const double magnitude = std::fabs(v);
+    if (magnitude != 0.0 && magnitude < 1e-4) {
+        out.append(buffer, r.ptr);
+        return;
+    }
+    // The value rounded to its digits, then written out in full.
+    double rounded = 0.0;
+    std::from_chars(buffer, r.ptr, rounded);
+    const char* e = std::find(buffer, r.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+    const auto f = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed,
+                                 std::max(digits - 1 - exponent, 0));
+    out.append(buffer, f.ptr);
+}
+
+// One flag of an either-or pair, noted in `given`: the other one given too
+// is a usage error naming the flag that came second.
+void pick_one(std::string& given, const char* flag, const char* other) {
+    if (given == other) throw CLI::ValidationError(flag, std::string("give ") + other + " or " + flag + ", not both");
+    given = flag;
 }
 
 }  // namespace
@@ -143,10 +176,9 @@ double distance_km_value(std::string_view name, std::string_view text, DistanceU
     const double km = unit == DistanceUnit::MI ? km_from_mi(d) : d;
     if (!(km > 0.0)) throw UsageError(name, "the distance must be greater than 0");
     if (km < DISTANCE_KM_MIN || km > DISTANCE_KM_MAX) {
-        const double lo = distance_in(DISTANCE_KM_MIN, unit);
-        const double hi = distance_in(DISTANCE_KM_MAX, unit);
-        throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " " +
-                                   std::string(unit_name(unit)));
+        const auto limit = unit == DistanceUnit::MI ? converted_limit_text : limit_text;
+        throw UsageError(name, "outside " + limit(distance_in(DISTANCE_KM_MIN, unit)) + " to " +
+                                   limit(distance_in(DISTANCE_KM_MAX, unit)) + " " + std::string(unit_name(unit)));
     }
     return km;
 }
@@ -157,8 +189,8 @@ double field_dbu_value(std::string_view name, std::string_view text, FieldUnit u
     const double dbu = unit == FieldUnit::MVM ? dbu_from_mvm(f) : f;
     if (!(dbu >= FIELD_DBU_MIN && dbu <= FIELD_DBU_MAX)) {
         const std::string range = unit == FieldUnit::MVM
-                                      ? limit_text(mvm_from_dbu(FIELD_DBU_MIN)) + " to " +
-                                            limit_text(mvm_from_dbu(FIELD_DBU_MAX)) + " mV/m"
+                                      ? converted_limit_text(mvm_from_dbu(FIELD_DBU_MIN)) + " to " +
+                                            converted_limit_text(mvm_from_dbu(FIELD_DBU_MAX)) + " mV/m"
                                       : limit_text(FIELD_DBU_MIN) + " to " + limit_text(FIELD_DBU_MAX) + " dBu";
         throw UsageError(name, "outside " + range);
     }
@@ -216,11 +248,15 @@ void add_station_options(CLI::App& app, StationArgs& args) {
 }
 
 void add_unit_options(CLI::App& app, Units& units) {
-    auto* km = app.add_flag_callback("--km", [&units] { units.distance = DistanceUnit::KM; },
-                                     "distances in km (default)");
-    auto* mi = app.add_flag_callback("--mi", [&units] { units.distance = DistanceUnit::MI; },
+    // Each pair shows as one line of the help, "--km or --mi"; the second
+    // of it is listed only there.
+    auto given = std::make_shared<std::string>();
+    auto* km = app.add_flag_callback("--km", [&units, given] { pick_one(*given, "--km", "--mi"); units.distance = DistanceUnit::KM; },
+                                     "distances in km (default) or statute miles, in and out");
+    auto* mi = app.add_flag_callback("--mi", [&units, given] { pick_one(*given, "--mi", "--km"); units.distance = DistanceUnit::MI; },
                                      "distances in statute miles, in and out");
-    km->excludes(mi);
+    km->option_text("or --mi");
+    mi->group("");
     add_field_unit_options(app, units.field);
     app.add_option("--digits", units.digits,
                    "digits after the point for km, mi and dBu (default 2); mV/m get N+2 significant digits")
@@ -229,9 +265,13 @@ void add_unit_options(CLI::App& app, Units& units) {
 }
 
 void add_field_unit_options(CLI::App& app, FieldUnit& unit) {
-    auto* dbu = app.add_flag_callback("--dbu", [&unit] { unit = FieldUnit::DBU; }, "fields in dBu (default)");
-    auto* mvm = app.add_flag_callback("--mvm", [&unit] { unit = FieldUnit::MVM; }, "fields in mV/m, in and out");
-    dbu->excludes(mvm);
+    auto given = std::make_shared<std::string>();
+    auto* dbu = app.add_flag_callback("--dbu", [&unit, given] { pick_one(*given, "--dbu", "--mvm"); unit = FieldUnit::DBU; },
+                                      "fields in dBu (default) or mV/m, in and out");
+    auto* mvm = app.add_flag_callback("--mvm", [&unit, given] { pick_one(*given, "--mvm", "--dbu"); unit = FieldUnit::MVM; },
+                                      "fields in mV/m, in and out");
+    dbu->option_text("or --mvm");
+    mvm->group("");
 }
 
 void add_format_option(CLI::App& app, std::string& format, const std::vector<std::string>& allowed) {

@@ -24,7 +24,8 @@ target_include_directories(engine_package INTERFACE $<INSTALL_INTERFACE:${RAROVA
 
 install(TARGETS rarovar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS engine_package EXPORT rarovarTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h ${CMAKE_SOURCE_DIR}/engine/limits.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
+install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h ${CMAKE_SOURCE_DIR}/engine/codes.h
+  ${CMAKE_SOURCE_DIR}/engine/limits.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/rarovar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(EXPORT rarovarTargets NAMESPACE rarovar:: DESTINATION ${RAROVAR_CMAKE_DIR})
 

@@ -56,7 +56,11 @@ std::string inputs_text(const ContourRequest& request) {
         if (request.pattern) s += " with " + request.pattern_source;
     }
     s += ", HAAT ";
-    s += request.haat_file ? "from " + request.haat_source : number_text(request.haat_m, 1) + " m";
+    if (!request.terrain_source.empty())
+        s += "from terrain " + request.terrain_source + " (RCAMSL " + number_text(request.rcamsl_m, 1) +
+             " m; station HAAT " + number_text(request.station_haat_m, 1) + " m on 8 radials)";
+    else
+        s += request.haat_file ? "from " + request.haat_source : number_text(request.haat_m, 1) + " m";
     return s;
 }
 

@@ -38,6 +38,27 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         err << NAME << e.what() << "\n";
         return 2;
     }
+    if (settings.terrain) {
+        // Each radial's HAAT on its own azimuth, as a table read back at
+        // exactly those azimuths.
+        try {
+            const terrain::StationHaat radials =
+                terrain::station_haat(*settings.terrain, q.lat_deg, q.lon_deg, settings.rcamsl_m, settings.haat_rule,
+                                      terrain::Missing::Error, q.azimuths);
+            const terrain::StationHaat station =
+                terrain::station_haat(*settings.terrain, q.lat_deg, q.lon_deg, settings.rcamsl_m, settings.haat_rule,
+                                      terrain::Missing::Error, 8);
+            std::vector<double> haat;
+            for (const terrain::RadialHaat& r : radials.radials) haat.push_back(r.haat_m);
+            q.haat_file = HaatFile{AzimuthTable(q.azimuths, haat), std::nullopt};
+            q.terrain_source = settings.terrain->path();
+            q.rcamsl_m = settings.rcamsl_m;
+            q.station_haat_m = station.haat_m;
+        } catch (const terrain::TerrainError& e) {
+            err << NAME << e.what() << "\n";
+            return 2;
+        }
+    }
     const bool erp_column = q.haat_file && q.haat_file->erp_field;
     if (erp_column && (settings.erp_given || q.pattern)) {
         err << NAME << "--haat-file: " << settings.haat_file
@@ -52,7 +73,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     const Contour c = build_contour(std::move(q));
 
     // Radials with no distance, by reason.
-    std::map<int, std::vector<double>> left_out;
+    std::map<rarovar::Code, std::vector<double>> left_out;
     for (const Radial& r : c.radials)
         if (!r.answer.answered) left_out[r.answer.code].push_back(r.azimuth_deg);
     for (const auto& [code, az] : left_out)

@@ -7,7 +7,8 @@
 // Exit status: 0 every radial has a distance; 1 some radial has none (it is
 // in the table and left out of the contour, with a warning), or fewer than
 // three radials have one and no map file is written; 2 a bad input file, an
-// ERP given twice or not at all once the HAAT file is read, or an output
+// ERP given twice or not at all once the HAAT file is read, a point with no
+// terrain when the HAAT comes from terrain, or an output
 // file that could not be written (then no output file is written and
 // nothing is printed on standard output).
 #include <ostream>
@@ -15,6 +16,7 @@
 
 #include "contour/radials.h"
 #include "contour/table.h"
+#include "terrain/haat.h"
 
 namespace rarovar::contour {
 
@@ -29,6 +31,13 @@ struct ContourSettings {
     std::string geojson_file;  // "" for none, and so on
     std::string kml_file;
     std::string svg_file;
+    // HAAT from terrain, when `terrain` is set: each radial's own along its
+    // azimuth, and the station's on 8 radials, by `haat_rule` with the
+    // radiation centre at `rcamsl_m`. A point with no terrain stops the run
+    // (exit 2, nothing written).
+    std::shared_ptr<const terrain::Terrain> terrain;
+    double rcamsl_m = 0.0;
+    terrain::HaatRule haat_rule;
 };
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);

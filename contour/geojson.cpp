@@ -30,8 +30,15 @@ ordered_json properties(const Contour& c) {
         p["erp_kw"] = q.erp_kw;
         if (q.pattern) p["pattern_file"] = q.pattern_source;
     }
-    if (q.haat_file) p["haat_file"] = q.haat_source;
-    else p["haat_m"] = q.haat_m;
+    if (!q.terrain_source.empty()) {
+        p["terrain"] = q.terrain_source;
+        p["rcamsl_m"] = q.rcamsl_m;
+        p["station_haat_m"] = q.station_haat_m;
+    } else if (q.haat_file) {
+        p["haat_file"] = q.haat_source;
+    } else {
+        p["haat_m"] = q.haat_m;
+    }
     p["radials"] = c.radials.size();
     p["radials_on_contour"] = c.vertices.size();
     ordered_json left_out = ordered_json::array();

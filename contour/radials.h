@@ -31,6 +31,13 @@ struct ContourRequest {
     // Names of the inputs as given, for captions and properties.
     std::string haat_source;     // "" for one HAAT
     std::string pattern_source;  // "" for no pattern
+
+    // With the HAAT from terrain (then `haat_file` holds each radial's): the
+    // terrain as given, the radiation centre above sea level and the
+    // station's HAAT on 8 radials.
+    std::string terrain_source;  // "" when the HAAT was given
+    double rcamsl_m = 0.0;
+    double station_haat_m = 0.0;
 };
 
 struct Radial {

@@ -52,7 +52,7 @@ void write_text(std::ostream& out, const Contour& c) {
         } else {
             line += padded("-", 13) + padded("-", 13);
         }
-        line += padded(std::to_string(r.answer.code), 6);
+        line += padded(std::to_string(rarovar::code_number(r.answer.code)), 6);
         const std::string_view m = rarovar::message(r.answer.code);
         if (!m.empty()) line += "  " + std::string(m);
         out << line << "\n";
@@ -67,7 +67,7 @@ void write_csv(std::ostream& out, const Contour& c) {
             out << short_text(r.answer.value) << ',' << short_text(rarovar::mi_from_km(r.answer.value));
         else
             out << ',';
-        out << ',' << r.answer.code << ',' << csv_field(rarovar::message(r.answer.code)) << "\n";
+        out << ',' << rarovar::code_number(r.answer.code) << ',' << csv_field(rarovar::message(r.answer.code)) << "\n";
     }
 }
 
@@ -77,6 +77,10 @@ void write_json(std::ostream& out, const Contour& c) {
         j["azimuth_deg"] = tidy(r.azimuth_deg);
         j["erp_kw"] = tidy(r.erp_kw);
         j["haat_m"] = tidy(r.haat_m);
+        if (!c.request.terrain_source.empty()) {
+            j["rcamsl_m"] = c.request.rcamsl_m;
+            j["station_haat_m"] = c.request.station_haat_m;
+        }
         if (r.answer.answered) {
             j["distance_km"] = tidy(r.answer.value);
             j["distance_mi"] = tidy(rarovar::mi_from_km(r.answer.value));
@@ -84,7 +88,7 @@ void write_json(std::ostream& out, const Contour& c) {
             j["distance_km"] = nullptr;
             j["distance_mi"] = nullptr;
         }
-        j["code"] = r.answer.code;
+        j["code"] = rarovar::code_number(r.answer.code);
         j["message"] = std::string(rarovar::message(r.answer.code));
         out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }

@@ -3,6 +3,8 @@
 
 #include "engine/working_tables.h"
 
+namespace rarovar {
+
 // Distances: 1 to 5 statute miles, then 10 to 200 miles, in km.
 const float DGRID50[NDIST50] = {
     1.609344f,  3.218688f,  4.828032f,  6.437376f,  8.04672f,   16.09344f,  32.18688f,
@@ -35,6 +37,8 @@ const float* stored_table(int16_t band, int16_t curve) {
 }
 
 namespace {
+
+using detail::WorkingTable;
 
 float WORK50[3][NDIST50 * NHGT];
 float WORK10[3][NDIST10 * NHGT];
@@ -72,8 +76,14 @@ void load_working_table(int16_t band, int16_t curve, const float* stored) {
     fill(working_matrix(band, curve), curve == 0 ? NDIST50 : NDIST10, stored);
 }
 
+namespace detail {
+
 WorkingTable working_table(int16_t band, int16_t curve) {
     fill_all_once();
     if (curve == 0) return {NDIST50, DGRID50, WORK50[band]};
     return {NDIST10, DGRID10, WORK10[band]};
 }
+
+}  // namespace detail
+
+}  // namespace rarovar

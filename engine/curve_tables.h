@@ -4,6 +4,10 @@
 // of the first distance in height order, then the next distance, ...
 #include <cstdint>
 
+#include "engine/limits.h"
+
+namespace rarovar {
+
 constexpr int16_t NDIST50 = 25;
 constexpr int16_t NDIST10 = 30;
 constexpr int16_t NHGT = 13;
@@ -19,14 +23,13 @@ extern const float HIVHF10[NDIST10 * NHGT];
 extern const float UHF50[NDIST50 * NHGT];
 extern const float UHF10[NDIST10 * NHGT];
 
-// Bands, in the order the tables are selected by.
-enum Band : int16_t { BAND_LOW_VHF_FM = 0, BAND_HIGH_VHF = 1, BAND_UHF = 2 };
-
-// The stored list of the table for a band and a curve number (0 = F(50,50),
-// 1 = F(50,10)).
+// The stored list of the table for a band (Band, in limits.h) and a curve
+// number (0 = F(50,50), 1 = F(50,10)).
 const float* stored_table(int16_t band, int16_t curve);
 
 // Refills the engine's working matrix for a band and curve from a stored-
 // order list. Only the curve-fitting tool calls this, to try candidate
 // tables through the real engine; the program never does.
 void load_working_table(int16_t band, int16_t curve, const float* stored);
+
+}  // namespace rarovar

@@ -2,25 +2,15 @@
 // field, read from the curve tables through ITPLBV.
 #include "engine/delkor.h"
 
-#include <cmath>
-
-#include "runtime/checked_math.h"
 #include "runtime/format.h"
 #include "engine/curve_tables.h"
+#include "engine/rules.h"
 #include "engine/working_tables.h"
 #include "interp/itplbv.h"
 
-using rarovar::checked_div;
-using rarovar::checked_log10;
-using rarovar::checked_pow;
-using rarovar::checked_sqrt;
-using rarovar::write_formatted;
+namespace rarovar {
 
-int16_t band_of(int16_t CHANNEL) {
-    if (CHANNEL >= 7 && CHANNEL <= 13) return BAND_HIGH_VHF;
-    if (CHANNEL >= 14 && CHANNEL <= 83) return BAND_UHF;
-    return BAND_LOW_VHF_FM;  // 2 to 6, and the FM channels 200 to 300
-}
+namespace detail {
 
 void read_table(int16_t band, int16_t curve, int16_t N, const float* U, const float* V, float* W) {
     constexpr int16_t IU = 1;  // the console, where ITPLBV writes its reports
@@ -28,64 +18,18 @@ void read_table(int16_t band, int16_t curve, int16_t N, const float* U, const fl
     ITPLBV(IU, T.LX, NHGT, T.X, HGRID, T.Z, N, U, V, W);
 }
 
+}  // namespace detail
+
 namespace {
 
-constexpr int16_t NSWEEP = 201;
+using namespace detail;
+using A = CheckedArithmetic;
 
 // Working storage of the distance search: one sweep of 201 points, reused
 // by every call.
 float SWEEPD[NSWEEP];
 float SWEEPH[NSWEEP];
 float SWEEPF[NSWEEP];
-
-// A power of ten is computed as exp(y ln 10) in single precision, which
-// overflows once y ln 10 passes ln(FLT_MAX) = 88.7228. Below this bound
-// 10^y is safely representable.
-constexpr float LN_POW_LIMIT = 88.72f;
-// The common logarithm of the smallest normal single-precision value
-// (1.1755e-38), rounded up: a distance below it is returned as 0.
-constexpr float LOG10_SMALLEST = -37.9f;
-
-void field_at_distance(float ERPDB, float HAATC, int16_t band, float& FIELD, float DISTANCE,
-                       int16_t CURVE, int16_t& IERR) {
-    if (DISTANCE < 1.5f) {
-        FIELD = 106.92f - 20.0f * checked_log10(DISTANCE, 0x0202) + ERPDB;
-        IERR = 1;
-        return;
-    }
-    if ((CURVE == 0 && DISTANCE > 300.0f) || (CURVE == 1 && DISTANCE > 500.0f)) IERR = 2;
-    // F(50,10) requests close to the station are served from F(50,50).
-    const int16_t ICURVE = (CURVE == 1 && DISTANCE >= 15.0f) ? 1 : 0;
-    float W = 0.0f;
-    read_table(band, ICURVE, 1, &DISTANCE, &HAATC, &W);
-    FIELD = W + ERPDB;
-}
-
-}  // namespace
-
-// 0.007014271 * sqrt(ERP * 1000) / E with E = 1e-6 * 10^(FIELD / 20) V/m.
-// A field so strong that 10^(FIELD / 20) would overflow (above about
-// 770.6 dBu) is answered through the logarithm of the same formula,
-// log10 d = log10(0.007014271 * sqrt(ERP * 1000)) - (FIELD / 20 - 6),
-// and a distance too small for a normal single-precision value is 0.
-float free_space_distance(float ERP, float FIELD) {
-    const float ROOTP = checked_sqrt(ERP * 1000.0f, 0x0203);
-    const float Y = FIELD / 20.0f;
-    if (Y * std::log(10.0f) < LN_POW_LIMIT) {
-        const float E = 1e-6f * checked_pow(10.0f, Y, 0x0204);
-        return checked_div(0.007014271f * ROOTP, E, 0x0205);
-    }
-    const float LOGD = checked_log10(0.007014271f * ROOTP, 0x0206) - (Y - 6.0f);
-    if (LOGD < LOG10_SMALLEST) return 0.0f;
-    return checked_pow(10.0f, LOGD, 0x0207);
-}
-
-float near_field_distance(float ERP, float FIELD) {
-    const float d = free_space_distance(ERP, FIELD);
-    return d > 1.5f ? 1.5f : d;
-}
-
-namespace {
 
 void logic_error_report() {
     write_formatted(
@@ -102,9 +46,9 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
     bool new_curve = true;
     for (;;) {
         if (new_curve) {
-            const float DSTART = ICURVE == 0 ? 1.5f : 15.0f;
-            DMAX = ICURVE == 0 ? 300.0f : 500.0f;
-            for (int16_t k = 0; k < NSWEEP; ++k) SWEEPD[k] = DSTART + float(k) * 0.5f;
+            const float DSTART = sweep_start(ICURVE);
+            DMAX = curve_end(ICURVE);
+            for (int16_t k = 0; k < NSWEEP; ++k) SWEEPD[k] = sweep_distance(DSTART, k);
             new_curve = false;
         }
         read_table(band, ICURVE, NSWEEP, SWEEPD, SWEEPH, SWEEPF);
@@ -112,20 +56,20 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
 
         // Field too strong for this sweep.
         if (!(FIELD < SWEEPF[0])) {
-            if (ICURVE == 1) {
-                ICURVE = 0;
+            if (ICURVE == CURVE_50_10) {
+                ICURVE = CURVE_50_50;
                 new_curve = true;
                 continue;
             }
-            IERR = 1;
-            DISTANCE = near_field_distance(ERP, FIELD);
+            IERR = code(Code::FREE_SPACE);
+            DISTANCE = near_field_distance<A>(ERP, FIELD);
             return;
         }
         // Field too weak for this sweep: move it outwards.
         if (FIELD < SWEEPF[NSWEEP - 1]) {
-            for (int16_t k = 0; k < NSWEEP; ++k) SWEEPD[k] = SWEEPD[k] + 100.0f;
+            for (int16_t k = 0; k < NSWEEP; ++k) SWEEPD[k] = SWEEPD[k] + SWEEP_MOVE_KM;
             if (SWEEPD[0] < DMAX) continue;
-            IERR = 2;
+            IERR = code(Code::BEYOND_CURVES);
             DISTANCE = 0.0f;
             return;
         }
@@ -136,10 +80,8 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
     // the field falls through FIELD.
     for (int16_t k = 1; k < NSWEEP; ++k) {
         if (SWEEPF[k - 1] >= FIELD && FIELD > SWEEPF[k]) {
-            DISTANCE = checked_div(FIELD - SWEEPF[k - 1], SWEEPF[k] - SWEEPF[k - 1], 0x0208) *
-                           (SWEEPD[k] - SWEEPD[k - 1]) +
-                       SWEEPD[k - 1];
-            if (DISTANCE > DMAX) IERR = 2;
+            DISTANCE = crossing<A>(FIELD, SWEEPD[k - 1], SWEEPF[k - 1], SWEEPD[k], SWEEPF[k], 0x0208);
+            if (DISTANCE > DMAX) IERR = code(Code::BEYOND_CURVES);
             return;
         }
     }
@@ -147,7 +89,7 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
     // sweep distance, the value the pair formula gives at equality.
     if (FIELD == SWEEPF[NSWEEP - 1]) {
         DISTANCE = SWEEPD[NSWEEP - 1];
-        if (DISTANCE > DMAX) IERR = 2;
+        if (DISTANCE > DMAX) IERR = code(Code::BEYOND_CURVES);
         return;
     }
     logic_error_report();
@@ -157,43 +99,21 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
 
 void DELKOR(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
             float& DISTANCE, const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR) {
-    IERR = 0;
-    if (!(ERP > 0.0f)) {
-        IERR = 6;
-        return;
-    }
-    if (CHANNEL < 2 || CHANNEL > 300 || (CHANNEL > 83 && CHANNEL < 200)) {
-        IERR = 3;
-        return;
-    }
-    if (CURVE != 0 && CURVE != 1) {
-        IERR = 4;
-        return;
-    }
-    if (SWITCH != 1 && SWITCH != 2) {
-        IERR = 5;
-        return;
-    }
-    if (SWITCH == 1 && !(DISTANCE > 0.0f)) {
-        IERR = 9;
-        return;
-    }
-    const float ERPDB = 10.0f * checked_log10(ERP, 0x0201);
-    // The height is limited in a working copy only; both tests look at the
-    // caller's HAAT.
-    float HAATC = HAAT;
-    if (HAAT < 30.0f) {
-        HAATC = 30.0f;
-        IERR = 7;
-    }
-    if (HAAT > 1600.0f) {
-        HAATC = 1600.0f;
-        IERR = 8;
-    }
-    const int16_t band = band_of(CHANNEL);
-    if (SWITCH == 1) {
-        field_at_distance(ERPDB, HAATC, band, FIELD, DISTANCE, CURVE, IERR);
+    IERR = refusal(ERP, CHANNEL, CURVE, SWITCH, DISTANCE);
+    if (IERR != 0) return;
+    const float ERPDB = erp_db<A>(ERP, 0x0201);
+    const float HAATC = curve_height(HAAT, IERR);
+    const int16_t band = band_of_channel(CHANNEL);
+    if (SWITCH == FIND_FIELD) {
+        const auto read = [band](int16_t curve, float U, float V) {
+            float W = 0.0f;
+            read_table(band, curve, 1, &U, &V, &W);
+            return W;
+        };
+        field_at_distance<A>(read, ERPDB, HAATC, DISTANCE, CURVE, FIELD, IERR);
     } else {
         distance_to_field(ERP, ERPDB, HAATC, band, FIELD, DISTANCE, CURVE, IERR);
     }
 }
+
+}  // namespace rarovar

@@ -16,5 +16,9 @@
 // call ends, nothing else written), 7 or 8 (the height was limited).
 #include <cstdint>
 
+namespace rarovar {
+
 void F5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
            float& DISTANCE, const int16_t& SWITCH, int16_t& IERR);
+
+}  // namespace rarovar

@@ -2,7 +2,8 @@
 // The curve tables prepared for the library: every patch of every table
 // built once, so that a reading is an interval lookup and one patch
 // evaluation. The values are the ones ITPLBV gives for the same points, bit
-// for bit: the patches are ITPLBV's own, evaluated by its own formula.
+// for bit: the patches are ITPLBV's own, found by its own interval search
+// and evaluated by its own formula.
 //
 // DELKOR and F5090 again, on the prepared tables. They take the same
 // arguments and give the same results, but write nothing to the console
@@ -13,6 +14,8 @@
 #include <cstdint>
 
 #include "interp/itplbv_internal.h"
+
+namespace rarovar::detail {
 
 // A prepared table: its distance grid and the patches of every interval
 // pair, IX = 1 .. LX + 1 by IY = 1 .. LY + 1 of the height grid.
@@ -32,10 +35,6 @@ struct PreparedTable {
 // that (only the curve-fitting tool does so) is not seen here.
 const PreparedTable& prepared_table(int16_t band, int16_t curve);
 
-// The interval of u among the n increasing lines G, as ITPLBV finds it:
-// 1 below G(1), n + 1 from G(n) on, and 2 for a value that is not a number.
-int prepared_interval(float u, const float* G, int n);
-
 // DELKOR's job on the prepared tables. Returns false in the one case where
 // DELKOR writes its logic-error report (DISTANCE then keeps its value).
 bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
@@ -44,3 +43,5 @@ bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL
 // F5090's job on the prepared tables.
 void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
                     float& DISTANCE, const int16_t& SWITCH, int16_t& IERR);
+
+}  // namespace rarovar::detail

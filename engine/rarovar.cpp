@@ -7,21 +7,31 @@
 #include <cstdint>
 
 #include "engine/prepared.h"
+#include "engine/rules.h"
 
 namespace rarovar {
 
 namespace {
 
-constexpr int16_t FIND_FIELD = 1;
-constexpr int16_t FIND_DISTANCE = 2;
+using namespace detail;
 
 // A channel outside the 16-bit range is no channel at all; it is handed to
 // the engine as 0, which the channel test refuses.
 int16_t engine_channel(int channel) {
-    return channel >= 2 && channel <= 300 ? int16_t(channel) : int16_t(0);
+    return channel >= TV_CHANNEL_FIRST && channel <= FM_CHANNEL_LAST ? int16_t(channel) : int16_t(0);
 }
 
-Answer refused(int code) {
+// The engine's curve number, or one it refuses (BAD_CURVE, in the order of
+// its argument tests) for a value that is none of the enumerators.
+int16_t engine_curve(Curve curve) {
+    switch (curve) {
+    case Curve::F50_50: return CURVE_50_50;
+    case Curve::F50_10: return CURVE_50_10;
+    default: return -1;
+    }
+}
+
+Answer refused(Code code) {
     Answer a;
     a.code = code;
     return a;
@@ -33,13 +43,12 @@ Answer refused(int code) {
 bool out_of_range(const Station& s, int16_t SWITCH, double in) {
     if (!std::isfinite(s.erp_kw) || !std::isfinite(s.haat_m) || !std::isfinite(in)) return true;
     if (s.erp_kw > 0.0 && (s.erp_kw < ERP_KW_MIN || s.erp_kw > ERP_KW_MAX)) return true;
-    if (SWITCH == FIND_FIELD)
-        return in > 0.0 && (in < DISTANCE_KM_MIN || in > DISTANCE_KM_MAX);
+    if (SWITCH == FIND_FIELD) return in > 0.0 && (in < DISTANCE_KM_MIN || in > DISTANCE_KM_MAX);
     return in < FIELD_DBU_MIN || in > FIELD_DBU_MAX;
 }
 
 Answer call(const Station& s, Curve curve, int16_t SWITCH, double in) {
-    if (out_of_range(s, SWITCH, in)) return refused(CODE_OUT_OF_RANGE);
+    if (out_of_range(s, SWITCH, in)) return refused(Code::OUT_OF_RANGE);
     const float ERP = s.erp_kw > 0.0 ? float(s.erp_kw) : s.erp_kw < 0.0 ? -1.0f : 0.0f;
     // Any height beyond these bounds is limited by the engine all the same;
     // the bound keeps the conversion to single precision in range.
@@ -53,35 +62,34 @@ Answer call(const Station& s, Curve curve, int16_t SWITCH, double in) {
     if (curve == Curve::F50_90) {
         prepared_f5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
     } else {
-        const int16_t CURVE = curve == Curve::F50_10 ? 1 : 0;
-        complete = prepared_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
+        complete = prepared_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, engine_curve(curve), IERR);
     }
     Answer a;
-    a.code = IERR;
+    a.code = Code(IERR);
     a.value = SWITCH == FIND_FIELD ? FIELD : DISTANCE;
-    const bool refusal = (IERR >= 3 && IERR <= 6) || IERR == 9;
-    a.answered = complete && !refusal && !(SWITCH == FIND_DISTANCE && IERR == 2 && DISTANCE == 0.0f);
+    const bool not_found = SWITCH == FIND_DISTANCE && a.code == Code::BEYOND_CURVES && DISTANCE == 0.0f;
+    a.answered = complete && !is_refusal(IERR) && !not_found;
     if (!a.answered) a.value = 0.0;
     return a;
 }
 
 }  // namespace
 
-std::string_view message(int code) {
+std::string_view message(Code code) {
     switch (code) {
-    case 0: return "";
-    case 1: return "free-space equation used to find the requested value";
-    case 2: return "distance exceeds the greatest value on the curves";
-    case 3: return "invalid channel number";
-    case 4: return "invalid curve selected";
-    case 5: return "invalid switch value";
-    case 6: return "ERP less than or equal to 0 kW";
-    case 7: return "HAAT less than 30 m, set to 30 m";
-    case 8: return "HAAT exceeds 1600 m, set to 1600 m";
-    case 9: return "invalid distance for the field at a distance";
-    case 10: return "input not a finite number or outside the range the engine takes";
-    default: return "unknown code";
+    case Code::CURVES: return "";
+    case Code::FREE_SPACE: return "free-space equation used to find the requested value";
+    case Code::BEYOND_CURVES: return "distance exceeds the greatest value on the curves";
+    case Code::BAD_CHANNEL: return "invalid channel number";
+    case Code::BAD_CURVE: return "invalid curve selected";
+    case Code::BAD_SWITCH: return "invalid switch value";
+    case Code::BAD_ERP: return "ERP less than or equal to 0 kW";
+    case Code::HAAT_RAISED: return "HAAT less than 30 m, set to 30 m";
+    case Code::HAAT_LOWERED: return "HAAT exceeds 1600 m, set to 1600 m";
+    case Code::BAD_DISTANCE: return "invalid distance for the field at a distance";
+    case Code::OUT_OF_RANGE: return "input not a finite number or outside the range the engine takes";
     }
+    return "unknown code";
 }
 
 Answer field_at(const Station& station, Curve curve, double distance_km) {

@@ -2,7 +2,7 @@
 // RAROVAR's engine as a library: the field at a distance and the distance
 // to a field for one station on the F(50,50), F(50,10) or F(50,90) curves,
 // with the engine's code and its meaning. Nothing here draws a screen,
-// reads a keyboard or ends the process.
+// reads a keyboard, throws or ends the process.
 //
 // All computation is single precision, as in the interactive program:
 // inputs are rounded to the nearest float and the results are the float
@@ -14,72 +14,103 @@
 // and may be called from several threads at once. They must not run while
 // the same process calls the interactive engine (DELKOR, F5090, ITPLBV)
 // from another thread, which has single-instance working storage.
+//
+// The limits the library takes (ERP_KW_MIN ... FIELD_DBU_MAX, the channels)
+// are in engine/limits.h, the codes in engine/codes.h; both come with this
+// header.
 #include <optional>
 #include <string_view>
 
+#include "engine/codes.h"
 #include "engine/limits.h"
 
 namespace rarovar {
 
+// The curve family: the field exceeded at 50 % of locations for 50 %, 10 %
+// or 90 % of the time. F(50,90) is made from the other two,
+// 2 F(50,50) - F(50,10), and ends where F(50,50) ends, at 300 km.
 enum class Curve { F50_50, F50_10, F50_90 };
 
-// The station: ERP in kW (any positive power), HAAT in m (limited to 30 to
-// 1600 m for the curves, with code 7 or 8), a TV channel 2 to 83 or an FM
-// channel 200 to 300.
+// The station.
 struct Station {
+    // Effective radiated power, kW: ERP_KW_MIN to ERP_KW_MAX (a power of 0
+    // or less is answered with Code::BAD_ERP).
     double erp_kw = 0.0;
+    // Antenna height above average terrain, m: any finite height; the
+    // curves are read with it limited to HAAT_M_MIN .. HAAT_M_MAX
+    // (Code::HAAT_RAISED or Code::HAAT_LOWERED, the answer stands).
     double haat_m = 0.0;
+    // A TV channel 2 to 83 or an FM channel 200 to 300 (valid_channel).
     int channel = 0;
 };
 
-// The engine's codes.
-enum Code : int {
-    CODE_CURVES = 0,         // read from the curves
-    CODE_FREE_SPACE = 1,     // the free-space equation was used
-    CODE_BEYOND_CURVES = 2,  // beyond the curves; a distance not found is 0
-    CODE_BAD_CHANNEL = 3,
-    CODE_BAD_CURVE = 4,
-    CODE_BAD_SWITCH = 5,
-    CODE_BAD_ERP = 6,
-    CODE_HAAT_RAISED = 7,    // below 30 m, 30 m used
-    CODE_HAAT_LOWERED = 8,   // above 1600 m, 1600 m used
-    CODE_BAD_DISTANCE = 9,
-    // Not an engine code: an input is not a finite number, or lies outside
-    // the limits below; nothing was computed.
-    CODE_OUT_OF_RANGE = 10,
-};
-
-// What the library takes: the limits ERP_KW_MIN .. FIELD_DBU_MAX in
-// engine/limits.h. An ERP of 0 or less, or a distance of 0 or less for a
-// field, is the engine's refusal (code 6 or 9); a non-finite input or one
-// beyond these limits is refused with code 10. Any finite HAAT is taken and
-// limited to 30 to 1600 m (codes 7 and 8).
-
+// An answer and how it came about.
 struct Answer {
-    double value = 0.0;  // dBu for a field, km for a distance
-    int code = 0;        // Code
-    // The value stands as an answer (codes 0, 1, 7, 8, and 2 with a field
-    // or a distance found beyond the curves). False for a refusal and for a
-    // distance that was not found (code 2 with 0).
+    // dBu for a field, km for a distance; 0 when answered is false.
+    double value = 0.0;
+    Code code = Code::CURVES;
+    // Whether the value stands as an answer: true for codes CURVES,
+    // FREE_SPACE, HAAT_RAISED and HAAT_LOWERED, and for BEYOND_CURVES with
+    // a field, or a distance, found beyond the end of the curves. False for
+    // a refusal (BAD_*, OUT_OF_RANGE) and for a distance that was not found
+    // (BEYOND_CURVES with value 0).
     bool answered = false;
 };
 
-// The meaning of a code in plain words ("" for 0).
-std::string_view message(int code);
-
+// The field at a distance.
+//
+//   station      the station (units and ranges above).
+//   curve        the curve family.
+//   distance_km  the distance from the station, km: DISTANCE_KM_MIN to
+//                DISTANCE_KM_MAX (500 km). Inside FREE_SPACE_END_KM (1.5 km)
+//                the field is the free-space field (Code::FREE_SPACE);
+//                beyond the end of the curve family (300 km for F(50,50)
+//                and F(50,90)) the value is the curves' extension, with
+//                Code::BEYOND_CURVES.
+//
+// Returns the field in dBu. Fails, with answered false, for: an input that
+// is not a finite number, or an ERP or distance outside the limits
+// (Code::OUT_OF_RANGE, tested first); then, in this order, an ERP of 0 or
+// less (BAD_ERP), a channel that is none (BAD_CHANNEL), a curve that is not
+// one of the three enumerators (BAD_CURVE), a distance of 0 or less
+// (BAD_DISTANCE).
 Answer field_at(const Station& station, Curve curve, double distance_km);
+
+// The distance to a field: the first distance, from the station outwards,
+// at which the station's field falls through field_dbu.
+//
+//   station    the station (units and ranges above).
+//   curve      the curve family.
+//   field_dbu  the field, dBu: FIELD_DBU_MIN to FIELD_DBU_MAX.
+//
+// Returns the distance in km. A field stronger than the curves give at
+// 1.5 km is answered by the free-space distance, at most 1.5 km
+// (Code::FREE_SPACE); a distance found beyond the end of the curves stands
+// with Code::BEYOND_CURVES. Fails, with answered false, for: an input that
+// is not a finite number, or an ERP or field outside the limits
+// (OUT_OF_RANGE); then, in this order, BAD_ERP, BAD_CHANNEL, BAD_CURVE; and
+// for a field too weak to be found within the search (BEYOND_CURVES with
+// value 0).
 Answer distance_to(const Station& station, Curve curve, double field_dbu);
 
-// Units. A frequency of 87.9 to 107.9 MHz is FM: on the 0.2 MHz raster it
-// is an FM channel (87.9 MHz is 200, 107.9 MHz is 300), off it no channel;
-// a frequency inside a TV channel's band is that channel; anything else has
-// no channel.
+// The meaning of a code in plain words: "" for Code::CURVES, "unknown
+// code" for a value that is none of the enumerators.
+std::string_view message(Code code);
+
+// The channel of a frequency in MHz: 87.9 to 107.9 MHz is FM, the channel
+// on the 0.2 MHz raster (87.9 MHz is channel 200, 107.9 MHz channel 300);
+// a frequency inside a TV channel's 6 MHz band is that channel. Empty for
+// an FM-band frequency off the raster, for a frequency in no band, and for
+// one that is not a finite number.
 std::optional<int> channel_for_mhz(double mhz);
-double dbu_from_mvm(double mv_per_m);
-double mvm_from_dbu(double dbu);
-double km_from_mi(double mi);
-double mi_from_km(double km);
-double kw_from_dbk(double dbk);
-double dbk_from_kw(double kw);
+
+// Unit conversions, exact to double precision (no range checks: a field of
+// 0 mV/m is -infinity dBu).
+double dbu_from_mvm(double mv_per_m);  // field, mV/m -> dBu (dB above 1 uV/m)
+double mvm_from_dbu(double dbu);       // field, dBu -> mV/m
+double km_from_mi(double mi);          // distance, statute miles -> km
+double mi_from_km(double km);          // distance, km -> statute miles
+double kw_from_dbk(double dbk);        // power, dBk (dB above 1 kW) -> kW
+double dbk_from_kw(double kw);         // power, kW -> dBk
 
 }  // namespace rarovar

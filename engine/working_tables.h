@@ -5,6 +5,8 @@
 
 #include "engine/curve_tables.h"
 
+namespace rarovar::detail {
+
 // One table as ITPLBV reads it: the distance grid and its length, the
 // height grid and the working matrix.
 struct WorkingTable {
@@ -19,20 +21,8 @@ struct WorkingTable {
 // curve-fitting tool loads a candidate table.
 WorkingTable working_table(int16_t band, int16_t curve);
 
-// The band of a channel that passed the channel test.
-int16_t band_of(int16_t CHANNEL);
-
 // One reading of the band's table for a curve number at N points (U the
 // distances in km, V the heights in m, W the fields in dBu for 1 kW).
 void read_table(int16_t band, int16_t curve, int16_t N, const float* U, const float* V, float* W);
 
-// Free-space distance (km) to FIELD (dBu) for ERP (kW).
-float free_space_distance(float ERP, float FIELD);
-
-// The distance to a field stronger than the curves give at 1.5 km: the
-// free-space distance, but never beyond 1.5 km. Free space holds inside
-// 1.5 km and the curves from there on, so a field weaker than free space
-// at 1.5 km (yet stronger than the curves there) is passed exactly at the
-// step, 1.5 km; answering with the free-space distance would put it where
-// the curves already give less.
-float near_field_distance(float ERP, float FIELD);
+}  // namespace rarovar::detail

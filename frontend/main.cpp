@@ -8,7 +8,8 @@
 #include "frontend/program.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) return rarovar::cli::run_command_line(argc, argv, {std::cin, std::cout, std::cerr});
+  if (argc > 1) return rarovar::cli::main_command_line(argc, argv);
+  rarovar::cli::check_standard_output_at_exit(&rarovar::terminal_write_error);
   rarovar::set_backend(rarovar::open_terminal_backend());
   rarovar::run_program();
 }

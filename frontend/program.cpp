@@ -60,7 +60,7 @@ void start_up() {
 }
 
 void recompute() {
-  DELKOR(S.ERP, S.HAAT, S.CHANNEL, S.FIELD, S.DISTANCE, S.SWITCH, S.CURVE, S.IERR);
+  rarovar::DELKOR(S.ERP, S.HAAT, S.CHANNEL, S.FIELD, S.DISTANCE, S.SWITCH, S.CURVE, S.IERR);
   draw_field_item(S.FIELD);
   draw_distance_item(S.DISTANCE);
   draw_height_item(S.HAAT);

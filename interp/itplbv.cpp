@@ -17,7 +17,9 @@
 #include "runtime/format.h"
 #include "interp/itplbv_internal.h"
 
-using rarovar::write_formatted;
+namespace rarovar {
+
+using namespace detail;
 
 namespace {
 
@@ -583,6 +585,8 @@ inline float patch_value(const Patch& P, float u, float v) { return itplbv_value
 
 // ---------------------------------------------------------------------------
 
+namespace detail {
+
 int itplbv_interval(float u, const float* X, int LX) { return interval_of(u, X, LX); }
 
 int itplbv_cell(int IX, int LX) {
@@ -599,6 +603,8 @@ void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const fl
 float itplbv_patch_value(float u, float v) { return patch_value(work, u, v); }
 
 ItplbvPatch itplbv_current_patch() { return static_cast<const Patch&>(work); }
+
+}  // namespace detail
 
 void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, const float* Z,
             int16_t N, const float* U, const float* V, float* W) {
@@ -628,3 +634,5 @@ void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, 
     W[K] = patch_value(work, U[K], V[K]);
   }
 }
+
+}  // namespace rarovar

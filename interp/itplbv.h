@@ -6,5 +6,9 @@
 // leaves W untouched.
 #include <cstdint>
 
+namespace rarovar {
+
 void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, const float* Z,
             int16_t N, const float* U, const float* V, float* W);
+
+}  // namespace rarovar

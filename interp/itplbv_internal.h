@@ -4,6 +4,8 @@
 // replaces the last, whoever built it.
 #include <cstdint>
 
+namespace rarovar::detail {
+
 // The x interval IX of u (1 to LX + 1; 2 for every u when LX = 2). The same
 // routine gives IY from v, Y and LY.
 int itplbv_interval(float u, const float* X, int LX);
@@ -43,3 +45,5 @@ inline float itplbv_value(const ItplbvPatch& P, float u, float v) {
   const float dx = u - P.X0;
   return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
 }
+
+}  // namespace rarovar::detail

@@ -104,15 +104,20 @@ bool wait_ready(int fd, short events, int timeout_ms) {
   return n > 0;
 }
 
+// The errno of the first write that failed, 0 while none has.
+volatile sig_atomic_t write_error = 0;
+
 // Sends the whole buffer, going on after interruptions and partial writes.
 // A terminal that has gone away, or stopped taking output for seconds, is
-// not an error the program can report.
+// not an error the program can report; a failed write is noted for the
+// check at exit.
 void send(int fd, const char* data, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT, 5000)) continue;
+      if (write_error == 0) write_error = errno;
       return;
     }
     data += n;
@@ -435,6 +440,8 @@ void TerminalBackend::flush() {
 void restore_at_exit() { disable_raw_mode(); }
 
 }  // namespace
+
+int terminal_write_error() { return write_error; }
 
 ConsoleBackend* open_terminal_backend() {
   static TerminalBackend terminal;

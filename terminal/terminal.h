@@ -30,4 +30,8 @@ namespace rarovar {
 // (normal exit, runtime report, SIGINT, SIGTERM, SIGHUP).
 ConsoleBackend* open_terminal_backend();
 
+// The errno of the first write to standard output that failed, 0 while
+// none has.
+int terminal_write_error();
+
 }  // namespace rarovar

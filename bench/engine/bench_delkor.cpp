@@ -8,6 +8,8 @@
 
 #include "engine/delkor.h"
 
+using namespace rarovar;
+
 namespace {
 
 void run(benchmark::State& state, int16_t SWITCH, int16_t CURVE, float FIELD_IN) {

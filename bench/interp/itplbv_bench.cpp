@@ -9,6 +9,9 @@
 #include "interp/itplbv.h"
 #include "interp/itplbv_internal.h"
 
+using namespace rarovar;
+using namespace rarovar::detail;
+
 namespace {
 
 const float DISTANCES[25] = {

@@ -34,14 +34,18 @@ std::string shell_quoted(const std::string& s) {
 }
 
 // Runs rarovar with the arguments (split at blanks) and the given input.
-Ran rarovar(const std::string& args, const std::string& input = "") {
+// `output` is the shell's redirection of standard output, a file by default.
+Ran rarovar(const std::string& args, const std::string& input = "", const std::string& output = "") {
     char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
     const std::string dir = mkdtemp(dir_template);
     std::ofstream(dir + "/in", std::ios::binary) << input;
-    std::string command = shell_quoted(RAROVAR_BIN);
+    std::string command = "cd " + dir + " && " + shell_quoted(RAROVAR_BIN);
     std::istringstream words(args);
-    for (std::string w; words >> w;) command += " " + shell_quoted(w);
-    command += " <" + dir + "/in >" + dir + "/out 2>" + dir + "/err";
+    for (std::string w; words >> w;) {
+        command += ' ';
+        command += shell_quoted(w);
+    }
+    command += " <" + dir + "/in " + (output.empty() ? ">" + dir + "/out" : output) + " 2>" + dir + "/err";
     const int raw = std::system(command.c_str());
     Ran r{slurp(dir + "/out"), slurp(dir + "/err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
     std::system(("rm -rf " + dir).c_str());
@@ -73,6 +77,8 @@ TEST(EndToEnd, Answers) {
         {"mV/m in", "distance " + STATION + "--field 1.0231 --mvm", "28.00\n", "", 0},
         {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.956e-07\n", "", 0},
         {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1981\n", "", 0},
+        {"mV/m rounded, no exponent", "field " + STATION + "--distance 2 --mvm --digits 0", "180\n", "", 0},
+        {"mV/m, two digits", "field " + STATION + "--distance 28 --mvm --digits 0", "1.0\n", "", 0},
         {"no digits", "distance " + STATION + "--field 60 --digits 0", "28\n", "", 0},
         {"F(50,10)", "field " + STATION + "--distance 100 --curve 50,10", "36.63\n", "", 0},
         {"F(50,90)", "field " + STATION + "--distance 100 --curve 50,90", "18.85\n", "", 0},
@@ -142,7 +148,16 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         {"distance " + STATION + "--field 1001", "--field"},
         {"distance " + STATION + "--field 0 --mvm", "--field"},
         {F + "--distance 28 --curve 50,20", "--curve"},
-        {F + "--distance 28 --km --mi", "--mi"},
+        {F + "--distance 28 --km --mi", "--mi: give --km or --mi, not both"},
+        {F + "--distance 28 --mi --km", "give --km or --mi, not both"},
+        {F + "--distance 28 --mvm --dbu", "give --dbu or --mvm, not both"},
+        {F + "--distance 700 --mi", "--distance: outside 6.21371e-07 to 310.686 mi"},
+        {"distance " + STATION + "--field 1e60 --mvm", "--field: outside 1e-53 to 1e+47 mV/m"},
+        {"field --haat 100 --channel 265 --distance 28 --erp", "--erp: no value given (--erp KW)"},
+        {"feild " + STATION + "--distance 28", "unknown command 'feild'; did you mean field?"},
+        {"help contuor", "unknown command 'contuor'; did you mean contour?"},
+        {F + "--distnace 28", "did you mean --distance?"},
+        {"--verison", "unknown option '--verison'; did you mean --version?"},
         {F + "--distance 28 --format xml", "--format"},
         {F + "--distance 28 --digits 12", "--digits"},
         {"frobnicate --erp 6", "frobnicate"},
@@ -170,11 +185,20 @@ TEST(EndToEnd, HelpAndVersion) {
         {"field --help", "--distance"}, {"distance --help", "--field"}, {"batch --help", "erp_dbk"},
         {"help distance", "prints 28.29"}, {"--version", "rarovar 1.1.0\n"}, {"--help", "contour"},
         {"help contour", "--haat-file"}, {"contour --help", "rarovar contour --lat"},
+        // The program's help, not the help of `help`.
+        {"help", "Usage: rarovar [OPTIONS] SUBCOMMAND\n"},
+        {"help contour", "Usage: rarovar contour [OPTIONS]\n"},
+        {"field --help", "Usage: rarovar field [OPTIONS]\n"},
+        {"help batch", "Usage: rarovar batch [OPTIONS] [file]\n"},
+        {"batch --help", "  printf 'erp_kw,haat_m,channel,distance_km\\n6,100,265,28\\n' | rarovar batch\n"},
+        {"field --help", "  --km or --mi                distances in km (default) or statute miles, in and out\n"},
+        {"distance --help", "  --dbu or --mvm              fields in dBu (default) or mV/m, in and out\n"},
     };
     for (const auto& c : cases) {
         const Ran r = rarovar(c.args);
         EXPECT_EQ(r.status, 0) << c.args;
         EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Excludes"), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_EQ(r.err, "") << c.args;
     }
 }
@@ -227,6 +251,74 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
     }
+}
+
+// Standard output that cannot be written: the device is full, or the
+// descriptor is closed. Each command, the help and the form say so and
+// exit with status 2.
+TEST(EndToEnd, FailedWritesToStandardOutputAreReported) {
+    const std::string FULL = ">/dev/full";
+    const std::string CLOSED = ">&-";
+    const std::string NO_SPACE = "rarovar: cannot write standard output: No space left on device\n";
+    const std::string BAD_FD = "rarovar: cannot write standard output: Bad file descriptor\n";
+    const std::string CONTOUR = "contour --lat 41.5 --lon -90.5 --mhz 98.1 --field 60 --erp 25 --haat 150 --radials 8";
+    const struct {
+        std::string args;
+        std::string input;
+        std::string output;
+        std::string err;
+    } cases[] = {
+        {"field " + STATION + "--distance 28", "", FULL, NO_SPACE},
+        {"distance " + STATION + "--field 60 --format json", "", FULL, NO_SPACE},
+        {"batch", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n", FULL, NO_SPACE},
+        {"batch", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n", CLOSED, BAD_FD},
+        {CONTOUR, "", FULL, NO_SPACE},
+        {"--help", "", FULL, NO_SPACE},
+        {"help contour", "", CLOSED, BAD_FD},
+        {"--version", "", FULL, NO_SPACE},
+        {"", "Q\n", FULL, NO_SPACE},  // the form
+    };
+    for (const auto& c : cases) {
+        const Ran r = rarovar(c.args, c.input, c.output);
+        EXPECT_EQ(r.err, c.err) << c.args << " " << c.output;
+        EXPECT_EQ(r.status, 2) << c.args << " " << c.output;
+    }
+}
+
+// With standard output closed, a file the command opens does not take its
+// descriptor: the map file holds the map, not the table.
+TEST(EndToEnd, ClosedStandardOutputIsNotReusedForAFile) {
+    char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string map = dir + "/c.geojson";
+    const std::string command = shell_quoted(RAROVAR_BIN) +
+                                " contour --lat 41.5 --lon -90.5 --mhz 98.1 --field 60 --erp 25 --haat 150"
+                                " --radials 8 --geojson " + map + " >&- 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    const std::string text = slurp(map);
+    EXPECT_EQ(text.rfind("{\"type\":\"FeatureCollection\"", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(text.find("azimuth_deg "), std::string::npos);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A reader that stops early (`| head -c 1`) ends the program quietly: by
+// SIGPIPE, or with status 2 where SIGPIPE is ignored, never with a message.
+TEST(EndToEnd, ClosedPipeIsQuiet) {
+    char dir_template[] = "/tmp/rarovar_e2e_XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    {
+        std::ofstream rows(dir + "/rows.csv");
+        rows << "erp_kw,haat_m,channel,distance_km\n";
+        for (int i = 0; i < 100000; ++i) rows << "6,100,265,28\n";  // far more than a pipe holds
+    }
+    const std::string command = "cd " + dir + " && ( " + shell_quoted(RAROVAR_BIN) +
+                                " batch rows.csv 2>err; echo $? >status ) | head -c 1 >/dev/null";
+    std::system(command.c_str());
+    const std::string status = slurp(dir + "/status");
+    EXPECT_TRUE(status == "141\n" || status == "2\n") << status;
+    EXPECT_EQ(slurp(dir + "/err"), "");
+    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -14,9 +14,13 @@ namespace {
 TEST(FastConversions, ReaderMatchesFromChars) {
     std::mt19937_64 rng(11);
     for (int i = 0; i < 200000; ++i) {
-        std::string text = std::to_string(rng() % 100000000000ull);
-        const size_t point = rng() % (text.size() + 1);
-        if (rng() % 4) text.insert(point, ".");
+        const std::string digits = std::to_string(rng() % 100000000000ull);
+        const size_t point = rng() % (digits.size() + 1);
+        // Built by appending: GCC 12 at -O3 takes an insert here for an
+        // overlapping copy (-Wrestrict).
+        std::string text(digits, 0, point);
+        if (rng() % 4) text += '.';
+        text.append(digits, point);
         double expected = 0.0;
         std::from_chars(text.data(), text.data() + text.size(), expected);
         ASSERT_EQ(rarovar::cli::parse_number(text), expected) << text;

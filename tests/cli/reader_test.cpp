@@ -48,7 +48,10 @@ std::vector<Read> read_all(std::string_view text) {
         EXPECT_TRUE(r.text.empty() || (r.text.back() != '\r' && r.text.back() != '\n')) << r.text;
         if (!r.quoted) {
             std::string joined;
-            for (size_t i = 0; i < r.fields.size(); ++i) joined += (i > 0 ? "," : "") + std::string(r.fields[i]);
+            for (size_t i = 0; i < r.fields.size(); ++i) {
+                if (i > 0) joined += ',';
+                joined += r.fields[i];
+            }
             EXPECT_EQ(r.text, joined);
         }
     }

@@ -121,7 +121,7 @@ TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
                          path("c.geojson")});
     EXPECT_EQ(far.status, 1);
     const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, 10.0);
-    ASSERT_EQ(one_kw.code, 0);
+    ASSERT_EQ(one_kw.code, rarovar::Code::CURVES);
     const std::string answered = "1.0,100.0," + json_number(one_kw.value) + "," +
                                  json_number(rarovar::mi_from_km(one_kw.value)) + ",0,\n";
     EXPECT_EQ(far.out,

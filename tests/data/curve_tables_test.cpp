@@ -14,6 +14,8 @@
 #include "engine/f5090.h"
 #include "tools/curvegen/checks.h"
 
+using namespace rarovar;
+
 namespace {
 
 struct Table {

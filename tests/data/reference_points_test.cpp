@@ -11,6 +11,8 @@
 #include "engine/f5090.h"
 #include "tools/curvegen/inputs.h"
 
+using namespace rarovar;
+
 namespace {
 
 const curvegen::Inputs& inputs() {

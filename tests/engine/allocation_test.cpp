@@ -7,6 +7,8 @@
 
 #include "delkor_call.h"
 
+using namespace rarovar;
+
 namespace {
 long allocations = 0;
 }

@@ -4,6 +4,8 @@
 
 #include "engine/delkor.h"
 
+using namespace rarovar;
+
 struct Call {
     float ERP = 1.0f;
     float HAAT = 100.0f;

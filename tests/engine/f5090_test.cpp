@@ -7,6 +7,8 @@
 #include "delkor_call.h"
 #include "engine/f5090.h"
 
+using namespace rarovar;
+
 namespace {
 
 struct Result90 {

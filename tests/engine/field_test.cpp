@@ -9,6 +9,8 @@
 #include "engine/curve_tables.h"
 #include "marked_table.h"
 
+using namespace rarovar;
+
 namespace {
 
 float below(float x) { return std::nextafter(x, -std::numeric_limits<float>::infinity()); }

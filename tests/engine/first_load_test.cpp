@@ -8,6 +8,8 @@
 #include "delkor_call.h"
 #include "engine/curve_tables.h"
 
+using namespace rarovar;
+
 TEST(WorkingTables, TableLoadedBeforeTheFirstCallIsRead) {
     const float* real = stored_table(BAND_UHF, 0);
     std::vector<float> raised(real, real + NDIST50 * NHGT);

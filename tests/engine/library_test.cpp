@@ -12,13 +12,20 @@
 #include "runtime/report.h"
 #include "terminal/screen.h"
 #include "engine/delkor.h"
+#include "engine/curve_tables.h"
 #include "engine/rarovar.h"
+
+// Codes in failure messages as their numbers.
+namespace rarovar {
+inline void PrintTo(Code c, std::ostream* os) { *os << "code " << code_number(c); }
+}  // namespace rarovar
 
 using namespace rarovar;
 
 namespace {
 
 using rarovar::Answer;
+using rarovar::Code;
 using rarovar::Curve;
 using rarovar::Station;
 
@@ -29,7 +36,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 TEST(Library, FirstScreenAndPublishedDistance) {
     const Answer f = rarovar::field_at(CLASS_A, Curve::F50_50, 28.0);
     EXPECT_NEAR(f.value, 60.20, 0.005);
-    EXPECT_EQ(f.code, 0);
+    EXPECT_EQ(f.code, Code::CURVES);
     EXPECT_TRUE(f.answered);
     const Answer d = rarovar::distance_to(CLASS_A, Curve::F50_50, 60.0);
     EXPECT_NEAR(d.value, 28.3, 0.05);
@@ -42,10 +49,10 @@ TEST(Library, ValuesAreTheEnginesFloats) {
         float FIELD = 0.0f;
         float DISTANCE = 123.4f;
         int16_t IERR = 0;
-        DELKOR(25.0f, 450.0f, 9, FIELD, DISTANCE, 1, CURVE, IERR);
+        rarovar::DELKOR(25.0f, 450.0f, 9, FIELD, DISTANCE, 1, CURVE, IERR);
         EXPECT_EQ(rarovar::field_at({25.0, 450.0, 9}, curve, 123.4).value, double(FIELD));
         FIELD = 41.5f;
-        DELKOR(25.0f, 450.0f, 9, FIELD, DISTANCE, 2, CURVE, IERR);
+        rarovar::DELKOR(25.0f, 450.0f, 9, FIELD, DISTANCE, 2, CURVE, IERR);
         EXPECT_EQ(rarovar::distance_to({25.0, 450.0, 9}, curve, 41.5).value, double(DISTANCE));
     }
 }
@@ -56,49 +63,99 @@ struct CodeCase {
     Curve curve;
     bool find_field;
     double in;
-    int code;
+    Code code;
     bool answered;
 };
 
+void expect_answers(const CodeCase& c) {
+    const Answer a = c.find_field ? rarovar::field_at(c.station, c.curve, c.in)
+                                  : rarovar::distance_to(c.station, c.curve, c.in);
+    EXPECT_EQ(a.code, c.code) << c.what;
+    EXPECT_EQ(a.answered, c.answered) << c.what;
+    if (!a.answered) {
+        EXPECT_EQ(a.value, 0.0) << c.what;
+    }
+    EXPECT_FALSE(rarovar::message(a.code).empty() && a.code != Code::CURVES) << c.what;
+}
+
 TEST(Library, CodesAndWhetherTheValueStands) {
     const CodeCase cases[] = {
-        {"curves", CLASS_A, Curve::F50_50, true, 28.0, 0, true},
-        {"free space near", CLASS_A, Curve::F50_50, true, 1.0, 1, true},
-        {"field beyond the curves", CLASS_A, Curve::F50_50, true, 350.0, 2, true},
-        {"distance not found", CLASS_A, Curve::F50_50, false, -60.0, 2, false},
-        {"F(50,90) not found", CLASS_A, Curve::F50_90, false, -60.0, 2, false},
-        {"free-space distance", CLASS_A, Curve::F50_10, false, 120.0, 1, true},
-        {"bad channel", {6.0, 100.0, 100}, Curve::F50_50, true, 28.0, 3, false},
-        {"channel beyond 16 bits", {6.0, 100.0, 65801}, Curve::F50_50, true, 28.0, 3, false},
-        {"ERP 0", {0.0, 100.0, 265}, Curve::F50_90, false, 60.0, 6, false},
-        {"ERP negative", {-5.0, 100.0, 265}, Curve::F50_50, true, 28.0, 6, false},
-        {"HAAT raised", {6.0, 10.0, 265}, Curve::F50_50, true, 28.0, 7, true},
-        {"HAAT lowered", {6.0, 1e300, 265}, Curve::F50_50, true, 28.0, 8, true},
-        {"HAAT very low", {6.0, -1e300, 265}, Curve::F50_90, false, 60.0, 7, true},
-        {"distance 0", CLASS_A, Curve::F50_50, true, 0.0, 9, false},
-        {"distance negative", CLASS_A, Curve::F50_90, true, -3.0, 9, false},
-        {"ERP not a number", {NaN, 100.0, 265}, Curve::F50_50, true, 28.0, 10, false},
-        {"ERP infinite", {INF, 100.0, 265}, Curve::F50_50, false, 60.0, 10, false},
-        {"HAAT not a number", {6.0, NaN, 265}, Curve::F50_50, true, 28.0, 10, false},
-        {"distance infinite", CLASS_A, Curve::F50_50, true, INF, 10, false},
-        {"field not a number", CLASS_A, Curve::F50_10, false, NaN, 10, false},
-        {"ERP below the limit", {1e-10, 100.0, 265}, Curve::F50_50, true, 28.0, 10, false},
-        {"ERP above the limit", {2e9, 100.0, 265}, Curve::F50_50, true, 28.0, 10, false},
-        {"distance too small", CLASS_A, Curve::F50_50, true, 1e-7, 10, false},
-        {"distance too far", CLASS_A, Curve::F50_50, true, 1000.5, 10, false},
-        {"field too strong", CLASS_A, Curve::F50_50, false, 1000.5, 10, false},
-        {"field too weak", CLASS_A, Curve::F50_50, false, -1000.5, 10, false},
+        {"curves", CLASS_A, Curve::F50_50, true, 28.0, Code::CURVES, true},
+        {"free space near", CLASS_A, Curve::F50_50, true, 1.0, Code::FREE_SPACE, true},
+        {"field beyond the curves", CLASS_A, Curve::F50_50, true, 350.0, Code::BEYOND_CURVES, true},
+        {"distance not found", CLASS_A, Curve::F50_50, false, -60.0, Code::BEYOND_CURVES, false},
+        {"F(50,90) not found", CLASS_A, Curve::F50_90, false, -60.0, Code::BEYOND_CURVES, false},
+        {"free-space distance", CLASS_A, Curve::F50_10, false, 120.0, Code::FREE_SPACE, true},
+        {"bad channel", {6.0, 100.0, 100}, Curve::F50_50, true, 28.0, Code::BAD_CHANNEL, false},
+        {"channel beyond 16 bits", {6.0, 100.0, 65801}, Curve::F50_50, true, 28.0, Code::BAD_CHANNEL, false},
+        {"ERP 0", {0.0, 100.0, 265}, Curve::F50_90, false, 60.0, Code::BAD_ERP, false},
+        {"ERP negative", {-5.0, 100.0, 265}, Curve::F50_50, true, 28.0, Code::BAD_ERP, false},
+        {"HAAT raised", {6.0, 10.0, 265}, Curve::F50_50, true, 28.0, Code::HAAT_RAISED, true},
+        {"HAAT lowered", {6.0, 1e300, 265}, Curve::F50_50, true, 28.0, Code::HAAT_LOWERED, true},
+        {"HAAT very low", {6.0, -1e300, 265}, Curve::F50_90, false, 60.0, Code::HAAT_RAISED, true},
+        {"distance 0", CLASS_A, Curve::F50_50, true, 0.0, Code::BAD_DISTANCE, false},
+        {"distance negative", CLASS_A, Curve::F50_90, true, -3.0, Code::BAD_DISTANCE, false},
+        {"ERP not a number", {NaN, 100.0, 265}, Curve::F50_50, true, 28.0, Code::OUT_OF_RANGE, false},
+        {"ERP infinite", {INF, 100.0, 265}, Curve::F50_50, false, 60.0, Code::OUT_OF_RANGE, false},
+        {"HAAT not a number", {6.0, NaN, 265}, Curve::F50_50, true, 28.0, Code::OUT_OF_RANGE, false},
+        {"distance infinite", CLASS_A, Curve::F50_50, true, INF, Code::OUT_OF_RANGE, false},
+        {"field not a number", CLASS_A, Curve::F50_10, false, NaN, Code::OUT_OF_RANGE, false},
+        // Far beyond the curves the surface falls without bound (about
+        // -1000 dBu at 1000 km): no answer.
+        {"distance far beyond the curves", CLASS_A, Curve::F50_50, true, 1000.0, Code::OUT_OF_RANGE, false},
+        // Between the end of the curves and the limit the answer stands,
+        // with its warning.
+        {"F(50,50) just inside the limit", CLASS_A, Curve::F50_50, true, 499.0, Code::BEYOND_CURVES, true},
+        {"F(50,90) just inside the limit", CLASS_A, Curve::F50_90, true, 499.0, Code::BEYOND_CURVES, true},
+        {"F(50,10) just inside the limit", CLASS_A, Curve::F50_10, true, 499.0, Code::CURVES, true},
     };
-    for (const CodeCase& c : cases) {
-        const Answer a = c.find_field ? rarovar::field_at(c.station, c.curve, c.in)
-                                      : rarovar::distance_to(c.station, c.curve, c.in);
-        EXPECT_EQ(a.code, c.code) << c.what;
-        EXPECT_EQ(a.answered, c.answered) << c.what;
-        if (!a.answered) {
-            EXPECT_EQ(a.value, 0.0) << c.what;
-        }
-        EXPECT_FALSE(rarovar::message(a.code).empty() && a.code != 0) << c.what;
+    for (const CodeCase& c : cases) expect_answers(c);
+}
+
+// Each limit of the library is taken as it stands and refused one step
+// beyond; 0 and negative values keep the engine's own codes.
+TEST(Library, LimitsHoldAtTheirEdges) {
+    const auto beyond = [](double limit, double direction) { return std::nextafter(limit, direction); };
+    const CodeCase cases[] = {
+        {"lowest ERP", {rarovar::ERP_KW_MIN, 100.0, 265}, Curve::F50_50, true, 28.0, Code::CURVES, true},
+        {"ERP below", {beyond(rarovar::ERP_KW_MIN, 0.0), 100.0, 265}, Curve::F50_50, true, 28.0,
+         Code::OUT_OF_RANGE, false},
+        {"highest ERP", {rarovar::ERP_KW_MAX, 100.0, 265}, Curve::F50_50, true, 28.0, Code::CURVES, true},
+        {"ERP above", {beyond(rarovar::ERP_KW_MAX, INF), 100.0, 265}, Curve::F50_50, true, 28.0,
+         Code::OUT_OF_RANGE, false},
+        {"nearest distance", CLASS_A, Curve::F50_50, true, rarovar::DISTANCE_KM_MIN, Code::FREE_SPACE, true},
+        {"distance nearer", CLASS_A, Curve::F50_50, true, beyond(rarovar::DISTANCE_KM_MIN, 0.0),
+         Code::OUT_OF_RANGE, false},
+        {"furthest distance", CLASS_A, Curve::F50_10, true, rarovar::DISTANCE_KM_MAX, Code::CURVES, true},
+        {"distance further", CLASS_A, Curve::F50_10, true, beyond(rarovar::DISTANCE_KM_MAX, INF),
+         Code::OUT_OF_RANGE, false},
+        {"strongest field", CLASS_A, Curve::F50_50, false, rarovar::FIELD_DBU_MAX, Code::FREE_SPACE, true},
+        {"field stronger", CLASS_A, Curve::F50_50, false, beyond(rarovar::FIELD_DBU_MAX, INF),
+         Code::OUT_OF_RANGE, false},
+        {"weakest field", CLASS_A, Curve::F50_50, false, rarovar::FIELD_DBU_MIN, Code::BEYOND_CURVES, false},
+        {"field weaker", CLASS_A, Curve::F50_50, false, beyond(rarovar::FIELD_DBU_MIN, -INF),
+         Code::OUT_OF_RANGE, false},
+    };
+    for (const CodeCase& c : cases) expect_answers(c);
+}
+
+// A value of an enumeration that is none of its enumerators is refused by
+// every function that takes one, after the tests of the engine that come
+// before it (the power and the channel).
+TEST(Library, EnumerationsOutsideTheirValuesAreRefused) {
+    for (Curve bad : {Curve(7), Curve(-1), Curve(3)}) {
+        const CodeCase cases[] = {
+            {"field", CLASS_A, bad, true, 28.0, Code::BAD_CURVE, false},
+            {"distance", CLASS_A, bad, false, 60.0, Code::BAD_CURVE, false},
+            {"field, ERP 0 first", {0.0, 100.0, 265}, bad, true, 28.0, Code::BAD_ERP, false},
+            {"distance, channel first", {6.0, 100.0, 100}, bad, false, 60.0, Code::BAD_CHANNEL, false},
+            {"field, limits first", CLASS_A, bad, true, INF, Code::OUT_OF_RANGE, false},
+        };
+        for (const CodeCase& c : cases) expect_answers(c);
     }
+    EXPECT_EQ(rarovar::message(Code(42)), "unknown code");
+    EXPECT_EQ(rarovar::message(Code(-1)), "unknown code");
+    EXPECT_EQ(rarovar::message(Code::CURVES), "");
 }
 
 // The screen model as text, with the cursor.
@@ -119,7 +176,7 @@ TEST(Library, NoInputWritesToTheConsoleOrEndsTheProgram) {
     const std::string blank = screen_snapshot();
     float FIELD = 770.0f, DISTANCE = 0.0f;
     int16_t IERR = 0;
-    DELKOR(1e-40f, 100.0f, 265, FIELD, DISTANCE, 2, 0, IERR);
+    rarovar::DELKOR(1e-40f, 100.0f, 265, FIELD, DISTANCE, 2, 0, IERR);
     ASSERT_NE(screen_snapshot(), blank);
 
     const std::string before = screen_snapshot();
@@ -187,16 +244,26 @@ TEST(Library, ChannelOfAFrequency) {
     for (const auto& c : cases) EXPECT_EQ(rarovar::channel_for_mhz(c.mhz), c.channel) << c.mhz;
 }
 
-TEST(Library, Units) {
+TEST(Library, UnitsAreInversesAndMeetTheGrids) {
+    for (double x : {-30.0, 0.0, 1.0, 34.5, 60.0, 117.0}) {
+        EXPECT_NEAR(rarovar::dbu_from_mvm(rarovar::mvm_from_dbu(x)), x, 1e-12) << x;
+        EXPECT_NEAR(rarovar::dbk_from_kw(rarovar::kw_from_dbk(x)), x, 1e-12) << x;
+        EXPECT_NEAR(rarovar::mi_from_km(rarovar::km_from_mi(x)), x, 1e-12) << x;
+    }
+    // 1 mV/m is 1000 uV/m, 60 dB above 1 uV/m; 30 dBk is 1000 kW.
     EXPECT_DOUBLE_EQ(rarovar::dbu_from_mvm(1.0), 60.0);
-    EXPECT_DOUBLE_EQ(rarovar::mvm_from_dbu(60.0), 1.0);
-    EXPECT_DOUBLE_EQ(rarovar::mvm_from_dbu(rarovar::dbu_from_mvm(0.0031)), 0.0031);
-    EXPECT_DOUBLE_EQ(rarovar::km_from_mi(1.0), 1.609344);
-    EXPECT_DOUBLE_EQ(rarovar::mi_from_km(1.609344), 1.0);
     EXPECT_DOUBLE_EQ(rarovar::kw_from_dbk(30.0), 1000.0);
-    EXPECT_DOUBLE_EQ(rarovar::dbk_from_kw(100.0), 20.0);
-    EXPECT_TRUE(rarovar::valid_channel(200) && rarovar::valid_channel(83) && rarovar::valid_channel(2));
-    EXPECT_FALSE(rarovar::valid_channel(1) || rarovar::valid_channel(84) || rarovar::valid_channel(301));
+    // The curves' distances are statute miles: 1 to 5, then every 10.
+    for (int i = 0; i < rarovar::NDIST10; ++i)
+        EXPECT_EQ(float(rarovar::km_from_mi(10.0 * (i + 1))), rarovar::DGRID10[i]) << i;
+}
+
+// The channels valid_channel names are exactly those the engine reads.
+TEST(Library, ValidChannelsAreTheEnginesChannels) {
+    for (int channel = -2; channel <= 400; ++channel) {
+        const bool refused = rarovar::field_at({6.0, 100.0, channel}, Curve::F50_50, 28.0).code == Code::BAD_CHANNEL;
+        EXPECT_EQ(rarovar::valid_channel(channel), !refused) << channel;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "engine/curve_tables.h"
 
+using namespace rarovar;
+
 class WorkingTableFixture : public ::testing::Test {
  protected:
     // Loads values (stored order) in place of the table of band and curve.

@@ -7,13 +7,17 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "terminal/screen.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"
 #include "engine/prepared.h"
-#include "interp/itplbv_internal.h"
+
+using namespace rarovar;
+using namespace rarovar::detail;
 
 using namespace rarovar;
 
@@ -84,19 +88,40 @@ private:
     std::mt19937 rng_;
 };
 
-void expect_same(const Args& a, long i) {
-    const Out e = through_engine(a);
-    const Out p = through_prepared(a);
-    ASSERT_TRUE(same(e.FIELD, p.FIELD) && same(e.DISTANCE, p.DISTANCE) && e.IERR == p.IERR)
-        << "call " << i << ": ERP " << a.ERP << " HAAT " << a.HAAT << " CHANNEL " << a.CHANNEL
-        << " IN " << a.IN << " SWITCH " << a.SWITCH << " CURVE " << a.CURVE << "\n engine "
-        << e.FIELD << " " << e.DISTANCE << " " << e.IERR << "\n prepared " << p.FIELD << " "
-        << p.DISTANCE << " " << p.IERR;
-}
+// The calls of one comparison: how many there were, how many gave
+// different results on the two paths, and the first of those in full.
+class Comparison {
+public:
+    void check(const Args& a) {
+        ++calls_;
+        const Out e = through_engine(a);
+        const Out p = through_prepared(a);
+        if (same(e.FIELD, p.FIELD) && same(e.DISTANCE, p.DISTANCE) && e.IERR == p.IERR) return;
+        if (differing_++ > 0) return;
+        std::ostringstream s;
+        s << "call " << calls_ << ": ERP " << a.ERP << " HAAT " << a.HAAT << " CHANNEL " << a.CHANNEL << " IN "
+          << a.IN << " SWITCH " << a.SWITCH << " CURVE " << a.CURVE << "\n engine " << e.FIELD << " "
+          << e.DISTANCE << " " << e.IERR << "\n prepared " << p.FIELD << " " << p.DISTANCE << " " << p.IERR;
+        first_ = s.str();
+    }
+
+    testing::AssertionResult all_same() const {
+        if (differing_ == 0) return testing::AssertionSuccess() << calls_ << " calls";
+        return testing::AssertionFailure() << differing_ << " of " << calls_ << " calls differ; the first, "
+                                           << first_;
+    }
+
+private:
+    long calls_ = 0;
+    long differing_ = 0;
+    std::string first_;
+};
 
 TEST(PreparedTables, MillionRandomCallsMatchTheEngineBitForBit) {
     Draw draw(20240611u);
-    for (long i = 0; i < 1000000; ++i) expect_same(draw.next(), i);
+    Comparison c;
+    for (long i = 0; i < 1000000; ++i) c.check(draw.next());
+    EXPECT_TRUE(c.all_same());
 }
 
 TEST(PreparedTables, ThresholdsAndEdgesMatchTheEngine) {
@@ -109,32 +134,24 @@ TEST(PreparedTables, ThresholdsAndEdgesMatchTheEngine) {
     std::vector<float> fields = {-1000.0f, -60.0f, 34.0f, 60.0f, 100.0f, 106.92f, 120.0f,
                                  770.0f,   771.0f, 1000.0f};
     for (float D = 1.5f; D <= 301.5f; D += 0.5f) distances.push_back(D);
-    long i = 0;
+    Comparison c;
     for (int16_t CHANNEL : {int16_t(1), int16_t(4), int16_t(9), int16_t(20), int16_t(100)}) {
         for (int16_t CURVE = 0; CURVE <= 2; ++CURVE) {
             for (float HAAT : heights) {
                 for (float ERP : {0.0f, 1e-9f, 1.0f, 1e9f}) {
-                    for (float D : distances) expect_same({ERP, HAAT, CHANNEL, D, 1, CURVE}, i++);
-                    for (float F : fields) expect_same({ERP, HAAT, CHANNEL, F, 2, CURVE}, i++);
+                    for (float D : distances) c.check({ERP, HAAT, CHANNEL, D, 1, CURVE});
+                    for (float F : fields) c.check({ERP, HAAT, CHANNEL, F, 2, CURVE});
                     // The field at every sweep point, which the search
                     // meets exactly at the start of a pair.
                     for (float D = 1.5f; D <= 301.5f; D += 0.5f) {
                         const Out at = through_engine({ERP, HAAT, CHANNEL, D, 1, CURVE});
-                        expect_same({ERP, HAAT, CHANNEL, at.FIELD, 2, CURVE}, i++);
+                        c.check({ERP, HAAT, CHANNEL, at.FIELD, 2, CURVE});
                     }
                 }
             }
         }
     }
-}
-
-TEST(PreparedTables, IntervalsAreTheInterpolationsOwn) {
-    const float probes[] = {-1.0f, 0.0f, 1.609344f, 1.7f, 16.09344f, 100.0f, 321.8688f, 400.0f,
-                            482.8032f, 1e9f, NAN};
-    for (float u : probes) {
-        EXPECT_EQ(prepared_interval(u, DGRID50, NDIST50), itplbv_interval(u, DGRID50, NDIST50)) << u;
-        EXPECT_EQ(prepared_interval(u, DGRID10, NDIST10), itplbv_interval(u, DGRID10, NDIST10)) << u;
-    }
+    EXPECT_TRUE(c.all_same());
 }
 
 }  // namespace

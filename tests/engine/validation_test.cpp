@@ -7,6 +7,8 @@
 #include "engine/curve_tables.h"
 #include "marked_table.h"
 
+using namespace rarovar;
+
 namespace {
 
 struct CodeCase {

@@ -5,6 +5,8 @@
 
 #include "interp/itplbv.h"
 
+using namespace rarovar;
+
 // A grid with its values, Z(i, j) at (j - 1) * LX + (i - 1).
 struct TestGrid {
   std::vector<float> X;

@@ -6,6 +6,8 @@
 
 #include "tests/interp/grids.h"
 
+using namespace rarovar;
+
 namespace {
 bool counting = false;
 long allocations = 0;

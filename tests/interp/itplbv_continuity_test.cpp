@@ -9,6 +9,9 @@
 #include "interp/itplbv_internal.h"
 #include "tests/interp/grids.h"
 
+using namespace rarovar;
+using namespace rarovar::detail;
+
 namespace {
 
 struct Jet {

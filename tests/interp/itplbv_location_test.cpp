@@ -5,6 +5,9 @@
 
 #include "interp/itplbv_internal.h"
 
+using namespace rarovar;
+using namespace rarovar::detail;
+
 namespace {
 
 const std::vector<float> DISTANCES = {

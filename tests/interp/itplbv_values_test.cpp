@@ -11,6 +11,9 @@
 #include "interp/itplbv_internal.h"
 #include "tests/interp/grids.h"
 
+using namespace rarovar;
+using namespace rarovar::detail;
+
 namespace {
 
 float tolerance(float expected) { return 1.0e-6f * std::max(1.0f, std::fabs(expected)); }

@@ -29,7 +29,17 @@ struct Case {
   const char* format = "(F10.6)";
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.source << "\" under " << c.format; }
+// The source with bytes outside printable ASCII as \xNN, so that test
+// names stay plain text.
+void PrintTo(const Case& c, std::ostream* os) {
+  static const char HEX[] = "0123456789ABCDEF";
+  *os << '"';
+  for (const unsigned char ch : std::string_view(c.source)) {
+    if (ch >= 0x20 && ch < 0x7F) *os << ch;
+    else *os << "\\x" << HEX[ch >> 4] << HEX[ch & 15];
+  }
+  *os << "\" under " << c.format;
+}
 
 class ReadInternalTest : public ::testing::TestWithParam<Case> {
  protected:

@@ -260,7 +260,8 @@ TEST(TerminalSizeTest, ShowsTheCellsThatFitAndNothingElse) {
       const std::vector<std::string> rows = full.rows();
       for (int r = 3; r < 25; ++r) {
         if (r == PROMPT_ROW) continue;
-        const std::string number = (r < 10 ? " " : "") + std::to_string(r);
+        std::string number = std::to_string(r);
+        if (r < 10) number.insert(number.begin(), ' ');  // GCC 12 -O3 takes "x" + string for an overlap
         EXPECT_EQ(rows[static_cast<size_t>(r)].substr(0, 5), "ROW" + number);
         EXPECT_EQ(rows[static_cast<size_t>(r)].substr(75), "END" + std::string(r < 10 ? "0" : "") + std::to_string(r));
       }

@@ -55,6 +55,26 @@ void surface_at(int curve, const StoredTable& T, const std::vector<Target>& targ
     values.assign(w.begin(), w.end());
 }
 
+// A low-band table of curve number `curve` fitted through the engine's
+// surface to its figures' targets: the two-stage fit of corrections to its
+// shape before the fit (`shaped`, a field table), then the values the
+// figures lean on most held at their decimals and the rest fitted again.
+std::vector<double> fit_low_band(const Build& b, int curve, const std::vector<double>& shaped,
+                                 const std::vector<Target>& targets, std::vector<std::string>& log) {
+    const Grids& g = b.g;
+    const std::vector<double>& u = curve == CURVE_F50 ? g.u50 : g.u10;
+    const std::vector<bool>& printed = curve == CURVE_F50 ? b.printed50 : b.printed10;
+    const Roughness smooth = make_roughness(u, b.vr, printed, RIDGE);
+    const Roughness local = make_roughness(u, g.v, printed, LOCAL_RIDGE);
+    const std::vector<double> x = fit_two_stage(
+        smooth, local, targets,
+        [&](const std::vector<double>& xx, std::vector<double>& v) {
+            surface_at(curve, to_float(corrected(shaped, smooth, xx)), targets, v);
+        },
+        log);
+    return pin_and_refit(corrected(shaped, smooth, x), printed, curve, g, targets, log);
+}
+
 // The low band's F(50,50): the shape, its four parameters fitted to the
 // figures in dB, then the corrections fitted through the engine's surface.
 std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
@@ -92,18 +112,8 @@ std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
                              std::sqrt(ss / std::max<size_t>(1, r.size()))));
     }
     const std::vector<double> shaped = loss_to_field(g.d50, low_shape(shape, &log));
-    const Roughness smooth = make_roughness(g.u50, b.vr, b.printed50, RIDGE);
-    const Roughness local = make_roughness(g.u50, g.v, b.printed50, LOCAL_RIDGE);
-
     log.push_back("LOVHF50 fit through the engine's surface:");
-    const std::vector<double> x = fit_two_stage(
-        smooth, local, targets,
-        [&](const std::vector<double>& xx, std::vector<double>& v) {
-            surface_at(CURVE_F50, to_float(corrected(shaped, smooth, xx)), targets, v);
-        },
-        log);
-    std::vector<double> F50 = corrected(shaped, smooth, x);
-    F50 = pin_and_refit(F50, b.printed50, CURVE_F50, g.d50, g.u50, g, targets, log);
+    std::vector<double> F50 = fit_low_band(b, CURVE_F50, shaped, targets, log);
     set_row(F50, ONE_MILE_ROW, b.lo1);
     set_row(F50, TEN_MILE_ROW, b.lo6);
     set_row(F50, static_cast<int>(g.d50.size()) - 1, b.lo25);
@@ -143,22 +153,6 @@ std::vector<Target> fit_time_variability(const Build& b, TableSet& out, std::vec
     return targets;
 }
 
-// The low band's F(50,10): corrections fitted through the engine's surface
-// as for F(50,50).
-std::vector<double> fit_low10(const Build& b, const std::vector<double>& shaped,
-                              const std::vector<Target>& targets, std::vector<std::string>& log) {
-    const Grids& g = b.g;
-    const Roughness smooth = make_roughness(g.u10, b.vr, b.printed10, RIDGE);
-    const Roughness local = make_roughness(g.u10, g.v, b.printed10, LOCAL_RIDGE);
-    log.push_back("LOVHF10 fit through the engine's surface:");
-    const std::vector<double> x = fit_two_stage(
-        smooth, local, targets,
-        [&](const std::vector<double>& xx, std::vector<double>& v) {
-            surface_at(CURVE_F10, to_float(corrected(shaped, smooth, xx)), targets, v);
-        },
-        log);
-    return pin_and_refit(corrected(shaped, smooth, x), b.printed10, CURVE_F10, g.d10, g.u10, g, targets, log);
-}
 
 // A television band: one correction of the loss, the same for both curve
 // families of the band (so the time variability between them stays as
@@ -251,7 +245,7 @@ TableSet build_tables(const Inputs& in) {
             sort_figures(in.refs),
             cells_of_rows(R50, {ONE_MILE_ROW, TEN_MILE_ROW, R50 - 1}),
             cells_of_rows(R10, {0, R10 - 1}),
-            {},
+            {},  // vr, below
             printed_row(in, LO50, 1),
             printed_row(in, LO50, 6),
             printed_row(in, LO50, 25)};
@@ -266,8 +260,10 @@ TableSet build_tables(const Inputs& in) {
                                          b.lo6, b.lo25);
     }
     const std::vector<Target> targets10 = fit_time_variability(b, out, log);
-    out.smooth[LO10] = fit_low10(b, out.smooth[LO10], targets10, log);
+    log.push_back("LOVHF10 fit through the engine's surface:");
+    out.smooth[LO10] = fit_low_band(b, CURVE_F10, out.smooth[LO10], targets10, log);
 
+    // The television fit moves the F(50,50) rows beyond ten miles only.
     std::vector<bool> fixed_tv = b.printed50;
     for (int c = 0; c < (TEN_MILE_ROW + 1) * NH; ++c) fixed_tv[c] = true;
     const Roughness smooth_tv = make_roughness(g.u50, b.vr, fixed_tv, RIDGE);

@@ -12,6 +12,8 @@
 #include "tools/curvegen/rows.h"
 #include "tools/curvegen/shape.h"
 
+using namespace rarovar;
+
 namespace curvegen {
 
 namespace {

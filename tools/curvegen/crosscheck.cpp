@@ -14,6 +14,8 @@
 #include "tools/curvegen/checks.h"
 #include "tools/curvegen/probe.h"
 
+using namespace rarovar;
+
 namespace curvegen {
 
 namespace {

@@ -16,8 +16,8 @@ namespace curvegen {
 
 namespace {
 
-// The top height keeps rising while TOP_STEP_KEPT_7THS / 7 of the step
-// below it is kept by its own step.
+// The continuation above the top height keeps rising while the last
+// height step is at least TOP_STEP_KEPT_7THS sevenths of the one before.
 constexpr int TOP_STEP_KEPT_7THS = 3;
 
 // The two rows before the last may move by up to three tenths each to
@@ -29,9 +29,11 @@ constexpr int FAR_END_REACH = 3;
 constexpr double FAR_END_MARGIN_DB = 0.05;
 constexpr double FAR_END_BEYOND_KM = 1.0;
 
-// No value leaves the smooth surface by more than this, so a move can only
-// round a value the other way or a tenth beyond.
+// No value leaves the smooth surface by more than this, in dB: the search
+// mends what rounding did, it does not reshape the curves. The slack lets
+// a value exactly 0.3 dB away, as decimals are held in binary, through.
 constexpr double MOVE_LIMIT = 0.3;
+constexpr double MOVE_SLACK = 1e-9;
 // A move is taken when it lowers the total miss by more than this (less
 // is the noise of the sum).
 constexpr double MISS_GAIN = 1e-9;
@@ -134,7 +136,7 @@ private:
         const std::vector<int>& t = out_.tenths[cell.table];
         const int R = table_rows(cell.table);
         const std::vector<double>& d = table_curve(cell.table) == CURVE_F50 ? g_.d50 : g_.d10;
-        return std::fabs(t[cell.c] / 10.0 - out_.smooth[cell.table][cell.c]) <= MOVE_LIMIT + 1e-9 &&
+        return std::fabs(t[cell.c] / 10.0 - out_.smooth[cell.table][cell.c]) <= MOVE_LIMIT + MOVE_SLACK &&
                order_holds(t, R, d, cell.c) && top_rises(t, cell.c / NH);
     }
 

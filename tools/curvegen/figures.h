@@ -8,15 +8,17 @@
 #include <functional>
 #include <vector>
 
+#include "engine/limits.h"
 #include "tools/curvegen/inputs.h"
 #include "tools/curvegen/rows.h"
 
 namespace curvegen {
 
 // The engine reads an F(50,10) figure closer than this from the F(50,50)
-// table, and takes a height above this one as this one.
-constexpr double F10_FROM_F50_BELOW_KM = 15.0;
-constexpr double MAX_HAAT_M = 1600.0;
+// table, and takes a height above this one as this one: the fits read the
+// tables as it does.
+constexpr double F10_FROM_F50_BELOW_KM = rarovar::F50_10_START_KM;
+constexpr double MAX_HAAT_M = rarovar::HAAT_M_MAX;
 
 // The figures by the tables they read: the low band's F(50,50) (with its
 // F(50,10) figures closer than 15 km), the low band's F(50,10), and the

@@ -311,9 +311,10 @@ std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& loca
 }
 
 std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
-                                  const std::vector<double>& d, const std::vector<double>& u,
                                   const Grids& g, const std::vector<Target>& targets,
                                   std::vector<std::string>& log) {
+    const std::vector<double>& d = curve == CURVE_F50 ? g.d50 : g.d10;
+    const std::vector<double>& u = curve == CURVE_F50 ? g.u50 : g.u10;
     const int R = static_cast<int>(d.size());
     std::vector<bool> held = fixed;
     int pinned = 0;

@@ -73,10 +73,10 @@ std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& loca
 // line rests almost wholly on the values of that line), and the other free
 // values are fitted again around it. What rounding then leaves falls on
 // values the figures feel less, which the search over the decimals can
-// set right. F is a field table of curve number `curve` (0 on the F(50,50)
-// distances d, 1 on the F(50,10) ones), u = log10(d).
+// set right. F is a field table of curve number `curve` (CURVE_F50 on the
+// F(50,50) distances, CURVE_F10 on the F(50,10) ones); `fixed` marks the
+// cells no fit may move.
 std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
-                                  const std::vector<double>& d, const std::vector<double>& u,
                                   const Grids& g, const std::vector<Target>& targets,
                                   std::vector<std::string>& log);
 

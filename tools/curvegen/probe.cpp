@@ -7,6 +7,8 @@
 #include "engine/f5090.h"
 #include "interp/itplbv.h"
 
+using namespace rarovar;
+
 namespace curvegen {
 
 namespace {

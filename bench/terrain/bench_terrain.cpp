@@ -1,0 +1,155 @@
+// Figures for terrain and HAAT, on four synthetic 1-arc-second tiles
+// (3601 x 3601 posts, 26 MB each) meeting at the site, written once to a
+// temporary directory:
+//  - the first touch of a tile (opening it and reading it whole);
+//  - a station's HAAT on 360 radials x 50 points with the tiles loaded, on
+//    one thread;
+//  - `rarovar contour --terrain` on 360 radials as a whole process (fork and
+//    exec of the built program), its wall time and its peak resident memory
+//    (maxrss, reported as the counter peak_rss_MB).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+
+#include "terrain/haat.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int POSTS = 3601;
+
+// Rolling ground: some hundreds of metres of relief, whole metres.
+int16_t ground(double lat, double lon) {
+    return int16_t(std::lround(400.0 + 150.0 * std::sin(lat * 37.0) * std::cos(lon * 29.0) + 60.0 * std::sin(lon * 113.0)));
+}
+
+struct Tiles {
+    std::filesystem::path dir;
+    Tiles() {
+        std::string t = (std::filesystem::temp_directory_path() / "terrain-bench-XXXXXX").string();
+        dir = mkdtemp(t.data());
+        std::vector<unsigned char> bytes(size_t(POSTS) * POSTS * 2);
+        for (int lat0 : {37, 38})
+            for (int lon0 : {-79, -78}) {
+                for (int r = 0; r < POSTS; ++r)
+                    for (int c = 0; c < POSTS; ++c) {
+                        const auto u = uint16_t(ground(lat0 + 1.0 - r / 3600.0, lon0 + c / 3600.0));
+                        const size_t k = (size_t(r) * POSTS + size_t(c)) * 2;
+                        bytes[k] = uint8_t(u >> 8);
+                        bytes[k + 1] = uint8_t(u);
+                    }
+                std::ofstream((dir / rarovar::terrain::tile_name(lat0 + 0.5, lon0 + 0.5)).string(), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            }
+    }
+    ~Tiles() { std::filesystem::remove_all(dir); }
+};
+
+const Tiles& tiles() {
+    static const Tiles t;
+    return t;
+}
+
+// The site where the four tiles meet, so that every run touches all four.
+constexpr double LAT = 38.0, LON = -78.0;
+
+void BM_FirstTouchOfOneTile(benchmark::State& state) {
+    const std::string dir = tiles().dir.string();
+    for (auto _ : state) {
+        const auto t = rarovar::terrain::Terrain::open(dir);
+        benchmark::DoNotOptimize(t->elevation_m(38.5, -78.5));
+    }
+}
+BENCHMARK(BM_FirstTouchOfOneTile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Haat360x50TilesLoaded(benchmark::State& state) {
+    const auto t = rarovar::terrain::Terrain::open(tiles().dir.string());
+    const auto rule = rarovar::terrain::HaatRule::for_service(rarovar::terrain::Service::FM);
+    rarovar::terrain::station_haat(*t, LAT, LON, 800.0, rule, rarovar::terrain::Missing::Error, 360);  // load
+    for (auto _ : state) {
+        const auto s = rarovar::terrain::station_haat(*t, LAT, LON, 800.0, rule, rarovar::terrain::Missing::Error, 360);
+        benchmark::DoNotOptimize(s.haat_m);
+    }
+}
+BENCHMARK(BM_Haat360x50TilesLoaded)->Unit(benchmark::kMillisecond);
+
+// The two halves of it: the 18000 points along the geodesics alone, and
+// the elevations at those points alone.
+std::vector<std::pair<double, double>> radial_points() {
+    using GeographicLib::Geodesic;
+    std::vector<std::pair<double, double>> points;
+    for (int az = 0; az < 360; ++az) {
+        const auto line = Geodesic::WGS84().Line(LAT, LON, az, Geodesic::DISTANCE_IN | Geodesic::LATITUDE | Geodesic::LONGITUDE);
+        for (int i = 0; i < 50; ++i) {
+            double lat = 0.0, lon = 0.0;
+            line.Position((3.0 + 13.0 * i / 49) * 1000.0, lat, lon);
+            points.emplace_back(lat, lon);
+        }
+    }
+    return points;
+}
+
+void BM_Points360x50(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(radial_points().data());
+}
+BENCHMARK(BM_Points360x50)->Unit(benchmark::kMillisecond);
+
+void BM_Elevations360x50TilesLoaded(benchmark::State& state) {
+    const auto t = rarovar::terrain::Terrain::open(tiles().dir.string());
+    const auto points = radial_points();
+    for (const auto& p : points) t->elevation_m(p.first, p.second);  // load
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const auto& p : points) sum += t->elevation_m(p.first, p.second).value_or(0.0);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_Elevations360x50TilesLoaded)->Unit(benchmark::kMillisecond);
+
+void BM_ContourTerrainProcess(benchmark::State& state) {
+    const std::string dir = tiles().dir.string();
+    const std::vector<std::string> args = {RAROVAR_EXE, "contour", "--lat", "38", "--lon", "-78", "--channel", "250",
+                                           "--field", "60", "--erp", "6", "--radials", "360", "--terrain", dir,
+                                           "--agl", "100", "--format", "csv"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    double peak_mb = 0.0;
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("could not start rarovar");
+            break;
+        }
+        int status = 0;
+        struct rusage use {};
+        wait4(pid, &status, 0, &use);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("rarovar contour failed");
+            break;
+        }
+        peak_mb = std::max(peak_mb, use.ru_maxrss / 1024.0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.counters["peak_rss_MB"] = peak_mb;
+}
+BENCHMARK(BM_ContourTerrainProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace

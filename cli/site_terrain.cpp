@@ -1,0 +1,132 @@
+#include "cli/site_terrain.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <limits>
+
+#include "cli/options.h"
+#include "contour/coordinates.h"
+
+namespace rarovar::cli {
+
+void add_site_options(CLI::App& app, SiteArgs& args) {
+    app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S with N/S")->option_text("DEG");
+    app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
+}
+
+Site resolve_site(const SiteArgs& args) {
+    if (args.lat.empty()) throw UsageError("--lat", "give the site's latitude");
+    if (args.lon.empty()) throw UsageError("--lon", "give the site's longitude");
+    const std::optional<double> lat = contour::parse_latitude(args.lat);
+    if (!lat)
+        throw UsageError("--lat", "'" + args.lat + "' is not a latitude from -90 to 90 (decimal degrees such as "
+                                                   "38.05, or 38-03-00N)");
+    const std::optional<double> lon = contour::parse_longitude(args.lon);
+    if (!lon)
+        throw UsageError("--lon", "'" + args.lon + "' is not a longitude from -180 to 180 (decimal degrees such as "
+                                                   "-78.5, or 78-30-00W)");
+    return {*lat, *lon};
+}
+
+void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule, bool missing) {
+    args.terrain_option =
+        app.add_option("--terrain", args.terrain,
+                       "a directory of .hgt tiles (N37W079.hgt), or a raster in longitude and latitude "
+                       "(GeoTIFF, VRT)")
+            ->option_text("PATH");
+    if (height) {
+        app.add_option("--rcamsl", args.rcamsl, "the antenna's radiation centre above mean sea level, m")
+            ->option_text("M");
+        app.add_option("--agl", args.agl, "the radiation centre above the ground at the site, m (in place of --rcamsl)")
+            ->option_text("M");
+    }
+    if (rule) {
+        app.add_option("--service", args.service, "fm (3 to 16 km) or tv (3.2 to 16.1 km); default fm")
+            ->option_text("S")
+            ->check(CLI::IsMember({"fm", "tv"}));
+        app.add_option("--from", args.from, "start of the averaging on each radial, km")->option_text("KM");
+        app.add_option("--to", args.to, "end of the averaging on each radial, km")->option_text("KM");
+        app.add_option("--points", args.points, "points on each radial, both ends included (default 50)")
+            ->option_text("N");
+    }
+    if (!missing) return;
+    app.add_option("--missing", args.missing,
+                   "a point with no terrain: error (stop, exit 2; the default) or skip (leave it out, exit 1)")
+        ->option_text("error|skip")
+        ->check(CLI::IsMember({"error", "skip"}));
+}
+
+bool terrain_given(const TerrainArgs& args) { return args.terrain_option && args.terrain_option->count() > 0; }
+
+bool height_given(const TerrainArgs& args) { return !args.rcamsl.empty() || !args.agl.empty(); }
+
+std::shared_ptr<const terrain::Terrain> open_terrain(const TerrainArgs& args) {
+    if (!terrain_given(args)) throw UsageError("--terrain", "give the terrain: a directory of .hgt tiles or a raster");
+    if (args.terrain.empty()) throw UsageError("--terrain", "an empty path");
+    try {
+        return terrain::Terrain::open(args.terrain);
+    } catch (const terrain::TerrainError& e) {
+        throw UsageError("--terrain", e.what());
+    }
+}
+
+namespace {
+
+double km_value(std::string_view option, const std::string& text) {
+    const double v = number_value(option, text);
+    if (!(v >= 0.0 && v <= 1000.0)) throw UsageError(option, text + " is not 0 to 1000 km");
+    return v;
+}
+
+}  // namespace
+
+terrain::HaatRule resolve_rule(const TerrainArgs& args) {
+    terrain::HaatRule r =
+        terrain::HaatRule::for_service(args.service == "tv" ? terrain::Service::TV : terrain::Service::FM);
+    if (!args.from.empty()) r.from_km = km_value("--from", args.from);
+    if (!args.to.empty()) r.to_km = km_value("--to", args.to);
+    if (r.to_km < r.from_km) throw UsageError("--to", "the averaging ends before it starts (--from is larger)");
+    if (!args.points.empty()) {
+        const double n = number_value("--points", args.points);
+        if (n != std::floor(n) || n < 1 || n > 100000)
+            throw UsageError("--points", args.points + " is not a whole number from 1 to 100000");
+        r.points = int(n);
+    }
+    return r;
+}
+
+terrain::HaatRule rule_for_channel(int channel, const TerrainArgs& args) {
+    TerrainArgs a = args;
+    a.service = channel >= 200 && channel <= 300 ? "fm" : "tv";
+    return resolve_rule(a);
+}
+
+terrain::Missing resolve_missing(const TerrainArgs& args) {
+    return args.missing == "skip" ? terrain::Missing::Skip : terrain::Missing::Error;
+}
+
+double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const Site& site, double& ground_m) {
+    if (!args.rcamsl.empty() && !args.agl.empty()) throw UsageError("--rcamsl", "give --rcamsl or --agl, not both");
+    if (args.rcamsl.empty() && args.agl.empty())
+        throw UsageError("--rcamsl", "give the antenna's height: --rcamsl M above sea level, or --agl M above ground");
+    const std::optional<double> ground = t.elevation_m(site.lat, site.lon);
+    ground_m = ground.value_or(std::numeric_limits<double>::quiet_NaN());
+    if (!args.agl.empty()) {
+        const double agl = number_value("--agl", args.agl);
+        if (!(agl >= 0.0 && agl <= 10000.0)) throw UsageError("--agl", args.agl + " is not 0 to 10000 m");
+        if (!ground) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
+        return *ground + agl;
+    }
+    const double rcamsl = number_value("--rcamsl", args.rcamsl);
+    if (!(rcamsl >= -500.0 && rcamsl <= 12000.0)) throw UsageError("--rcamsl", args.rcamsl + " is not -500 to 12000 m");
+    if (ground && rcamsl < *ground) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.1f", *ground);
+        throw UsageError("--rcamsl", args.rcamsl + " m is below the ground at the site (" + buf + " m)");
+    }
+    if (!ground && resolve_missing(args) == terrain::Missing::Error)
+        throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
+    return rcamsl;
+}
+
+}  // namespace rarovar::cli

@@ -1,0 +1,76 @@
+#pragma once
+// Terrain elevation from a digital elevation model: a directory of 1- or
+// 3-arc-second tiles named by their south-west corner (N37W079.hgt, 16-bit
+// big-endian posts, -32768 for a void; or zipped as distributed,
+// N37W079.hgt.zip, N37W079.SRTMGL1.hgt.zip), or one raster that GDAL opens
+// (GeoTIFF, Cloud-Optimised GeoTIFF, a VRT mosaic) in geographic
+// coordinates, longitude and latitude on any datum (WGS84, NAD83, ...).
+//
+// Elevations are metres above the model's own vertical datum (the geoid of
+// the model: EGM96 for SRTM, EGM2008 for Copernicus GLO-30, NAVD88 for
+// 3DEP); no datum shift is applied.
+//
+// Posts are read into memory whole when a point first needs them: a tile
+// file at once, a large raster in blocks of 1024 x 1024 posts; each tile or
+// block is read exactly once, under its own once-flag, so one Terrain can be
+// shared by many threads calling elevation_m() at the same time. No GDAL
+// call is made once a point's posts are in memory.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace rarovar::terrain {
+
+// A terrain that cannot be opened, or a point with no terrain where one was
+// required. what() is a whole sentence naming the file or the point.
+class TerrainError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Terrain {
+public:
+    // Opens `path`: a directory holding .hgt tiles (the tiles themselves
+    // are opened when first needed), or a raster file. Throws TerrainError
+    // when the path does not exist, is a directory with no .hgt tile, is
+    // not a raster GDAL reads, is in a projected coordinate system (the
+    // message names it), has no coordinate system, or is rotated.
+    static std::shared_ptr<const Terrain> open(const std::string& path);
+
+    virtual ~Terrain();
+    Terrain(const Terrain&) = delete;
+    Terrain& operator=(const Terrain&) = delete;
+
+    // The elevation in metres at (lat, lon) in degrees (north and east
+    // positive; longitude taken round to [-180, 180)), interpolated
+    // bilinearly between the four posts around the point. Between the edge
+    // posts and the edge of a raster's pixels the nearest posts are used.
+    // nullopt when no tile or raster covers the point, when any of the four
+    // posts is void, or when its tile could not be read: missing_reason()
+    // says which. Safe to call from many threads at once.
+    virtual std::optional<double> elevation_m(double lat, double lon) const = 0;
+
+    // Why elevation_m(lat, lon) has no value, as one line naming the point
+    // and the tile it needs:
+    //   "no terrain at 38.05 N 78.50 W: N38W079.hgt not in DIR".
+    virtual std::string missing_reason(double lat, double lon) const = 0;
+
+    // The path as given to open().
+    const std::string& path() const { return path_; }
+
+protected:
+    explicit Terrain(std::string path) : path_(std::move(path)) {}
+
+private:
+    std::string path_;
+};
+
+// "38.05 N 78.50 W": a point for messages, to 0.01 degree.
+std::string point_text(double lat, double lon);
+
+// The name of the 1-degree tile whose south-west corner is the integer
+// degrees at or below (lat, lon): "N38W079.hgt".
+std::string tile_name(double lat, double lon);
+
+}  // namespace rarovar::terrain

@@ -1,0 +1,437 @@
+#include "terrain/terrain.h"
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace rarovar::terrain {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void register_gdal() {
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+// GDAL's own reports go to the message it leaves, not to standard error;
+// its error state is per thread, so threads do not see each other's.
+class QuietGdal {
+public:
+    QuietGdal() {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    static std::string last(const std::string& otherwise) {
+        const char* m = CPLGetLastErrorMsg();
+        return m && *m ? std::string(m) : otherwise;
+    }
+};
+
+// Longitude taken round to [-180, 180).
+double wrapped(double lon) {
+    if (lon >= -180.0 && lon < 180.0) return lon;
+    double w = std::fmod(lon + 180.0, 360.0);
+    if (w < 0.0) w += 360.0;
+    return w - 180.0;
+}
+
+constexpr int16_t HGT_VOID = -32768;
+constexpr int STRIP = 128;  // rows read in one GDAL call
+
+// One raster's posts, read in blocks the first time a point needs them.
+// Blocks overlap by one post on their east and south sides, so that the
+// four posts around any point lie in one block.
+class Posts {
+public:
+    // Opens `file` and reads its geometry. Throws TerrainError naming
+    // `file` (a projected raster names its coordinate system).
+    explicit Posts(std::string file) : file_(std::move(file)) {
+        register_gdal();
+        QuietGdal quiet;
+        dataset_ = GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (!dataset_)
+            throw TerrainError(file_ + " is not a raster GDAL can read (" +
+                               QuietGdal::last("unrecognised format") + ")");
+        try {
+            describe();
+        } catch (...) {
+            GDALClose(dataset_);
+            throw;
+        }
+    }
+    ~Posts() {
+        if (dataset_) GDALClose(dataset_);
+    }
+    Posts(const Posts&) = delete;
+    Posts& operator=(const Posts&) = delete;
+
+    enum class Outcome { Value, Outside, Void, Unread };
+    struct Sample {
+        Outcome outcome = Outcome::Outside;
+        double value = 0.0;
+        std::string error;  // for Unread
+    };
+
+    Sample sample(double lat, double lon) const {
+        double x = (lon - gt_[0]) / gt_[1] - 0.5;
+        if (!inside(x, width_)) {
+            // A raster that goes round the globe may be given in 0..360.
+            const double alt = (lon + (lon < 0.0 ? 360.0 : -360.0) - gt_[0]) / gt_[1] - 0.5;
+            if (!inside(alt, width_)) return {};
+            x = alt;
+        }
+        double y = (lat - gt_[3]) / gt_[5] - 0.5;
+        if (!inside(y, height_)) return {};
+        x = std::clamp(snapped(x), 0.0, double(width_ - 1));
+        y = std::clamp(snapped(y), 0.0, double(height_ - 1));
+        const int c0 = std::min(int(x), std::max(width_ - 2, 0));
+        const int r0 = std::min(int(y), std::max(height_ - 2, 0));
+        const double fx = x - c0, fy = y - r0;
+        const int c1 = std::min(c0 + 1, width_ - 1), r1 = std::min(r0 + 1, height_ - 1);
+
+        const Block& b = block(c0 / block_size_, r0 / block_size_);
+        if (!b.ok) return {Outcome::Unread, 0.0, b.error};
+        const double w[4] = {(1.0 - fx) * (1.0 - fy), fx * (1.0 - fy), (1.0 - fx) * fy, fx * fy};
+        const int cols[4] = {c0, c1, c0, c1}, rows[4] = {r0, r0, r1, r1};
+        double z[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::optional<double> v = b.at(cols[k], rows[k], *this);
+            // A void post counts only when it has a weight.
+            if (!v) {
+                if (w[k] != 0.0) return {Outcome::Void, 0.0, {}};
+                z[k] = 0.0;
+            } else {
+                z[k] = *v;
+            }
+        }
+        return {Outcome::Value, (1.0 - fy) * ((1.0 - fx) * z[0] + fx * z[1]) + fy * ((1.0 - fx) * z[2] + fx * z[3]),
+                {}};
+    }
+
+    // "37.0000 N to 38.0000 N, 79.0000 W to 78.0000 W": the pixels' extent.
+    std::string extent_text() const {
+        const double x0 = gt_[0], x1 = gt_[0] + gt_[1] * width_;
+        const double y0 = gt_[3], y1 = gt_[3] + gt_[5] * height_;
+        auto deg = [](double v, char pos, char neg) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "%.4f %c", std::fabs(v), v < 0 ? neg : pos);
+            return std::string(buf);
+        };
+        return deg(std::min(y0, y1), 'N', 'S') + " to " + deg(std::max(y0, y1), 'N', 'S') + ", " +
+               deg(std::min(x0, x1), 'E', 'W') + " to " + deg(std::max(x0, x1), 'E', 'W');
+    }
+    const std::string& file() const { return file_; }
+
+private:
+    // A point on a post, give or take the rounding of its degrees, reads
+    // that post alone.
+    static double snapped(double post_coordinate) {
+        const double r = std::round(post_coordinate);
+        return std::fabs(post_coordinate - r) < 1e-9 ? r : post_coordinate;
+    }
+
+    static bool inside(double post_coordinate, int n) {
+        // Within the pixels: half a post beyond the edge posts.
+        return post_coordinate >= -0.5 && post_coordinate <= n - 0.5;
+    }
+
+    void describe() {
+        if (GDALGetRasterCount(dataset_) < 1) throw TerrainError(file_ + " has no raster band");
+        band_ = GDALGetRasterBand(dataset_, 1);
+        width_ = GDALGetRasterXSize(dataset_);
+        height_ = GDALGetRasterYSize(dataset_);
+        if (width_ < 1 || height_ < 1) throw TerrainError(file_ + " has no posts");
+        if (GDALGetGeoTransform(dataset_, gt_.data()) != CE_None)
+            throw TerrainError(file_ + " has no georeferencing (no geotransform)");
+        if (gt_[2] != 0.0 || gt_[4] != 0.0)
+            throw TerrainError(file_ + " is rotated or sheared; warp it north-up first (gdalwarp)");
+        if (gt_[1] == 0.0 || gt_[5] == 0.0) throw TerrainError(file_ + " has a zero pixel size");
+        OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset_);
+        if (!srs)
+            throw TerrainError(file_ + " has no coordinate system; it must be in geographic coordinates "
+                                       "(longitude, latitude), such as EPSG:4326");
+        if (!OSRIsGeographic(srs)) {
+            const char* name = OSRGetName(srs);
+            const char* code = OSRGetAuthorityCode(srs, nullptr);
+            const char* auth = OSRGetAuthorityName(srs, nullptr);
+            std::string crs = name ? name : "unnamed";
+            if (auth && code) crs += std::string(", ") + auth + ":" + code;
+            throw TerrainError(file_ + (OSRIsProjected(srs) ? " is in a projected coordinate system (" : " is in a coordinate system that is not geographic (") + crs +
+                               "); terrain must be in geographic coordinates (longitude, latitude): "
+                               "gdalwarp -t_srs EPSG:4326 it first");
+        }
+        int has_nodata = 0;
+        const double nodata = GDALGetRasterNoDataValue(band_, &has_nodata);
+        if (has_nodata) nodata_ = nodata;
+        const GDALDataType type = GDALGetRasterDataType(band_);
+        int16_ = type == GDT_Int16 || type == GDT_Byte;
+        // A tile is read whole; a large raster (a mosaic) in blocks.
+        const long long posts = (long long)width_ * height_;
+        block_size_ = posts <= 16'000'000LL ? std::max(width_, height_) : 1024;
+        blocks_x_ = (std::max(width_ - 1, 1) + block_size_ - 1) / block_size_;
+        blocks_y_ = (std::max(height_ - 1, 1) + block_size_ - 1) / block_size_;
+        blocks_ = std::vector<Block>(size_t(blocks_x_) * size_t(blocks_y_));
+    }
+
+    struct Block {
+        std::once_flag once;
+        bool ok = false;
+        std::string error;
+        int col0 = 0, row0 = 0, cols = 0;
+        std::vector<int16_t> i16;
+        std::vector<float> f32;
+
+        std::optional<double> at(int col, int row, const Posts& p) const {
+            const size_t k = size_t(row - row0) * size_t(cols) + size_t(col - col0);
+            if (p.int16_) {
+                const int16_t v = i16[k];
+                if (v == HGT_VOID || (p.nodata_ && double(v) == *p.nodata_)) return std::nullopt;
+                return double(v);
+            }
+            const float v = f32[k];
+            if (!std::isfinite(v) || (p.nodata_ && v == float(*p.nodata_))) return std::nullopt;
+            return double(v);
+        }
+    };
+
+    const Block& block(int bx, int by) const {
+        Block& b = blocks_[size_t(by) * size_t(blocks_x_) + size_t(bx)];
+        std::call_once(b.once, [&] { load(b, bx, by); });
+        return b;
+    }
+
+    void load(Block& b, int bx, int by) const {
+        b.col0 = bx * block_size_;
+        b.row0 = by * block_size_;
+        b.cols = std::min(b.col0 + block_size_, width_ - 1) - b.col0 + 1;
+        const int rows = std::min(b.row0 + block_size_, height_ - 1) - b.row0 + 1;
+        const size_t n = size_t(b.cols) * size_t(rows);
+        std::lock_guard<std::mutex> lock(io_);  // a GDAL dataset serves one thread at a time
+        QuietGdal quiet;
+        CPLErr e = CE_None;
+        if (int16_) b.i16.resize(n);
+        else b.f32.resize(n);
+        // In strips, so that GDAL's own buffers stay small beside the posts.
+        for (int r = 0; r < rows && e == CE_None; r += STRIP) {
+            const int h = std::min(STRIP, rows - r);
+            const size_t at = size_t(r) * size_t(b.cols);
+            e = int16_ ? GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.i16.data() + at, b.cols, h,
+                                      GDT_Int16, 0, 0)
+                       : GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.f32.data() + at, b.cols, h,
+                                      GDT_Float32, 0, 0);
+            // The posts are ours now: GDAL's block cache would hold them twice.
+            GDALFlushRasterCache(band_);
+        }
+        const std::string error = e == CE_None ? "" : QuietGdal::last("read error");
+        // A raster read whole needs its file no more: a run over many tiles
+        // keeps no handle open for each.
+        if (blocks_.size() == 1) {
+            GDALClose(dataset_);
+            dataset_ = nullptr;
+            band_ = nullptr;
+        }
+        if (e != CE_None) {
+            b.error = error;
+            std::vector<int16_t>().swap(b.i16);
+            std::vector<float>().swap(b.f32);
+            return;
+        }
+        b.ok = true;
+    }
+
+    std::string file_;
+    mutable GDALDatasetH dataset_ = nullptr;  // closed once a raster read whole is in memory
+    mutable GDALRasterBandH band_ = nullptr;
+    int width_ = 0, height_ = 0;
+    std::array<double, 6> gt_{};
+    std::optional<double> nodata_;
+    bool int16_ = true;
+    int block_size_ = 1024, blocks_x_ = 1, blocks_y_ = 1;
+    mutable std::vector<Block> blocks_;
+    mutable std::mutex io_;
+};
+
+std::string no_terrain(double lat, double lon, const std::string& why) {
+    return "no terrain at " + point_text(lat, lon) + ": " + why;
+}
+
+bool valid_point(double lat, double lon) {
+    return std::isfinite(lat) && std::isfinite(lon) && lat >= -90.0 && lat <= 90.0;
+}
+
+// One raster file.
+class RasterTerrain final : public Terrain {
+public:
+    explicit RasterTerrain(const std::string& path) : Terrain(path), posts_(path) {}
+
+    std::optional<double> elevation_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return std::nullopt;
+        const Posts::Sample s = posts_.sample(lat, wrapped(lon));
+        if (s.outcome != Posts::Outcome::Value) return std::nullopt;
+        return s.value;
+    }
+
+    std::string missing_reason(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return no_terrain(lat, lon, "not a point on the earth");
+        const Posts::Sample s = posts_.sample(lat, wrapped(lon));
+        switch (s.outcome) {
+        case Posts::Outcome::Value: return "";
+        case Posts::Outcome::Outside:
+            return no_terrain(lat, lon, "outside " + path() + " (" + posts_.extent_text() + ")");
+        case Posts::Outcome::Void: return no_terrain(lat, lon, "void posts in " + path());
+        case Posts::Outcome::Unread: return no_terrain(lat, lon, path() + " could not be read: " + s.error);
+        }
+        return "";
+    }
+
+private:
+    Posts posts_;
+};
+
+// A directory of 1-degree tiles, each opened and read whole the first
+// time a point falls in it.
+class TileDirectory final : public Terrain {
+public:
+    explicit TileDirectory(const std::string& path) : Terrain(path), tiles_(180 * 360) {
+        std::error_code ec;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            int lat = 0, lon = 0;
+            if (!parse_tile_name(name, lat, lon)) continue;
+            std::unique_ptr<Tile>& slot = tiles_[index(lat, lon)];
+            // The tile as it was unzipped serves before its archive.
+            const bool zipped = name.size() > 11;
+            if (slot && zipped && slot->name.size() == 11) continue;
+            if (slot && zipped == (slot->name.size() > 11))
+                throw TerrainError(path + " holds two files for one tile: " + slot->name + " and " + name);
+            slot = std::make_unique<Tile>();
+            slot->name = name;
+            slot->file = it->path().string();
+        }
+        if (ec) throw TerrainError(path + " could not be listed: " + ec.message());
+        if (std::none_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return bool(t); }))
+            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip)");
+    }
+
+    std::optional<double> elevation_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return std::nullopt;
+        lon = wrapped(lon);
+        const Tile* t = tile(lat, lon);
+        if (!t || !t->posts) return std::nullopt;
+        const Posts::Sample s = t->posts->sample(lat, lon);
+        if (s.outcome != Posts::Outcome::Value) return std::nullopt;
+        return s.value;
+    }
+
+    std::string missing_reason(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return no_terrain(lat, lon, "not a point on the earth");
+        lon = wrapped(lon);
+        const Tile* t = tile(lat, lon);
+        if (!t) return no_terrain(lat, lon, tile_name(lat, lon) + " not in " + path());
+        if (!t->posts) return no_terrain(lat, lon, t->error);
+        const Posts::Sample s = t->posts->sample(lat, lon);
+        switch (s.outcome) {
+        case Posts::Outcome::Value: return "";
+        case Posts::Outcome::Outside:
+            return no_terrain(lat, lon, t->file + " does not cover it (" + t->posts->extent_text() + ")");
+        case Posts::Outcome::Void: return no_terrain(lat, lon, "void posts in " + t->file);
+        case Posts::Outcome::Unread: return no_terrain(lat, lon, t->file + " could not be read: " + s.error);
+        }
+        return "";
+    }
+
+private:
+    struct Tile {
+        std::string name, file;
+        std::once_flag once;
+        std::unique_ptr<Posts> posts;  // null when the file could not be opened
+        std::string error;
+    };
+
+    static size_t index(int lat, int lon) { return size_t(lat + 90) * 360 + size_t(lon + 180); }
+
+    // The tile holding (lat, lon), opened; null when there is none. A point
+    // on a whole degree is also on the north or east edge of the tile
+    // south or west of it, which serves when its own tile is absent.
+    const Tile* tile(double lat, double lon) const {
+        const int ilat = std::min(int(std::floor(lat)), 89);
+        const int ilon = std::min(int(std::floor(lon)), 179);
+        Tile* t = tiles_[index(ilat, ilon)].get();
+        const bool on_lat = ilat > -90 && lat == ilat, on_lon = lon == ilon;
+        if (!t && on_lat) t = tiles_[index(ilat - 1, ilon)].get();
+        if (!t && on_lon) t = tiles_[index(ilat, ilon > -180 ? ilon - 1 : 179)].get();
+        if (!t && on_lat && on_lon) t = tiles_[index(ilat - 1, ilon > -180 ? ilon - 1 : 179)].get();
+        if (!t) return nullptr;
+        std::call_once(t->once, [t] {
+            try {
+                t->posts = std::make_unique<Posts>(t->file);
+            } catch (const TerrainError& e) {
+                t->error = e.what();
+            }
+        });
+        return t;
+    }
+
+    // "N37W079.hgt" (any case) -> 37, -79; also the tile zipped as it is
+    // distributed, "N37W079.hgt.zip" or "N37W079.SRTMGL1.hgt.zip" (GDAL
+    // reads inside the archive).
+    static bool parse_tile_name(const std::string& name, int& lat, int& lon) {
+        if (name.size() < 11) return false;
+        std::string u;
+        for (char c : name) u += char(std::toupper((unsigned char)c));
+        const std::string rest = u.substr(7);
+        if (rest != ".HGT" && rest != ".HGT.ZIP" && rest != ".SRTMGL1.HGT.ZIP" && rest != ".SRTMGL3.HGT.ZIP")
+            return false;
+        if ((u[0] != 'N' && u[0] != 'S') || (u[3] != 'E' && u[3] != 'W')) return false;
+        for (int i : {1, 2, 4, 5, 6})
+            if (!std::isdigit((unsigned char)u[size_t(i)])) return false;
+        lat = std::stoi(u.substr(1, 2)) * (u[0] == 'S' ? -1 : 1);
+        lon = std::stoi(u.substr(4, 3)) * (u[3] == 'W' ? -1 : 1);
+        return lat >= -90 && lat < 90 && lon >= -180 && lon < 180;
+    }
+
+    mutable std::vector<std::unique_ptr<Tile>> tiles_;
+};
+
+}  // namespace
+
+Terrain::~Terrain() = default;
+
+std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
+    std::error_code ec;
+    if (path.empty()) throw TerrainError("no terrain path given");
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) throw TerrainError(path + " does not exist");
+    if (fs::is_directory(st)) return std::make_shared<TileDirectory>(path);
+    return std::make_shared<RasterTerrain>(path);
+}
+
+std::string point_text(double lat, double lon) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%.2f %c %.2f %c", std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon),
+                  lon < 0 ? 'W' : 'E');
+    return buf;
+}
+
+std::string tile_name(double lat, double lon) {
+    const int ilat = std::min(int(std::floor(lat)), 89);
+    const int ilon = std::min(int(std::floor(wrapped(lon))), 179);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c%02d%c%03d.hgt", ilat < 0 ? 'S' : 'N', std::abs(ilat), ilon < 0 ? 'W' : 'E',
+                  std::abs(ilon));
+    return buf;
+}
+
+}  // namespace rarovar::terrain

@@ -1,0 +1,242 @@
+// Elevations from tiles and rasters written by the tests: a plane is
+// returned exactly (bilinear interpolation reproduces a plane), across the
+// edges and the corner where four tiles meet, and every point with no
+// terrain has a reason naming the tile or file it needs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "terrain/terrain.h"
+#include "terrain_files.h"
+
+namespace {
+
+using rarovar::terrain::Terrain;
+using rarovar::terrain::TerrainError;
+using namespace terrain_files;
+
+// Whole metres at every 3-arc-second post from 37 N 79 W to 39 N 77 W.
+double plane(double lat, double lon) { return 100.0 + 1200.0 * (lat - 37.0) + 2400.0 * (lon + 79.0); }
+
+class TileElevation : public TileDir {};
+
+TEST_F(TileElevation, FourTilesMeetingGiveOnePlane) {
+    const std::string d = subdir("tiles");
+    for (int lat : {37, 38})
+        for (int lon : {-79, -78}) write_hgt(d, lat, lon, plane);
+    const auto t = Terrain::open(d);
+    // The corner where the four meet, points on their edges, just either
+    // side of them, and between posts.
+    const std::pair<double, double> points[] = {{38.0, -78.0},           {38.0, -78.3},        {37.6, -78.0},
+                                                {38.0 + 1e-7, -78.0 - 1e-7}, {37.9999999, -77.9999999},
+                                                {37.123456, -78.654321}, {38.98765, -77.00001}, {37.0, -79.0},
+                                                {38.5, -77.0}};
+    for (const auto& [lat, lon] : points) {
+        const std::optional<double> z = t->elevation_m(lat, lon);
+        ASSERT_TRUE(z) << lat << " " << lon << ": " << t->missing_reason(lat, lon);
+        EXPECT_NEAR(*z, plane(lat, lon), 1e-6) << lat << " " << lon;
+        EXPECT_EQ(t->missing_reason(lat, lon), "");
+    }
+}
+
+TEST_F(TileElevation, AcrossTheAntimeridian) {
+    // S17E179 and S17W180 meet at 180 degrees; the ground rises north only.
+    const std::string d = subdir("fiji");
+    auto north = [](double lat, double) { return 100.0 + 1200.0 * (lat + 17.0); };
+    write_hgt(d, -17, 179, north);
+    write_hgt(d, -17, -180, north);
+    const auto t = Terrain::open(d);
+    for (const double lon : {179.5, 179.99999, 180.0, -180.0, -179.99999, -179.5, 540.0})
+        EXPECT_NEAR(*t->elevation_m(-16.5, lon), north(-16.5, lon), 1e-6) << lon;
+    // Alone, the eastern tile still serves 180 on its edge.
+    const std::string e = subdir("east");
+    write_hgt(e, -17, 179, north);
+    EXPECT_NEAR(*Terrain::open(e)->elevation_m(-16.25, -180.0), north(-16.25, 0), 1e-6);
+}
+
+TEST_F(TileElevation, ZippedTilesAsDistributed) {
+    const std::string d = subdir("zipped");
+    write_hgt(d, 37, -79, plane, {}, ".SRTMGL3.hgt.zip");
+    write_hgt(d, 38, -79, plane, {}, ".hgt.zip");
+    write_hgt(d, 38, -79, [](double, double) { return 5.0; });  // unzipped beside its archive: it serves
+    const auto t = Terrain::open(d);
+    EXPECT_NEAR(*t->elevation_m(37.3, -78.2), plane(37.3, -78.2), 1e-6);
+    EXPECT_EQ(*t->elevation_m(38.3, -78.2), 5.0);
+
+    write_hgt(d, 37, -79, plane, {}, ".hgt.zip");  // two archives of one tile
+    try {
+        Terrain::open(d);
+        ADD_FAILURE() << "opened";
+    } catch (const TerrainError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds two files for one tile"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(TileElevation, MissingTileNamesTheTileAndTheDirectory) {
+    const std::string d = subdir("tiles");
+    write_hgt(d, 38, -79, plane);
+    const auto t = Terrain::open(d);
+    struct Case {
+        double lat, lon;
+        std::string reason;
+    } cases[] = {
+        {39.05, -78.50, "no terrain at 39.05 N 78.50 W: N39W079.hgt not in " + d},
+        {38.50, -77.50, "no terrain at 38.50 N 77.50 W: N38W078.hgt not in " + d},
+        {-33.90, 151.20, "no terrain at 33.90 S 151.20 E: S34E151.hgt not in " + d},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(t->elevation_m(c.lat, c.lon));
+        EXPECT_EQ(t->missing_reason(c.lat, c.lon), c.reason);
+    }
+}
+
+TEST_F(TileElevation, VoidPostCountsOnlyWhereItHasWeight) {
+    const std::string d = subdir("tiles");
+    const double vlat = 38.5, vlon = -78.5;  // one void post
+    write_hgt(d, 38, -79, plane, [&](double lat, double lon) {
+        return std::fabs(lat - vlat) < 1e-9 && std::fabs(lon - vlon) < 1e-9;
+    });
+    const auto t = Terrain::open(d);
+    const double post = 1.0 / 1200.0;
+    // In each of the four cells round the void post: no value.
+    for (double dl : {-0.4 * post, 0.4 * post})
+        for (double dn : {-0.4 * post, 0.4 * post}) {
+            EXPECT_FALSE(t->elevation_m(vlat + dl, vlon + dn));
+            EXPECT_NE(t->missing_reason(vlat + dl, vlon + dn).find("void posts in " + d + "/N38W079.hgt"),
+                      std::string::npos);
+        }
+    // On the next post, and one cell away: the plane.
+    EXPECT_NEAR(*t->elevation_m(vlat + post, vlon), plane(vlat + post, vlon), 1e-6);
+    EXPECT_NEAR(*t->elevation_m(vlat + 1.5 * post, vlon), plane(vlat + 1.5 * post, vlon), 1e-6);
+}
+
+TEST_F(TileElevation, DamagedTileIsReportedWhenTouched) {
+    const std::string d = subdir("tiles");
+    write_hgt(d, 38, -79, plane);
+    std::ofstream(d + "/N38W078.hgt") << "not a tile";
+    const auto t = Terrain::open(d);
+    EXPECT_TRUE(t->elevation_m(38.5, -78.5));
+    EXPECT_FALSE(t->elevation_m(38.5, -77.5));
+    EXPECT_NE(t->missing_reason(38.5, -77.5).find("N38W078.hgt"), std::string::npos);
+}
+
+TEST_F(TileElevation, ManyThreadsOnOneFreshTerrain) {
+    const std::string d = subdir("tiles");
+    for (int lat : {37, 38})
+        for (int lon : {-79, -78}) write_hgt(d, lat, lon, plane);
+    const auto t = Terrain::open(d);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            for (int i = 0; i < 2000; ++i) {
+                const double lat = 37.0 + std::fmod(0.37 * i + 0.11 * k, 2.0);
+                const double lon = -79.0 + std::fmod(0.53 * i + 0.07 * k, 2.0);
+                const std::optional<double> z = t->elevation_m(lat, lon);
+                if (!z || std::fabs(*z - plane(lat, lon)) > 1e-6) ++wrong;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+class RasterElevation : public TileDir {};
+
+TEST_F(RasterElevation, GeoTiffAndVrtMosaic) {
+    // Two GeoTIFFs of 0.01-degree pixels side by side, and a VRT of both.
+    const std::string west = write_geotiff(path("west.tif"), -79.0, 39.0, 0.01, 100, 200, plane);
+    const std::string east = write_geotiff(path("east.tif"), -78.0, 39.0, 0.01, 100, 200, plane);
+    const std::string vrt = write_vrt(path("both.vrt"), {west, east});
+
+    const auto tif = Terrain::open(west);
+    EXPECT_NEAR(*tif->elevation_m(38.505, -78.505), plane(38.505, -78.505), 1e-3);  // a pixel centre
+    EXPECT_NEAR(*tif->elevation_m(37.4321, -78.1234), plane(37.4321, -78.1234), 1e-3);
+    // Between the edge pixels' centres and the raster's edge: the edge posts.
+    EXPECT_NEAR(*tif->elevation_m(38.999, -78.5), plane(38.995, -78.5), 1e-3);
+    EXPECT_FALSE(tif->elevation_m(38.5, -77.9));
+    EXPECT_NE(tif->missing_reason(38.5, -77.9).find("no terrain at 38.50 N 77.90 W: outside " + west),
+              std::string::npos);
+
+    const auto mosaic = Terrain::open(vrt);
+    for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{
+             {38.2, -78.7}, {38.2, -77.3}, {37.55, -78.0}, {37.55, -78.002}, {38.9, -77.006}})
+        EXPECT_NEAR(*mosaic->elevation_m(lat, lon), plane(lat, lon), 1e-3) << lat << " " << lon;
+}
+
+TEST_F(RasterElevation, LargeRasterReadInBlocks) {
+    // 4200 x 4100 posts, more than is read whole: blocks of 1024 posts a
+    // side, so the four posts round a point may sit on a block's edge. The
+    // plane rises one metre a post south and east, whole metres at every
+    // post (Int16, compressed so that the file stays small).
+    const int cols = 4200, rows = 4100;
+    const double west = -80.0, north = 40.0, px = 0.001;
+    auto z = [&](double lat, double lon) { return 100.0 + (north - lat) / px + (lon - west) / px - 1.0; };
+    GDALAllRegister();
+    const std::string tif = path("large.tif");
+    const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16,
+                                 const_cast<char**>(options));
+    double gt[6] = {west, px, 0.0, north, 0.0, -px};
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(srs, "EPSG:4269+5703");  // NAD83 + NAVD88 height, as 3DEP gives it
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<int16_t> row(cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) row[size_t(c)] = int16_t(100 + r + c);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, cols, 1, row.data(), cols, 1, GDT_Int16, 0, 0),
+                  CE_None);
+    }
+    GDALClose(ds);
+
+    const auto t = Terrain::open(tif);
+    auto at_post = [&](double col, double row_) {
+        return std::pair<double, double>{north - (row_ + 0.5) * px, west + (col + 0.5) * px};
+    };
+    for (const auto& [c, r] : std::vector<std::pair<double, double>>{
+             {1023.0, 10.0}, {1023.5, 1023.5}, {1024.0, 1024.0}, {1024.25, 2047.75}, {2048.5, 3071.9},
+             {4198.5, 4098.5}, {4199.0, 4099.0}, {0.0, 0.0}, {3500.123, 1500.987}}) {
+        const auto [lat, lon] = at_post(c, r);
+        ASSERT_TRUE(t->elevation_m(lat, lon)) << t->missing_reason(lat, lon);
+        EXPECT_NEAR(*t->elevation_m(lat, lon), z(lat, lon), 1e-6) << c << " " << r;
+    }
+}
+
+TEST_F(RasterElevation, NodataIsVoid) {
+    const std::string tif = write_geotiff(path("holes.tif"), -79.0, 39.0, 0.01, 100, 100, [](double lat, double) {
+        return lat > 38.5 ? -9999.0 : 250.0;
+    });
+    const auto t = Terrain::open(tif);
+    EXPECT_EQ(*t->elevation_m(38.2, -78.5), 250.0);
+    EXPECT_FALSE(t->elevation_m(38.7, -78.5));
+    EXPECT_EQ(t->missing_reason(38.7, -78.5), "no terrain at 38.70 N 78.50 W: void posts in " + tif);
+}
+
+TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
+    const std::string empty = subdir("empty");
+    std::ofstream(path("notes.txt")) << "elevation 120 m\n";
+    const std::string utm = write_geotiff(path("utm.tif"), 500000.0, 4200000.0, 30.0, 10, 10,
+                                          [](double, double) { return 10.0; }, 32617);
+    struct Case {
+        std::string path, says;
+    } cases[] = {
+        {path("nowhere"), "does not exist"},
+        {empty, "holds no terrain tiles"},
+        {path("notes.txt"), "is not a raster GDAL can read"},
+        {utm, "is in a projected coordinate system (WGS 84 / UTM zone 17N, EPSG:32617)"},
+        {"", "no terrain path given"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Terrain::open(c.path);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const TerrainError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
