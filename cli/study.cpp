@@ -19,8 +19,10 @@
 #include "contour/contour.h"
 #include "contour/coordinates.h"
 #include "contour/inputs.h"
+#include "study/pool.h"
 #include "study/rules.h"
 #include "study/study.h"
+#include "terrain/haat.h"
 
 namespace rarovar::cli {
 
@@ -34,9 +36,10 @@ apart whose protected and interfering contours overlap:
   rarovar study stations.csv --format csv > overlaps.csv
 
 stations.csv has a header row naming its columns: id, lat, lon, channel
-or mhz, erp_kw or erp_dbk, haat_m, and optionally class (A, B1, B, C3, C2,
-C1, C0 or C; A when absent) and pattern (a file of azimuth_deg,
-relative_field, named relative to the stations file). A file ending in
+or mhz, erp_kw or erp_dbk, haat_m (or, with --terrain, rcamsl_m or agl_m),
+and optionally class (A, B1, B, C3, C2, C1, C0 or C; A when absent) and
+pattern (a file of azimuth_deg, relative_field, named relative to the
+stations file). A file ending in
 .jsonl holds one JSON object a line with the same names. A row that cannot
 be read is named on standard error with its line and left out.
 Exit status: 0 no overlap, 1 at least one overlap, 2 a usage error or a
@@ -52,6 +55,16 @@ struct StudyArgs {
     std::string format;
     bool all = false;
     bool rules = false;
+    std::string terrain;
+    CLI::Option* terrain_option = nullptr;
+};
+
+// A station whose HAAT comes from terrain: its antenna's height above sea
+// level, or above the ground at the site.
+struct TerrainHeight {
+    size_t station = 0;
+    bool above_ground = false;
+    double m = 0.0;
 };
 
 long whole_value(std::string_view option, const std::string& text, long lo, long hi) {
@@ -102,7 +115,7 @@ std::string_view one_of(const Row& row, std::string_view a, std::string_view b) 
 
 class StationReader {
 public:
-    explicit StationReader(std::string path) : path_(std::move(path)) {
+    StationReader(std::string path, bool terrain) : path_(std::move(path)), terrain_(terrain) {
         const std::filesystem::path p(path_);
         dir_ = path_ == "-" ? std::filesystem::path() : p.parent_path();
     }
@@ -134,8 +147,27 @@ public:
                                      "(88 to 108 MHz) only");
         const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
         s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
-        if (!row.has("haat_m")) throw UsageError("haat_m", "no antenna height");
-        s.haat_m = haat_value("haat_m", row.get("haat_m"));
+        height_ = std::nullopt;
+        if (!terrain_) {
+            if (row.has("rcamsl_m") || row.has("agl_m"))
+                throw UsageError(row.has("rcamsl_m") ? "rcamsl_m" : "agl_m",
+                                 "a height above sea level or ground needs --terrain for the HAAT");
+            if (!row.has("haat_m")) throw UsageError("haat_m", "no antenna height");
+            s.haat_m = haat_value("haat_m", row.get("haat_m"));
+        } else {
+            const int given = int(row.has("haat_m")) + int(row.has("rcamsl_m")) + int(row.has("agl_m"));
+            if (given != 1) throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m");
+            if (row.has("haat_m")) {
+                s.haat_m = haat_value("haat_m", row.get("haat_m"));
+            } else {
+                const bool agl = row.has("agl_m");
+                const char* name = agl ? "agl_m" : "rcamsl_m";
+                const double m = number_value(name, row.get(name));
+                if (agl && !(m >= 0.0 && m <= 10000.0)) throw UsageError(name, "not 0 to 10000 m");
+                if (!agl && !(m >= -500.0 && m <= 12000.0)) throw UsageError(name, "not -500 to 12000 m");
+                height_ = TerrainHeight{0, agl, m};
+            }
+        }
 
         const std::string_view cls = Row::trimmed(row.get("class"));
         if (!cls.empty()) {
@@ -151,6 +183,9 @@ public:
         ids_.emplace(s.id, line);
         return s;
     }
+
+    // The height from terrain the last station read gave, if any.
+    const std::optional<TerrainHeight>& terrain_height() const { return height_; }
 
 private:
     // Each pattern file is read once, however many stations name it.
@@ -176,6 +211,8 @@ private:
         std::string error;
     };
     std::string path_;
+    bool terrain_ = false;
+    std::optional<TerrainHeight> height_;
     std::filesystem::path dir_;
     std::unordered_map<std::string, long> ids_;
     std::map<std::string, Loaded> patterns_;
@@ -183,15 +220,25 @@ private:
 
 struct StationFile {
     std::vector<study::StudyStation> stations;
-    std::vector<std::string> bad;  // "line N: column: reason"
+    std::vector<TerrainHeight> heights;  // the stations whose HAAT comes from terrain
+    std::vector<std::pair<long, std::string>> bad;  // line, "line N: column: reason"
 };
+
+void add_station(StationFile& f, const StationReader& reader, study::StudyStation s) {
+    if (reader.terrain_height()) {
+        f.heights.push_back(*reader.terrain_height());
+        f.heights.back().station = f.stations.size();
+    }
+    f.stations.push_back(std::move(s));
+}
 
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id", "lat", "lon", "channel", "mhz", "erp_kw", "erp_dbk", "haat_m", "class", "pattern"};
+const char* const COLUMNS[] = {"id",      "lat",    "lon",   "channel", "mhz",    "erp_kw",
+                               "erp_dbk", "haat_m", "class", "pattern", "rcamsl_m", "agl_m"};
 
-StationFile read_csv(std::string_view text, StationReader& reader) {
+StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
     StationFile f;
     CsvReader csv(text);
     CsvRecord rec;
@@ -205,9 +252,13 @@ StationFile read_csv(std::string_view text, StationReader& reader) {
                 throw UsageError("header", "column '" + name + "' named twice");
         names.push_back(name);
     }
-    for (const char* required : {"id", "lat", "lon", "haat_m"})
-        if (std::find(names.begin(), names.end(), required) == names.end())
-            throw UsageError("header", "no " + std::string(required) + " column");
+    const auto named = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    for (const char* required : {"id", "lat", "lon"})
+        if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
+    if (!named("haat_m") && !(terrain && (named("rcamsl_m") || named("agl_m"))))
+        throw UsageError("header", terrain                                  ? "no haat_m, rcamsl_m or agl_m column"
+                                   : named("rcamsl_m") || named("agl_m") ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
+                                                                         : "no haat_m column");
     const auto either = [&](const char* a, const char* b) {
         const bool has_a = std::find(names.begin(), names.end(), a) != names.end();
         const bool has_b = std::find(names.begin(), names.end(), b) != names.end();
@@ -225,9 +276,9 @@ StationFile read_csv(std::string_view text, StationReader& reader) {
                                             std::to_string(names.size()));
             row.clear();
             for (size_t i = 0; i < names.size(); ++i) row.set(names[i], std::string(rec.fields[i]));
-            f.stations.push_back(reader.station(row, rec.line));
+            add_station(f, reader, reader.station(row, rec.line));
         } catch (const UsageError& e) {
-            f.bad.push_back(line_error(rec.line, e.what()));
+            f.bad.emplace_back(rec.line, line_error(rec.line, e.what()));
         }
     }
     return f;
@@ -261,9 +312,9 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
                 else
                     throw UsageError(key, "not a number or a text");
             }
-            f.stations.push_back(reader.station(row, line));
+            add_station(f, reader, reader.station(row, line));
         } catch (const UsageError& e) {
-            f.bad.push_back(line_error(line, e.what()));
+            f.bad.emplace_back(line, line_error(line, e.what()));
         }
     }
     return f;
@@ -353,6 +404,47 @@ void write_json(std::ostream& out, const study::StudyResult& R) {
     }
 }
 
+// Each station's HAAT on every radial of the study from the terrain, on
+// every core. A station whose site or radials have no terrain, or whose
+// antenna stands below the ground, is left out as a bad row.
+void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
+    const std::vector<double> azimuths = contour::even_azimuths(options.radials);
+    const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
+    std::vector<std::string> trouble(f.heights.size());
+    study::parallel_for(
+        f.heights.size(), study::thread_count(options.threads),
+        [&](unsigned, size_t k) {
+            const TerrainHeight& h = f.heights[k];
+            study::StudyStation& s = f.stations[h.station];
+            try {
+                const std::optional<double> ground = model.elevation_m(s.lat_deg, s.lon_deg);
+                if (!ground) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
+                const double rcamsl = h.above_ground ? *ground + h.m : h.m;
+                if (rcamsl < *ground)
+                    throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
+                                             contour::number_text(*ground, 1) + " m)");
+                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule,
+                                                                        terrain::Missing::Error, azimuths);
+                s.radial_haat_m.clear();
+                for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
+                s.haat_m = haat.haat_m;
+            } catch (const std::exception& e) {
+                trouble[k] = line_error(s.line, std::string(h.above_ground ? "agl_m" : "rcamsl_m") + ": " + e.what());
+            }
+        },
+        1);
+    std::vector<bool> drop(f.stations.size(), false);
+    for (size_t k = 0; k < trouble.size(); ++k) {
+        if (trouble[k].empty()) continue;
+        drop[f.heights[k].station] = true;
+        f.bad.emplace_back(f.stations[f.heights[k].station].line, trouble[k]);
+    }
+    std::vector<study::StudyStation> kept;
+    for (size_t i = 0; i < f.stations.size(); ++i)
+        if (!drop[i]) kept.push_back(std::move(f.stations[i]));
+    f.stations = std::move(kept);
+}
+
 int run(const StudyArgs& a, Io& io) {
     if (a.rules) {
         io.out << study::rules_markdown();
@@ -388,15 +480,28 @@ int run(const StudyArgs& a, Io& io) {
         s << in.rdbuf();
         text = s.str();
     }
-    StationReader reader(a.file);
+    const bool terrain = a.terrain_option->count() > 0;
+    std::shared_ptr<const terrain::Terrain> model;
+    if (terrain) {
+        if (a.terrain.empty()) throw UsageError("--terrain", "an empty path");
+        try {
+            model = terrain::Terrain::open(a.terrain);
+        } catch (const terrain::TerrainError& e) {
+            io.err << NAME << "--terrain: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    StationReader reader(a.file, terrain);
     StationFile f;
     try {
-        f = is_jsonl(a.file) ? read_jsonl(text, reader) : read_csv(text, reader);
+        f = is_jsonl(a.file) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
     } catch (const UsageError& e) {
         io.err << NAME << a.file << ": " << e.what() << "\n";
         return 2;
     }
-    for (const std::string& b : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
+    if (model) terrain_haat(*model, options, f);
+    std::sort(f.bad.begin(), f.bad.end());
+    for (const auto& [line, b] : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
 
     study::StudyResult R;
     try {
@@ -441,6 +546,10 @@ Runner setup_study(CLI::App& sub) {
     sub.add_option("--threads", a.threads, "threads that build the contours and overlaps (default: every core)")
         ->option_text("N");
     sub.add_flag("--rules", a.rules, "print the protection rules as a table, and nothing else");
+    a.terrain_option = sub.add_option("--terrain", a.terrain,
+                                      "terrain (a folder of .hgt tiles or a raster): each radial's HAAT from it, "
+                                      "for rows that give rcamsl_m or agl_m in place of haat_m")
+                           ->option_text("PATH");
     sub.footer(EXAMPLE);
     return [args](Io& io) { return run(*args, io); };
 }

@@ -182,8 +182,11 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
     if (options.radials < 3 || options.radials > 36000) throw std::invalid_argument("radials: not 3 to 36000");
     if (options.channels < 0 || options.channels > MAX_CHANNEL_OFFSET)
         throw std::invalid_argument("channels: not 0 to 3");
-    for (const StudyStation& s : stations)
+    for (const StudyStation& s : stations) {
         if (s.channel < 200 || s.channel > 300) throw std::invalid_argument("station " + s.id + ": not an FM channel");
+        if (!s.radial_haat_m.empty() && s.radial_haat_m.size() != size_t(options.radials))
+            throw std::invalid_argument("station " + s.id + ": a HAAT for each radial, or none");
+    }
 
     StudyResult R;
     R.stations = std::move(stations);

@@ -37,8 +37,8 @@ struct StudyStation {
     // name the same file; none for an omnidirectional antenna.
     std::shared_ptr<const contour::AzimuthTable> pattern;
     std::string pattern_source;
-    // The HAAT on each of the study's radials, from terrain; empty to use
-    // haat_m on all of them.
+    // The HAAT on each of the study's radials (contour::even_azimuths of
+    // StudyOptions::radials), from terrain; empty to use haat_m on all.
     std::vector<double> radial_haat_m;
 };
 
