@@ -4,10 +4,16 @@
 // contours and overlaps (or in the engine's tables they share) ends the
 // run with a report. The answer must also be the one a single thread gives.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "contour/inputs.h"
+#include "contour/radials.h"
+#include "study/pool.h"
 #include "study/rules.h"
 #include "study/study.h"
+#include "terrain/haat.h"
 #include "tools/stationgen/generate.h"
 
 namespace {
@@ -49,9 +55,45 @@ bool same(const rarovar::study::StudyResult& a, const rarovar::study::StudyResul
     return true;
 }
 
+// Each radial's HAAT from one terrain shared by eight threads, as
+// rarovar study --terrain reads it: a tile rising to the east, first read
+// by whichever thread needs it first.
+bool terrain_on_threads() {
+    std::string dir = (std::filesystem::temp_directory_path() / "study-tsan-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return false;
+    std::string bytes;
+    for (int row = 0; row < 1201; ++row)
+        for (int col = 0; col < 1201; ++col) {
+            const auto v = uint16_t(100 + col / 4);
+            bytes.push_back(char(v >> 8));
+            bytes.push_back(char(v & 0xff));
+        }
+    std::ofstream(dir + "/N40W091.hgt", std::ios::binary) << bytes;
+    const auto model = rarovar::terrain::Terrain::open(dir);
+    const auto azimuths = rarovar::contour::even_azimuths(72);
+    const auto rule = rarovar::terrain::HaatRule::for_service(rarovar::terrain::Service::FM);
+    std::vector<double> haat(64);
+    rarovar::study::parallel_for(
+        haat.size(), 8,
+        [&](unsigned, size_t k) {
+            const double lat = 40.3 + 0.4 * double(k % 8) / 8, lon = -90.7 + 0.4 * double(k / 8) / 8;
+            haat[k] = rarovar::terrain::station_haat(*model, lat, lon, 500.0, rule, rarovar::terrain::Missing::Error,
+                                                     azimuths)
+                          .haat_m;
+        },
+        1);
+    std::filesystem::remove_all(dir);
+    // Farther east, higher ground: less height above it.
+    return haat[0] > haat[63] && haat[63] > 0.0;
+}
+
 }  // namespace
 
 int main() {
+    if (!terrain_on_threads()) {
+        std::printf("the HAAT from terrain on eight threads is wrong\n");
+        return 1;
+    }
     const auto s = stations();
     rarovar::study::StudyOptions options;
     options.all = true;
