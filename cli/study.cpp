@@ -457,7 +457,7 @@ int run(const StudyArgs& a, Io& io) {
     for (const char* sign : {"±", "+-", "+/-"})
         if (channels.rfind(sign, 0) == 0) channels.erase(0, std::string_view(sign).size());
     options.channels = int(whole_value("--channels", channels, 0, study::MAX_CHANNEL_OFFSET));
-    if (!a.threads.empty()) options.threads = unsigned(whole_value("--threads", a.threads, 1, 4096));
+    if (!a.threads.empty()) options.threads = unsigned(whole_value("--threads", a.threads, 1, 1024));
     options.all = a.all;
 
     std::string text;
