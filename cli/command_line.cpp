@@ -285,6 +285,7 @@ int run_command_line(int argc, const char* const* argv, Io io) {
                  "rarovar");
     app.footer(FOOTER);
     app.set_version_flag("--version", version_text());
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     app.require_subcommand(1);
     app.fallthrough(false);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/map_options.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/contour_command.h"
@@ -42,9 +43,9 @@ struct ContourArgs {
     std::string lat, lon, field, radials, step, format;
     // The files, with their options: a file option given an empty name is
     // refused, not taken as absent.
-    std::string haat_file, pattern_file, geojson, kml, svg;
+    std::string haat_file, pattern_file;
     CLI::Option *haat_file_option = nullptr, *pattern_option = nullptr;
-    CLI::Option *geojson_option = nullptr, *kml_option = nullptr, *svg_option = nullptr;
+    rarovar::maps::MapOutputs maps;
     // HAAT from a terrain model in place of --haat / --haat-file.
     TerrainArgs terrain;
 };
@@ -53,12 +54,6 @@ long whole_value(std::string_view option, const std::string& text) {
     const double v = number_value(option, text);
     if (v != std::floor(v) || std::fabs(v) > 1e9) throw UsageError(option, text + " is not a whole number");
     return long(v);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 contour::ContourSettings settings_from(const ContourArgs& a) {
@@ -117,30 +112,15 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
                : a.format == "json" ? contour::TableFormat::Json
                                     : contour::TableFormat::Text;
 
-    // No output may overwrite an input or another output.
     const std::pair<const CLI::Option*, const std::string*> inputs[] = {{a.haat_file_option, &a.haat_file},
                                                                         {a.pattern_option, &a.pattern_file}};
-    const std::pair<const CLI::Option*, const std::string*> outputs[] = {
-        {a.geojson_option, &a.geojson}, {a.kml_option, &a.kml}, {a.svg_option, &a.svg}};
-    std::vector<std::pair<std::string, std::string>> files;  // option, path
-    for (const auto& [option, path] : inputs) {
-        if (option->count() == 0) continue;
-        if (path->empty()) throw UsageError(option->get_name(), "an empty file name");
-        files.emplace_back(option->get_name(), *path);
-    }
-    for (const auto& [option, path] : outputs) {
-        if (option->count() == 0) continue;
-        const std::string name = option->get_name();
-        if (path->empty()) throw UsageError(name, "an empty file name");
-        for (const auto& [other, other_path] : files)
-            if (same_file(other_path, *path)) throw UsageError(name, *path + " is also the file of " + other);
-        files.emplace_back(name, *path);
-    }
+    for (const auto& [option, path] : inputs)
+        if (option->count() > 0 && path->empty()) throw UsageError(option->get_name(), "an empty file name");
     s.haat_file = a.haat_file;
     s.pattern_file = a.pattern_file;
-    s.geojson_file = a.geojson;
-    s.kml_file = a.kml;
-    s.svg_file = a.svg;
+    // The map files are checked against each other and the inputs when
+    // they are written (maps/outputs.h).
+    s.maps = a.maps;
     if (terrain_given(a.terrain)) {
         s.terrain = open_terrain(a.terrain);
         double ground = 0.0;
@@ -170,9 +150,7 @@ Runner setup_contour(CLI::App& sub) {
         ->option_text("N");
     sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG");
     add_format_option(sub, a.format, {"text", "csv", "json"});
-    a.geojson_option = sub.add_option("--geojson", a.geojson, "write the contour as GeoJSON")->option_text("F");
-    a.kml_option = sub.add_option("--kml", a.kml, "write the contour as KML")->option_text("F");
-    a.svg_option = sub.add_option("--svg", a.svg, "write a picture of the contour as SVG")->option_text("F");
+    add_map_options(sub, a.maps);
     add_terrain_options(sub, a.terrain, true, false, false);
     sub.footer(EXAMPLE);
     return [args](Io& io) {

@@ -76,9 +76,9 @@ void append_fixed(std::string& out, double v, int digits) {
     out.append(text);
 }
 
-// `digits` significant digits, written without an exponent (180, 1.0,
-// 0.0123) down to 1e-4; smaller values, which would need a row of zeros,
-// with one (1.956e-07).
+// `digits` significant digits, as %g writes them but without an exponent
+// (180, 1.023, 0.0001) down to 1e-4; smaller values, which would need a
+// row of zeros, with one (1.956e-07).
 void append_significant(std::string& out, double v, int digits) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, digits - 1);
@@ -95,7 +95,13 @@ void append_significant(std::string& out, double v, int digits) {
     std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
     const auto f = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed,
                                  std::max(digits - 1 - exponent, 0));
-    out.append(buffer, f.ptr);
+    // Trailing zeros after the point are dropped, as %g drops them.
+    char* end = f.ptr;
+    if (std::find(buffer, end, '.') != end) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    out.append(buffer, end);
 }
 
 // One flag of an either-or pair, noted in `given`: the other one given too

@@ -13,9 +13,9 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "contour/atomic_file.h"
+#include "maps/atomic_file.h"
 #include "contour/coordinates.h"
-#include "contour/map_files.h"
+#include "maps/map_files.h"
 
 namespace rarovar::cli {
 
@@ -82,7 +82,7 @@ std::string chart_svg(const Chart& c) {
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 " << W
       << ' ' << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">" << contour::xml_escaped(c.caption) << "</text>\n";
+    s << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">" << rarovar::maps::xml_escaped(c.caption) << "</text>\n";
     // The averaging segment.
     const double a0 = std::min(c.rule.from_km, dmax), a1 = std::min(c.rule.to_km, dmax);
     if (a1 > a0)
@@ -178,12 +178,17 @@ int run(const ProfileArgs& a, Io& io) {
     if (!a.svg.empty()) {
         chart.caption = "terrain from " + contour::latitude_text(site.lat) + ", " + contour::longitude_text(site.lon) +
                         " toward " + fixed(azimuth, 1) + "\u00b0 true";
-        contour::FileSet files;
+        // A device, a FIFO or a directory is refused, a symlink followed,
+        // "-" is standard output (maps/atomic_file.h).
+        rarovar::maps::Target target;
+        rarovar::maps::FileSet files;
         std::string error;
-        if (!files.stage(a.svg, chart_svg(chart), error) || !files.commit(error)) {
+        if (!rarovar::maps::resolve_target(a.svg, target, error) ||
+            (!target.standard_output && (!files.stage(target.path, chart_svg(chart), error) || !files.commit(error)))) {
             io.err << "rarovar profile: " << error << "\n";
             return 2;
         }
+        if (target.standard_output) io.out << chart_svg(chart);
     }
     if (a.format == "json") {
         nlohmann::ordered_json j;

@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place: the program, its manual page, the
-# library header, the static libraries of the engine and a package
+# library headers, the engine's static library and a package
 # configuration, so that another project can
 #
 #     find_package(rarovar REQUIRED)

@@ -2,10 +2,9 @@
 
 #include <map>
 
-#include "contour/atomic_file.h"
 #include "contour/contour.h"
+#include "contour/contour_map.h"
 #include "contour/inputs.h"
-#include "contour/map_files.h"
 #include "contour/table.h"
 
 namespace rarovar::contour {
@@ -80,28 +79,19 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         err << NAME << "warning: no distance on " << az.size() << (az.size() == 1 ? " radial" : " radials") << " ("
             << rarovar::message(code) << "), left out of the contour: " << azimuth_list(az) << "\n";
 
-    const bool maps_wanted =
-        !settings.geojson_file.empty() || !settings.kml_file.empty() || !settings.svg_file.empty();
+    const bool maps_wanted = rarovar::maps::any_map_output(settings.maps);
     const bool mappable = !c.rings.empty();
     if (maps_wanted && !mappable)
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
-        FileSet files;
-        std::string error;
-        const std::pair<const std::string*, std::string (*)(const Contour&)> writers[] = {
-            {&settings.geojson_file, geojson_text}, {&settings.kml_file, kml_text}, {&settings.svg_file, svg_text}};
-        for (const auto& [path, text] : writers) {
-            if (path->empty()) continue;
-            if (!files.stage(*path, text(c), error)) {
-                err << NAME << error << "\n";
-                return 2;
-            }
-        }
-        if (!files.commit(error)) {
-            err << NAME << error << "\n";
-            return 2;
-        }
+        settings.maps.prefix = NAME;
+        const int status = rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps,
+                                                            {settings.haat_file, settings.pattern_file, c.request.terrain_source},
+                                                            err, out);
+        if (status != 0) return status;
     }
+    if (rarovar::maps::writes_standard_output(settings.maps))
+        return left_out.empty() && mappable ? 0 : 1;
 
     write_table(out, c, settings.format);
     out.flush();

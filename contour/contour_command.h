@@ -1,6 +1,6 @@
 #pragma once
 // `rarovar contour`: the distances to a field on a station's radials as a
-// table on standard output, and the contour as GeoJSON, KML or SVG files.
+// table on standard output, and the contour as map files (maps/outputs.h).
 // Diagnostics go to standard error. The options are read by the command
 // line (cli/), which hands the settings here.
 //
@@ -9,13 +9,15 @@
 // three radials have one and no map file is written; 2 a bad input file, an
 // ERP given twice or not at all once the HAAT file is read, a point with no
 // terrain when the HAAT comes from terrain, or an output
-// file that could not be written (then no output file is written and
-// nothing is printed on standard output).
+// file that could not be written or is refused (then no output file is
+// written and nothing is printed on standard output). When a map file goes
+// to standard output, the table is not printed.
 #include <ostream>
 #include <string>
 
 #include "contour/radials.h"
 #include "contour/table.h"
+#include "maps/outputs.h"
 #include "terrain/haat.h"
 
 namespace rarovar::contour {
@@ -28,9 +30,7 @@ struct ContourSettings {
     std::string haat_file;     // "" for one HAAT on every radial
     std::string pattern_file;  // "" for no pattern
     TableFormat format = TableFormat::Text;
-    std::string geojson_file;  // "" for none, and so on
-    std::string kml_file;
-    std::string svg_file;
+    rarovar::maps::MapOutputs maps;  // the map files, none by default
     // HAAT from terrain, when `terrain` is set: each radial's own along its
     // azimuth, and the station's on 8 radials, by `haat_rule` with the
     // radiation centre at `rcamsl_m`. A point with no terrain stops the run

@@ -25,9 +25,9 @@ struct Polygon {
     std::vector<Ring> rings;
 };
 
-// A property as GeoJSON would carry it: text, a number or a flag. Kept in
-// the order given.
-using Value = std::variant<std::string, double, std::int64_t, bool>;
+// A property as GeoJSON would carry it: text, a number, a flag or a list
+// of numbers (the azimuths left out of a contour). Kept in the order given.
+using Value = std::variant<std::string, double, std::int64_t, bool, std::vector<double>>;
 using Properties = std::vector<std::pair<std::string, Value>>;
 
 // A station: where it is and what it is.

@@ -93,38 +93,6 @@ struct AppendBuffer {
   }
 };
 
-// Waits until fd is ready for events (a descriptor left non-blocking by
-// another program answers EAGAIN instead of waiting). False on timeout or
-// error.
-bool wait_ready(int fd, short events, int timeout_ms) {
-  struct pollfd p {fd, events, 0};
-  int n;
-  do n = ::poll(&p, 1, timeout_ms);
-  while (n < 0 && errno == EINTR);
-  return n > 0;
-}
-
-// The errno of the first write that failed, 0 while none has.
-volatile sig_atomic_t write_error = 0;
-
-// Sends the whole buffer, going on after interruptions and partial writes.
-// A terminal that has gone away, or stopped taking output for seconds, is
-// not an error the program can report; a failed write is noted for the
-// check at exit.
-void send(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT, 5000)) continue;
-      if (write_error == 0) write_error = errno;
-      return;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 // The form shows whole down to 80 x 24 (only its blank bottom band is
 // missing there); a smaller terminal gets a notice that says so.
 constexpr int NEEDED_COLS = 80;
@@ -167,26 +135,67 @@ char shown_char(uint8_t ch) {
 
 // ----------------------------------------------------------------- state
 
-struct termios original_modes;
-struct termios raw_modes;
-bool raw_mode_on = false;
-volatile sig_atomic_t restored = 0;
+// Everything the back end knows of the terminal, in one place.
+struct TerminalState {
+  struct termios original_modes;
+  struct termios raw_modes;
+  bool raw_mode_on = false;
+  volatile sig_atomic_t restored = 0;
 
-// The cells as last sent to the terminal; valid only after the first flush
-// to a shown area of the same size.
-Cell shown[SCREEN_ROWS][SCREEN_COLS];
-bool shown_valid = false;
-ShownArea last_area{0, 0, 0, 0};
-int last_cursor_column = -1;
-int last_cursor_row = -1;
-// Set by a resize or a continue after a stop: the next flush draws every
-// cell, and a keyboard wait interrupted by it flushes at once.
-volatile sig_atomic_t redraw_pending = 0;
-// Set while a flush's bytes are on their way: an interrupted flush may have
-// left auto-wrap off and the cursor hidden.
-volatile sig_atomic_t flush_in_progress = 0;
+  // The cells as last sent to the terminal; valid only after the first
+  // flush to a shown area of the same size.
+  Cell shown[SCREEN_ROWS][SCREEN_COLS];
+  bool shown_valid = false;
+  ShownArea last_area{0, 0, 0, 0};
+  int last_cursor_column = -1;
+  int last_cursor_row = -1;
+  // Set by a resize or a continue after a stop: the next flush draws every
+  // cell, and a keyboard wait interrupted by it flushes at once.
+  volatile sig_atomic_t redraw_pending = 0;
+  // Set while a flush's bytes are on their way: an interrupted flush may
+  // have left auto-wrap off and the cursor hidden.
+  volatile sig_atomic_t flush_in_progress = 0;
 
-AppendBuffer<OUT_CAPACITY> out;
+  // Keyboard bytes read but not yet taken.
+  unsigned char input[256];
+  ssize_t input_length = 0;
+  ssize_t input_pos = 0;
+
+  AppendBuffer<OUT_CAPACITY> out;
+  // The errno of the first write that failed, 0 while none has.
+  volatile sig_atomic_t write_error = 0;
+};
+
+TerminalState T;
+
+// Waits until fd is ready for events (a descriptor left non-blocking by
+// another program answers EAGAIN instead of waiting). False on timeout or
+// error.
+bool wait_ready(int fd, short events, int timeout_ms) {
+  struct pollfd p {fd, events, 0};
+  int n;
+  do n = ::poll(&p, 1, timeout_ms);
+  while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+// Sends the whole buffer, going on after interruptions and partial writes.
+// A terminal that has gone away, or stopped taking output for seconds, is
+// not an error the program can report; a failed write is noted for the
+// check at exit.
+void send(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT, 5000)) continue;
+      if (T.write_error == 0) T.write_error = errno;
+      return;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
 
 // Over the last row of a terminal too small for the form, in inverse video
 // across the shown width: "terminal 60x20: RAROVAR needs 80x24 or more",
@@ -202,19 +211,19 @@ void add_notice(const ShownArea& area) {
   text.add('x');
   text.add_number(NEEDED_ROWS);
   text.add(" or more");
-  out.cursor_to(0, area.rows - 1);
-  out.add(INVERSE_VIDEO);
+  T.out.cursor_to(0, area.rows - 1);
+  T.out.add(INVERSE_VIDEO);
   for (int column = 0; column < area.columns; ++column)
-    out.add(static_cast<size_t>(column) < text.length ? text.data[column] : ' ');
+    T.out.add(static_cast<size_t>(column) < text.length ? text.data[column] : ' ');
 }
 
 // --------------------------------------------------------------- raw mode
 
 void enable_raw_mode() {
   if (!::isatty(STDIN_FILENO)) return;
-  if (::tcgetattr(STDIN_FILENO, &original_modes) != 0) return;
-  struct termios& raw = raw_modes;
-  raw = original_modes;
+  if (::tcgetattr(STDIN_FILENO, &T.original_modes) != 0) return;
+  struct termios& raw = T.raw_modes;
+  raw = T.original_modes;
   // Bytes arrive unchanged: CR stays CR, no flow control, all eight bits.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
   // No echo, no line editing by the terminal, no literal-next; ISIG stays so
@@ -228,7 +237,7 @@ void enable_raw_mode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Keep what was typed before the program started.
-  if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) raw_mode_on = true;
+  if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) T.raw_mode_on = true;
 }
 
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -239,9 +248,9 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 void give_terminal_back() {
   // A buffer of its own: a signal can arrive while a flush is being built.
   AppendBuffer<FRAME_WORST> rb;
-  if (flush_in_progress) rb.add(AUTOWRAP_ON);
+  if (T.flush_in_progress) rb.add(AUTOWRAP_ON);
   rb.add(COLOURS_RESET);
-  const ShownArea area = last_area.columns > 0 ? last_area : shown_area();
+  const ShownArea area = T.last_area.columns > 0 ? T.last_area : shown_area();
   int column = cursor_column();
   int row = cursor_row();
   if (column >= area.columns) column = area.columns - 1;
@@ -249,7 +258,7 @@ void give_terminal_back() {
   rb.cursor_to(column, row);
   rb.add(CURSOR_SHOW);
   send(STDOUT_FILENO, rb.data, rb.length);
-  if (raw_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &original_modes);
+  if (T.raw_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &T.original_modes);
 }
 
 // Runs once, whichever way out comes first.
@@ -260,10 +269,10 @@ void disable_raw_mode() {
   sigemptyset(&ending);
   for (int sig : ENDING_SIGNALS) sigaddset(&ending, sig);
   ::sigprocmask(SIG_BLOCK, &ending, &before);
-  if (!restored) {
-    restored = 1;
+  if (!T.restored) {
+    T.restored = 1;
     give_terminal_back();
-    raw_mode_on = false;
+    T.raw_mode_on = false;
   }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -292,7 +301,7 @@ void on_ending_signal(int sig) {
 // the terminal is given back while the program is stopped.
 void on_stop_signal(int sig) {
   const int saved_errno = errno;
-  if (!restored) give_terminal_back();
+  if (!T.restored) give_terminal_back();
   struct sigaction mine {};
   ::sigaction(sig, nullptr, &mine);
   raise_with_default_effect(sig);  // stops here until continued
@@ -304,8 +313,8 @@ void on_stop_signal(int sig) {
 // shell has written on it). Resized: the screen redrawn for the new size.
 void on_continue_or_resize(int sig) {
   const int saved_errno = errno;
-  if (sig == SIGCONT && raw_mode_on && !restored) ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
-  redraw_pending = 1;
+  if (sig == SIGCONT && T.raw_mode_on && !T.restored) ::tcsetattr(STDIN_FILENO, TCSANOW, &T.raw_modes);
+  T.redraw_pending = 1;
   errno = saved_errno;
 }
 
@@ -325,7 +334,10 @@ void install_signal_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    // Without SA_RESTART: the continue arrives while this handler is still
+    // running, so the keyboard wait the stop interrupted must return too,
+    // or the shell's lines would stay on the screen until the next key.
+    sa.sa_flags = 0;
     ::sigaction(SIGTSTP, &sa, nullptr);
   }
   // Without SA_RESTART, so that a keyboard wait returns to redraw.
@@ -348,46 +360,43 @@ class TerminalBackend : public ConsoleBackend {
 };
 
 int TerminalBackend::read_byte() {
-  static unsigned char input[256];
-  static ssize_t input_length = 0;
-  static ssize_t input_pos = 0;
-  if (input_pos >= input_length) {
+  if (T.input_pos >= T.input_length) {
     // Whatever the model holds is on the terminal while the program waits.
     flush();
     ssize_t n;
     for (;;) {
-      n = ::read(STDIN_FILENO, input, sizeof input);
+      n = ::read(STDIN_FILENO, T.input, sizeof T.input);
       if (n >= 0) break;
       if (errno == EINTR) {
-        if (redraw_pending) flush();
+        if (T.redraw_pending) flush();
         continue;
       }
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(STDIN_FILENO, POLLIN, -1)) continue;
       break;  // the input has gone away: its end
     }
     if (n <= 0) return -1;
-    input_length = n;
-    input_pos = 0;
+    T.input_length = n;
+    T.input_pos = 0;
   }
-  return input[input_pos++];
+  return T.input[T.input_pos++];
 }
 
 void TerminalBackend::flush() {
-  if (restored) return;
+  if (T.restored) return;
   const ShownArea area = shown_area();
-  const bool redraw_all = !shown_valid || redraw_pending || !(area == last_area);
-  redraw_pending = 0;
-  out.length = 0;
+  const bool redraw_all = !T.shown_valid || T.redraw_pending || !(area == T.last_area);
+  T.redraw_pending = 0;
+  T.out.length = 0;
   if (redraw_all) {
-    out.add(COLOURS_RESET);
-    out.add(CURSOR_HOME_ERASE_ALL);
+    T.out.add(COLOURS_RESET);
+    T.out.add(CURSOR_HOME_ERASE_ALL);
   }
-  const size_t framing = out.length;
-  out.add(CURSOR_HIDE);
+  const size_t framing = T.out.length;
+  T.out.add(CURSOR_HIDE);
   // With auto-wrap off, writing the last column of the last row cannot
   // scroll the terminal.
-  out.add(AUTOWRAP_OFF);
-  const size_t cells_start = out.length;
+  T.out.add(AUTOWRAP_OFF);
+  const size_t cells_start = T.out.length;
 
   int at_column = -1;  // where the terminal's cursor stands, -1 when unknown
   int at_row = -1;
@@ -398,14 +407,14 @@ void TerminalBackend::flush() {
   for (int row = 0; row < form_rows; ++row) {
     for (int column = 0; column < area.columns; ++column) {
       const Cell& cell = screen_cell(static_cast<int16_t>(column), static_cast<int16_t>(row));
-      Cell& was = shown[row][column];
+      Cell& was = T.shown[row][column];
       if (!redraw_all && cell.ch == was.ch && cell.attr == was.attr) continue;
-      if (column != at_column || row != at_row) out.cursor_to(column, row);
+      if (column != at_column || row != at_row) T.out.cursor_to(column, row);
       if (cell.attr != colours) {
-        out.colours_of(cell.attr);
+        T.out.colours_of(cell.attr);
         colours = cell.attr;
       }
-      out.add(shown_char(cell.ch));
+      T.out.add(shown_char(cell.ch));
       was = cell;
       // After the last column the cursor's place depends on the terminal.
       at_column = column + 1 < area.columns ? column + 1 : -1;
@@ -416,32 +425,37 @@ void TerminalBackend::flush() {
 
   const int cursor_col = cursor_column() < area.columns ? cursor_column() : area.columns - 1;
   const int cursor_r = cursor_row() < area.rows ? cursor_row() : area.rows - 1;
-  const bool cells_changed = out.length != cells_start;
-  const bool cursor_moved = cursor_col != last_cursor_column || cursor_r != last_cursor_row;
+  const bool cells_changed = T.out.length != cells_start;
+  const bool cursor_moved = cursor_col != T.last_cursor_column || cursor_r != T.last_cursor_row;
   if (!redraw_all && !cells_changed && !cursor_moved) return;  // nothing to send
 
-  if (!cells_changed) out.length = framing;  // only the cursor moves
+  if (!cells_changed) T.out.length = framing;  // only the cursor moves
   if (cells_changed) {
-    out.add(COLOURS_RESET);
-    out.add(AUTOWRAP_ON);
+    T.out.add(COLOURS_RESET);
+    T.out.add(AUTOWRAP_ON);
   }
-  out.cursor_to(cursor_col, cursor_r);
-  if (cells_changed) out.add(CURSOR_SHOW);
+  T.out.cursor_to(cursor_col, cursor_r);
+  if (cells_changed) T.out.add(CURSOR_SHOW);
 
-  flush_in_progress = 1;
-  send(STDOUT_FILENO, out.data, out.length);
-  flush_in_progress = 0;
-  shown_valid = true;
-  last_area = area;
-  last_cursor_column = cursor_col;
-  last_cursor_row = cursor_r;
+  T.flush_in_progress = 1;
+  send(STDOUT_FILENO, T.out.data, T.out.length);
+  T.flush_in_progress = 0;
+  T.shown_valid = true;
+  T.last_area = area;
+  T.last_cursor_column = cursor_col;
+  T.last_cursor_row = cursor_r;
 }
 
 void restore_at_exit() { disable_raw_mode(); }
 
 }  // namespace
 
-int terminal_write_error() { return write_error; }
+bool terminal_is_dumb() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+int terminal_write_error() { return T.write_error; }
 
 ConsoleBackend* open_terminal_backend() {
   static TerminalBackend terminal;

@@ -25,6 +25,12 @@
 
 namespace rarovar {
 
+// True when standard output is a terminal that says it cannot move the
+// cursor (TERM=dumb, as an editor's shell buffer does): the form cannot be
+// drawn on it. Output that is not a terminal is never dumb: it takes the
+// byte stream as it comes.
+bool terminal_is_dumb();
+
 // Opens the terminal back end on standard input and output, and makes
 // sure the terminal is given back as it was found on every way out
 // (normal exit, runtime report, SIGINT, SIGTERM, SIGHUP).

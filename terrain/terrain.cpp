@@ -58,7 +58,6 @@ public:
     // Opens `file` and reads its geometry. Throws TerrainError naming
     // `file` (a projected raster names its coordinate system).
     explicit Posts(std::string file) : file_(std::move(file)) {
-        register_gdal();
         QuietGdal quiet;
         dataset_ = GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!dataset_)
@@ -322,7 +321,8 @@ public:
         }
         if (ec) throw TerrainError(path + " could not be listed: " + ec.message());
         if (std::none_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return bool(t); }))
-            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip)");
+            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip); "
+                                      "for tiles of another kind give one VRT mosaic of them (gdalbuildvrt)");
     }
 
     std::optional<double> elevation_m(double lat, double lon) const override {
@@ -412,6 +412,8 @@ Terrain::~Terrain() = default;
 std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
     std::error_code ec;
     if (path.empty()) throw TerrainError("no terrain path given");
+    // Before any tile is opened, and so outside every tile's once-flag.
+    register_gdal();
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) throw TerrainError(path + " does not exist");
     if (fs::is_directory(st)) return std::make_shared<TileDirectory>(path);

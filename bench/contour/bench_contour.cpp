@@ -14,7 +14,8 @@
 
 #include "cli/command_line.h"
 #include "contour/contour.h"
-#include "contour/map_files.h"
+#include "contour/contour_map.h"
+#include "maps/map_files.h"
 
 namespace {
 
@@ -81,9 +82,10 @@ void BM_MapTexts360(benchmark::State& state) {
     const Files f;
     const rarovar::contour::Contour c = rarovar::contour::build_contour(request(f));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rarovar::contour::geojson_text(c));
-        benchmark::DoNotOptimize(rarovar::contour::kml_text(c));
-        benchmark::DoNotOptimize(rarovar::contour::svg_text(c));
+        const rarovar::maps::MapDocument doc = rarovar::contour::contour_map(c, "");
+        benchmark::DoNotOptimize(rarovar::maps::geojson_text(doc));
+        benchmark::DoNotOptimize(rarovar::maps::kml_text(doc));
+        benchmark::DoNotOptimize(rarovar::maps::svg_text(doc));
     }
 }
 

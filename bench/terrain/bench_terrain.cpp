@@ -4,9 +4,9 @@
 //  - the first touch of a tile (opening it and reading it whole);
 //  - a station's HAAT on 360 radials x 50 points with the tiles loaded, on
 //    one thread;
-//  - `rarovar contour --terrain` on 360 radials as a whole process (fork and
-//    exec of the built program), its wall time and its peak resident memory
-//    (maxrss, reported as the counter peak_rss_MB).
+//  - `rarovar contour --terrain` on 360 radials as a whole process (spawn
+//    of the built program), its wall time and its peak resident memory
+//    (maxrss, reported as the counter peak_rss_MB), first of all.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -42,18 +42,20 @@ struct Tiles {
     Tiles() {
         std::string t = (std::filesystem::temp_directory_path() / "terrain-bench-XXXXXX").string();
         dir = mkdtemp(t.data());
-        std::vector<unsigned char> bytes(size_t(POSTS) * POSTS * 2);
+        // Row by row, so that this process stays small (see the process
+        // benchmark's memory figure).
+        std::vector<unsigned char> row(size_t(POSTS) * 2);
         for (int lat0 : {37, 38})
             for (int lon0 : {-79, -78}) {
-                for (int r = 0; r < POSTS; ++r)
+                std::ofstream out((dir / rarovar::terrain::tile_name(lat0 + 0.5, lon0 + 0.5)).string(), std::ios::binary);
+                for (int r = 0; r < POSTS; ++r) {
                     for (int c = 0; c < POSTS; ++c) {
                         const auto u = uint16_t(ground(lat0 + 1.0 - r / 3600.0, lon0 + c / 3600.0));
-                        const size_t k = (size_t(r) * POSTS + size_t(c)) * 2;
-                        bytes[k] = uint8_t(u >> 8);
-                        bytes[k + 1] = uint8_t(u);
+                        row[size_t(c) * 2] = uint8_t(u >> 8);
+                        row[size_t(c) * 2 + 1] = uint8_t(u);
                     }
-                std::ofstream((dir / rarovar::terrain::tile_name(lat0 + 0.5, lon0 + 0.5)).string(), std::ios::binary)
-                    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                    out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+                }
             }
     }
     ~Tiles() { std::filesystem::remove_all(dir); }
@@ -66,6 +68,48 @@ const Tiles& tiles() {
 
 // The site where the four tiles meet, so that every run touches all four.
 constexpr double LAT = 38.0, LON = -78.0;
+
+void BM_ContourTerrainProcess(benchmark::State& state) {
+    const std::string dir = tiles().dir.string();
+    const std::vector<std::string> args = {RAROVAR_EXE, "contour", "--lat", "38", "--lon", "-78", "--channel", "250",
+                                           "--field", "60", "--erp", "6", "--radials", "360", "--terrain", dir,
+                                           "--agl", "100", "--format", "csv"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // A child's peak resident memory, as wait4 reports it, is never below
+    // the peak of the process that started it (Linux carries the figure
+    // across the exec), so it is the child's own only while it is above
+    // this process's. This benchmark runs first, before this process has
+    // loaded any tile.
+    double peak_mb = 0.0;
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("could not start rarovar");
+            break;
+        }
+        int status = 0;
+        struct rusage use {};
+        wait4(pid, &status, 0, &use);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("rarovar contour failed");
+            break;
+        }
+        peak_mb = std::max(peak_mb, use.ru_maxrss / 1024.0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    struct rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+    const double own_mb = self.ru_maxrss / 1024.0;
+    if (peak_mb <= own_mb * 1.05) state.SkipWithError("the child's peak memory is hidden by this process's own");
+    state.counters["peak_rss_MB"] = peak_mb;
+    state.counters["benchmark_rss_MB"] = own_mb;
+}
+BENCHMARK(BM_ContourTerrainProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_FirstTouchOfOneTile(benchmark::State& state) {
     const std::string dir = tiles().dir.string();
@@ -120,36 +164,5 @@ void BM_Elevations360x50TilesLoaded(benchmark::State& state) {
 }
 BENCHMARK(BM_Elevations360x50TilesLoaded)->Unit(benchmark::kMillisecond);
 
-void BM_ContourTerrainProcess(benchmark::State& state) {
-    const std::string dir = tiles().dir.string();
-    const std::vector<std::string> args = {RAROVAR_EXE, "contour", "--lat", "38", "--lon", "-78", "--channel", "250",
-                                           "--field", "60", "--erp", "6", "--radials", "360", "--terrain", dir,
-                                           "--agl", "100", "--format", "csv"};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    double peak_mb = 0.0;
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("could not start rarovar");
-            break;
-        }
-        int status = 0;
-        struct rusage use {};
-        wait4(pid, &status, 0, &use);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("rarovar contour failed");
-            break;
-        }
-        peak_mb = std::max(peak_mb, use.ru_maxrss / 1024.0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    state.counters["peak_rss_MB"] = peak_mb;
-}
-BENCHMARK(BM_ContourTerrainProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

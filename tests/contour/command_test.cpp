@@ -231,7 +231,8 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         {{"--erp", "6", "--haat", "100", "--step", "0"}, "--step: 0 is not 0.01 to 120 degrees"},
         {{"--erp", "6", "--haat", "100", "--format", "xml"}, "--format: xml not in {text,csv,json}"},
         {{"--erp", "6", "--haat", "100", "--frobnicate"}, "frobnicate"},
-        {{"--haat-file", "H", "--svg", "H"}, "is also the file of --haat-file"},
+        {{"--haat-file", "H", "--svg", "H"}, "--svg: "},
+        {{"--haat-file", "H", "--svg", "H"}, "h.csv is also an input file"},
         {{"--erp", "6", "--haat", "100", "--svg", "S", "--kml", "S"}, "s.svg is also the file of --kml"},
         {{"--erp", "6", "--haat", "100", "--svg", "/"}, "/: not a file name"},
     };

@@ -99,12 +99,17 @@ class SteadyGrowth {
     void next(float d, const std::string& where) {
         logd_.push_back(std::log10(d));
         const size_t k = logd_.size() - 1;
+        if (k >= 2) ++bends_checked_;
         if (k >= 1) { EXPECT_GE(logd_[k], logd_[k - 1]) << where; }
         if (k >= 2) { EXPECT_LT(std::fabs(logd_[k] - 2 * logd_[k - 1] + logd_[k - 2]), 0.05) << where; }
     }
 
+    // How many steps had both checks (two steps before them in the run).
+    int bends_checked() const { return bends_checked_; }
+
   private:
     std::vector<double> logd_;
+    int bends_checked_ = 0;
 };
 
 std::string where(int16_t CHANNEL, int16_t CURVE, float FIELD, float HAAT, float ERP) {
@@ -131,6 +136,8 @@ TEST(Reach, GrowsSteadilyWithPower) {
                         }
                         growth.next(d, where(CHANNEL, CURVE, FIELD, HAAT, erp_step(a)));
                     }
+                    // Every height and field is reached over some span of powers.
+                    EXPECT_GT(growth.bends_checked(), 0) << "never reached: " << where(CHANNEL, CURVE, FIELD, HAAT, 0);
                 }
             }
         }
@@ -156,6 +163,12 @@ TEST(Reach, GrowsSteadilyWithHeight) {
                             continue;
                         }
                         growth.next(d, where(CHANNEL, CURVE, FIELD, HAAT, erp_step(a)));
+                    }
+                    // Only a strong field from a small station is never found
+                    // 10 km out at any height; every other sweep is checked.
+                    if (growth.bends_checked() == 0) {
+                        EXPECT_TRUE(FIELD >= 70.0f && erp_step(a) < 1.0f)
+                            << "never reached: " << where(CHANNEL, CURVE, FIELD, 0, erp_step(a));
                     }
                 }
             }

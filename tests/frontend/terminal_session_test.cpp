@@ -2,6 +2,11 @@
 // first screen, after edits, on an alert, and on each way out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,6 +163,73 @@ TEST(ProgramOnPipedInput, EndOfInputGivesTheRuntimeReport) {
   // The lines read before the end were carried out; the report scrolled
   // the form up from the entry line.
   EXPECT_TRUE(tmux.wait_for_text("POWER<KW> =  10.000"));
+}
+
+// Stopped from outside and brought back with the shell's `fg`, the program
+// draws its whole form again at once, over the lines the shell wrote while
+// it was stopped, without waiting for a key.
+TEST(ProgramUnderAShell, RedrawsTheFormWhenBroughtBack) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux(80, 25);
+  // No history file is read or written.
+  ASSERT_TRUE(tmux.start("env PS1='$ ' HISTFILE= bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux.wait_for_text("$ "));
+  tmux.send_text(RAROVAR_PROGRAM);
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_row(23, MENU)) << tmux.escaped_capture();
+  ASSERT_TRUE(tmux.wait_for_quiet());
+  const std::vector<std::string> form = tmux.rows();
+  const std::string raw = tmux.stty_now();
+
+  // The program is the shell's only child.
+  const pid_t shell = tmux.command_pid();
+  ASSERT_GT(shell, 0);
+  const std::string path = "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+  pid_t program = -1;
+  std::ifstream(path) >> program;
+  ASSERT_GT(program, 0) << path;
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(tmux.wait_for_text("Stopped")) << tmux.escaped_capture();
+  tmux.send_text("fg");
+  tmux.send_keys({"Enter"});
+  EXPECT_TRUE(tmux.wait_until([&form](const std::vector<std::string>& rows) { return rows == form; }))
+      << tmux.escaped_capture();
+  EXPECT_EQ(tmux.stty_now(), raw) << "the raw modes are taken again";
+
+  tmux.send_text("q");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_text("$ "));
+  tmux.send_text("exit");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+}
+
+// A terminal that cannot move the cursor gets one line that says so and
+// status 2, with its modes untouched; output that is not a terminal still
+// gets the form's byte stream, whatever TERM says.
+TEST(ProgramOnADumbTerminal, SaysSoAndEnds) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux(80, 25);
+  ASSERT_TRUE(tmux.start(std::string("env TERM=dumb ") + RAROVAR_PROGRAM));
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 2);
+  EXPECT_EQ(tmux.rows().at(0), padded("rarovar: TERM=dumb cannot show the form; use the command line (rarovar --help)"));
+  EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
+}
+
+TEST(ProgramOnADumbTerminal, OutputToAFileIsStillTheForm) {
+  if (!TmuxSession::tmux_available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux(80, 25);
+  const std::string out = ::testing::TempDir() + "dumb_form_output";
+  ASSERT_TRUE(tmux.start(std::string("env TERM=dumb ") + RAROVAR_PROGRAM + " > " + out, std::string("q\n")));
+  ASSERT_TRUE(tmux.wait_for_exit());
+  EXPECT_EQ(tmux.exit_status(), 0);
+  std::ifstream file(out);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("ENTER <1>CURVE"), std::string::npos);
+  std::remove(out.c_str());
 }
 
 }  // namespace

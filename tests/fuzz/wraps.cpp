@@ -13,14 +13,14 @@ DelkorObserver after_delkor = nullptr;
 // file to __wrap_NAME, and __real_NAME reaches the original.
 extern "C" {
 
-void __real__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
+void __real__ZN7rarovar6DELKORERKfS1_RKsRfS4_S3_S3_Rs(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
                                              float& FIELD, float& DISTANCE, const int16_t& SWITCH,
                                              const int16_t& CURVE, int16_t& IERR);
-void __wrap__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
+void __wrap__ZN7rarovar6DELKORERKfS1_RKsRfS4_S3_S3_Rs(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
                                              float& FIELD, float& DISTANCE, const int16_t& SWITCH,
                                              const int16_t& CURVE, int16_t& IERR) {
   observed.in_delkor = true;
-  __real__Z6DELKORRKfS0_RKsRfS3_S2_S2_Rs(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
+  __real__ZN7rarovar6DELKORERKfS1_RKsRfS4_S3_S3_Rs(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, CURVE, IERR);
   observed.in_delkor = false;
   ++observed.delkor_calls;
   observed.last_IERR = IERR;

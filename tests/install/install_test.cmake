@@ -24,6 +24,31 @@ file(STRINGS ${PREFIX}/lib/cmake/rarovar/rarovarTargets.cmake targets REGEX "^ad
 if(NOT targets MATCHES "^add_library\\(rarovar::engine STATIC IMPORTED\\)$")
   message(FATAL_ERROR "exported targets: ${targets} (only rarovar::engine expected)")
 endif()
+# The library keeps its insides: every symbol it defines for others to see
+# is in the rarovar namespace (the exception-handling reference the compiler
+# adds is not a name of ours).
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} --defined-only --extern-only ${PREFIX}/lib/librarovar_engine.a
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "nm failed on the installed library: ${rc}")
+endif()
+string(REPLACE "\n" ";" symbols "${symbols}")
+set(outside "")
+foreach(line ${symbols})
+  if(NOT line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
+    continue()  # the archive's member names and blank lines
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  if(name MATCHES "^_Z(T[VIS]|GV)?Z?N[rVKO]*7rarovar" OR name STREQUAL "DW.ref.__gxx_personality_v0")
+    continue()
+  endif()
+  list(APPEND outside ${name})
+endforeach()
+if(outside)
+  list(JOIN outside "\n  " text)
+  message(FATAL_ERROR "symbols outside the rarovar namespace in librarovar_engine.a:\n  ${text}")
+endif()
 execute_process(COMMAND ${PREFIX}/bin/rarovar field --erp 6 --haat 100 --channel 265 --distance 28
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "60.20\n")

@@ -173,7 +173,9 @@ TEST_F(TerrainCommands, ContourOnFlatTerrainIsTheContourWithThatHaat) {
     EXPECT_EQ(ga["features"][0]["geometry"], gb["features"][0]["geometry"]);
     EXPECT_EQ(gb["features"][0]["properties"]["station_haat_m"], 113.0);
     EXPECT_EQ(gb["features"][0]["properties"]["rcamsl_m"], 300.0);
-    EXPECT_EQ(gb["features"][0]["properties"]["terrain"], flat_);
+    // The map carries the HAAT's origin, not the terrain's path.
+    EXPECT_EQ(gb["features"][0]["properties"]["haat"], "from terrain, per radial, 113 m");
+    EXPECT_EQ(read(path("site.geojson")).find(flat_), std::string::npos);
 }
 
 TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {

@@ -97,6 +97,38 @@ TEST_F(Haat, TiltedPlanesAgainstTheirClosedForm) {
     }
 }
 
+TEST_F(Haat, SiteWhereFourTilesMeet) {
+    // The site on the corner of four tiles, one plane over all of them:
+    // the north and south radials run down the edge between two tiles, the
+    // east and west ones along the edge of the others. A radial due east
+    // or west bends south of its parallel (north latitudes) by about
+    // d^2 tan(lat) / (2 M N), which the plane's northward rise sees.
+    const std::string d = subdir("four");
+    auto plane = [](double lat, double lon) { return 100.0 + 1200.0 * (lat - 37.0) + 2400.0 * (lon + 79.0); };
+    for (int la : {37, 38})
+        for (int lo : {-79, -78}) write_hgt(d, la, lo, plane);
+    const auto t = Terrain::open(d);
+    const double lat = 38.0, lon = -78.0, rcamsl = 4000.0;
+    const HaatRule fm = HaatRule::for_service(Service::FM);
+    const double M = meridian_radius_km(lat), N = normal_radius_km(lat);
+    double north = 0, south = 0, east = 0, west = 0;
+    for (double km : distances(fm)) {
+        north += plane(lat + km / meridian_radius_km(lat + 0.04) * DEG, lon);
+        south += plane(lat - km / meridian_radius_km(lat - 0.04) * DEG, lon);
+        const double bend = km * km * std::tan(lat / DEG) / (2 * M * N) * DEG;
+        const double dlon = km / (N * std::cos(lat / DEG)) * DEG;
+        east += plane(lat - bend, lon + dlon);
+        west += plane(lat - bend, lon - dlon);
+    }
+    const StationHaat s = station_haat(*t, lat, lon, rcamsl, fm, Missing::Error, 4);
+    EXPECT_EQ(s.ground_elevation_m, plane(lat, lon));
+    const double expect[] = {north / 50, east / 50, south / 50, west / 50};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(s.radials[size_t(i)].average_terrain_m, expect[i], 0.1) << s.radials[size_t(i)].azimuth_deg;
+        EXPECT_EQ(s.radials[size_t(i)].points_used, 50);
+    }
+}
+
 TEST_F(Haat, MissingTileStopsOrIsLeftOut) {
     // The site 0.05 degree south of a tile that is not there: the north
     // radial's points beyond 39 N have no terrain.

@@ -1,0 +1,126 @@
+// Time to write the map files: the contour command with every map file
+// (the whole process, as a user runs it), and each writer alone on a
+// study-sized document of 1,000 stations with their contours and overlaps
+// (a synthetic one, laid out on a grid over the central states).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "maps/map_document.h"
+#include "maps/map_files.h"
+
+namespace {
+
+using namespace rarovar::maps;
+
+// 1,000 stations 25 km apart in a 40 by 25 grid; each contour a 72-sided
+// ring of about 20 km, and an overlap lens between each station and its
+// east neighbour.
+MapDocument study_document() {
+    MapDocument doc;
+    doc.title = "Study of 1000 stations";
+    doc.centre = {-98.0, 39.0};
+    constexpr double PI = 3.14159265358979323846;
+    for (int i = 0; i < 1000; ++i) {
+        const double lon = -103.0 + 0.29 * (i % 40), lat = 36.0 + 0.225 * (i / 40);
+        const std::string id = "S" + std::to_string(i);
+        doc.stations.push_back({id, {lon, lat}, {{"channel", std::int64_t(200 + i % 100)}, {"erp_kw", 6.0}}});
+        Area a;
+        a.id = id;
+        a.label = id + " 60 dBu F(50,50) contour";
+        Ring r;
+        for (int k = 0; k <= 72; ++k) {
+            const double t = 2 * PI * (k % 72) / 72;
+            r.push_back({lon + 0.235 * std::cos(t), lat + 0.18 * std::sin(t)});
+        }
+        a.polygons.push_back({{r}});
+        doc.contours.push_back(a);
+        if (i % 40 != 39) {
+            Area o;
+            o.id = id + "/S" + std::to_string(i + 1);
+            Ring lens;
+            for (int k = 0; k <= 24; ++k) {
+                const double t = 2 * PI * (k % 24) / 24;
+                lens.push_back({lon + 0.145 + 0.09 * std::cos(t), lat + 0.12 * std::sin(t)});
+            }
+            o.polygons.push_back({{lens}});
+            doc.overlaps.push_back(o);
+        }
+    }
+    return doc;
+}
+
+void BM_StudyMap1000(benchmark::State& state) {
+    const MapDocument doc = study_document();
+    const int which = int(state.range(0));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string s;
+        switch (which) {
+        case 0: s = geojson_text(doc); break;
+        case 1: s = kml_text(doc); break;
+        case 2: s = svg_text(doc); break;
+        case 3: s = html_text(doc, ""); break;
+        case 4: s = kmz_bytes(doc); break;
+        }
+        bytes = s.size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_StudyMap1000GeoPackage(benchmark::State& state) {
+    const MapDocument doc = study_document();
+    std::string t = (std::filesystem::temp_directory_path() / "maps-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(t.data());
+    for (auto _ : state) {
+        std::filesystem::remove(dir / "s.gpkg");
+        std::string error;
+        if (!write_ogr(doc, "GPKG", (dir / "s.gpkg").string(), error)) state.SkipWithError(error.c_str());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The program as a user runs it: a 360-radial contour with its HAAT file
+// and every map file, a fresh process each time.
+void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) {
+    std::string t = (std::filesystem::temp_directory_path() / "maps-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(t.data());
+    std::ofstream(dir / "haat.csv") << "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n"
+                                       "270,140\n315,160\n";
+    const auto f = [&](const char* name) { return (dir / name).string(); };
+    const std::vector<std::string> args = {RAROVAR_PROGRAM, "contour", "--lat", "40-44-54.4N", "--lon", "73-59-08.4W",
+                                           "--channel", "250", "--field", "60", "--erp", "6", "--haat-file",
+                                           f("haat.csv"), "--name", "WXYZ", "--geojson", f("c.geojson"), "--kml",
+                                           f("c.kml"), "--kmz", f("c.kmz"), "--svg", f("c.svg"), "--html",
+                                           f("c.html"), "--gpkg", f("c.gpkg")};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            freopen("/dev/null", "w", stdout);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("rarovar contour failed");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+#define REPEATED(b) BENCHMARK(b)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)
+REPEATED(BM_ContourEveryMapFileWholeProcess)->Iterations(10);
+REPEATED(BM_StudyMap1000)->ArgName("geojson_kml_svg_html_kmz")->DenseRange(0, 4);
+REPEATED(BM_StudyMap1000GeoPackage)->Iterations(3);
+
+}  // namespace

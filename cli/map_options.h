@@ -1,0 +1,19 @@
+#pragma once
+// The map file options every command that draws a map shares:
+//   --geojson F  --kml F  --svg F  --html F  --kmz F  --gpkg F
+//   --ogr FORMAT F  --tiles URL-TEMPLATE  --name NAME
+// A file option given an empty name is refused; "-" is standard output.
+// The files are checked and written by maps/outputs.h.
+#include "maps/outputs.h"
+
+namespace CLI {
+class App;
+}
+
+namespace rarovar::cli {
+
+// Adds the options to `app`, bound to `outputs` (which must outlive the
+// parse).
+void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& outputs);
+
+}  // namespace rarovar::cli

@@ -1,0 +1,88 @@
+#include "maps/frame.h"
+
+#include <GeographicLib/AzimuthalEquidistant.hpp>
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
+#include <cmath>
+
+namespace rarovar::maps {
+
+namespace {
+
+// Every position of the document's geometry.
+template <class F>
+void each_position(const MapDocument& doc, F f) {
+    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *areas)
+            for (const Polygon& p : a.polygons)
+                for (const Ring& r : p.rings)
+                    for (const LonLat& q : r) f(q);
+    for (const StationMark& s : doc.stations) f(s.position);
+}
+
+constexpr double MARGIN = 0.12;       // of the geometry's size, on each side
+constexpr double LEAST_HALF_M = 5000;  // a frame is at least 10 km across
+
+}  // namespace
+
+Frame::Frame(const MapDocument& doc, double width, double height)
+    : centre_(doc.centre),
+      width_(width),
+      height_(height),
+      projection_(std::make_unique<GeographicLib::AzimuthalEquidistant>(GeographicLib::Geodesic::WGS84())) {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    each_position(doc, [&](const LonLat& p) {
+        double x, y;
+        projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+    });
+    // Symmetric about the centre, so the centre is the middle of the map
+    // and north is straight up there.
+    double half_x = std::max(-xmin, xmax), half_y = std::max(-ymin, ymax);
+    half_x = std::max(half_x * (1 + MARGIN), LEAST_HALF_M);
+    half_y = std::max(half_y * (1 + MARGIN), LEAST_HALF_M);
+    metres_per_pixel_ = std::max(2 * half_x / width_, 2 * half_y / height_);
+
+    // The frame's box of longitude and latitude from points round its
+    // border and across it.
+    Extent e{180, 90, -180, -90};
+    constexpr int N = 24;
+    for (int i = 0; i <= N; ++i) {
+        for (int j = 0; j <= N; ++j) {
+            if (i != 0 && i != N && j != 0 && j != N && i != N / 2 && j != N / 2) continue;
+            const LonLat p = position(width_ * i / N, height_ * j / N);
+            e.west = std::min(e.west, p.lon), e.east = std::max(e.east, p.lon);
+            e.south = std::min(e.south, p.lat), e.north = std::max(e.north, p.lat);
+        }
+    }
+    // Across the antimeridian or round a pole: every longitude.
+    if (e.east - e.west > 180.0) e.west = -180.0, e.east = 180.0;
+    const double pad_lon = (e.east - e.west) * 0.02, pad_lat = (e.north - e.south) * 0.02;
+    extent_ = {std::max(-180.0, e.west - pad_lon), std::max(-90.0, e.south - pad_lat),
+               std::min(180.0, e.east + pad_lon), std::min(90.0, e.north + pad_lat)};
+}
+
+Frame::~Frame() = default;
+
+Frame::Pixel Frame::pixel(const LonLat& p) const {
+    double x, y;
+    projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
+    return {width_ / 2 + x / metres_per_pixel_, height_ / 2 - y / metres_per_pixel_};
+}
+
+LonLat Frame::position(double x, double y) const {
+    double lat, lon;
+    projection_->Reverse(centre_.lat, centre_.lon, (x - width_ / 2) * metres_per_pixel_,
+                         (height_ / 2 - y) * metres_per_pixel_, lat, lon);
+    return {lon, lat};
+}
+
+Extent document_extent(const MapDocument& doc) {
+    // The square frame the picture would show.
+    const Frame f(doc, 800, 800);
+    return f.extent();
+}
+
+}  // namespace rarovar::maps

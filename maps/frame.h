@@ -1,0 +1,47 @@
+#pragma once
+// The part of the earth a map shows: an azimuthal equidistant projection
+// about the document's centre (WGS84; distances and azimuths from the
+// centre are true, north is up at the centre), framed round every contour,
+// overlap and station with a margin.
+#include <memory>
+
+#include "maps/boundaries.h"
+#include "maps/map_document.h"
+
+namespace GeographicLib {
+class AzimuthalEquidistant;
+}
+
+namespace rarovar::maps {
+
+class Frame {
+public:
+    // A frame of `width` by `height` pixels round the document's geometry.
+    Frame(const MapDocument& doc, double width, double height);
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    struct Pixel {
+        double x, y;
+    };
+    // Where a position is drawn, in pixels from the top left.
+    Pixel pixel(const LonLat& p) const;
+    // The position drawn at a pixel.
+    LonLat position(double x, double y) const;
+    double metres_per_pixel() const { return metres_per_pixel_; }
+    // The box of longitude and latitude the frame shows (a little more).
+    const Extent& extent() const { return extent_; }
+
+private:
+    LonLat centre_;
+    double width_, height_, metres_per_pixel_;
+    Extent extent_;
+    std::unique_ptr<GeographicLib::AzimuthalEquidistant> projection_;
+};
+
+// The box of longitude and latitude round the document's geometry with a
+// margin, as the web page frames it and clips its boundaries.
+Extent document_extent(const MapDocument& doc);
+
+}  // namespace rarovar::maps

@@ -1,0 +1,218 @@
+// The web page: Leaflet and the map's data in one file that works offline.
+// The data go in as one JSON object; the page's script builds the layers
+// from it and puts every user's word on the page as text (textContent),
+// never as markup.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "maps/assets.h"
+#include "maps/boundaries.h"
+#include "maps/frame.h"
+#include "maps/map_files.h"
+#include "maps/text.h"
+
+namespace rarovar::maps {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Positions as Leaflet takes them, [lat, lng], written here rather than by
+// the JSON library so that they keep their 6 decimals exactly; the arrays
+// go into the JSON as placeholders and are put in place after.
+std::string ring_text(const std::vector<LonLat>& ring) {
+    std::string s = "[";
+    for (size_t i = 0; i < ring.size(); ++i)
+        s += (i ? ",[" : "[") + coordinate_text(ring[i].lat) + "," + coordinate_text(ring[i].lon) + "]";
+    return s + "]";
+}
+
+struct Raw {
+    std::vector<std::string> texts;
+    // A placeholder for `text`: an object {"@raw":N}, replaced when the JSON
+    // is dumped. No key of the data is the user's, and a quote inside a
+    // string is always escaped, so no text can spell one.
+    ordered_json operator()(std::string text) {
+        texts.push_back(std::move(text));
+        return {{"@raw", texts.size() - 1}};
+    }
+    std::string dump(const ordered_json& j) const {
+        static const std::string KEY = "{\"@raw\":";
+        const std::string d = j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        std::string out;
+        out.reserve(d.size() * 2);
+        size_t from = 0;
+        for (size_t at = d.find(KEY); at != std::string::npos; at = d.find(KEY, from)) {
+            out.append(d, from, at - from);
+            const size_t close = d.find('}', at);
+            out += texts.at(std::stoul(d.substr(at + KEY.size(), close - at - KEY.size())));
+            from = close + 1;
+        }
+        out.append(d, from, std::string::npos);
+        return out;
+    }
+};
+
+ordered_json properties_json(const Properties& properties) {
+    ordered_json rows = ordered_json::array();
+    for (const auto& [key, value] : properties) rows.push_back({property_label(key), value_text(value)});
+    return rows;
+}
+
+ordered_json areas_json(const std::vector<Area>& areas, Raw& raw) {
+    ordered_json out = ordered_json::array();
+    for (const Area& a : areas) {
+        if (a.polygons.empty()) continue;
+        ordered_json rings = ordered_json::array();
+        for (const Polygon& p : a.polygons) {
+            ordered_json polygon = ordered_json::array();
+            for (const Ring& r : p.rings) polygon.push_back(raw(ring_text(r)));
+            rings.push_back(polygon);
+        }
+        out.push_back({{"id", a.id}, {"label", a.label}, {"rings", rings}, {"rows", properties_json(a.properties)}});
+    }
+    return out;
+}
+
+// The page's own script, run once Leaflet is loaded.
+const char* const PAGE_SCRIPT = R"JS(
+(function () {
+  var d = JSON.parse(document.getElementById('map-data').textContent);
+  var map = L.map('map', {preferCanvas: false, zoomSnap: 0.25});
+  function table(title, rows) {
+    var box = document.createElement('div');
+    var h = document.createElement('b');
+    h.textContent = title;
+    box.appendChild(h);
+    var t = document.createElement('table');
+    rows.forEach(function (r) {
+      var tr = document.createElement('tr');
+      var th = document.createElement('th');
+      th.textContent = r[0];
+      th.style.textAlign = 'left';
+      var td = document.createElement('td');
+      td.textContent = r[1];
+      tr.appendChild(th);
+      tr.appendChild(td);
+      t.appendChild(tr);
+    });
+    box.appendChild(t);
+    return box;
+  }
+  function areas(list, cls, colour) {
+    var g = L.featureGroup();
+    list.forEach(function (a) {
+      L.polygon(a.rings, {className: cls, color: colour, weight: 2, fillOpacity: 0.25})
+        .bindPopup(table(a.label || a.id, a.rows)).addTo(g);
+    });
+    return g;
+  }
+  function lines(list, cls, colour, weight) {
+    var g = L.featureGroup();
+    list.forEach(function (l) {
+      L.polyline(l, {className: cls, color: colour, weight: weight, interactive: false}).addTo(g);
+    });
+    return g;
+  }
+  var counties = lines(d.counties, 'county', '#a0a0a0', 0.7).addTo(map);
+  var states = lines(d.states, 'state', '#505050', 1.5).addTo(map);
+  var contours = areas(d.contours, 'contour', '#1040b0').addTo(map);
+  var overlaps = areas(d.overlaps, 'overlap', '#c01010').addTo(map);
+  var stations = L.featureGroup().addTo(map);
+  d.stations.forEach(function (s) {
+    var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
+                                  fillColor: '#d02020', fillOpacity: 1});
+    m.bindPopup(table(s.name || 'Station', s.rows));
+    if (s.name) {
+      // Leaflet takes a string as HTML: the name goes in as text.
+      var label = document.createElement('span');
+      label.textContent = s.name;
+      m.bindTooltip(label, {permanent: d.stations.length <= 30, direction: 'right'});
+    }
+    m.addTo(stations);
+  });
+  var base = {};
+  if (d.tiles) {
+    base['Tiles'] = L.tileLayer(d.tiles, {maxZoom: 19, attribution: 'map tiles: ' + d.tiles}).addTo(map);
+  }
+  var overlays = {'Contours': contours, 'Stations': stations, 'State lines': states, 'County lines': counties};
+  if (d.overlaps.length) overlays['Overlaps'] = overlaps;
+  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
+  L.control.scale({metric: true, imperial: true}).addTo(map);
+  map.fitBounds([[d.extent[1], d.extent[0]], [d.extent[3], d.extent[2]]]);
+  map.attributionControl.setPrefix('Leaflet');
+  map.attributionControl.addAttribution('State and county lines: U.S. Census Bureau');
+  var caption = document.getElementById('caption');
+  caption.querySelector('b').textContent = d.title;
+  caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
+})();
+)JS";
+
+}  // namespace
+
+std::string html_text(const MapDocument& doc, const std::string& tiles) {
+    const Extent e = document_extent(doc);
+    Raw raw;
+    ordered_json data;
+    data["title"] = doc.title;
+    data["legend"] = doc.legend;
+    data["extent"] = {e.west, e.south, e.east, e.north};
+    data["tiles"] = tiles;
+    data["contours"] = areas_json(doc.contours, raw);
+    data["overlaps"] = areas_json(doc.overlaps, raw);
+    ordered_json stations = ordered_json::array();
+    for (const StationMark& s : doc.stations)
+        stations.push_back({{"name", s.id},
+                            {"at", raw("[" + coordinate_text(s.position.lat) + "," + coordinate_text(s.position.lon) + "]")},
+                            {"rows", properties_json(s.properties)}});
+    data["stations"] = stations;
+    ordered_json states = ordered_json::array(), counties = ordered_json::array();
+    // The lines reach half the frame again on every side, so that the page
+    // still shows them when it is wider than the frame or panned a little.
+    const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
+    const Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
+    for (const BoundaryLine& b : clipped(us_boundaries(), reach))
+        (b.state ? states : counties).push_back(raw(ring_text(b.points)));
+    data["states"] = states;
+    data["counties"] = counties;
+    // ASCII only, and no <, > or & (as \u003c ...): nothing in the data can
+    // end the script element or open a comment in it, whatever the names.
+    std::string json;
+    {
+        const std::string dumped = raw.dump(data);
+        json.reserve(dumped.size());
+        for (char ch : dumped) {
+            if (ch == '<') json += "\\u003c";
+            else if (ch == '>') json += "\\u003e";
+            else if (ch == '&') json += "\\u0026";
+            else json += ch;
+        }
+    }
+    std::string s;
+    s.reserve(json.size() + leaflet_js().size() + leaflet_css().size() + 4096);
+    s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    s += "<title>" + xml_escaped(doc.title) + "</title>\n";
+    // The page carries Leaflet, so it carries Leaflet's licence.
+    s += "<!-- The script and style sheet below are Leaflet 1.9.4 (https://leafletjs.com), under this licence:\n\n";
+    s += leaflet_license();
+    s += "-->\n";
+    s += "<style>\n";
+    s += leaflet_css();
+    s += "\n</style>\n<style>\n"
+         "html,body{height:100%;margin:0;font-family:sans-serif}\n"
+         "#map{position:absolute;top:0;bottom:56px;left:0;right:0;background:#f7f5ee}\n"
+         "#caption{position:absolute;bottom:0;left:0;right:0;height:56px;padding:6px 12px;box-sizing:border-box;"
+         "font-size:13px;border-top:1px solid #ccc;background:#fff}\n"
+         "#caption b{font-size:15px}\n"
+         "</style>\n";
+    s += "<script>\n";
+    s += leaflet_js();
+    s += "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
+    s += "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
+    s += "<script type=\"application/json\" id=\"map-data\">" + json + "</script>\n";
+    s += "<script>" + std::string(PAGE_SCRIPT) + "</script>\n</body>\n</html>\n";
+    return s;
+}
+
+}  // namespace rarovar::maps

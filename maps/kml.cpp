@@ -1,0 +1,91 @@
+#include <string>
+
+#include "maps/map_files.h"
+#include "maps/text.h"
+
+namespace rarovar::maps {
+
+namespace {
+
+std::string point_text(const LonLat& p) { return coordinate_text(p.lon) + "," + coordinate_text(p.lat) + ",0"; }
+
+std::string ring_text(const Ring& ring, const std::string& indent) {
+    std::string s = indent + "<LinearRing><coordinates>\n";
+    for (const LonLat& p : ring) s += indent + " " + point_text(p) + "\n";
+    s += indent + "</coordinates></LinearRing>\n";
+    return s;
+}
+
+std::string polygon_text(const Polygon& polygon, const std::string& indent) {
+    std::string s = indent + "<Polygon>\n" + indent + " <tessellate>1</tessellate>\n";
+    for (size_t i = 0; i < polygon.rings.size(); ++i) {
+        const char* boundary = i == 0 ? "outerBoundaryIs" : "innerBoundaryIs";
+        s += indent + " <" + boundary + ">\n" + ring_text(polygon.rings[i], indent + "  ") + indent + " </" +
+             boundary + ">\n";
+    }
+    return s + indent + "</Polygon>\n";
+}
+
+// The properties as an HTML table, which Google Earth shows in the
+// balloon; the cells are escaped as HTML, then the whole as XML text.
+std::string description(const Properties& properties) {
+    if (properties.empty()) return "";
+    std::string table = "<table>";
+    for (const auto& [key, value] : properties)
+        table += "<tr><th align=\"left\">" + xml_escaped(property_label(key)) + "</th><td>" +
+                 xml_escaped(value_text(value)) + "</td></tr>";
+    table += "</table>";
+    return "  <description>" + xml_escaped(table) + "</description>\n";
+}
+
+std::string area_placemark(const Area& a, const char* style) {
+    std::string s = " <Placemark>\n  <name>" + xml_escaped(a.label.empty() ? a.id : a.label) + "</name>\n";
+    s += description(a.properties);
+    s += std::string("  <styleUrl>#") + style + "</styleUrl>\n";
+    if (a.polygons.size() == 1) {
+        s += polygon_text(a.polygons[0], "  ");
+    } else {
+        s += "  <MultiGeometry>\n";
+        for (const Polygon& p : a.polygons) s += polygon_text(p, "   ");
+        s += "  </MultiGeometry>\n";
+    }
+    return s + " </Placemark>\n";
+}
+
+}  // namespace
+
+std::string kml_text(const MapDocument& doc) {
+    std::string s;
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
+    s += " <name>" + xml_escaped(doc.title) + "</name>\n";
+    // KML colours are aabbggrr: an opaque outline and a light, mostly
+    // transparent fill; overlaps in red over the blue contours.
+    s += " <Style id=\"contour\">\n"
+         "  <LineStyle><color>ffb04010</color><width>2</width></LineStyle>\n"
+         "  <PolyStyle><color>40f0b060</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
+         " </Style>\n";
+    s += " <Style id=\"overlap\">\n"
+         "  <LineStyle><color>ff2020d0</color><width>2</width></LineStyle>\n"
+         "  <PolyStyle><color>602020d0</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
+         " </Style>\n";
+    s += " <Style id=\"station\">\n"
+         "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
+         "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
+         " </Style>\n";
+    for (const StationMark& st : doc.stations) {
+        s += " <Placemark>\n  <name>" + xml_escaped(st.id.empty() ? "Station" : st.id) + "</name>\n";
+        s += description(st.properties);
+        s += "  <styleUrl>#station</styleUrl>\n";
+        s += "  <Point><coordinates>" + point_text(st.position) + "</coordinates></Point>\n";
+        s += " </Placemark>\n";
+    }
+    for (const Area& a : doc.contours)
+        if (!a.polygons.empty()) s += area_placemark(a, "contour");
+    for (const Area& a : doc.overlaps)
+        if (!a.polygons.empty()) s += area_placemark(a, "overlap");
+    s += "</Document>\n</kml>\n";
+    return s;
+}
+
+}  // namespace rarovar::maps

@@ -1,0 +1,153 @@
+#include "maps/outputs.h"
+
+#include <algorithm>
+#include <iostream>
+#include <regex>
+#include <stdexcept>
+
+#include "maps/atomic_file.h"
+#include "maps/map_files.h"
+
+namespace rarovar::maps {
+
+namespace {
+
+enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Gpkg, Ogr };
+
+struct Wanted {
+    const char* option;
+    Kind kind;
+    Target target;
+    FileIdentity id;
+};
+
+}  // namespace
+
+bool any_map_output(const MapOutputs& o) {
+    return !o.geojson.empty() || !o.kml.empty() || !o.svg.empty() || !o.html.empty() || !o.kmz.empty() ||
+           !o.gpkg.empty() || !o.ogr_file.empty();
+}
+
+bool writes_standard_output(const MapOutputs& o) {
+    for (const std::string* p : {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.gpkg, &o.ogr_file})
+        if (*p == "-" || *p == "/dev/stdout") return true;
+    return false;
+}
+
+bool valid_tile_template(const std::string& url) {
+    static const std::regex form(R"(https?://[A-Za-z0-9{}.\-]+(:[0-9]+)?/[A-Za-z0-9{}._~!$&()*+,;=:@/%?\-]*)");
+    if (url.size() > 2000 || !std::regex_match(url, form)) return false;
+    for (const char* needed : {"{z}", "{x}", "{y}"})
+        if (url.find(needed) == std::string::npos) return false;
+    // Every brace pair is one of Leaflet's placeholders.
+    for (size_t open = url.find('{'); open != std::string::npos; open = url.find('{', open + 1)) {
+        const size_t close = url.find('}', open);
+        if (close == std::string::npos) return false;
+        const std::string key = url.substr(open + 1, close - open - 1);
+        if (key != "z" && key != "x" && key != "y" && key != "s" && key != "r") return false;
+    }
+    return std::count(url.begin(), url.end(), '{') == std::count(url.begin(), url.end(), '}');
+}
+
+int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::vector<std::string>& input_paths,
+                      std::ostream& err) {
+    return write_map_outputs(doc, o, input_paths, err, std::cout);
+}
+
+int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::vector<std::string>& input_paths,
+                      std::ostream& err, std::ostream& out) {
+    const auto refuse = [&](const std::string& option, const std::string& why) {
+        err << o.prefix << (option.empty() ? "" : option + ": ") << why << "\n";
+        return 2;
+    };
+
+    if (!o.tiles.empty()) {
+        if (o.html.empty()) return refuse("--tiles", "a tile layer is drawn only on the web page: give --html too");
+        if (!valid_tile_template(o.tiles))
+            return refuse("--tiles", "'" + o.tiles +
+                                         "' is not a tile URL template (http:// or https://, with {z}, {x} and {y}, "
+                                         "such as https://tile.example.org/{z}/{x}/{y}.png)");
+    }
+    if (!o.ogr_file.empty() && !ogr_format_writable(o.ogr_format))
+        return refuse("--ogr", "'" + o.ogr_format +
+                                   "' is not a GDAL vector format that can be written (such as GPKG, "
+                                   "\"ESRI Shapefile\" or FlatGeobuf)");
+
+    const std::pair<const char*, std::pair<Kind, const std::string*>> asked[] = {
+        {"--geojson", {Kind::GeoJson, &o.geojson}}, {"--kml", {Kind::Kml, &o.kml}},
+        {"--svg", {Kind::Svg, &o.svg}},             {"--html", {Kind::Html, &o.html}},
+        {"--kmz", {Kind::Kmz, &o.kmz}},             {"--gpkg", {Kind::Gpkg, &o.gpkg}},
+        {"--ogr", {Kind::Ogr, &o.ogr_file}}};
+    std::vector<Wanted> wanted;
+    const char* on_stdout = nullptr;  // the option that writes there
+    for (const auto& [option, what] : asked) {
+        if (what.second->empty()) continue;
+        Wanted w{option, what.first, {}, {}};
+        std::string error;
+        if (!resolve_target(*what.second, w.target, error)) return refuse(option, error);
+        if (w.target.standard_output) {
+            if (w.kind == Kind::Gpkg || w.kind == Kind::Ogr)
+                return refuse(option, "GDAL writes its files by name: standard output cannot be one");
+            if (on_stdout)
+                return refuse(option, std::string("standard output is already the file of ") + on_stdout);
+        } else {
+            w.id = identity_of(w.target.path);
+        }
+        wanted.push_back(w);
+        if (w.target.standard_output) on_stdout = option;
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].target.standard_output) continue;
+        for (size_t j = 0; j < i; ++j)
+            if (!wanted[j].target.standard_output && same_file(wanted[i].id, wanted[j].id))
+                return refuse(wanted[i].option,
+                              wanted[i].target.given + " is also the file of " + wanted[j].option);
+        for (const std::string& input : input_paths)
+            if (!input.empty() && same_file(wanted[i].id, identity_of(input)))
+                return refuse(wanted[i].option, wanted[i].target.given + " is also an input file (" + input + ")");
+    }
+
+    const auto text_of = [&](Kind kind) {
+        switch (kind) {
+        case Kind::GeoJson: return geojson_text(doc);
+        case Kind::Kml: return kml_text(doc);
+        case Kind::Svg: return svg_text(doc);
+        case Kind::Html: return html_text(doc, o.tiles);
+        case Kind::Kmz: return kmz_bytes(doc);
+        default: return std::string();
+        }
+    };
+    FileSet files;
+    std::string error, for_stdout;
+    try {
+    for (const Wanted& w : wanted) {
+        if (w.target.standard_output) {
+            for_stdout = text_of(w.kind);
+            continue;
+        }
+        bool ok;
+        if (w.kind == Kind::Gpkg || w.kind == Kind::Ogr) {
+            const std::string format = w.kind == Kind::Gpkg ? std::string("GPKG") : o.ogr_format;
+            ok = files.stage_by_name(
+                w.target.path,
+                [&](const std::string& file, std::string& why) { return write_ogr(doc, format, file, why); }, error);
+        } else {
+            ok = files.stage(w.target.path, text_of(w.kind), error);
+        }
+        if (!ok) return refuse(w.option, error);
+    }
+    } catch (const std::exception& e) {
+        // A writer's library failed (libzip out of memory): nothing is
+        // renamed into place.
+        return refuse("", e.what());
+    }
+    if (!files.commit(error)) return refuse("", error);
+    if (on_stdout) {
+        out.write(for_stdout.data(), std::streamsize(for_stdout.size()));
+        out.flush();
+        if (!out) return refuse(on_stdout, "cannot write standard output");
+    }
+    return 0;
+}
+
+}  // namespace rarovar::maps

@@ -1,0 +1,52 @@
+#pragma once
+// The map files a command was asked for, checked together and written
+// together: `rarovar contour` and `rarovar study` hand their document here.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "maps/map_document.h"
+
+namespace rarovar::maps {
+
+// The files asked for, by option; "" for an option not given.
+struct MapOutputs {
+    std::string geojson, kml, svg, html, kmz, gpkg, ogr_format, ogr_file, tiles;
+    // --name: the words the user gave for the map (a station's call sign, a
+    // study's title). The command that builds the document puts them in it
+    // (the station's id, the title); the writers take them from there.
+    std::string name;
+    // The start of every message written to `err`: "rarovar contour: ".
+    std::string prefix = "rarovar: ";
+};
+
+// True when some file was asked for (--tiles and --name alone are not).
+bool any_map_output(const MapOutputs& outputs);
+// True when one of them is standard output ("-" or "/dev/stdout"); the
+// command then writes nothing else there.
+bool writes_standard_output(const MapOutputs& outputs);
+
+// A Leaflet tile URL template: http:// or https://, then a host and path
+// with {z}, {x} and {y} in it, no other placeholder than {s} and {r}, and
+// no blank, quote or markup character.
+bool valid_tile_template(const std::string& url);
+
+// Checks every target first and then writes each file whole. Returns 2,
+// with one line on `err` naming the option and the file, and nothing
+// written, when: a target exists and is not a regular file (a directory,
+// a device, a FIFO); more than one output is standard output, or the
+// GeoPackage or OGR output is; two outputs, or an output and one of
+// `input_paths`, are the same file (compared by their normal absolute
+// paths and, for files that exist, by device and inode); --tiles is not a
+// URL template or is given without --html; --ogr names no GDAL vector
+// format that can be created; or a file cannot be written (then none is:
+// every file goes to a temporary beside its target first, all are renamed
+// into place at the end). A symlink target is followed and the file it
+// names replaced. Returns 0 when every file is written; standard output,
+// when asked for, is written last, to `out`.
+int write_map_outputs(const MapDocument& doc, const MapOutputs& outputs, const std::vector<std::string>& input_paths,
+                      std::ostream& err);
+int write_map_outputs(const MapDocument& doc, const MapOutputs& outputs, const std::vector<std::string>& input_paths,
+                      std::ostream& err, std::ostream& out);
+
+}  // namespace rarovar::maps

@@ -1,0 +1,237 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "maps/boundaries.h"
+#include "maps/frame.h"
+#include "maps/map_files.h"
+#include "maps/text.h"
+
+namespace rarovar::maps {
+
+namespace {
+
+constexpr double WIDTH = 800.0;
+constexpr double PLOT = 640.0;  // the map's height; the legend is below it
+constexpr double KM_PER_MI = 1.609344;
+
+std::string n1(double v) { return number_text(v, 1); }
+
+// 1, 2 or 5 times a power of ten, the nearest at or below v.
+double nice_step(double v) {
+    const double p = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {5.0, 2.0, 1.0})
+        if (m * p <= v) return m * p;
+    return p;
+}
+
+std::string text(double x, double y, const std::string& body, const std::string& attributes) {
+    return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + attributes + ">" + xml_escaped(body) + "</text>\n";
+}
+
+std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool closed) {
+    std::string d;
+    for (const LonLat& p : points) {
+        const Frame::Pixel q = f.pixel(p);
+        d += (d.empty() ? "M" : "L") + n1(q.x) + " " + n1(q.y);
+    }
+    return closed ? d + "Z" : d;
+}
+
+std::string area_path(const Frame& f, const Area& a, const char* cls) {
+    std::string d;
+    for (const Polygon& p : a.polygons)
+        for (const Ring& r : p.rings) d += path_of(f, r, true);
+    return "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"><title>" +
+           xml_escaped(a.label.empty() ? a.id : a.label) + "</title></path>\n";
+}
+
+// Degrees as a map labels them: "40°N", "73.5°W".
+std::string degree_label(double v, bool latitude) {
+    const char* hemisphere = latitude ? (v < 0 ? "S" : v > 0 ? "N" : "") : (v < 0 ? "W" : v > 0 ? "E" : "");
+    return number_text(std::fabs(v), 2) + "\u00B0" + hemisphere;
+}
+
+// A graticule step of about a fifth of the span: 0.1, 0.2, 0.25, 0.5, 1,
+// 2, 5, 10 or 15 degrees.
+double degree_step(double span) {
+    for (double s : {0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0})
+        if (span / s <= 7.0) return s;
+    return 30.0;
+}
+
+std::string graticule(const Frame& f) {
+    const Extent& e = f.extent();
+    const double step = degree_step(std::max(e.east - e.west, e.north - e.south));
+    std::string lines, labels;
+    constexpr int SAMPLES = 48;
+    // Parallels, labelled where they meet the left edge.
+    for (double lat = std::ceil(e.south / step) * step; lat <= e.north; lat += step) {
+        std::vector<LonLat> line;
+        for (int i = 0; i <= SAMPLES; ++i) line.push_back({e.west + (e.east - e.west) * i / SAMPLES, lat});
+        lines += "<path d=\"" + path_of(f, line, false) + "\"/>\n";
+        for (size_t i = 1; i < line.size(); ++i) {
+            const Frame::Pixel a = f.pixel(line[i - 1]), b = f.pixel(line[i]);
+            if ((a.x - 4) * (b.x - 4) > 0) continue;
+            const double y = a.y + (b.y - a.y) * (4 - a.x) / (b.x - a.x);
+            if (y > 14 && y < PLOT - 60) labels += text(6, y - 3, degree_label(lat, true), "");
+            break;
+        }
+    }
+    // Meridians, labelled where they meet the top edge.
+    for (double lon = std::ceil(e.west / step) * step; lon <= e.east; lon += step) {
+        std::vector<LonLat> line;
+        for (int i = 0; i <= SAMPLES; ++i) line.push_back({lon, e.south + (e.north - e.south) * i / SAMPLES});
+        lines += "<path d=\"" + path_of(f, line, false) + "\"/>\n";
+        for (size_t i = 1; i < line.size(); ++i) {
+            const Frame::Pixel a = f.pixel(line[i - 1]), b = f.pixel(line[i]);
+            if ((a.y - 4) * (b.y - 4) > 0) continue;
+            const double x = a.x + (b.x - a.x) * (4 - a.y) / (b.y - a.y);
+            if (x > 60 && x < WIDTH - 80) labels += text(x + 3, 14, degree_label(lon, false), "");
+            break;
+        }
+    }
+    return "<g class=\"graticule\" fill=\"none\" stroke=\"#9aa4b0\" stroke-width=\"0.6\" "
+           "stroke-dasharray=\"2 3\">\n" +
+           lines + "</g>\n<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
+                   "stroke-width=\"3\" paint-order=\"stroke\">\n" +
+           labels + "</g>\n";
+}
+
+// A bar `px` pixels long from (x, y), ticked at its ends, with its label.
+std::string scale_bar(double x, double y, double px, const std::string& label) {
+    return "<path d=\"M" + n1(x) + " " + n1(y - 5) + "V" + n1(y) + "H" + n1(x + px) + "V" + n1(y - 5) +
+           "\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>\n" +
+           text(x + px + 6, y + 1, label, "font-size=\"12\"");
+}
+
+std::string swatch(double x, double y, const std::string& shape, const std::string& label) {
+    return shape + text(x + 26, y + 4, label, "font-size=\"12\"");
+}
+
+}  // namespace
+
+std::string svg_text(const MapDocument& doc) {
+    const Frame f(doc, WIDTH, PLOT);
+    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), f.extent());
+
+    const size_t legend_rows = std::max<size_t>(doc.legend.size(), 5);
+    const double height = PLOT + 40.0 + 17.0 * double(legend_rows) + 24.0;
+    std::string s;
+    s.reserve(64 * 1024);
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n1(WIDTH) + "\" height=\"" + n1(height) +
+         "\" viewBox=\"0 0 " + n1(WIDTH) + " " + n1(height) +
+         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
+    s += "<title>" + xml_escaped(doc.title) + "</title>\n";
+    s += "<style>\n"
+         ".state{fill:none;stroke:#5b5b5b;stroke-width:1.3}\n"
+         ".county{fill:none;stroke:#a8a8a8;stroke-width:0.6}\n"
+         ".contour{fill:#60a0f0;fill-opacity:0.25;fill-rule:evenodd;stroke:#1040b0;stroke-width:2;"
+         "stroke-linejoin:round}\n"
+         ".overlap{fill:#e03030;fill-opacity:0.35;fill-rule:evenodd;stroke:#b01010;stroke-width:1.5}\n"
+         ".station circle{fill:#d02020;stroke:#ffffff;stroke-width:1.5}\n"
+         ".station text{font-size:12px;font-weight:bold;fill:#202020;stroke:#ffffff;stroke-width:3;"
+         "paint-order:stroke}\n"
+         "</style>\n";
+    s += "<defs><clipPath id=\"plot\"><rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) +
+         "\"/></clipPath></defs>\n";
+    s += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    s += "<g clip-path=\"url(#plot)\">\n";
+    s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"#f7f5ee\"/>\n";
+
+    // County lines under state lines.
+    for (bool state : {false, true}) {
+        s += std::string("<g class=\"") + (state ? "states" : "counties") + "\">\n";
+        for (const BoundaryLine& b : lines)
+            if (b.state == state)
+                s += std::string("<path class=\"") + (state ? "state" : "county") + "\" d=\"" +
+                     path_of(f, b.points, false) + "\"/>\n";
+        s += "</g>\n";
+    }
+    s += graticule(f);
+    for (const Area& a : doc.contours)
+        if (!a.polygons.empty()) s += area_path(f, a, "contour");
+    for (const Area& a : doc.overlaps)
+        if (!a.polygons.empty()) s += area_path(f, a, "overlap");
+    // Names are drawn only while there are few enough to read.
+    const bool named = doc.stations.size() <= 60;
+    for (const StationMark& st : doc.stations) {
+        const Frame::Pixel p = f.pixel(st.position);
+        s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" +
+             (named ? "5" : "3") + "\"/>";
+        if (named && !st.id.empty()) s += text(p.x + 8, p.y - 6, st.id, "");
+        s += "</g>\n";
+    }
+    s += "</g>\n";
+    s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"none\" stroke=\"#808080\"/>\n";
+
+    // North arrow: north is straight up at the centre of this projection.
+    const double nx = WIDTH - 40.0, ny = 66.0;
+    s += "<g class=\"north-arrow\"><path d=\"M" + n1(nx) + " " + n1(ny - 30) + "L" + n1(nx + 10) + " " + n1(ny) +
+         "L" + n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>" +
+         text(nx, ny - 36, "N", "font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\"") + "</g>\n";
+
+    // Scale bars in km and mi, about a fifth of the width, true at the
+    // centre and along lines through it.
+    const double km_per_px = f.metres_per_pixel() / 1000.0;
+    const double km_bar = nice_step(WIDTH / 5 * km_per_px);
+    const double mi_bar = nice_step(WIDTH / 5 * km_per_px / KM_PER_MI);
+    s += "<g class=\"scale-bar\"><rect x=\"12\" y=\"" + n1(PLOT - 52) + "\" width=\"" +
+         n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 70) +
+         "\" height=\"44\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
+    s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km");
+    s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi");
+    s += "</g>\n";
+
+    // Caption and legend below the map: the document's lines on the left,
+    // the key on the right.
+    double y = PLOT + 26.0;
+    s += "<g class=\"legend\">\n";
+    s += text(16, y, doc.title, "font-size=\"16\" font-weight=\"bold\"");
+    double ly = y + 20.0;
+    for (const std::string& line : doc.legend) {
+        s += text(16, ly, line, "font-size=\"12\"");
+        ly += 17.0;
+    }
+    const double kx = WIDTH - 230.0;
+    double ky = y + 16.0;
+    s += swatch(kx, ky,
+                "<circle class=\"station\" cx=\"" + n1(kx + 10) + "\" cy=\"" + n1(ky) +
+                    "\" r=\"5\" fill=\"#d02020\"/>",
+                "station");
+    ky += 17.0;
+    s += swatch(kx, ky,
+                "<rect x=\"" + n1(kx) + "\" y=\"" + n1(ky - 6) +
+                    "\" width=\"20\" height=\"12\" fill=\"#60a0f0\" fill-opacity=\"0.25\" stroke=\"#1040b0\" "
+                    "stroke-width=\"2\"/>",
+                "contour");
+    ky += 17.0;
+    if (!doc.overlaps.empty()) {
+        s += swatch(kx, ky,
+                    "<rect x=\"" + n1(kx) + "\" y=\"" + n1(ky - 6) +
+                        "\" width=\"20\" height=\"12\" fill=\"#e03030\" fill-opacity=\"0.35\" stroke=\"#b01010\" "
+                        "stroke-width=\"1.5\"/>",
+                    "overlap");
+        ky += 17.0;
+    }
+    s += swatch(kx, ky,
+                "<path d=\"M" + n1(kx) + " " + n1(ky) + "H" + n1(kx + 20) +
+                    "\" stroke=\"#5b5b5b\" stroke-width=\"1.3\"/>",
+                "state line");
+    ky += 17.0;
+    s += swatch(kx, ky,
+                "<path d=\"M" + n1(kx) + " " + n1(ky) + "H" + n1(kx + 20) +
+                    "\" stroke=\"#a8a8a8\" stroke-width=\"0.6\"/>",
+                "county line");
+    s += "</g>\n";
+    s += text(16, height - 10,
+              "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +
+                  degree_label(doc.centre.lon, false) +
+                  ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
+              "font-size=\"10\" fill=\"#707070\"");
+    s += "</svg>\n";
+    return s;
+}
+
+}  // namespace rarovar::maps

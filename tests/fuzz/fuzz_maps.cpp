@@ -1,0 +1,139 @@
+// The map writers on any geometry and any names. The bytes make a
+// document: a few stations, contours and overlaps of random rings, and
+// names of any bytes (markup, quotes, control characters, broken UTF-8).
+// Findings: a crash or undefined behaviour; a GeoJSON that does not parse,
+// lacks a feature or moves a position by more than its rounding; a KML or
+// SVG that is not well-formed XML or does not give the title back; a web
+// page whose data do not parse or whose user text ends a script element.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "fuzz_support.h"
+#include "maps/map_document.h"
+#include "maps/map_files.h"
+
+using namespace rarovar::maps;
+
+namespace {
+
+// One document in sixteen spreads over the whole earth (a frame of the
+// whole earth draws every boundary, and runs slowly); the others lie near
+// one centre, as a study's stations do.
+bool wide = false;
+
+LonLat position(FuzzedDataProvider& in) {
+    if (wide && in.ConsumeBool()) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, 90.0)};
+    return {-98.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5), 39.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5)};
+}
+
+Area area(FuzzedDataProvider& in) {
+    Area a;
+    a.id = in.ConsumeRandomLengthString(24);
+    a.label = in.ConsumeRandomLengthString(40);
+    const int polygons = in.ConsumeIntegralInRange(0, 3);
+    for (int p = 0; p < polygons; ++p) {
+        Polygon polygon;
+        const int rings = in.ConsumeIntegralInRange(1, 2);
+        for (int r = 0; r < rings; ++r) {
+            Ring ring;
+            const int n = in.ConsumeIntegralInRange(3, 12);
+            for (int i = 0; i < n; ++i) ring.push_back(position(in));
+            ring.push_back(ring.front());
+            polygon.rings.push_back(ring);
+        }
+        a.polygons.push_back(polygon);
+    }
+    if (in.ConsumeBool()) a.properties.emplace_back(in.ConsumeRandomLengthString(12), in.ConsumeRandomLengthString(24));
+    if (in.ConsumeBool()) a.properties.emplace_back("value", in.ConsumeFloatingPoint<double>());
+    return a;
+}
+
+// What an XML reader gives back for a text the writers escaped: control
+// characters other than tab and newline become '?'.
+std::string as_xml_reads(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        out += (u < 0x20 && ch != '\t' && ch != '\n') || u == 0x7f ? '?' : ch;
+    }
+    return out;
+}
+
+bool near(double written, double given) { return std::fabs(written - given) <= 5.1e-7; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    wide = in.ConsumeIntegralInRange(0, 15) == 0;
+    MapDocument doc;
+    doc.title = in.ConsumeRandomLengthString(60);
+    doc.centre = position(in);
+    const int stations = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < stations; ++i)
+        doc.stations.push_back({in.ConsumeRandomLengthString(24), position(in),
+                                {{"channel", std::int64_t(in.ConsumeIntegral<int16_t>())}}});
+    const int contours = in.ConsumeIntegralInRange(0, 3), overlaps = in.ConsumeIntegralInRange(0, 2);
+    for (int i = 0; i < contours; ++i) doc.contours.push_back(area(in));
+    for (int i = 0; i < overlaps; ++i) doc.overlaps.push_back(area(in));
+    doc.legend.push_back(in.ConsumeRandomLengthString(40));
+
+    // GeoJSON.
+    const std::string geojson = geojson_text(doc);
+    nlohmann::json g;
+    try {
+        g = nlohmann::json::parse(geojson);
+    } catch (const std::exception& e) {
+        fail("the GeoJSON does not parse", e.what());
+    }
+    size_t areas = 0;
+    for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *list) areas += !a.polygons.empty();
+    if (g["features"].size() != areas + doc.stations.size()) fail("a GeoJSON feature is missing");
+    size_t k = 0;
+    for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps}) {
+        for (const Area& a : *list) {
+            if (a.polygons.empty()) continue;
+            const nlohmann::json& geometry = g["features"][k++]["geometry"];
+            const nlohmann::json& first =
+                a.polygons.size() == 1 ? geometry["coordinates"][0][0] : geometry["coordinates"][0][0][0];
+            const LonLat& given = a.polygons[0].rings[0][0];
+            if (!near(first[0].get<double>(), given.lon) || !near(first[1].get<double>(), given.lat))
+                fail("a GeoJSON position moved", first.dump());
+        }
+    }
+    for (const StationMark& s : doc.stations) {
+        const nlohmann::json& c = g["features"][k++]["geometry"]["coordinates"];
+        if (!near(c[0].get<double>(), s.position.lon) || !near(c[1].get<double>(), s.position.lat))
+            fail("a station moved", c.dump());
+    }
+
+    // KML and SVG: well-formed, and the title read back as written.
+    tinyxml2::XMLDocument kml;
+    if (kml.Parse(kml_text(doc).c_str()) != tinyxml2::XML_SUCCESS) fail("the KML is not well-formed", kml.ErrorStr());
+    const char* kml_name = kml.RootElement()->FirstChildElement("Document")->FirstChildElement("name")->GetText();
+    if (as_xml_reads(doc.title) != (kml_name ? kml_name : "")) fail("the KML name differs", doc.title);
+    tinyxml2::XMLDocument svg;
+    if (svg.Parse(svg_text(doc).c_str()) != tinyxml2::XML_SUCCESS) fail("the SVG is not well-formed", svg.ErrorStr());
+    const char* svg_title = svg.RootElement()->FirstChildElement("title")->GetText();
+    if (as_xml_reads(doc.title) != (svg_title ? svg_title : "")) fail("the SVG title differs", doc.title);
+
+    // The web page: three scripts (Leaflet, the data, the page's own), and
+    // the data parse with every station in them.
+    const std::string html = html_text(doc, "");
+    size_t ends = 0;
+    for (size_t at = html.find("</script"); at != std::string::npos; at = html.find("</script", at + 1)) ++ends;
+    if (ends != 3) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
+    const size_t begin = html.find('>', html.find("id=\"map-data\"")) + 1;
+    try {
+        const nlohmann::json d = nlohmann::json::parse(html.substr(begin, html.find("</script>", begin) - begin));
+        if (d["stations"].size() != doc.stations.size()) fail("a station is missing from the page");
+    } catch (const nlohmann::json::exception& e) {
+        fail("the page's data do not parse", e.what());
+    }
+    return 0;
+}

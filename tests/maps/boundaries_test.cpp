@@ -1,0 +1,141 @@
+// The state and county lines: the TopoJSON decoder of the fetcher, the
+// compact file it writes, the copy built into the program, and the cut to
+// a map's extent.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "maps/boundaries.h"
+#include "maps/frame.h"
+#include "temp_dir.h"
+
+namespace {
+
+using rarovar::maps::BoundaryLine;
+using rarovar::maps::Extent;
+using rarovar::maps::LonLat;
+
+// Two squares side by side as a topology: arc 0 their shared side, arcs 1
+// and 2 the rest of each; only the left square is a "state". The grid is
+// 10 by 10 with a transform of 0.5 degrees a step from (-100, 30).
+const char* const TOPOLOGY = R"({"type":"Topology",
+ "transform":{"scale":[0.5,0.5],"translate":[-100,30]},
+ "objects":{
+  "states":{"type":"GeometryCollection","geometries":[{"type":"Polygon","arcs":[[0,1]]}]},
+  "counties":{"type":"GeometryCollection","geometries":[
+    {"type":"Polygon","arcs":[[0,1]]},{"type":"MultiPolygon","arcs":[[[-1,2]]]}]}},
+ "arcs":[[[4,0],[0,4]],[[4,4],[-4,0],[0,-4],[4,0]],[[4,0],[4,0],[0,4],[-4,0]]]})";
+
+TEST(Boundaries, TheDecoderWritesEachArcOnceMarkedByWhatItBounds) {
+    char dir[] = "/tmp/topojson-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string in = std::string(dir) + "/t.json", out = std::string(dir) + "/b.txt";
+    std::ofstream(in) << TOPOLOGY;
+    ASSERT_EQ(std::system((std::string(TOPOJSON_LINES) + " " + in + " > " + out + " 2>/dev/null").c_str()), 0);
+    std::ifstream f(out);
+    const std::string text((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(text,
+              "scale 0.5 0.5\ntranslate -100 30\n"
+              "S 2 4 0 0 4\n"
+              "S 4 4 4 -4 0 0 -4 4 0\n"
+              "C 4 4 0 4 0 0 4 -4 0\n");
+    const std::vector<BoundaryLine> lines = rarovar::maps::parse_boundaries(text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].state);
+    EXPECT_FALSE(lines[2].state);
+    // Steps summed on the grid, then the transform: (4,0) (8,0) (8,4) (4,4).
+    const std::vector<std::pair<double, double>> want = {{-98, 30}, {-96, 30}, {-96, 32}, {-98, 32}};
+    ASSERT_EQ(lines[2].points.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[2].points[i].lon, want[i].first);
+        EXPECT_EQ(lines[2].points[i].lat, want[i].second);
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
+
+    ASSERT_NE(std::system((std::string(TOPOJSON_LINES) + " /nonexistent.json 2>/dev/null").c_str()), 0);
+}
+
+TEST(Boundaries, AMalformedFileIsRefusedNamingTheLine) {
+    const char* const bad[] = {
+        "S 2 0 0 1 1\n",                                  // before the transform
+        "scale 1 1\ntranslate 0 0\nS 3 0 0 1 1\n",        // fewer numbers than the count
+        "scale 1 1\ntranslate 0 0\nS 2 0 0 1 1 7\n",      // more
+        "scale 1 1\ntranslate 0 0\nX 2 0 0 1 1\n",        // an unknown kind
+        "scale 1 1\ntranslate 0 0\nC 1 0 0\n",            // a line of one position
+    };
+    for (const char* text : bad) {
+        try {
+            rarovar::maps::parse_boundaries(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("line "), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Boundaries, TheBuiltInLinesCoverTheStatesAndCounties) {
+    const std::vector<BoundaryLine>& lines = rarovar::maps::us_boundaries();
+    size_t states = 0, counties = 0;
+    for (const BoundaryLine& b : lines) {
+        (b.state ? states : counties) += 1;
+        for (const LonLat& p : b.points) {
+            ASSERT_GE(p.lon, -180.0);
+            ASSERT_LE(p.lon, 180.0);
+            ASSERT_GE(p.lat, -15.0);  // American Samoa
+            ASSERT_LE(p.lat, 72.0);   // Alaska
+        }
+    }
+    EXPECT_GT(states, 1000u);
+    EXPECT_GT(counties, 5000u);
+    // Kansas's straight northern line runs along 40 degrees north from
+    // about 102.05 W to 95.3 W: a state line near (-99, 40).
+    bool kansas_nebraska = false;
+    for (const BoundaryLine& b : rarovar::maps::clipped(lines, {-99.2, 39.95, -98.8, 40.05}))
+        for (const LonLat& p : b.points) kansas_nebraska |= b.state && std::abs(p.lat - 40.0) < 0.01;
+    EXPECT_TRUE(kansas_nebraska);
+}
+
+TEST(Boundaries, LinesAreCutToTheExtentKeepingTheirEdgePoints) {
+    // A line west to east through the box (0..10, 0..10), out and in again.
+    const std::vector<BoundaryLine> lines = {
+        {false, {{-5, 5}, {-2, 5}, {2, 5}, {5, 5}, {8, 5}, {12, 5}, {15, 5}, {12, 20}, {8, 8}, {8, 20}}},
+        {true, {{20, 20}, {30, 30}}},  // wholly outside
+    };
+    const std::vector<BoundaryLine> c = rarovar::maps::clipped(lines, {0, 0, 10, 10});
+    ASSERT_EQ(c.size(), 2u);
+    const std::vector<double> first = {-2, 2, 5, 8, 12}, second = {12, 8, 8};
+    ASSERT_EQ(c[0].points.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(c[0].points[i].lon, first[i]);
+    ASSERT_EQ(c[1].points.size(), second.size());
+    for (size_t i = 0; i < second.size(); ++i) EXPECT_EQ(c[1].points[i].lon, second[i]);
+}
+
+TEST(Boundaries, AFrameShowsItsGeometryWithTheCentreInTheMiddle) {
+    rarovar::maps::MapDocument doc;
+    doc.centre = {-100, 40};
+    doc.stations.push_back({"A", {-100, 40}, {}});
+    doc.stations.push_back({"B", {-99, 40.5}, {}});
+    const rarovar::maps::Frame f(doc, 800, 600);
+    const auto c = f.pixel({-100, 40});
+    EXPECT_NEAR(c.x, 400, 1e-9);
+    EXPECT_NEAR(c.y, 300, 1e-9);
+    const auto b = f.pixel({-99, 40.5});
+    EXPECT_GT(b.x, 400);
+    EXPECT_LT(b.y, 300) << "north is up";
+    EXPECT_GT(b.x, 0);
+    EXPECT_LT(b.x, 800);
+    const Extent& e = f.extent();
+    EXPECT_LT(e.west, -100.0);
+    EXPECT_GT(e.east, -99.0);
+    EXPECT_LT(e.south, 40.0);
+    EXPECT_GT(e.north, 40.5);
+    const LonLat back = f.position(b.x, b.y);
+    EXPECT_NEAR(back.lon, -99.0, 1e-9);
+    EXPECT_NEAR(back.lat, 40.5, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The map files as other programs read them: the GeoJSON parsed, the KML,
+// KMZ and SVG parsed as XML, the SVG rendered to an image, the GeoPackage
+// and a Shapefile read back through GDAL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <png.h>
+#include <tinyxml2.h>
+#include <zip.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "temp_dir.h"
+
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+class MapFiles : public TempDir {
+protected:
+    // 8 radials of HAAT and a cardioid-like pattern, as an engineer would
+    // give them; 36 radials computed.
+    Run contour_of(double lat, double lon, const std::vector<std::string>& outputs) {
+        write("haat.csv", "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n270,140\n315,160\n");
+        write("pattern.csv", "0,1\n60,1\n120,0.7\n180,0.4\n240,0.5\n300,0.8\n");
+        std::vector<std::string> args = {"--lat", std::to_string(lat), "--lon", std::to_string(lon),
+                                         "--channel", "250", "--curve", "50,50", "--field", "60", "--erp", "6",
+                                         "--haat-file", path("haat.csv"), "--pattern", path("pattern.csv"),
+                                         "--radials", "36"};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        return run(args);
+    }
+};
+
+// The most digits after a point in any number of a coordinate list: a
+// number that follows '[' or ',' in the text.
+size_t longest_decimals(const std::string& text) {
+    size_t most = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '[' && text[k] != ',') continue;
+        size_t i = k + 1;
+        if (i < text.size() && text[i] == '-') ++i;
+        const size_t whole = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == whole || i >= text.size() || text[i] != '.') continue;
+        const size_t point = ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        most = std::max(most, i - point);
+    }
+    return most;
+}
+
+TEST_F(MapFiles, GeoJsonIsAFeatureCollectionOfTheContourAndTheStation) {
+    const Run r = contour_of(40.748444, -73.985667, {"--geojson", path("c.geojson")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read(path("c.geojson"));
+    const json doc = json::parse(text);
+    EXPECT_EQ(doc["type"], "FeatureCollection");
+    ASSERT_EQ(doc["features"].size(), 2u);
+
+    const json& contour = doc["features"][0];
+    EXPECT_EQ(contour["type"], "Feature");
+    EXPECT_EQ(contour["geometry"]["type"], "Polygon");
+    const json& rings = contour["geometry"]["coordinates"];
+    ASSERT_EQ(rings.size(), 1u);
+    const json& ring = rings[0];
+    ASSERT_EQ(ring.size(), 37u);
+    EXPECT_EQ(ring.front(), ring.back());
+    double twice_area = 0.0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        ASSERT_EQ(ring[i].size(), 2u);
+        const double lon = ring[i][0], lat = ring[i][1];
+        EXPECT_NEAR(lon, -73.99, 0.5) << "longitude first";
+        EXPECT_NEAR(lat, 40.75, 0.5);
+        if (i + 1 < ring.size()) twice_area += lon * double(ring[i + 1][1]) - double(ring[i + 1][0]) * lat;
+    }
+    EXPECT_GT(twice_area, 0.0) << "counter-clockwise";
+    // No coordinate written with more than 6 decimals, and no input file
+    // path in the file.
+    EXPECT_LE(longest_decimals(text), 6u);
+    EXPECT_EQ(text.find(dir_.string()), std::string::npos) << "an input path in the map";
+
+    const json& p = contour["properties"];
+    EXPECT_EQ(p["curve"], "F(50,50)");
+    EXPECT_EQ(p["field_dbu"], 60.0);
+    EXPECT_EQ(p["channel"], 250);
+    EXPECT_EQ(p["kind"], "contour");
+    EXPECT_EQ(p["erp_kw"], 6.0);
+    EXPECT_EQ(p["directional"], true);
+    EXPECT_EQ(p["haat"], "per radial, 62.2 to 158.9 m") << "the range over the 36 radials";
+    EXPECT_EQ(p["radials"], 36);
+
+    const json& station = doc["features"][1];
+    EXPECT_EQ(station["geometry"]["type"], "Point");
+    EXPECT_EQ(station["geometry"]["coordinates"], json::array({-73.985667, 40.748444}));
+    EXPECT_EQ(station["properties"]["kind"], "station");
+    EXPECT_EQ(station["properties"]["curve"], "F(50,50)");
+}
+
+TEST_F(MapFiles, GeoJsonAcrossTheAntimeridianIsAMultiPolygon) {
+    const Run r = contour_of(-17.7, 179.95, {"--geojson", path("c.geojson")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(read(path("c.geojson")));
+    const json& g = doc["features"][0]["geometry"];
+    ASSERT_EQ(g["type"], "MultiPolygon");
+    ASSERT_EQ(g["coordinates"].size(), 2u);
+    for (const json& polygon : g["coordinates"]) {
+        const json& ring = polygon[0];
+        EXPECT_EQ(ring.front(), ring.back());
+        double lo = 180.0, hi = -180.0;
+        for (const json& pos : ring) lo = std::min(lo, double(pos[0])), hi = std::max(hi, double(pos[0]));
+        EXPECT_GE(lo, -180.0);
+        EXPECT_LE(hi, 180.0);
+        EXPECT_LT(hi - lo, 1.0) << "a piece on one side only";
+    }
+}
+
+TEST_F(MapFiles, KmlHasTheStationAndTheStyledContourPolygon) {
+    const Run r = contour_of(40.748444, -73.985667, {"--kml", path("c.kml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(path("c.kml").c_str()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
+    const tinyxml2::XMLElement* kml = doc.RootElement();
+    ASSERT_STREQ(kml->Name(), "kml");
+    EXPECT_STREQ(kml->Attribute("xmlns"), "http://www.opengis.net/kml/2.2");
+    const tinyxml2::XMLElement* d = kml->FirstChildElement("Document");
+    ASSERT_NE(d, nullptr);
+    const tinyxml2::XMLElement* style = d->FirstChildElement("Style");
+    ASSERT_NE(style, nullptr);
+    EXPECT_STREQ(style->Attribute("id"), "contour");
+    EXPECT_NE(style->FirstChildElement("LineStyle"), nullptr);
+
+    const tinyxml2::XMLElement* station = d->FirstChildElement("Placemark");
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(station->FirstChildElement("Point"), nullptr);
+    EXPECT_STREQ(station->FirstChildElement("Point")->FirstChildElement("coordinates")->GetText(),
+                 "-73.985667,40.748444,0");
+
+    const tinyxml2::XMLElement* area = station->NextSiblingElement("Placemark");
+    ASSERT_NE(area, nullptr);
+    EXPECT_STREQ(area->FirstChildElement("styleUrl")->GetText(), "#contour");
+    const tinyxml2::XMLElement* coords = area->FirstChildElement("Polygon")
+                                             ->FirstChildElement("outerBoundaryIs")
+                                             ->FirstChildElement("LinearRing")
+                                             ->FirstChildElement("coordinates");
+    ASSERT_NE(coords, nullptr);
+    std::istringstream in(coords->GetText());
+    std::vector<std::string> points{std::istream_iterator<std::string>(in), {}};
+    ASSERT_EQ(points.size(), 37u);
+    EXPECT_EQ(points.front(), points.back());
+}
+
+// The RGBA pixels of a PNG file.
+std::vector<uint8_t> pixels(const std::string& file, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buf.data(), 0, nullptr)) return {};
+    width = int(image.width);
+    height = int(image.height);
+    return buf;
+}
+
+TEST_F(MapFiles, SvgIsWellFormedAndRendersTheContour) {
+    const Run r = contour_of(40.748444, -73.985667, {"--svg", path("c.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
+    EXPECT_STREQ(doc.RootElement()->Name(), "svg");
+    EXPECT_STREQ(doc.RootElement()->Attribute("xmlns"), "http://www.w3.org/2000/svg");
+
+    ASSERT_STRNE(RSVG_CONVERT, "") << "rsvg-convert (librsvg2-bin) is needed";
+    const std::string png = path("c.png");
+    ASSERT_EQ(std::system((std::string(RSVG_CONVERT) + " '" + path("c.svg") + "' -o '" + png + "'").c_str()), 0);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = pixels(png, w, h);
+    ASSERT_FALSE(px.empty());
+    // The contour's outline colour, the fill's tint and the station's red
+    // all show; the picture is mostly light.
+    long outline = 0, tint = 0, red = 0, light = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        const int R = px[i], G = px[i + 1], B = px[i + 2];
+        outline += R < 60 && G < 110 && B > 140;
+        tint += R > 170 && R < 235 && B > R + 20 && B > 220;
+        red += R > 180 && G < 80 && B < 80;
+        light += R > 200 && G > 200 && B > 200;
+    }
+    EXPECT_GT(outline, 1000);
+    EXPECT_GT(tint, 20000);
+    EXPECT_GT(red, 20);
+    EXPECT_GT(light, long(w) * h / 2);
+}
+
+
+// Every element a style sheet may want, by class.
+size_t count_class(const tinyxml2::XMLElement* e, const std::string& cls) {
+    size_t n = 0;
+    for (; e; e = e->NextSiblingElement()) {
+        const char* c = e->Attribute("class");
+        n += c && cls == c;
+        n += count_class(e->FirstChildElement(), cls);
+    }
+    return n;
+}
+
+const tinyxml2::XMLElement* find_text(const tinyxml2::XMLElement* e, const std::string& body) {
+    for (; e; e = e->NextSiblingElement()) {
+        if (e->GetText() && body == e->GetText()) return e;
+        if (const tinyxml2::XMLElement* inner = find_text(e->FirstChildElement(), body)) return inner;
+    }
+    return nullptr;
+}
+
+// A name with every markup character, and the contour in north central
+// Kansas, where it crosses state and county lines.
+const std::string MARKUP_NAME = "K<b>TST</b> & \"Q\" 'r' <!-- x -->";
+
+TEST_F(MapFiles, TheNameIsShownAsWrittenInEveryFileAndNoInputPathIs) {
+    const Run r = contour_of(39.95, -98.5,
+                             {"--name", MARKUP_NAME, "--svg", path("c.svg"), "--kml", path("c.kml"), "--geojson",
+                              path("c.geojson"), "--html", path("c.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string title = MARKUP_NAME + " 60 dBu F(50,50) contour";
+
+    tinyxml2::XMLDocument svg;
+    ASSERT_EQ(svg.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << svg.ErrorStr();
+    EXPECT_STREQ(svg.RootElement()->FirstChildElement("title")->GetText(), title.c_str());
+    EXPECT_NE(find_text(svg.RootElement(), title), nullptr) << "the caption";
+    EXPECT_NE(find_text(svg.RootElement(), MARKUP_NAME), nullptr) << "the station's label";
+
+    tinyxml2::XMLDocument kml;
+    ASSERT_EQ(kml.LoadFile(path("c.kml").c_str()), tinyxml2::XML_SUCCESS) << kml.ErrorStr();
+    const tinyxml2::XMLElement* d = kml.RootElement()->FirstChildElement("Document");
+    EXPECT_STREQ(d->FirstChildElement("name")->GetText(), title.c_str());
+    EXPECT_STREQ(d->FirstChildElement("Placemark")->FirstChildElement("name")->GetText(), MARKUP_NAME.c_str());
+
+    const json geo = json::parse(read(path("c.geojson")));
+    EXPECT_EQ(geo["name"], title);
+    EXPECT_EQ(geo["features"][0]["properties"]["title"], title);
+    EXPECT_EQ(geo["features"][1]["properties"]["name"], MARKUP_NAME);
+
+    const std::string html = read(path("c.html"));
+    EXPECT_NE(html.find("<title>K&lt;b&gt;TST&lt;/b&gt; &amp; &quot;Q&quot; &#39;r&#39; &lt;!-- x --&gt;"),
+              std::string::npos);
+    // In the page's data too: no markup, and nothing that would end its
+    // script element or open a comment in it.
+    EXPECT_EQ(html.find("<b>TST"), std::string::npos);
+    EXPECT_EQ(html.find("<!-- x"), std::string::npos);
+    EXPECT_NE(html.find("K\\u003cb\\u003eTST\\u003c/b\\u003e \\u0026"), std::string::npos);
+
+    for (const char* f : {"c.svg", "c.kml", "c.geojson", "c.html"}) {
+        EXPECT_EQ(read(path(f)).find(dir_.string()), std::string::npos) << f << " holds an input path";
+        EXPECT_EQ(read(path(f)).find("haat.csv"), std::string::npos) << f << " names an input file";
+    }
+}
+
+TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
+    const Run r = contour_of(39.95, -98.5, {"--name", "KTST", "--svg", path("c.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(path("c.svg").c_str()), tinyxml2::XML_SUCCESS) << doc.ErrorStr();
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    EXPECT_EQ(count_class(root, "contour"), 1u);
+    EXPECT_EQ(count_class(root, "station"), 2u) << "the mark, and its key in the legend";
+    EXPECT_GT(count_class(root, "state"), 0u) << "the Kansas-Nebraska line";
+    EXPECT_GT(count_class(root, "county"), 3u);
+    EXPECT_EQ(count_class(root, "graticule"), 1u);
+    EXPECT_EQ(count_class(root, "overlap"), 0u);
+    EXPECT_NE(find_text(root, "40\u00B0N"), nullptr) << "a labelled parallel";
+    for (const char* legend : {"km", "mi", "N", "station", "contour", "state line", "county line"})
+        EXPECT_TRUE(find_text(root, legend) || read(path("c.svg")).find(std::string(" ") + legend + "<") !=
+                                                   std::string::npos)
+            << legend;
+    EXPECT_NE(read(path("c.svg")).find("Channel 250; ERP 6 kW, directional; HAAT"), std::string::npos);
+    EXPECT_LT(read(path("c.svg")).size(), 200u * 1024) << "boundaries only within the extent";
+}
+
+TEST_F(MapFiles, KmzIsTheKmlZipped) {
+    const Run r = contour_of(40.748444, -73.985667, {"--name", "KTST", "--kml", path("c.kml"), "--kmz", path("c.kmz")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int error = 0;
+    zip_t* z = zip_open(path("c.kmz").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(z, nullptr) << "libzip error " << error;
+    EXPECT_EQ(zip_get_num_entries(z, 0), 1);
+    EXPECT_STREQ(zip_get_name(z, 0, 0), "doc.kml");
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    std::string kml(size_t(st.size), '\0');
+    zip_file_t* f = zip_fopen_index(z, 0, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zip_fread(f, kml.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_EQ(kml, read(path("c.kml")));
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(kml.c_str()), tinyxml2::XML_SUCCESS);
+    // The station's description is a table of its parameters.
+    const char* description =
+        doc.RootElement()->FirstChildElement("Document")->FirstChildElement("Placemark")->FirstChildElement(
+            "description")->GetText();
+    ASSERT_NE(description, nullptr);
+    EXPECT_NE(std::string(description).find("<tr><th align=\"left\">channel</th><td>250</td></tr>"),
+              std::string::npos)
+        << description;
+    EXPECT_NE(std::string(description).find("contour farthest km"), std::string::npos);
+}
+
+TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
+    const Run r = contour_of(40.748444, -73.985667,
+                             {"--name", "KTST", "--gpkg", path("c.gpkg"), "--ogr", "ESRI Shapefile", path("c.shp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(path("c.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_STREQ(GDALGetDriverShortName(GDALGetDatasetDriver(ds)), "GPKG");
+    ASSERT_EQ(GDALDatasetGetLayerCount(ds), 3);
+    OGRLayerH contours = GDALDatasetGetLayerByName(ds, "contours");
+    OGRLayerH stations = GDALDatasetGetLayerByName(ds, "stations");
+    OGRLayerH overlaps = GDALDatasetGetLayerByName(ds, "overlaps");
+    ASSERT_TRUE(contours && stations && overlaps);
+    EXPECT_EQ(OGR_L_GetFeatureCount(contours, TRUE), 1);
+    EXPECT_EQ(OGR_L_GetFeatureCount(stations, TRUE), 1);
+    EXPECT_EQ(OGR_L_GetFeatureCount(overlaps, TRUE), 0);
+    OGRFeatureH c = OGR_L_GetNextFeature(contours);
+    ASSERT_NE(c, nullptr);
+    OGRGeometryH g = OGR_F_GetGeometryRef(c);
+    EXPECT_EQ(wkbFlatten(OGR_G_GetGeometryType(g)), wkbMultiPolygon);
+    EXPECT_EQ(OGR_G_GetPointCount(OGR_G_GetGeometryRef(OGR_G_GetGeometryRef(g, 0), 0)), 37) << "the outer ring";
+    EXPECT_STREQ(OGR_F_GetFieldAsString(c, OGR_F_GetFieldIndex(c, "id")), "KTST");
+    OGR_F_Destroy(c);
+    OGRFeatureH s = OGR_L_GetNextFeature(stations);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(OGR_F_GetFieldAsInteger(s, OGR_F_GetFieldIndex(s, "channel")), 250);
+    EXPECT_DOUBLE_EQ(OGR_G_GetX(OGR_F_GetGeometryRef(s), 0), -73.985667);
+    EXPECT_DOUBLE_EQ(OGR_G_GetY(OGR_F_GetGeometryRef(s), 0), 40.748444);
+    OGR_F_Destroy(s);
+    GDALClose(ds);
+
+    GDALDatasetH shp = GDALOpenEx(path("c.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(shp, nullptr);
+    EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(shp, 0), TRUE), 1);
+    GDALClose(shp);
+    GDALDatasetH shp_stations =
+        GDALOpenEx(path("c_stations.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(shp_stations, nullptr);
+    EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(shp_stations, 0), TRUE), 1);
+    GDALClose(shp_stations);
+}
+
+}  // namespace
