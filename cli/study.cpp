@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/csv.h"
+#include "cli/map_options.h"
 #include "cli/options.h"
 #include "contour/contour.h"
 #include "contour/coordinates.h"
@@ -22,6 +23,7 @@
 #include "study/pool.h"
 #include "study/rules.h"
 #include "study/study.h"
+#include "study/study_map.h"
 #include "terrain/haat.h"
 
 namespace rarovar::cli {
@@ -57,6 +59,8 @@ struct StudyArgs {
     bool rules = false;
     std::string terrain;
     CLI::Option* terrain_option = nullptr;
+    rarovar::maps::MapOutputs maps;
+    bool map_interfering = false;
 };
 
 // A station whose HAAT comes from terrain: its antenna's height above sea
@@ -184,14 +188,19 @@ public:
         return s;
     }
 
+    // Where a station's pattern file is, as it was read.
+    std::string pattern_path(const std::string& name) const {
+        const std::filesystem::path p(name);
+        return p.is_absolute() ? name : (dir_ / p).string();
+    }
+
     // The height from terrain the last station read gave, if any.
     const std::optional<TerrainHeight>& terrain_height() const { return height_; }
 
 private:
     // Each pattern file is read once, however many stations name it.
     std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name) {
-        const std::filesystem::path p(name);
-        const std::string path = p.is_absolute() ? name : (dir_ / p).string();
+        const std::string path = pattern_path(name);
         auto it = patterns_.find(path);
         if (it == patterns_.end()) {
             Loaded l;
@@ -459,6 +468,8 @@ int run(const StudyArgs& a, Io& io) {
     options.channels = int(whole_value("--channels", channels, 0, study::MAX_CHANNEL_OFFSET));
     if (!a.threads.empty()) options.threads = unsigned(whole_value("--threads", a.threads, 1, 1024));
     options.all = a.all;
+    const bool maps_wanted = rarovar::maps::any_map_output(a.maps);
+    options.keep_geometry = maps_wanted;
 
     std::string text;
     if (a.file == "-") {
@@ -515,7 +526,22 @@ int run(const StudyArgs& a, Io& io) {
         const study::StudyStation& s = R.stations[p.station];
         io.err << NAME << a.file << ": " << line_error(s.line, "station " + s.id + ": " + p.reason) << " (left out)\n";
     }
-    if (a.format == "csv")
+    if (maps_wanted) {
+        rarovar::maps::MapOutputs outputs = a.maps;
+        outputs.prefix = NAME;
+        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
+        if (!a.maps.name.empty()) doc.title = a.maps.name;
+        std::vector<std::string> inputs = {a.file, a.terrain};
+        for (const study::StudyStation& s : R.stations)
+            if (s.pattern) inputs.push_back(reader.pattern_path(s.pattern_source));
+        std::sort(inputs.begin(), inputs.end());
+        inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
+        const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);
+        if (status != 0) return status;
+    }
+    if (rarovar::maps::writes_standard_output(a.maps)) {
+        // The map is standard output: no table beside it.
+    } else if (a.format == "csv")
         write_csv(io.out, R);
     else if (a.format == "json")
         write_json(io.out, R);
@@ -550,6 +576,9 @@ Runner setup_study(CLI::App& sub) {
                                       "terrain (a folder of .hgt tiles or a raster): each radial's HAAT from it, "
                                       "for rows that give rcamsl_m or agl_m in place of haat_m")
                            ->option_text("PATH");
+    add_map_options(sub, a.maps);
+    sub.add_flag("--map-interfering", a.map_interfering,
+                 "draw the interfering contours the study built on the maps too");
     sub.footer(EXAMPLE);
     return [args](Io& io) { return run(*args, io); };
 }

@@ -52,3 +52,43 @@ TEST(StudyMap, StationsContoursAndOverlapsAsClosedCounterClockwiseRings) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string read_file(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(StudyTest, MapOptionsWriteTheStudyAsMapFiles) {
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[96];
+    std::snprintf(q, sizeof q, "Q,%.9f,%.9f,250,6,100\n", lat, lon);
+    const std::string f = write("s.csv", std::string("id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n") + q);
+
+    const Run r = run({f, "--geojson", path("s.geojson"), "--svg", path("s.svg"), "--map-interfering"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.out.ends_with("2 stations studied, 2 pairs considered, 2 overlaps\n"));
+    const std::string geojson = read_file(path("s.geojson"));
+    EXPECT_NE(geojson.find("\"P/Q\""), std::string::npos);
+    EXPECT_NE(geojson.find("\"Q/P\""), std::string::npos);
+    EXPECT_NE(geojson.find("40 dBu F(50,10) interfering contour"), std::string::npos);
+    EXPECT_NE(read_file(path("s.svg")).find("<svg"), std::string::npos);
+
+    // The map on standard output, and nothing else there.
+    const Run out = run({f, "--geojson", "-"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_TRUE(out.out.starts_with("{")) << out.out.substr(0, 80);
+    EXPECT_EQ(out.out.find("pairs considered"), std::string::npos);
+
+    // A map file that would overwrite the stations is refused before
+    // anything is written.
+    const std::string before = read_file(f);
+    const Run same = run({f, "--geojson", f});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(read_file(f), before);
+}
+
+}  // namespace
