@@ -152,3 +152,26 @@ TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StudyTest, StandardInputAndTheChannelsOption) {
+    // P and Q co-channel 100 km apart; R one channel above P, 50 km east.
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[96];
+    std::snprintf(q, sizeof q, "Q,%.9f,%.9f,250,6,100\n", lat, lon);
+    const std::string text =
+        std::string("id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n") + q + "R,40,-89.41,251,6,100\n";
+    const Run all = run({"-", "--format", "csv"}, text);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.out.find("\nP,R,1,60,54,"), std::string::npos) << all.out;
+    // Co-channel only: the lines of P and Q, not those of R.
+    std::string co_channel;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(",R,") == std::string::npos && !line.starts_with("R,")) co_channel += line + "\n";
+    EXPECT_EQ(std::count(co_channel.begin(), co_channel.end(), '\n'), 3);
+    for (const char* co : {"0", "±0", "+-0"}) EXPECT_EQ(run({"-", "--format", "csv", "--channels", co}, text).out, co_channel) << co;
+}
+
+}  // namespace
