@@ -2,27 +2,25 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <unordered_set>
 
 #include "cli/commands.h"
-#include "cli/csv.h"
+#include "inputs/csv.h"
+#include "inputs/files.h"
+#include "inputs/text.h"
 
 namespace rarovar::cli {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view t) {
-    while (!t.empty() && is_blank(t.front())) t.remove_prefix(1);
-    while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
-    return t;
-}
+using inputs::CsvReader;
+using inputs::CsvRecord;
+using inputs::append_csv_field;
+using inputs::is_blank;
+using inputs::trim;
 
 // Where the columns the engine needs stand in a row.
 struct Layout {
@@ -33,27 +31,32 @@ struct Layout {
     int channel = -1;
     bool mhz = false;
     int curve = -1;
-    int input = -1;  // the distance or the field
-    bool find_field = true;
+    int distance = -1;  // the distance whose field is asked for
+    int field = -1;     // the field whose distance is asked for
     DistanceUnit distance_unit = DistanceUnit::KM;
     FieldUnit field_unit = FieldUnit::DBU;
 };
 
 Layout read_header(const CsvRecord& header) {
     if (!header.error.empty()) throw UsageError("header, line " + std::to_string(header.line), header.error);
+    if (header.fields.size() > MAX_BATCH_COLUMNS)
+        throw UsageError("header", std::to_string(header.fields.size()) + " columns, at most " +
+                                       std::to_string(MAX_BATCH_COLUMNS));
     Layout L;
+    L.names.reserve(header.fields.size());
+    std::unordered_set<std::string_view> seen;
     auto take = [&](int& slot, int index, std::string_view name) {
         if (slot >= 0)
-            throw UsageError("header", "column '" + std::string(name) + "' conflicts with '" +
-                                           L.names[size_t(slot)] + "'");
+            throw UsageError("header", "column " + inputs::quoted(name) + " conflicts with " +
+                                           inputs::quoted(L.names[size_t(slot)]));
         slot = index;
     };
     for (size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string_view name = trimmed(header.fields[i]);
+        const std::string_view name = trim(header.fields[i]);
         const int index = int(i);
-        for (const std::string& seen : L.names)
-            if (seen == name && !name.empty()) throw UsageError("header", "column '" + seen + "' named twice");
         L.names.emplace_back(name);
+        if (!name.empty() && !seen.insert(L.names.back()).second)
+            throw UsageError("header", "column " + inputs::quoted(name) + " named twice");
         if (name == "result" || name == "code" || name == "message")
             throw UsageError("header", "column '" + std::string(name) + "' is written by the batch; rename it");
         if (name == "erp_kw" || name == "erp_dbk") {
@@ -66,27 +69,31 @@ Layout read_header(const CsvRecord& header) {
             L.mhz = name == "mhz";
         } else if (name == "curve") {
             take(L.curve, index, name);
-        } else if (name == "distance_km" || name == "distance_mi" || name == "field_dbu" || name == "field_mvm") {
-            take(L.input, index, name);
-            L.find_field = name.substr(0, 8) == "distance";
+        } else if (name == "distance_km" || name == "distance_mi") {
+            take(L.distance, index, name);
             L.distance_unit = name == "distance_mi" ? DistanceUnit::MI : DistanceUnit::KM;
+        } else if (name == "field_dbu" || name == "field_mvm") {
+            take(L.field, index, name);
             L.field_unit = name == "field_mvm" ? FieldUnit::MVM : FieldUnit::DBU;
         }
     }
     if (L.erp < 0) throw UsageError("header", "no erp_kw or erp_dbk column");
     if (L.haat < 0) throw UsageError("header", "no haat_m column");
     if (L.channel < 0) throw UsageError("header", "no channel or mhz column");
-    if (L.input < 0) throw UsageError("header", "no distance_km, distance_mi, field_dbu or field_mvm column");
+    if (L.distance < 0 && L.field < 0)
+        throw UsageError("header", "no distance_km, distance_mi, field_dbu or field_mvm column");
     return L;
 }
 
 struct RowAnswer {
     Answer answer;
-    std::string error;  // a row that could not be read
+    bool find_field = true;  // the question the row asked
+    std::string error;       // a row that could not be read
 };
 
 RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
     RowAnswer out;
+    out.find_field = L.field < 0;
     try {
         if (!r.error.empty()) throw UsageError("line " + std::to_string(r.line), r.error);
         if (r.fields.size() != L.names.size())
@@ -95,17 +102,32 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
                                                                    std::to_string(L.names.size()));
         auto cell = [&](int i) { return r.fields[size_t(i)]; };
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
+        // With both a distance and a field column, the row answers the one
+        // it fills.
+        if (L.distance >= 0 && L.field >= 0) {
+            const bool distance_given = !trim(cell(L.distance)).empty();
+            const bool field_given = !trim(cell(L.field)).empty();
+            if (distance_given == field_given)
+                throw UsageError(distance_given ? name(L.distance) : "line " + std::to_string(r.line),
+                                 distance_given ? "give " + std::string(name(L.distance)) + " or " +
+                                                      std::string(name(L.field)) + ", not both"
+                                                : "no " + std::string(name(L.distance)) + " or " +
+                                                      std::string(name(L.field)) + " given");
+            out.find_field = distance_given;
+        }
         Station s;
         s.erp_kw = L.erp_dbk ? erp_dbk_value(name(L.erp), cell(L.erp)) : erp_kw_value(name(L.erp), cell(L.erp));
         s.haat_m = haat_value(name(L.haat), cell(L.haat));
         s.channel = L.mhz ? mhz_channel_value(name(L.channel), cell(L.channel))
                           : channel_value(name(L.channel), cell(L.channel));
-        const Curve curve = L.curve < 0 ? Curve::F50_50 : curve_value(name(L.curve), cell(L.curve));
-        if (L.find_field) {
-            const double km = distance_km_value(name(L.input), cell(L.input), L.distance_unit);
+        // An empty curve cell is the default curve.
+        const Curve curve = L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50
+                                                                        : curve_value(name(L.curve), cell(L.curve));
+        if (out.find_field) {
+            const double km = distance_km_value(name(L.distance), cell(L.distance), L.distance_unit);
             out.answer = field_at(s, curve, km);
         } else {
-            const double dbu = field_dbu_value(name(L.input), cell(L.input), L.field_unit);
+            const double dbu = field_dbu_value(name(L.field), cell(L.field), L.field_unit);
             out.answer = distance_to(s, curve, dbu);
         }
     } catch (const UsageError& e) {
@@ -124,13 +146,33 @@ public:
         if (buffer.size() >= (1 << 16)) flush();
     }
     void flush() {
+        if (buffer.empty()) return;
         os_.write(buffer.data(), std::streamsize(buffer.size()));
         buffer.clear();
+    }
+    void flush_stream() {
+        flush();
+        os_.flush();
     }
     std::string buffer;
 
 private:
     std::ostream& os_;
+};
+
+// A source that may keep the reader waiting (a pipe) has every answer so
+// far written out first: a row in, its answer out.
+class FlushingSource : public inputs::ByteSource {
+public:
+    FlushingSource(inputs::ByteSource& source, Sink& sink) : source_(source), sink_(sink) {}
+    size_t read(char* buffer, size_t size) override {
+        if (source_.may_wait()) sink_.flush_stream();
+        return source_.read(buffer, size);
+    }
+
+private:
+    inputs::ByteSource& source_;
+    Sink& sink_;
 };
 
 void append_integer(std::string& out, long v) {
@@ -156,8 +198,15 @@ bool copies_as_written(const CsvRecord& record, size_t columns) {
     return true;
 }
 
-void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options,
-               Sink& sink, BatchCounts& counts) {
+void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
+    ++counts.failed;
+    if (counts.failed > 1) return;
+    counts.first_failure =
+        a.error.empty() ? "line " + std::to_string(record.line) + ": " + std::string(message(a.answer.code)) : a.error;
+}
+
+void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
+               BatchCounts& counts) {
     std::string& out = sink.buffer;
     for (size_t i = 0; i < L.names.size(); ++i) {
         if (i > 0) out.push_back(',');
@@ -190,19 +239,19 @@ void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const Batc
             out.append(",,,");
             append_csv_field(out, a.error + "; the extra fields were:" + extra);
             out.push_back('\n');
-            ++counts.failed;
+            count(counts, record, a);
         } else if (!a.error.empty()) {
             out.append(",,,");
             append_csv_field(out, a.error);
             out.push_back('\n');
-            ++counts.failed;
+            count(counts, record, a);
         } else {
             out.push_back(',');
             if (a.answer.answered) {
-                if (L.find_field) append_field(out, a.answer.value, options.units);
+                if (a.find_field) append_field(out, a.answer.value, options.units);
                 else append_distance(out, a.answer.value, options.units);
             } else {
-                ++counts.failed;
+                count(counts, record, a);
             }
             out.push_back(',');
             append_integer(out, code_number(a.answer.code));
@@ -216,8 +265,8 @@ void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const Batc
     }
 }
 
-void write_jsonl(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options,
-                 Sink& sink, BatchCounts& counts) {
+void write_jsonl(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
+                 BatchCounts& counts) {
     const Units& u = options.units;
     while (reader.next(record)) {
         ++counts.rows;
@@ -225,28 +274,42 @@ void write_jsonl(const Layout& L, CsvReader& reader, CsvRecord& record, const Ba
         nlohmann::ordered_json j;
         j["line"] = record.line;
         nlohmann::ordered_json input = nlohmann::ordered_json::object();
+        // JSON holds only valid UTF-8: a byte that is not is written as
+        // \xHH, as messages show it, rather than replaced.
         for (size_t i = 0; i < record.fields.size(); ++i) {
-            const std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
-            input[key] = std::string(record.fields[i]);
+            const std::string key =
+                i < L.names.size() ? inputs::valid_utf8(L.names[i]) : "field_" + std::to_string(i + 1);
+            input[key] = inputs::valid_utf8(record.fields[i]);
         }
         j["input"] = input;
         const bool answered = a.error.empty() && a.answer.answered;
         if (!answered) j["result"] = nullptr;
-        else if (L.find_field) j["result"] = json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM);
+        else if (a.find_field) j["result"] = json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM);
         else j["result"] = json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI);
-        j["unit"] = L.find_field ? unit_name(u.field) : unit_name(u.distance);
+        j["unit"] = a.find_field ? unit_name(u.field) : unit_name(u.distance);
         if (a.error.empty()) {
             j["code"] = code_number(a.answer.code);
             j["message"] = message(a.answer.code);
         } else {
             j["code"] = nullptr;
-            j["message"] = a.error;
+            j["message"] = inputs::valid_utf8(a.error);
         }
-        if (!answered) ++counts.failed;
+        if (!answered) count(counts, record, a);
         sink.buffer += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         sink.buffer.push_back('\n');
         sink.maybe_flush();
     }
+}
+
+BatchCounts run(CsvReader& reader, const BatchOptions& options, Sink& sink) {
+    CsvRecord record;
+    if (!reader.next(record)) throw UsageError("header", "no header row");
+    const Layout L = read_header(record);
+    BatchCounts counts;
+    if (options.format == "jsonl") write_jsonl(L, reader, record, options, sink, counts);
+    else write_csv(L, reader, record, options, sink, counts);
+    sink.flush();
+    return counts;
 }
 
 struct BatchArgs {
@@ -254,22 +317,19 @@ struct BatchArgs {
     std::string file;
 };
 
-std::string read_all(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
-BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::ostream& out) {
-    CsvReader reader(input);
-    CsvRecord record;
-    if (!reader.next(record)) throw UsageError("header", "no header row");
-    const Layout L = read_header(record);
-    BatchCounts counts;
+BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
-    if (options.format == "jsonl") write_jsonl(L, reader, record, options, sink, counts);
-    else write_csv(L, reader, record, options, sink, counts);
-    return counts;
+    FlushingSource source(input, sink);
+    CsvReader reader(source);
+    return run(reader, options, sink);
+}
+
+BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::ostream& out) {
+    Sink sink(out);
+    CsvReader reader(input);
+    return run(reader, options, sink);
 }
 
 Runner setup_batch(CLI::App& sub) {
@@ -279,27 +339,24 @@ Runner setup_batch(CLI::App& sub) {
     add_format_option(sub, args->options.format, {"csv", "jsonl"});
     sub.footer(R"(
 Columns: erp_kw or erp_dbk, haat_m, channel or mhz, curve (optional; 50,50,
-50,10 or 50,90), and distance_km or distance_mi (to find the field) or
-field_dbu or field_mvm (to find the distance). Other columns are carried
-through; result, code and message are added. --mi and --mvm set the unit
-of the result column.
+50,10 or 50,90; empty is 50,50), and distance_km or distance_mi (to find the
+field) and/or field_dbu or field_mvm (to find the distance; with both
+columns each row fills one). Other columns are carried through; result,
+code and message are added. --mi and --mvm set the unit of the result column.
 
 Example:
   printf 'erp_kw,haat_m,channel,distance_km\n6,100,265,28\n' | rarovar batch
   erp_kw,haat_m,channel,distance_km,result,code,message
   6,100,265,28,60.20,0,)");
     return [args](Io& io) {
-        std::string text;
-        if (args->file.empty() || args->file == "-") {
-            text = read_all(io.in);
-        } else {
-            std::ifstream f(args->file, std::ios::binary);
-            if (!f) throw UsageError(args->file, "cannot be read");
-            text = read_all(f);
-            if (f.bad()) throw UsageError(args->file, "cannot be read");
-        }
-        const BatchCounts counts = run_batch(text, args->options, io.out);
+        const std::unique_ptr<inputs::ByteSource> source = args->file.empty() || args->file == "-"
+                                                               ? inputs::stream_input(io.in)
+                                                               : inputs::open_input(args->file);
+        const BatchCounts counts = run_batch(*source, args->options, io.out);
         io.out.flush();
+        if (counts.failed > 0)
+            io.err << "rarovar batch: " << counts.failed << " of " << counts.rows << " rows failed; first: "
+                   << counts.first_failure << "\n";
         return counts.failed > 0 ? 1 : 0;
     };
 }

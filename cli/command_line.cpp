@@ -16,6 +16,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "inputs/files.h"
 
 #ifndef RAROVAR_VERSION
 #define RAROVAR_VERSION "0.0.0"
@@ -140,10 +141,16 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         }
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && command != nullptr) {
+        // CLI11 lists the arguments it did not expect last to first; they
+        // are named here in the order they were given.
+        std::string extras;
+        for (const std::string& extra : command->remaining()) extras += (extras.empty() ? "" : " ") + extra;
+        const std::string text = extras.empty() ? what : "The following arguments were not expected: " + extras;
         for (const std::string& extra : command->remaining()) {
             if (extra.rfind("--", 0) != 0) continue;
-            return what + suggestion(extra.substr(0, extra.find('=')), option_names(*command));
+            return text + suggestion(extra.substr(0, extra.find('=')), option_names(*command));
         }
+        return text;
     }
     return what;
 }
@@ -350,6 +357,8 @@ int run_command_line(int argc, const char* const* argv, Io io) {
             return runner(io);
         } catch (const UsageError& e) {
             return usage_error(io, sub->get_name(), e.what());
+        } catch (const inputs::FileError& e) {
+            return usage_error(io, "", e.what());
         }
     }
     return usage_error(io, "", "no command given (see rarovar --help)");

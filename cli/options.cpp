@@ -7,19 +7,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "cli/numbers.h"
+#include "inputs/numbers.h"
+#include "inputs/text.h"
 
 namespace rarovar::cli {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-std::string_view trimmed(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    return t;
-}
+using inputs::quoted;
+constexpr auto trimmed = inputs::trim;
 
 // Shortest text of a limit, for the messages: 1e-09, 1000, 0.000001.
 std::string limit_text(double v) {
@@ -117,10 +113,9 @@ UsageError::UsageError(std::string_view option, std::string_view reason)
     : std::runtime_error(std::string(option) + ": " + std::string(reason)) {}
 
 double number_value(std::string_view option, std::string_view text) {
-    const std::string_view t = trimmed(text);
-    if (t.empty()) throw UsageError(option, "no value");
     double v = 0.0;
-    if (!parse_number(t, v)) throw UsageError(option, "not a finite number: " + quoted(t));
+    const inputs::NumberFault fault = inputs::read_number(text, v);
+    if (fault != inputs::NumberFault::NONE) throw UsageError(option, inputs::number_fault_text(fault, text));
     return v;
 }
 
@@ -156,7 +151,7 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
     const double mhz = number_value(name, text);
     const auto channel = channel_for_mhz(mhz);
     if (!channel)
-        throw UsageError(name, "no channel at " + std::string(trimmed(text)) +
+        throw UsageError(name, "no channel at " + inputs::shown(trimmed(text)) +
                                    " MHz (FM " + limit_text(FM_FIRST_MHZ) + " to " + limit_text(FM_LAST_MHZ) + " MHz in " +
                                    limit_text(FM_STEP_MHZ) + " MHz steps, or a TV channel's band)");
     return *channel;

@@ -24,7 +24,7 @@ public:
     UsageError(std::string_view option, std::string_view reason);
 };
 
-// A number by the rule of cli/numbers.h, or UsageError naming the option.
+// A number by the rule of inputs/numbers.h, or UsageError naming the option.
 double number_value(std::string_view option, std::string_view text);
 
 enum class DistanceUnit { KM, MI };

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/csv.h"
 #include "cli/map_options.h"
 #include "cli/options.h"
 #include "contour/contour.h"
 #include "contour/coordinates.h"
 #include "contour/inputs.h"
+#include "inputs/csv.h"
+#include "inputs/files.h"
+#include "inputs/text.h"
 #include "study/pool.h"
 #include "study/rules.h"
 #include "study/study.h"
@@ -96,12 +98,7 @@ public:
     }
     bool has(std::string_view name) const {
         const std::string* v = find(name);
-        return v && !trimmed(*v).empty();
-    }
-    static std::string_view trimmed(std::string_view t) {
-        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-        return t;
+        return v && !inputs::trim(*v).empty();
     }
 
 private:
@@ -128,16 +125,16 @@ public:
     study::StudyStation station(const Row& row, long line) {
         study::StudyStation s;
         s.line = line;
-        s.id = std::string(Row::trimmed(row.get("id")));
+        s.id = std::string(inputs::trim(row.get("id")));
         if (s.id.empty()) throw UsageError("id", "no station id");
         const auto seen = ids_.find(s.id);
         if (seen != ids_.end())
             throw UsageError("id", "'" + s.id + "' is already the station on line " + std::to_string(seen->second));
 
-        const std::string_view lat = Row::trimmed(row.get("lat"));
+        const std::string_view lat = inputs::trim(row.get("lat"));
         const std::optional<double> la = contour::parse_latitude(lat);
         if (!la) throw UsageError("lat", "'" + std::string(lat) + "' is not a latitude (40.7484, or 40-44-54.4N)");
-        const std::string_view lon = Row::trimmed(row.get("lon"));
+        const std::string_view lon = inputs::trim(row.get("lon"));
         const std::optional<double> lo = contour::parse_longitude(lon);
         if (!lo) throw UsageError("lon", "'" + std::string(lon) + "' is not a longitude (-73.9857, or 73-59-08.4W)");
         s.lat_deg = *la;
@@ -173,13 +170,13 @@ public:
             }
         }
 
-        const std::string_view cls = Row::trimmed(row.get("class"));
+        const std::string_view cls = inputs::trim(row.get("class"));
         if (!cls.empty()) {
             const std::optional<int> c = study::class_index(cls);
             if (!c) throw UsageError("class", "'" + std::string(cls) + "' is not an FM class (" + study::class_names() + ")");
             s.cls = *c;
         }
-        const std::string_view pattern = Row::trimmed(row.get("pattern"));
+        const std::string_view pattern = inputs::trim(row.get("pattern"));
         if (!pattern.empty()) {
             s.pattern_source = std::string(pattern);
             s.pattern = read_pattern(s.pattern_source);
@@ -206,7 +203,7 @@ private:
             Loaded l;
             try {
                 l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path));
-            } catch (const contour::InputError& e) {
+            } catch (const std::runtime_error& e) {  // the file, or a line of it
                 l.error = e.what();
             }
             it = patterns_.emplace(path, std::move(l)).first;
@@ -249,13 +246,13 @@ const char* const COLUMNS[] = {"id",      "lat",    "lon",   "channel", "mhz",  
 
 StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
     StationFile f;
-    CsvReader csv(text);
-    CsvRecord rec;
+    inputs::CsvReader csv(text);
+    inputs::CsvRecord rec;
     if (!csv.next(rec)) throw UsageError("header", "the file is empty");
     if (!rec.error.empty()) throw UsageError("header, line " + std::to_string(rec.line), rec.error);
     std::vector<std::string> names;
     for (std::string_view field : rec.fields) {
-        const std::string name(Row::trimmed(field));
+        const std::string name(inputs::trim(field));
         for (const char* known : COLUMNS)
             if (name == known && std::find(names.begin(), names.end(), name) != names.end())
                 throw UsageError("header", "column '" + name + "' named twice");
@@ -306,7 +303,7 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
         ++line;
         if (line == 1 && t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
         if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
-        if (Row::trimmed(t).empty()) continue;
+        if (inputs::trim(t).empty()) continue;
         try {
             const nlohmann::json j = nlohmann::json::parse(t, nullptr, false);
             if (j.is_discarded() || !j.is_object()) throw UsageError("row", "not a JSON object");
@@ -392,7 +389,7 @@ void write_csv(std::ostream& out, const study::StudyResult& R) {
         const std::vector<std::string> c = row_cells(R, r);
         for (size_t i = 0; i < c.size(); ++i) {
             if (i) s += ',';
-            append_csv_field(s, c[i]);
+            inputs::append_csv_field(s, c[i]);
         }
         out << s << "\n";
     }
@@ -477,19 +474,12 @@ int run(const StudyArgs& a, Io& io) {
         s << io.in.rdbuf();
         text = s.str();
     } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(a.file, ec)) {
-            io.err << NAME << a.file << ": is a directory\n";
+        try {
+            text = inputs::read_file(a.file);
+        } catch (const inputs::FileError& e) {
+            io.err << NAME << e.what() << "\n";
             return 2;
         }
-        std::ifstream in(a.file, std::ios::binary);
-        if (!in) {
-            io.err << NAME << a.file << ": cannot be read\n";
-            return 2;
-        }
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
     }
     const bool terrain = a.terrain_option->count() > 0;
     std::shared_ptr<const terrain::Terrain> model;

@@ -1,30 +1,23 @@
 #pragma once
 // The two input tables of a contour: the HAAT file (azimuth_deg, haat_m and
 // optionally erp_kw on each row) and the horizontal pattern (azimuth_deg,
-// relative_field). Both are read whole and checked before anything is
-// computed; a fault names the file, the line and the reason.
+// relative_field, or a pattern file in the MSI form). Both are read whole
+// by the readers of inputs/ and checked before anything is computed; a
+// fault names the file, the line and the reason.
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "inputs/numbers.h"
+#include "inputs/table.h"
+
 namespace rarovar::contour {
 
 // A fault in an input: "FILE:LINE: REASON", or "FILE: REASON" when it is
 // about the file as a whole (line 0).
-class InputError : public std::runtime_error {
-public:
-    InputError(std::string file, int line, std::string reason);
-    const std::string& file() const { return file_; }
-    int line() const { return line_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string file_;
-    int line_;
-    std::string reason_;
-};
+using inputs::InputError;
 
 // Values given at some azimuths, read at any azimuth by straight-line
 // interpolation between the two given azimuths on either side, going round
@@ -53,15 +46,17 @@ struct HaatFile {
     double erp_kw_at(double azimuth_deg) const;
 };
 
-// `name` is the file name used in messages.
+// `name` is the file name used in messages. The pattern may be CSV or
+// the MSI form (inputs/pattern.h); only its horizontal part is used.
 HaatFile parse_haat_file(std::string_view text, const std::string& name);
 AzimuthTable parse_pattern_file(std::string_view text, const std::string& name);
 
-// Reads the whole file, then parses it.
+// Reads the whole file (inputs::FileError when it is a directory or cannot
+// be read), then parses it.
 HaatFile read_haat_file(const std::string& path);
 AzimuthTable read_pattern_file(const std::string& path);
 
-// A number in the C locale ("6", "6.0", "6e0"), the whole text, finite.
-std::optional<double> parse_number(std::string_view text);
+// A number by the one rule of inputs/numbers.h.
+using inputs::parse_number;
 
 }  // namespace rarovar::contour

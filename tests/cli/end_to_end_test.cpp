@@ -218,10 +218,14 @@ TEST(EndToEnd, GoldenBatches) {
         {"batch --mi --mvm", slurp(G + "batch_distance.csv"), "batch_distance.out.csv", 1},
         {"batch --format jsonl --mi " + G + "batch_distance.csv", "", "batch_distance.out.jsonl", 1},
     };
+    // A batch that fails rows says so once on standard error.
+    const std::string field_failures = "rarovar batch: 8 of 14 rows failed; first: line 8: haat_m: not a finite number: 'abc'\n";
+    const std::string distance_failures =
+        "rarovar batch: 3 of 5 rows failed; first: line 4: distance exceeds the greatest value on the curves\n";
     for (const auto& c : cases) {
         const Ran r = rarovar(c.args, c.input);
         EXPECT_EQ(r.out, slurp(G + c.expected)) << c.args;
-        EXPECT_EQ(r.err, "") << c.args;
+        EXPECT_EQ(r.err, c.expected.find("field") != std::string::npos ? field_failures : distance_failures) << c.args;
         EXPECT_EQ(r.status, c.status) << c.args;
     }
 }
@@ -242,7 +246,9 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
         {"no header", "\n\n", "", 2, "no header row"},
         {"no power", "haat_m,channel,distance_km\n", "", 2, "erp_kw"},
         {"two powers", "erp_kw,erp_dbk,haat_m,channel,distance_km\n", "", 2, "erp_dbk"},
-        {"field and distance", "erp_kw,haat_m,channel,distance_km,field_dbu\n", "", 2, "field_dbu"},
+        {"field and distance", "erp_kw,haat_m,channel,distance_km,field_dbu\n",
+         "erp_kw,haat_m,channel,distance_km,field_dbu,result,code,message\n", 0, ""},
+        {"two distances", "erp_kw,haat_m,channel,distance_km,distance_mi\n", "", 2, "distance_mi"},
         {"no question", "erp_kw,haat_m,channel\n", "", 2, "distance_km"},
         {"a column twice", "erp_kw,haat_m,channel,distance_km,x,x\n", "", 2, "'x'"},
         {"a result column", "erp_kw,haat_m,channel,distance_km,result\n", "", 2, "result"},

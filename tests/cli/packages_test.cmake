@@ -34,7 +34,7 @@ set(KNOWN
     "bin:google-chrome=chromium" "bin:npm=npm" "bin:npx=npm" "bin:node=nodejs" "bin:nodejs=nodejs"
     "bin:clang=clang" "bin:clang++=clang" "bin:ninja=ninja-build" "bin:git=git" "bin:python3=python3"
     "bin:xmllint=libxml2-utils" "bin:ogrinfo=gdal-bin" "bin:ogr2ogr=gdal-bin" "bin:gdalinfo=gdal-bin"
-    "bin:gdal_translate=gdal-bin" "bin:zip=zip" "bin:unzip=unzip" "bin:tidy=tidy" "bin:sh=" "bin:bash=")
+    "bin:gdal_translate=gdal-bin" "bin:zip=zip" "bin:unzip=unzip" "bin:tidy=tidy" "bin:sh=" "bin:bash=" "bin:nm=binutils")
 
 # The options of the calls, which are not names to look up.
 set(KEYWORDS

@@ -218,7 +218,7 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--erp", "6", "--haat", "1e400"}, "--haat: not a finite number: '1e400'"},
+        {{"--erp", "6", "--haat", "1e400"}, "--haat: out of range: '1e400'"},
         {{"--erp", "six", "--haat", "100"}, "--erp: not a finite number: 'six'"},
         {{"--erp", "0", "--haat", "100"}, "--erp: the ERP must be greater than 0 kW"},
         {{"--erp", "6", "--erp-dbk", "7", "--haat", "100"}, "--erp: give --erp or --erp-dbk, not both"},

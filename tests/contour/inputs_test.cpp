@@ -7,6 +7,7 @@
 #include "contour/coordinates.h"
 #include "contour/inputs.h"
 #include "contour/radials.h"
+#include "inputs/files.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ TEST(InputFiles, FaultsNameTheLineAndTheReason) {
     try {
         rarovar::contour::read_haat_file("/nonexistent/haat.csv");
         ADD_FAILURE();
-    } catch (const InputError& e) {
-        EXPECT_STREQ(e.what(), "/nonexistent/haat.csv: cannot be read");
+    } catch (const rarovar::inputs::FileError& e) {
+        EXPECT_STREQ(e.what(), "/nonexistent/haat.csv: cannot be read: No such file or directory");
     }
 }
 
@@ -153,6 +154,32 @@ TEST(Radials, EvenAndSteppedAzimuths) {
     const std::vector<double> tenth = rarovar::contour::stepped_azimuths(0.1);
     ASSERT_EQ(tenth.size(), 3600u);
     EXPECT_NEAR(tenth.back(), 359.9, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputFiles, AnMsiPatternIsTheCsvPatternItStandsFor) {
+    // Relative field 1 toward 0 degrees falling to 0.5 at 180: the MSI
+    // file gives the loss 20 log10(1 / field) on every degree.
+    std::string csv = "azimuth_deg,relative_field\n", msi = "NAME test\nGAIN 0 dBd\nHORIZONTAL 360\n";
+    for (int a = 0; a < 360; ++a) {
+        const double f = 1.0 - 0.5 * (a <= 180 ? a : 360 - a) / 180.0;
+        char line[64];
+        std::snprintf(line, sizeof line, "%d,%.17g\n", a, f);
+        csv += line;
+        std::snprintf(line, sizeof line, "%d %.17g\n", a, -20.0 * std::log10(f));
+        msi += line;
+    }
+    msi += "VERTICAL 2\n0 0\n90 20\n";
+    rarovar::contour::ContourRequest from_csv, from_msi;
+    from_csv.erp_kw = from_msi.erp_kw = 10.0;
+    from_csv.pattern = rarovar::contour::parse_pattern_file(csv, "p.csv");
+    from_msi.pattern = rarovar::contour::parse_pattern_file(msi, "p.pat");
+    for (double az : {0.0, 45.5, 90.0, 180.0, 271.25, 359.9})
+        EXPECT_NEAR(rarovar::contour::erp_toward(from_msi, az), rarovar::contour::erp_toward(from_csv, az), 1e-12) << az;
+    EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(from_msi, 180.0), 2.5);
 }
 
 }  // namespace

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/csv.h"
+#include "inputs/csv.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
 #include "fuzz_support.h"
 
 using namespace rarovar;
 
-using rarovar::cli::CsvReader;
-using rarovar::cli::CsvRecord;
+using rarovar::inputs::CsvReader;
+using rarovar::inputs::CsvRecord;
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "cli/numbers.h"
+#include "inputs/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
-namespace rarovar::cli {
+#include "inputs/text.h"
+
+namespace rarovar::inputs {
 
 namespace {
 
@@ -12,16 +14,18 @@ bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 }  // namespace
 
-bool parse_number(std::string_view text, double& value) {
+NumberFault read_number(std::string_view text, double& value) {
+    if (!text.empty() && (is_blank(text.front()) || is_blank(text.back()))) text = trim(text);
+    if (text.empty()) return NumberFault::EMPTY;
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
+    if (*p == '+' || *p == '-') {
         negative = *p == '-';
         ++p;
     }
     // from_chars would also take "inf", "nan" and a second sign.
-    if (p == end || !(is_digit(*p) || *p == '.')) return false;
+    if (p == end || !(is_digit(*p) || *p == '.')) return NumberFault::MALFORMED;
     const char* const start = p;
     // Plain decimals of up to 15 digits, the common case, by Clinger's fast
     // path: both the digits and the power of ten are exact doubles, so one
@@ -43,19 +47,30 @@ bool parse_number(std::string_view text, double& value) {
         double v = double(digits);
         if (fraction > 0) v /= POW10[fraction];
         value = negative ? -v : v;
-        return true;
+        return NumberFault::NONE;
     }
     double v = 0.0;
     const auto [stop, ec] = std::from_chars(start, end, v, std::chars_format::general);
-    if (ec != std::errc() || stop != end || !std::isfinite(v)) return false;
+    if (stop != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) return NumberFault::MALFORMED;
+    if (ec == std::errc::result_out_of_range || !std::isfinite(v)) return NumberFault::OUT_OF_RANGE;
     value = negative ? -v : v;
-    return true;
+    return NumberFault::NONE;
 }
 
 std::optional<double> parse_number(std::string_view text) {
     double value = 0.0;
-    if (!parse_number(text, value)) return std::nullopt;
+    if (read_number(text, value) != NumberFault::NONE) return std::nullopt;
     return value;
 }
 
-}  // namespace rarovar::cli
+std::string number_fault_text(NumberFault fault, std::string_view text) {
+    switch (fault) {
+    case NumberFault::NONE: return {};
+    case NumberFault::EMPTY: return "no value";
+    case NumberFault::OUT_OF_RANGE: return "out of range: " + quoted(trim(text));
+    case NumberFault::MALFORMED: break;
+    }
+    return "not a finite number: " + quoted(trim(text));
+}
+
+}  // namespace rarovar::inputs

@@ -1,0 +1,63 @@
+#include "inputs/angles.h"
+
+#include <cmath>
+
+#include "inputs/numbers.h"
+#include "inputs/text.h"
+
+namespace rarovar::inputs {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A plain unsigned decimal: digits, optionally a point and more digits.
+std::optional<double> unsigned_decimal(std::string_view s) {
+    const size_t point = s.find('.');
+    if (!all_digits(s.substr(0, point))) return std::nullopt;
+    if (point != std::string_view::npos && !all_digits(s.substr(point + 1))) return std::nullopt;
+    return parse_number(s);
+}
+
+std::optional<double> read_angle(std::string_view text, char positive, char negative, double limit) {
+    text = trim(text);
+    if (text.empty()) return std::nullopt;
+    const char last = char(text.back() & ~0x20);  // upper case
+    double value = 0.0;
+    if (last == positive || last == negative) {
+        std::string_view body = text.substr(0, text.size() - 1);
+        double scale = 1.0;
+        for (int part = 0;; ++part) {
+            if (part == 3) return std::nullopt;
+            const size_t dash = body.find('-');
+            const std::string_view piece = body.substr(0, dash);
+            const bool last_part = dash == std::string_view::npos;
+            if (!last_part && !all_digits(piece)) return std::nullopt;
+            const std::optional<double> v = unsigned_decimal(piece);
+            if (!v || (part > 0 && !(*v < 60.0))) return std::nullopt;
+            value += *v / scale;
+            scale *= 60.0;
+            if (last_part) break;
+            body.remove_prefix(dash + 1);
+        }
+        if (last == negative) value = -value;
+    } else {
+        const std::optional<double> v = parse_number(text);
+        if (!v) return std::nullopt;
+        value = *v;
+    }
+    if (!(std::fabs(value) <= limit)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<double> read_latitude(std::string_view text) { return read_angle(text, 'N', 'S', 90.0); }
+std::optional<double> read_longitude(std::string_view text) { return read_angle(text, 'E', 'W', 180.0); }
+
+}  // namespace rarovar::inputs

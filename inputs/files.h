@@ -1,0 +1,63 @@
+#pragma once
+// Opening what a command reads. Every input file goes through open_input,
+// so that a directory, a missing file or one that cannot be read is
+// refused the same way whichever command is given it.
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rarovar::inputs {
+
+// A file that cannot be read: "PATH: is a directory", "PATH: cannot be
+// read: No such file or directory". The command line prints it after
+// "rarovar: " and exits with status 2.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& path, const std::string& reason);
+};
+
+// Bytes in pieces, as a reader asks for them.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `size` bytes into `buffer`; 0 only at the end. May return fewer
+    // than asked for (a pipe gives what has arrived). FileError on a read
+    // error.
+    virtual size_t read(char* buffer, size_t size) = 0;
+    // Whether more bytes may take time to arrive (a pipe or a terminal, not
+    // a regular file or text in memory): a writer answering what was read
+    // flushes before such a source is read again.
+    virtual bool may_wait() const { return false; }
+};
+
+// Text in memory, given out in pieces of at most `piece` bytes (a reader
+// is tested on every way its input may be cut this way).
+class TextSource : public ByteSource {
+public:
+    explicit TextSource(std::string_view text, size_t piece = size_t(-1)) : text_(text), piece_(piece) {}
+    size_t read(char* buffer, size_t size) override;
+
+private:
+    std::string_view text_;
+    size_t piece_;
+};
+
+// The file at `path`, opened for reading: FileError when it is a directory,
+// does not exist or cannot be read. "-" is not special here.
+std::unique_ptr<ByteSource> open_input(const std::string& path);
+
+// Standard input, read with the system's read (no stdio buffering in the
+// way, so that a pipe's bytes are given as they arrive).
+std::unique_ptr<ByteSource> standard_input();
+
+// A stream (for tests and callers that hold one); standard input when
+// `in` is std::cin.
+std::unique_ptr<ByteSource> stream_input(std::istream& in);
+
+// The whole file at `path`, through open_input.
+std::string read_file(const std::string& path);
+
+}  // namespace rarovar::inputs

@@ -1,0 +1,36 @@
+#pragma once
+// The one rule for numbers, wherever they are typed: command-line values,
+// batch cells, the rows of HAAT and pattern files.
+//
+// A decimal number as the C locale writes it: an optional sign, digits with
+// an optional point ("6", "6.0", ".5", "6."), an optional exponent ("6e0",
+// "1.5E-3"). Blanks at either end are not part of the value (see
+// inputs/text.h); anything else is refused: blanks inside, a second sign
+// ("+-41.5"), hexadecimal, "inf" and "nan", text after the number, and a
+// value a double cannot hold (1e400, 1e-400).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rarovar::inputs {
+
+enum class NumberFault {
+    NONE,          // read
+    EMPTY,         // nothing but blanks
+    MALFORMED,     // not a number by the rule above
+    OUT_OF_RANGE,  // a number, but beyond what a double holds
+};
+
+// Reads `text` into `value`; `value` is untouched unless the result is
+// NumberFault::NONE. Built for the batch's inner loop: no allocation.
+NumberFault read_number(std::string_view text, double& value);
+
+// The value, or empty for any fault.
+std::optional<double> parse_number(std::string_view text);
+
+// The reason a value is refused, for a message: "no value", "not a finite
+// number: '6x'", "out of range: '1e-400'" (what was read is quoted by
+// inputs/text.h's rule). Empty for NumberFault::NONE.
+std::string number_fault_text(NumberFault fault, std::string_view text);
+
+}  // namespace rarovar::inputs

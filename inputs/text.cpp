@@ -1,0 +1,116 @@
+#include "inputs/text.h"
+
+#include <cstdint>
+
+namespace rarovar::inputs {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], or 0 when the byte there
+// does not start one (overlong forms, surrogates and values above U+10FFFF
+// are not valid).
+size_t utf8_length(std::string_view s, size_t i) {
+    const auto b = [&](size_t k) { return uint8_t(s[i + k]); };
+    const uint8_t c = b(0);
+    if (c < 0x80) return 1;
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (b(k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+void append_hex(std::string& out, uint8_t c) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const char escaped[4] = {'\\', 'x', HEX[c >> 4], HEX[c & 15]};
+    out.append(escaped, 4);
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\') out.push_back('\\');
+            out.push_back(char(c));
+            ++i;
+            continue;
+        }
+        switch (c) {
+        case 0: out.append("\\0", 2); ++i; continue;
+        case '\t': out.append("\\t", 2); ++i; continue;
+        case '\r': out.append("\\r", 2); ++i; continue;
+        case '\n': out.append("\\n", 2); ++i; continue;
+        default: break;
+        }
+        const size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
+        // U+0080 to U+009F (C2 80 to C2 9F) are control characters, and the
+        // byte-order mark U+FEFF shows nothing.
+        const bool invisible = (n == 2 && c == 0xC2 && uint8_t(text[i + 1]) < 0xA0) ||
+                               (n == 3 && text.substr(i, 3) == "\xEF\xBB\xBF");
+        if (n == 0 || invisible) {
+            const size_t k = n == 0 ? 1 : n;
+            for (size_t j = 0; j < k; ++j) append_hex(out, uint8_t(text[i + j]));
+            i += k;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = shown(text);
+    out.insert(out.begin(), '\'');
+    out.push_back('\'');
+    return out;
+}
+
+bool is_plain_text(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            ++i;
+            continue;
+        }
+        if (c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        const size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8_length(text, i);
+        if (n == 0) {
+            append_hex(out, uint8_t(text[i]));
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+}  // namespace rarovar::inputs

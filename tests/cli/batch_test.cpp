@@ -1,0 +1,153 @@
+// rarovar batch in the process: what each row answers, the header's
+// limits, the messages in both formats, the output written as rows are
+// read from a source that waits, and the refusal of a file that is not one.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/command_line.h"
+#include "inputs/files.h"
+
+namespace {
+
+using namespace std::string_literals;
+using rarovar::cli::BatchCounts;
+using rarovar::cli::BatchOptions;
+
+struct Batch {
+    std::string out;
+    BatchCounts counts;
+};
+
+Batch batch(const std::string& input, const std::string& format = "csv") {
+    BatchOptions options;
+    options.format = format;
+    std::ostringstream out;
+    Batch b;
+    b.counts = rarovar::cli::run_batch(input, options, out);
+    b.out = out.str();
+    return b;
+}
+
+TEST(Batch, EachRowAnswersWhatItGives) {
+    // A distance gets its field, a field its distance, in one layout; an
+    // empty curve is the default curve.
+    const Batch b = batch(
+        "erp_kw,haat_m,channel,curve,distance_km,field_dbu\n"
+        "6,100,265,,28,\n"
+        "6,100,265,50/50,,60\n"
+        "6,100,265,\" \",28,60\n"
+        "6,100,265,50/10,,\n");
+    EXPECT_EQ(b.out,
+              "erp_kw,haat_m,channel,curve,distance_km,field_dbu,result,code,message\n"
+              "6,100,265,,28,,60.20,0,\n"
+              "6,100,265,50/50,,60,28.29,0,\n"
+              "6,100,265,\" \",28,60,,,\"line 4: distance_km: give distance_km or field_dbu, not both\"\n"
+              "6,100,265,50/10,,,,,line 5: no distance_km or field_dbu given\n");
+    EXPECT_EQ(b.counts.rows, 4);
+    EXPECT_EQ(b.counts.failed, 2);
+    EXPECT_EQ(b.counts.first_failure, "line 4: distance_km: give distance_km or field_dbu, not both");
+
+    const Batch j = batch("erp_kw,haat_m,channel,distance_km,field_dbu\n6,100,265,28,\n6,100,265,,60\n", "jsonl");
+    EXPECT_NE(j.out.find("\"result\":60.198143"), std::string::npos) << j.out;
+    EXPECT_NE(j.out.find("\"unit\":\"dBu\""), std::string::npos) << j.out;
+    EXPECT_NE(j.out.find("\"unit\":\"km\""), std::string::npos) << j.out;
+}
+
+TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
+    // A NUL, a stray byte and a byte-order mark in the middle of a cell.
+    const std::string input = "erp_kw,haat_m,channel,distance_km\n6,100,2\0006\xEF,28\n6,1\xEF\xBB\xBF" "00,265,28\n"s;
+    const Batch csv = batch(input);
+    const Batch jsonl = batch(input, "jsonl");
+    const std::string channel = "line 2: channel: not a finite number: '2\\06\\xEF'";
+    const std::string haat = "line 3: haat_m: not a finite number: '1\\xEF\\xBB\\xBF00'";
+    EXPECT_NE(csv.out.find(channel), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(haat), std::string::npos) << csv.out;
+    std::istringstream lines(jsonl.out);
+    std::string line;
+    std::vector<std::string> messages;
+    while (std::getline(lines, line)) messages.push_back(nlohmann::json::parse(line)["message"]);
+    EXPECT_EQ(messages, (std::vector<std::string>{channel, haat}));
+    for (const Batch* b : {&csv, &jsonl}) EXPECT_EQ(b->counts.first_failure, channel);
+    // The cells themselves: CSV carries the bytes as they were; JSON, which
+    // must be valid UTF-8, names the byte that is not.
+    EXPECT_NE(csv.out.find("6,100,2\0006\xEF,28,,,"s), std::string::npos);
+    EXPECT_NE(jsonl.out.find("\"channel\":\"2\\u00006\\\\xEF\""), std::string::npos) << jsonl.out;
+}
+
+TEST(Batch, HeaderLimits) {
+    std::string wide = "erp_kw,haat_m,channel,distance_km";
+    for (size_t i = 0; i < rarovar::cli::MAX_BATCH_COLUMNS; ++i) wide += ",c" + std::to_string(i);
+    const struct {
+        std::string header, message;
+    } cases[] = {
+        {wide + "\n", "header: 4100 columns, at most 4096"},
+        {"erp_kw,haat_m,channel,distance_km,x, x \n", "header: column 'x' named twice"},
+        {"erp_kw,haat_m,channel,distance_km,field_dbu,field_mvm\n", "header: column 'field_mvm' conflicts with 'field_dbu'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            batch(c.header);
+            ADD_FAILURE() << c.message;
+        } catch (const rarovar::cli::UsageError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    // Many columns, each once: read in one pass.
+    std::string many = "erp_kw,haat_m,channel,distance_km";
+    for (int i = 0; i < 4000; ++i) many += ",c" + std::to_string(i);
+    EXPECT_EQ(batch(many + "\n").counts.rows, 0);
+}
+
+// A source that waits between rows, as a pipe does: each read checks that
+// the answers to every row given so far are already out.
+class Pipe : public rarovar::inputs::ByteSource {
+public:
+    Pipe(std::vector<std::string> pieces, std::ostringstream& out) : pieces_(std::move(pieces)), out_(out) {}
+    size_t read(char* buffer, size_t size) override {
+        const std::string written = out_.str();
+        const long lines = std::count(written.begin(), written.end(), '\n');
+        EXPECT_EQ(size_t(lines), next_) << "rows answered before read " << next_;
+        if (next_ == pieces_.size()) return 0;
+        const std::string& p = pieces_[next_++];
+        EXPECT_LE(p.size(), size);
+        p.copy(buffer, p.size());
+        return p.size();
+    }
+    bool may_wait() const override { return true; }
+
+private:
+    std::vector<std::string> pieces_;
+    std::ostringstream& out_;
+    size_t next_ = 0;
+};
+
+TEST(Batch, FromAPipeEachRowIsAnsweredBeforeTheNextIsRead) {
+    std::ostringstream out;
+    // Each piece completes the line before it (a row is known to end only
+    // when its line end has come).
+    Pipe pipe({"erp_kw,haat_m,channel,distance_km\n", "6,100,265,28\n", "6,100,265,14\n", "6,100,265,7\n"}, out);
+    const BatchCounts counts = rarovar::cli::run_batch(pipe, BatchOptions{}, out);
+    EXPECT_EQ(counts.rows, 3);
+}
+
+TEST(Batch, AFileThatIsNotOneIsRefused) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const char* argv[] = {"rarovar", "batch", "/tmp"};
+    EXPECT_EQ(rarovar::cli::run_command_line(3, argv, {in, out, err}), 2);
+    EXPECT_EQ(err.str(), "rarovar: /tmp: is a directory\n");
+    EXPECT_EQ(out.str(), "");
+
+    std::ostringstream out2, err2;
+    const char* contour[] = {"rarovar", "contour", "--lat", "45", "--lon", "7", "--channel", "265", "--field",
+                             "60", "--erp", "6", "--haat-file", "/tmp"};
+    EXPECT_EQ(rarovar::cli::run_command_line(14, contour, {in, out2, err2}), 2);
+    EXPECT_EQ(err2.str(), "rarovar: /tmp: is a directory\n");
+    EXPECT_EQ(out2.str(), "");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// What the command line says about what it was given: the one number rule
+// for options and cells, limits in the unit typed, arguments it did not
+// expect in the order given.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+
+namespace {
+
+struct Ran {
+    int status;
+    std::string out, err;
+};
+
+Ran run(std::vector<const char*> args, const std::string& input = "") {
+    args.insert(args.begin(), "rarovar");
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = rarovar::cli::run_command_line(int(args.size()), args.data(), {in, out, err});
+    return {status, out.str(), err.str()};
+}
+
+TEST(Messages, OneRuleForOptionsAndCells) {
+    const struct {
+        std::vector<const char*> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        // Blanks at the ends of a value are not part of it, here as in a cell.
+        {{"field", "--erp", " 6", "--haat", "100\t", "--channel", " 265 ", "--distance", "28"}, 0, "60.20\n", ""},
+        {{"field", "--erp", "6 0", "--haat", "100", "--channel", "265", "--distance", "28"}, 2, "",
+         "rarovar field: --erp: not a finite number: '6 0'\n"},
+        {{"field", "--erp", "+-6", "--haat", "100", "--channel", "265", "--distance", "28"}, 2, "",
+         "rarovar field: --erp: not a finite number: '+-6'\n"},
+        {{"field", "--erp", "1e-400", "--haat", "100", "--channel", "265", "--distance", "28"}, 2, "",
+         "rarovar field: --erp: out of range: '1e-400'\n"},
+        {{"field", "--erp", "6", "--haat", "100", "--channel", "\t", "--distance", "28"}, 2, "",
+         "rarovar field: --channel: no value\n"},
+        {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--mi", "--distance", "400"}, 2, "",
+         "rarovar field: --distance: outside 6.21371e-07 to 310.686 mi\n"},
+        {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28", "--field", "60", "x"}, 2,
+         "", "rarovar field: The following arguments were not expected: --field 60 x\n"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    const Ran cells = run({"batch"}, "erp_kw,haat_m,channel,distance_km\n 6,100\t, 265 ,28\n6 0,100,265,28\n");
+    EXPECT_EQ(cells.out,
+              "erp_kw,haat_m,channel,distance_km,result,code,message\n"
+              "\" 6\",\"100\t\",\" 265 \",28,60.20,0,\n"
+              "6 0,100,265,28,,,line 3: erp_kw: not a finite number: '6 0'\n");
+    EXPECT_EQ(cells.err, "rarovar batch: 1 of 2 rows failed; first: line 3: erp_kw: not a finite number: '6 0'\n");
+    EXPECT_EQ(cells.status, 1);
+}
+
+}  // namespace
