@@ -129,14 +129,14 @@ public:
         if (s.id.empty()) throw UsageError("id", "no station id");
         const auto seen = ids_.find(s.id);
         if (seen != ids_.end())
-            throw UsageError("id", "'" + s.id + "' is already the station on line " + std::to_string(seen->second));
+            throw UsageError("id", inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
 
         const std::string_view lat = inputs::trim(row.get("lat"));
         const std::optional<double> la = contour::parse_latitude(lat);
-        if (!la) throw UsageError("lat", "'" + std::string(lat) + "' is not a latitude (40.7484, or 40-44-54.4N)");
+        if (!la) throw UsageError("lat", inputs::quoted(lat) + " is not a latitude (40.7484, or 40-44-54.4N)");
         const std::string_view lon = inputs::trim(row.get("lon"));
         const std::optional<double> lo = contour::parse_longitude(lon);
-        if (!lo) throw UsageError("lon", "'" + std::string(lon) + "' is not a longitude (-73.9857, or 73-59-08.4W)");
+        if (!lo) throw UsageError("lon", inputs::quoted(lon) + " is not a longitude (-73.9857, or 73-59-08.4W)");
         s.lat_deg = *la;
         s.lon_deg = *lo;
 
@@ -173,7 +173,7 @@ public:
         const std::string_view cls = inputs::trim(row.get("class"));
         if (!cls.empty()) {
             const std::optional<int> c = study::class_index(cls);
-            if (!c) throw UsageError("class", "'" + std::string(cls) + "' is not an FM class (" + study::class_names() + ")");
+            if (!c) throw UsageError("class", inputs::quoted(cls) + " is not an FM class (" + study::class_names() + ")");
             s.cls = *c;
         }
         const std::string_view pattern = inputs::trim(row.get("pattern"));
