@@ -44,6 +44,7 @@ Examples:
   rarovar batch stations.csv > answers.csv
   rarovar contour --lat 41-30-00N --lon 90-35-00W --mhz 98.1 --field 60 --erp 25 \
       --haat-file haat.csv --pattern pattern.csv --geojson contour.geojson
+  rarovar study stations.csv --format csv > overlaps.csv
 
 With no arguments rarovar starts the interactive form.
 Exit status: 0 answered, 1 the engine could not answer (or a batch row
