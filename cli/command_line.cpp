@@ -34,6 +34,7 @@ const Command COMMANDS[] = {
     {"contour", "the distance to a field on each radial, and the contour as a map", &setup_contour},
     {"haat", "a site's height above average terrain, from a terrain model", &setup_haat},
     {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
+    {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 
 const char* const FOOTER = R"(
@@ -44,6 +45,7 @@ Examples:
   rarovar batch stations.csv > answers.csv
   rarovar contour --lat 41-30-00N --lon 90-35-00W --mhz 98.1 --field 60 --erp 25 \
       --haat-file haat.csv --pattern pattern.csv --geojson contour.geojson
+  rarovar study stations.csv --format csv > overlaps.csv
 
 With no arguments rarovar starts the interactive form.
 Exit status: 0 answered, 1 the engine could not answer (or a batch row
