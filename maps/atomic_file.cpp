@@ -58,7 +58,12 @@ void remove_stale_temporaries(const std::string& path) {
 
 }  // namespace
 
-std::string temporary_prefix(const std::string& path) { return "." + base_of(path) + ".rarovar-tmp-"; }
+std::string temporary_prefix(const std::string& path) {
+    std::string s = ".";
+    s += base_of(path);
+    s += ".rarovar-tmp-";
+    return s;
+}
 
 bool resolve_target(const std::string& given, Target& target, std::string& error) {
     target = Target{given, given, false};

@@ -90,7 +90,7 @@ std::vector<BoundaryLine> parse_boundaries(std::string_view text) {
             }
             lines.push_back(std::move(b));
         } else {
-            r.fail("'" + std::string(kind) + "' is not scale, translate, S or C");
+            r.fail(std::string("'").append(kind).append("' is not scale, translate, S or C"));
         }
         if (!r.done()) r.fail("more numbers than the count");
     }

@@ -20,11 +20,23 @@ using nlohmann::ordered_json;
 // Positions as Leaflet takes them, [lat, lng], written here rather than by
 // the JSON library so that they keep their 6 decimals exactly; the arrays
 // go into the JSON as placeholders and are put in place after.
+std::string position_text(const LonLat& p) {
+    std::string s = "[";
+    s += coordinate_text(p.lat);
+    s += ',';
+    s += coordinate_text(p.lon);
+    s += ']';
+    return s;
+}
+
 std::string ring_text(const std::vector<LonLat>& ring) {
     std::string s = "[";
-    for (size_t i = 0; i < ring.size(); ++i)
-        s += (i ? ",[" : "[") + coordinate_text(ring[i].lat) + "," + coordinate_text(ring[i].lon) + "]";
-    return s + "]";
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (i) s += ',';
+        s += position_text(ring[i]);
+    }
+    s += ']';
+    return s;
 }
 
 struct Raw {
@@ -163,7 +175,7 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     ordered_json stations = ordered_json::array();
     for (const StationMark& s : doc.stations)
         stations.push_back({{"name", s.id},
-                            {"at", raw("[" + coordinate_text(s.position.lat) + "," + coordinate_text(s.position.lon) + "]")},
+                            {"at", raw(position_text(s.position))},
                             {"rows", properties_json(s.properties)}});
     data["stations"] = stations;
     ordered_json states = ordered_json::array(), counties = ordered_json::array();
