@@ -328,7 +328,8 @@ TEST_F(MapFiles, KmzIsTheKmlZipped) {
     EXPECT_NE(std::string(description).find("<tr><th align=\"left\">channel</th><td>250</td></tr>"),
               std::string::npos)
         << description;
-    EXPECT_NE(std::string(description).find("contour farthest km"), std::string::npos);
+    EXPECT_NE(std::string(description).find("contour farthest (km)"), std::string::npos);
+    EXPECT_NE(std::string(description).find("erp (kW)"), std::string::npos);
 }
 
 TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
