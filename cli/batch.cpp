@@ -5,11 +5,13 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/commands.h"
 #include "inputs/csv.h"
 #include "inputs/files.h"
+#include "inputs/jsonl.h"
 #include "inputs/text.h"
 
 namespace rarovar::cli {
@@ -205,7 +207,8 @@ void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
         a.error.empty() ? "line " + std::to_string(record.line) + ": " + std::string(message(a.answer.code)) : a.error;
 }
 
-void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
+template <class Rows>
+void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
                BatchCounts& counts) {
     std::string& out = sink.buffer;
     for (size_t i = 0; i < L.names.size(); ++i) {
@@ -265,7 +268,8 @@ void write_csv(const Layout& L, CsvReader& reader, CsvRecord& record, const Batc
     }
 }
 
-void write_jsonl(const Layout& L, CsvReader& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
+template <class Rows>
+void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
                  BatchCounts& counts) {
     const Units& u = options.units;
     while (reader.next(record)) {
@@ -301,7 +305,8 @@ void write_jsonl(const Layout& L, CsvReader& reader, CsvRecord& record, const Ba
     }
 }
 
-BatchCounts run(CsvReader& reader, const BatchOptions& options, Sink& sink) {
+template <class Rows>
+BatchCounts run(Rows& reader, const BatchOptions& options, Sink& sink) {
     CsvRecord record;
     if (!reader.next(record)) throw UsageError("header", "no header row");
     const Layout L = read_header(record);
@@ -312,6 +317,89 @@ BatchCounts run(CsvReader& reader, const BatchOptions& options, Sink& sink) {
     return counts;
 }
 
+// JSON Lines as the batch's rows: the first object's keys are the header,
+// and every object, the first included, a row with its values in the
+// header's order (a key left out is an empty cell).
+class JsonlRows {
+public:
+    template <class Input>
+    explicit JsonlRows(Input& input) : reader_(input) {}
+
+    bool next(CsvRecord& record) {
+        if (!started_) {
+            started_ = true;
+            if (!reader_.next(row_)) return false;
+            pending_ = true;
+            record.line = row_.line;
+            record.error = row_.error;
+            record.fields.clear();
+            for (const auto& [key, value] : row_.cells) names_.push_back(key);
+            for (size_t i = 0; i < names_.size(); ++i) {
+                index_.emplace(names_[i], i);
+                record.fields.push_back(names_[i]);
+            }
+            record.text = {};
+            record.quoted = true;
+            return true;
+        }
+        if (!pending_ && !reader_.next(row_)) return false;
+        pending_ = false;
+        record.line = row_.line;
+        record.error = row_.error;
+        record.text = {};
+        record.quoted = true;  // written from its fields, never copied as text
+        values_.assign(names_.size(), std::string());
+        for (auto& [key, value] : row_.cells) {
+            const auto at = index_.find(key);
+            if (at == index_.end()) {
+                if (record.error.empty())
+                    record.error = "the key " + inputs::quoted(key) + " is not one of the first row's";
+                continue;
+            }
+            values_[at->second] = std::move(value);
+        }
+        record.fields.assign(values_.begin(), values_.end());
+        return true;
+    }
+
+private:
+    inputs::JsonlReader reader_;
+    inputs::JsonlRow row_;
+    std::vector<std::string> names_, values_;
+    std::unordered_map<std::string_view, size_t> index_;
+    bool started_ = false, pending_ = false;
+};
+
+// A source whose first bytes are looked at before the reader takes them
+// all: enough to tell JSON Lines from CSV.
+class PeekedSource : public inputs::ByteSource {
+public:
+    explicit PeekedSource(inputs::ByteSource& source) : source_(source) {
+        char buffer[4096];
+        while (head_.find_first_not_of(" \t\r\n") == std::string::npos || head_ == "\xEF\xBB\xBF") {
+            const size_t n = source_.read(buffer, sizeof buffer);
+            if (n == 0) break;
+            head_.append(buffer, n);
+        }
+    }
+    std::string_view head() const { return head_; }
+    size_t read(char* buffer, size_t size) override {
+        if (given_ < head_.size()) {
+            const size_t n = std::min(size, head_.size() - given_);
+            head_.copy(buffer, n, given_);
+            given_ += n;
+            return n;
+        }
+        return source_.read(buffer, size);
+    }
+    bool may_wait() const override { return source_.may_wait(); }
+
+private:
+    inputs::ByteSource& source_;
+    std::string head_;
+    size_t given_ = 0;
+};
+
 struct BatchArgs {
     BatchOptions options;
     std::string file;
@@ -321,13 +409,22 @@ struct BatchArgs {
 
 BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
-    FlushingSource source(input, sink);
+    FlushingSource flushing(input, sink);
+    PeekedSource source(flushing);
+    if (inputs::looks_like_jsonl(source.head())) {
+        JsonlRows rows(source);
+        return run(rows, options, sink);
+    }
     CsvReader reader(source);
     return run(reader, options, sink);
 }
 
 BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
+    if (inputs::looks_like_jsonl(input)) {
+        JsonlRows rows(input);
+        return run(rows, options, sink);
+    }
     CsvReader reader(input);
     return run(reader, options, sink);
 }
@@ -343,6 +440,8 @@ Columns: erp_kw or erp_dbk, haat_m, channel or mhz, curve (optional; 50,50,
 field) and/or field_dbu or field_mvm (to find the distance; with both
 columns each row fills one). Other columns are carried through; result,
 code and message are added. --mi and --mvm set the unit of the result column.
+The rows may also be JSON Lines, one object a line ({"erp_kw":6,...}); the
+first object's keys are the columns.
 
 Example:
   printf 'erp_kw,haat_m,channel,distance_km\n6,100,265,28\n' | rarovar batch

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -40,6 +41,18 @@ std::string fixed1(double v) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return std::string(buf) == "-0.0" ? "0.0" : buf;
+}
+
+// An azimuth with one decimal, or as many as it needs up to three
+// (22.25, not 22.2).
+std::string azimuth_text(double az) {
+    char buf[48];
+    for (int decimals = 1; decimals < 3; ++decimals) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, az);
+        if (std::fabs(std::strtod(buf, nullptr) - az) < 1e-9) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.3f", az);
+    return buf;
 }
 
 std::string padded(const std::string& s, size_t width) {
@@ -81,7 +94,7 @@ void write_text(std::ostream& out, const HaatArgs& a, const Site& site, const te
     out << "ground elevation " << fixed1(s.ground_elevation_m) << " m, RCAMSL " << fixed1(s.rcamsl_m) << " m\n";
     out << "azimuth_deg  average_terrain_m    haat_m  points_used\n";
     for (const terrain::RadialHaat& r : s.radials)
-        out << padded(fixed1(r.azimuth_deg), 11) << padded(fixed1(r.average_terrain_m), 19)
+        out << padded(azimuth_text(r.azimuth_deg), 11) << padded(fixed1(r.average_terrain_m), 19)
             << padded(fixed1(r.haat_m), 10) << padded(std::to_string(r.points_used), 13) << "\n";
     int with = 0;
     for (const terrain::RadialHaat& r : s.radials) with += r.has_haat;
@@ -92,7 +105,7 @@ void write_csv(std::ostream& out, const terrain::StationHaat& s) {
     out << "azimuth_deg,average_terrain_m,haat_m,points_used\n";
     auto field = [](double v) { return std::isnan(v) ? std::string() : fixed1(v); };
     for (const terrain::RadialHaat& r : s.radials)
-        out << field(r.azimuth_deg) << ',' << field(r.average_terrain_m) << ',' << field(r.haat_m) << ','
+        out << azimuth_text(r.azimuth_deg) << ',' << field(r.average_terrain_m) << ',' << field(r.haat_m) << ','
             << r.points_used << "\n";
 }
 
@@ -140,7 +153,7 @@ int run(const HaatArgs& a, Io& io) {
     for (const terrain::RadialHaat& r : s.radials) {
         left_out += rule.points - r.points_used;
         if (!r.has_haat)
-            io.err << "rarovar haat: warning: no terrain on the radial at " << fixed1(r.azimuth_deg)
+            io.err << "rarovar haat: warning: no terrain on the radial at " << azimuth_text(r.azimuth_deg)
                    << " degrees: it has no HAAT and is left out of the mean\n";
     }
     if (left_out > 0)

@@ -79,7 +79,7 @@ void append_significant(std::string& out, double v, int digits) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, digits - 1);
     const double magnitude = std::fabs(v);
-    if (magnitude != 0.0 && magnitude < 1e-4) {
+    if ((magnitude != 0.0 && magnitude < 1e-4) || !std::isfinite(v)) {
         out.append(buffer, r.ptr);
         return;
     }

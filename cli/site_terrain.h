@@ -6,6 +6,7 @@
 #include <string>
 
 #include "terrain/haat.h"
+#include "terrain/profile.h"
 
 namespace CLI {
 class App;

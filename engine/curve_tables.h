@@ -23,8 +23,15 @@ extern const float HIVHF10[NDIST10 * NHGT];
 extern const float UHF50[NDIST50 * NHGT];
 extern const float UHF10[NDIST10 * NHGT];
 
-// The stored list of the table for a band (Band, in limits.h) and a curve
-// number (0 = F(50,50), 1 = F(50,10)).
+// The tables of a band are found by its number, 0 to 2, in the order of
+// Band (limits.h).
+constexpr int16_t band_number(Band band) { return static_cast<int16_t>(band); }
+constexpr int16_t BAND_LOW_VHF_FM = band_number(Band::LOW_VHF_FM);
+constexpr int16_t BAND_HIGH_VHF = band_number(Band::HIGH_VHF);
+constexpr int16_t BAND_UHF = band_number(Band::UHF);
+
+// The stored list of the table for a band number and a curve number
+// (0 = F(50,50), 1 = F(50,10)).
 const float* stored_table(int16_t band, int16_t curve);
 
 // Refills the engine's working matrix for a band and curve from a stored-

@@ -103,7 +103,7 @@ void DELKOR(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& 
     if (IERR != 0) return;
     const float ERPDB = erp_db<A>(ERP, 0x0201);
     const float HAATC = curve_height(HAAT, IERR);
-    const int16_t band = band_of_channel(CHANNEL);
+    const int16_t band = band_number(band_of_channel(CHANNEL));
     if (SWITCH == FIND_FIELD) {
         const auto read = [band](int16_t curve, float U, float V) {
             float W = 0.0f;

@@ -92,8 +92,7 @@ inline constexpr double FM_STEP_MHZ = 0.2;
 // Each band has its own pair of curve tables: low VHF (TV 2 to 6, 54 to
 // 88 MHz) shares its tables with FM (88 to 108 MHz) next to it; high VHF
 // is TV 7 to 13 (174 to 216 MHz); UHF is TV 14 to 83 (470 to 890 MHz).
-// The values index the tables.
-enum Band : int16_t { BAND_LOW_VHF_FM = 0, BAND_HIGH_VHF = 1, BAND_UHF = 2 };
+enum class Band : int16_t { LOW_VHF_FM = 0, HIGH_VHF = 1, UHF = 2 };
 inline constexpr int HIGH_VHF_FIRST = 7;
 inline constexpr int HIGH_VHF_LAST = 13;
 inline constexpr int UHF_FIRST = 14;
@@ -106,9 +105,9 @@ constexpr bool valid_channel(int channel) {
 
 // The band of a valid channel.
 constexpr Band band_of_channel(int channel) {
-    if (channel >= HIGH_VHF_FIRST && channel <= HIGH_VHF_LAST) return BAND_HIGH_VHF;
-    if (channel >= UHF_FIRST && channel <= TV_CHANNEL_LAST) return BAND_UHF;
-    return BAND_LOW_VHF_FM;
+    if (channel >= HIGH_VHF_FIRST && channel <= HIGH_VHF_LAST) return Band::HIGH_VHF;
+    if (channel >= UHF_FIRST && channel <= TV_CHANNEL_LAST) return Band::UHF;
+    return Band::LOW_VHF_FM;
 }
 
 }  // namespace rarovar

@@ -17,7 +17,9 @@ struct PreparedSet {
     PreparedTable tables[3][2];  // [band][curve]
 };
 
-PreparedSet prepare_all() {
+// Kept out of line: the readings that find the tables prepared then call a
+// short function.
+[[gnu::noinline]] PreparedSet prepare_all() {
     PreparedSet set;
     for (int16_t band = BAND_LOW_VHF_FM; band <= BAND_UHF; ++band) {
         for (int16_t curve = CURVE_50_50; curve <= CURVE_50_10; ++curve) {
@@ -25,6 +27,8 @@ PreparedSet prepare_all() {
             PreparedTable& P = set.tables[band][curve];
             P.LX = W.LX;
             P.X = W.X;
+            P.XP = PaddedGrid<32>(W.X, W.LX);
+            P.YP = PaddedGrid<16>(HGRID, NHGT);
             for (int IY = 1; IY <= PreparedTable::LY + 1; ++IY) {
                 for (int IX = 1; IX <= W.LX + 1; ++IX) {
                     itplbv_build_patch(IX, IY, W.LX, NHGT, W.X, HGRID, W.Z);
@@ -42,7 +46,7 @@ PreparedSet prepare_all() {
 class Sweep {
 public:
     Sweep(const PreparedTable& T, float HAATC, float ERPDB)
-        : T_(T), V_(HAATC), ERPDB_(ERPDB), IY_(itplbv_interval(HAATC, HGRID, NHGT)) {}
+        : T_(T), V_(HAATC), ERPDB_(ERPDB), IY_(itplbv_increasing_interval(HAATC, T.YP.X, NHGT)) {}
 
     // The field of the station at distance U, not below the last one asked.
     float field(float U) {
@@ -60,8 +64,9 @@ private:
 
 // The sweep-and-search of DELKOR. The sweep values are computed only as the
 // search reaches them: each depends on its own distance alone, and a moved
-// sweep's first point is the last point of the one before it.
-bool distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float FIELD,
+// sweep's first point is the last point of the one before it. Kept out of
+// line, so that the field at a distance stays a short call.
+[[gnu::noinline]] bool distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float FIELD,
                        float& DISTANCE, int16_t CURVE, int16_t& IERR) {
     int16_t ICURVE = CURVE;
     for (;;) {
@@ -110,6 +115,20 @@ bool distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
     }
 }
 
+// The ERP in dBk. A station is mostly asked about many times in a row (a
+// contour's radials, a batch of points, a map), so each thread keeps the
+// last power and its logarithm: the same function of the same power, only
+// not computed again.
+float station_erp_db(float ERP) {
+    thread_local float last_ERP = 1.0f;
+    thread_local float last_ERPDB = 0.0f;
+    if (!(ERP == last_ERP)) {
+        last_ERPDB = erp_db<A>(ERP, 0x0201);
+        last_ERP = ERP;
+    }
+    return last_ERPDB;
+}
+
 }  // namespace
 
 const PreparedTable& prepared_table(int16_t band, int16_t curve) {
@@ -121,15 +140,17 @@ bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL
                      float& DISTANCE, const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR) {
     IERR = refusal(ERP, CHANNEL, CURVE, SWITCH, DISTANCE);
     if (IERR != 0) return true;
-    const float ERPDB = erp_db<A>(ERP, 0x0201);
+    const float ERPDB = station_erp_db(ERP);
     const float HAATC = curve_height(HAAT, IERR);
-    const int16_t band = band_of_channel(CHANNEL);
+    const int16_t band = band_number(band_of_channel(CHANNEL));
     if (SWITCH == FIND_DISTANCE) return distance_to_field(ERP, ERPDB, HAATC, band, FIELD, DISTANCE, CURVE, IERR);
     // A reading is the patch of the point's interval pair, found by
     // ITPLBV's own search.
     const auto read = [band](int16_t curve, float U, float V) {
         const PreparedTable& T = prepared_table(band, curve);
-        return itplbv_value(T.patch(itplbv_interval(U, T.X, T.LX), itplbv_interval(V, HGRID, NHGT)), U, V);
+        const int IX = itplbv_increasing_interval(U, T.XP.X, T.LX);
+        const int IY = itplbv_increasing_interval(V, T.YP.X, NHGT);
+        return itplbv_value(T.patch(IX, IY), U, V);
     };
     field_at_distance<A>(read, ERPDB, HAATC, DISTANCE, CURVE, FIELD, IERR);
     return true;

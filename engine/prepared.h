@@ -9,22 +9,27 @@
 // arguments and give the same results, but write nothing to the console
 // and never end the program: where the checked arithmetic of DELKOR would
 // write a report and go on, they go on with the value it delivers. Nothing
-// here keeps working storage between calls, so calls may run in several
-// threads at once (the first call prepares the tables, once).
+// here keeps working storage between calls (each thread remembers the last
+// ERP with its logarithm, which changes no answer), so calls may run in
+// several threads at once (the first call prepares the tables, once).
 #include <cstdint>
 
 #include "interp/itplbv_internal.h"
 
 namespace rarovar::detail {
 
-// A prepared table: its distance grid and the patches of every interval
-// pair, IX = 1 .. LX + 1 by IY = 1 .. LY + 1 of the height grid.
+// A prepared table: its grids and the patches of every interval pair,
+// IX = 1 .. LX + 1 by IY = 1 .. LY + 1 of the height grid.
 struct PreparedTable {
     static constexpr int MAX_LX = 30;
     static constexpr int LY = 13;
     int LX = 0;
     const float* X = nullptr;
+    // The distance and height grids for the interval count.
+    PaddedGrid<32> XP{nullptr, 0};
+    PaddedGrid<16> YP{nullptr, 0};
     ItplbvPatch patches[(MAX_LX + 1) * (LY + 1)];
+    static_assert(MAX_LX <= 32 && LY <= 16);
 
     const ItplbvPatch& patch(int IX, int IY) const { return patches[(IY - 1) * (LX + 1) + (IX - 1)]; }
 };

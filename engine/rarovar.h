@@ -10,8 +10,9 @@
 // ones the interactive program's engine gives for the same inputs; they are
 // read from curve tables prepared once, on the first call.
 //
-// Thread safety: the functions below keep no working storage between calls
-// and may be called from several threads at once. They must not run while
+// Thread safety: the functions below may be called from several threads at
+// once. They keep nothing between calls that could change an answer (each
+// thread only remembers the last power it was given, with its logarithm). They must not run while
 // the same process calls the interactive engine (DELKOR, F5090, ITPLBV)
 // from another thread, which has single-instance working storage.
 //

@@ -11,6 +11,7 @@
 
 #include "runtime/checked_math.h"
 #include "engine/codes.h"
+#include "engine/curve_tables.h"
 #include "engine/limits.h"
 
 namespace rarovar::detail {
@@ -169,7 +170,7 @@ bool f5090_search_inputs(Delkor delkor, float ERP, float HAAT, int16_t CHANNEL, 
     ERPDB = erp_db<Arithmetic>(ERP, 0x0209);
     int16_t height_code = 0;  // already given by the reading
     HAATC = curve_height(HAAT, height_code);
-    band = band_of_channel(CHANNEL);
+    band = band_number(band_of_channel(CHANNEL));
     return true;
 }
 

@@ -147,6 +147,14 @@ CsvReader::Step CsvReader::parse(CsvRecord& record, bool at_limit) {
     record.quoted = false;
     record.line = line;
     const size_t record_begin = p;
+    if (options_.whole_lines) {
+        while (p < n && s[p] != '\r' && s[p] != '\n') ++p;
+        if (p == n && !eof) return Step::MORE;
+        record.text = text_.substr(record_begin, p - record_begin);
+        record.fields.push_back(record.text);
+        if (!line_end()) return Step::MORE;
+        return done();
+    }
     for (;;) {
         // One field.
         if (p < n && s[p] == '"') {

@@ -45,6 +45,9 @@ struct CsvRecord {
 
 struct CsvOptions {
     bool comments = false;  // skip lines starting with '#'
+    // Each line one field, commas and quotes in it as they are: a reader
+    // of lines (JSON Lines) with the same line ends, mark and blank lines.
+    bool whole_lines = false;
 };
 
 class CsvReader {

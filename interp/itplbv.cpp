@@ -462,7 +462,7 @@ void coefficients() {
   const float (&DZDX)[3][3] = w.DZDX;
   const float (&DZDY)[3][3] = w.DZDY;
   const float (&DZDXY)[3][3] = w.DZDXY;
-  float (&COEF)[4][4] = w.COEF;
+  const auto COEF = [&w](int i, int j) -> float& { return w.COEF[j][i]; };
   const float rw = w.RX[3];
   const float rh = w.RY[3];
   const float rw2 = rw * rw;
@@ -480,22 +480,22 @@ void coefficients() {
   const float T4 = ((DZDXY[R][T] - DZDXY[R][B]) - DZDXY[L][T]) + DZDXY[L][B];
   const float T5 = ((T1 + T1) - T2) - T3;
 
-  COEF[0][0] = w.Z00;
-  COEF[0][1] = DZDY[L][B];
-  COEF[0][2] = (((2.0f * (SYL - DZDY[L][B])) + SYL) - DZDY[L][T]) * rh;
-  COEF[0][3] = ((-(2.0f * SYL) + DZDY[L][T]) + DZDY[L][B]) * rh2;
-  COEF[1][0] = DZDX[L][B];
-  COEF[1][1] = DZDXY[L][B];
-  COEF[1][2] = (((2.0f * (TXL - DZDXY[L][B])) + TXL) - DZDXY[L][T]) * rh;
-  COEF[1][3] = ((-(2.0f * TXL) + DZDXY[L][T]) + DZDXY[L][B]) * rh2;
-  COEF[2][0] = (((2.0f * (SXB - DZDX[L][B])) + SXB) - DZDX[R][B]) * rw;
-  COEF[2][1] = (((2.0f * (TYB - DZDXY[L][B])) + TYB) - DZDXY[R][B]) * rw;
-  COEF[2][2] = (((3.0f * (T1 + T5)) + T4) * rw) * rh;
-  COEF[2][3] = (((-(3.0f * T5) - T2) - T4) * rw) * rh2;
-  COEF[3][0] = ((-(2.0f * SXB) + DZDX[R][B]) + DZDX[L][B]) * rw2;
-  COEF[3][1] = ((-(2.0f * TYB) + DZDXY[R][B]) + DZDXY[L][B]) * rw2;
-  COEF[3][2] = (((-(3.0f * T5) - T3) - T4) * rh) * rw2;
-  COEF[3][3] = (((T4 + T5) + T5) * rw2) * rh2;
+  COEF(0, 0) = w.Z00;
+  COEF(0, 1) = DZDY[L][B];
+  COEF(0, 2) = (((2.0f * (SYL - DZDY[L][B])) + SYL) - DZDY[L][T]) * rh;
+  COEF(0, 3) = ((-(2.0f * SYL) + DZDY[L][T]) + DZDY[L][B]) * rh2;
+  COEF(1, 0) = DZDX[L][B];
+  COEF(1, 1) = DZDXY[L][B];
+  COEF(1, 2) = (((2.0f * (TXL - DZDXY[L][B])) + TXL) - DZDXY[L][T]) * rh;
+  COEF(1, 3) = ((-(2.0f * TXL) + DZDXY[L][T]) + DZDXY[L][B]) * rh2;
+  COEF(2, 0) = (((2.0f * (SXB - DZDX[L][B])) + SXB) - DZDX[R][B]) * rw;
+  COEF(2, 1) = (((2.0f * (TYB - DZDXY[L][B])) + TYB) - DZDXY[R][B]) * rw;
+  COEF(2, 2) = (((3.0f * (T1 + T5)) + T4) * rw) * rh;
+  COEF(2, 3) = (((-(3.0f * T5) - T2) - T4) * rw) * rh2;
+  COEF(3, 0) = ((-(2.0f * SXB) + DZDX[R][B]) + DZDX[L][B]) * rw2;
+  COEF(3, 1) = ((-(2.0f * TYB) + DZDXY[R][B]) + DZDXY[L][B]) * rw2;
+  COEF(3, 2) = (((-(3.0f * T5) - T3) - T4) * rh) * rw2;
+  COEF(3, 3) = (((T4 + T5) + T5) * rw2) * rh2;
 }
 
 void build_patch(int IX, int IY, const Grid& g) {

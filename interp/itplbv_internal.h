@@ -2,6 +2,7 @@
 // The steps of ITPLBV one by one, for the tests and the benchmarks. The
 // patch lives in the interpolation's single working storage: building one
 // replaces the last, whoever built it.
+#include <cmath>
 #include <cstdint>
 
 namespace rarovar::detail {
@@ -9,6 +10,30 @@ namespace rarovar::detail {
 // The x interval IX of u (1 to LX + 1; 2 for every u when LX = 2). The same
 // routine gives IY from v, Y and LY.
 int itplbv_interval(float u, const float* X, int LX);
+
+// The same interval for a grid whose lines strictly increase (every grid
+// that passes the checks of ITPLBV, unless one of its lines is not a
+// number): past the two special cases it is 1 + the number of lines at or
+// below u, which a count finds without a branch to mispredict. The grid's
+// LX lines are held in an array of N, the places past LX holding NaN (which
+// no u is at or above), so that the count runs over a fixed length.
+template <int N>
+inline int itplbv_increasing_interval(float u, const float (&X)[N], int LX) {
+  if (LX == 2 || std::isnan(u)) return 2;
+  int below = 0;
+  for (int i = 0; i < N; ++i) below += u >= X[i] ? 1 : 0;
+  return 1 + below;
+}
+
+// A grid of up to N lines as itplbv_increasing_interval takes it.
+template <int N>
+struct PaddedGrid {
+  float X[N];
+
+  PaddedGrid(const float* lines, int count) {
+    for (int i = 0; i < N; ++i) X[i] = i < count ? lines[i] : NAN;
+  }
+};
 
 // The patch cell of an interval: IX limited to 2..LX.
 int itplbv_cell(int IX, int LX);
@@ -22,13 +47,15 @@ void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const fl
 float itplbv_patch_value(float u, float v);
 
 // A finished patch: the origin of its cell and its coefficients, COEF(i, j)
-// with i the power of dx and j that of dy. ITPLBV evaluates its points with
-// itplbv_value, so a copy of a patch kept elsewhere gives the same values,
-// bit for bit, as ITPLBV gives for the points of its interval pair.
+// with i the power of dx and j that of dy, held at COEF[j][i] so that the
+// four of one power of dy lie side by side, as the evaluation takes them.
+// ITPLBV evaluates its points with itplbv_value, so a copy of a patch kept
+// elsewhere gives the same values, bit for bit, as ITPLBV gives for the
+// points of its interval pair.
 struct ItplbvPatch {
+  float COEF[4][4];
   float X0;
   float Y0;
-  float COEF[4][4];
 };
 
 // A copy of the current patch.
@@ -40,7 +67,7 @@ inline float itplbv_value(const ItplbvPatch& P, float u, float v) {
   const float dy = v - P.Y0;
   float q[4];
   for (int i = 0; i < 4; ++i) {
-    q[i] = COEF[i][0] + dy * (COEF[i][1] + dy * (COEF[i][2] + dy * COEF[i][3]));
+    q[i] = COEF[0][i] + dy * (COEF[1][i] + dy * (COEF[2][i] + dy * COEF[3][i]));
   }
   const float dx = u - P.X0;
   return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));

@@ -1,33 +1,19 @@
 #include "terrain/haat.h"
 
-#include <GeographicLib/Geodesic.hpp>
-#include <GeographicLib/GeodesicLine.hpp>
 #include <cmath>
 #include <limits>
 
+#include "radial_line.h"
+
 namespace rarovar::terrain {
+
+using detail::check_rule;
+using detail::check_site;
+using detail::radial_line;
 
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-void check_site(double lat, double lon) {
-    if (!(lat >= -90.0 && lat <= 90.0)) throw std::invalid_argument("latitude outside -90 to 90 degrees");
-    if (!(lon >= -180.0 && lon <= 180.0)) throw std::invalid_argument("longitude outside -180 to 180 degrees");
-}
-
-void check_rule(const HaatRule& rule) {
-    if (rule.points < 1) throw std::invalid_argument("a radial needs at least one point");
-    if (!(rule.from_km >= 0.0)) throw std::invalid_argument("the averaging starts before the site");
-    if (!(rule.to_km >= rule.from_km)) throw std::invalid_argument("the averaging ends before it starts");
-}
-
-// The geodesic from the site toward `azimuth_deg`, for positions only.
-GeographicLib::GeodesicLine radial_line(double lat, double lon, double azimuth_deg) {
-    return GeographicLib::Geodesic::WGS84().Line(lat, lon, azimuth_deg,
-                                                 GeographicLib::Geodesic::DISTANCE_IN | GeographicLib::Geodesic::LATITUDE |
-                                                     GeographicLib::Geodesic::LONGITUDE);
-}
 
 }  // namespace
 
@@ -109,28 +95,6 @@ StationHaat station_haat(const Terrain& terrain, double lat, double lon, double 
 StationHaat station_haat(const Terrain& terrain, double lat, double lon, double rcamsl_m, const HaatRule& rule,
                          Missing missing, int radials) {
     return station_haat(terrain, lat, lon, rcamsl_m, rule, missing, radial_azimuths(radials));
-}
-
-std::vector<ProfilePoint> terrain_profile(const Terrain& terrain, double lat, double lon, double azimuth_deg,
-                                          double to_km, double step_km, Missing missing) {
-    check_site(lat, lon);
-    if (!(step_km > 0.0)) throw std::invalid_argument("the step must be above 0 km");
-    if (!(to_km >= 0.0)) throw std::invalid_argument("the distance must be 0 km or more");
-    const double steps = std::ceil(to_km / step_km - 1e-9);
-    if (!(steps <= 100000.0)) throw std::invalid_argument("more than 100000 points");
-    const int n = int(steps);
-    const GeographicLib::GeodesicLine line = radial_line(lat, lon, azimuth_deg);
-    std::vector<ProfilePoint> profile;
-    profile.reserve(size_t(n) + 1);
-    for (int i = 0; i <= n; ++i) {
-        ProfilePoint p;
-        p.distance_km = i == n ? to_km : step_km * i;
-        line.Position(p.distance_km * 1000.0, p.lat, p.lon);
-        p.elevation_m = terrain.elevation_m(p.lat, p.lon);
-        if (!p.elevation_m && missing == Missing::Error) throw TerrainError(terrain.missing_reason(p.lat, p.lon));
-        profile.push_back(p);
-    }
-    return profile;
 }
 
 }  // namespace rarovar::terrain

@@ -78,6 +78,22 @@ TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
     EXPECT_NE(jsonl.out.find("\"channel\":\"2\\u00006\\\\xEF\""), std::string::npos) << jsonl.out;
 }
 
+TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {
+    // The first object's keys are the columns; each object a row, answered
+    // and written as the CSV row of the same cells is.
+    const Batch jsonl = batch(
+        "{\"site\":\"A, \\\"1\\\"\",\"erp_kw\":6,\"haat_m\":100,\"channel\":265,\"distance_km\":28,\"field_dbu\":null}\n"
+        "{\"site\":\"B\",\"erp_kw\":\"6\",\"haat_m\":100,\"channel\":265,\"field_dbu\":60}\n"
+        "{\"site\":\"C\",\"erp_kw\":6,\"haat_m\":100,\"channel\":265,\"field_dbu\":60,\"x\":1}\n");
+    EXPECT_EQ(jsonl.out,
+              "site,erp_kw,haat_m,channel,distance_km,field_dbu,result,code,message\n"
+              "\"A, \"\"1\"\"\",6,100,265,28,,60.20,0,\n"
+              "B,6,100,265,,60,28.29,0,\n"
+              "C,6,100,265,,60,,,line 3: the key 'x' is not one of the first row's\n");
+    EXPECT_EQ(jsonl.counts.rows, 3);
+    EXPECT_EQ(jsonl.counts.failed, 1);
+}
+
 TEST(Batch, HeaderLimits) {
     std::string wide = "erp_kw,haat_m,channel,distance_km";
     for (size_t i = 0; i < rarovar::cli::MAX_BATCH_COLUMNS; ++i) wide += ",c" + std::to_string(i);

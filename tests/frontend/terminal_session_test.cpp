@@ -86,37 +86,35 @@ TEST_F(ProgramInTerminal, FirstScreen) {
   for (int r : {2, 4, 7, 12, 20, 22}) expect_row_colour(r, BODY);
 }
 
+// One edit of each command, in order: the menu key, the prompt it shows,
+// the answer, and the item as it is drawn afterwards.
+struct Edit {
+  const char* key;
+  const std::string& prompt;
+  const char* value;
+  int row;
+  size_t column;
+  std::string item;
+};
+
 TEST_F(ProgramInTerminal, OneEditOfEachKind) {
-  answer("1", CURVE_P);
-  EXPECT_EQ(row(23), padded(CURVE_P));
-  answer("2", MENU);
-  EXPECT_EQ(row(4).substr(0, 21), "QAV CURVE  F[50:10]  ");
-
-  answer("3", CHAN_P);
-  answer("83.9", MENU);
-  EXPECT_EQ(row(4).substr(64), "for CHANNEL  83 ");
-
-  answer("4", HAAT_P);
-  answer("1600", MENU);
-  EXPECT_EQ(row(7).substr(19, 20), "   HAAT<M> = 1600.00");
-
-  answer("5", POWER_P);
-  answer("0.015", MENU);
-  EXPECT_EQ(row(7).substr(0, 19), "POWER<KW> =    .015");
-
-  answer("6", DIST_P);
-  EXPECT_EQ(row(23), padded(DIST_P));
-  answer("40", MENU);
-  EXPECT_EQ(row(7).substr(60, 19), "  DIST<KM> =  40.00");
-
-  answer("2", FIND_P);
-  answer("2", MENU);
-  EXPECT_EQ(row(4).substr(21, 43), "to FIND the DISTANCE (km) to a FIELD (dbu) ");
-  answer("6", FIELD_P);
-  EXPECT_EQ(row(23), padded(FIELD_P));
-  answer("50", MENU);
-  EXPECT_EQ(row(7).substr(39, 20), " FIELD<DBU> =  50.00");
-  EXPECT_EQ(row(23), padded(MENU));
+  const Edit edits[] = {
+      {"1", CURVE_P, "2", 4, 0, "QAV CURVE  F[50:10]  "},
+      {"3", CHAN_P, "83.9", 4, 64, "for CHANNEL  83 "},
+      {"4", HAAT_P, "1600", 7, 19, "   HAAT<M> = 1600.00"},
+      {"5", POWER_P, "0.015", 7, 0, "POWER<KW> =    .015"},
+      {"6", DIST_P, "40", 7, 60, "  DIST<KM> =  40.00"},
+      {"2", FIND_P, "2", 4, 21, "to FIND the DISTANCE (km) to a FIELD (dbu) "},
+      {"6", FIELD_P, "50", 7, 39, " FIELD<DBU> =  50.00"},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.prompt);
+    answer(e.key, e.prompt);
+    EXPECT_EQ(row(23), padded(e.prompt));
+    answer(e.value, MENU);
+    EXPECT_EQ(row(e.row).substr(e.column, e.item.size()), e.item);
+    EXPECT_EQ(row(23), padded(MENU));
+  }
 }
 
 TEST_F(ProgramInTerminal, RedStatusBarOnAnAlert) {

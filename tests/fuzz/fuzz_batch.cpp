@@ -11,6 +11,7 @@
 
 #include "cli/batch.h"
 #include "inputs/csv.h"
+#include "inputs/jsonl.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
 #include "fuzz_support.h"
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (screen_contains("ERROR") || cursor_column() != 0 || cursor_row() != 0) fail("the console was written");
 
+    // JSON Lines are read by their own reader (fuzz_inputs); here only
+    // that the batch holds up on them.
+    if (rarovar::inputs::looks_like_jsonl(text)) return 0;
     const std::vector<Record> in = records(text);
     const size_t width = in.front().fields.size();
     const std::vector<Record> body(in.begin() + 1, in.end());

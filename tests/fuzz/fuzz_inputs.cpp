@@ -1,6 +1,6 @@
 // The readers of inputs/ on any bytes. The first byte picks the reader and
 // a piece size. Findings: a crash or undefined behaviour; an exception other
-// than the reader's own refusal; a number read that is not finite or that
+// than the reader's own refusal (JSON Lines too); a number read that is not finite or that
 // differs from what from_chars reads; a CSV input read in pieces that gives
 // other records than read whole; a message text with a control byte in it
 // or that is not valid UTF-8; a pattern with a relative field outside 0 to
@@ -16,6 +16,7 @@
 #include "fuzz_support.h"
 #include "inputs/angles.h"
 #include "inputs/csv.h"
+#include "inputs/jsonl.h"
 #include "inputs/numbers.h"
 #include "inputs/pattern.h"
 #include "inputs/text.h"
@@ -111,6 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
         check_pattern(text);
         break;
+    case 6: {
+        rarovar::inputs::TextSource source(text, piece);
+        rarovar::inputs::JsonlReader reader(source);
+        rarovar::inputs::JsonlRow row;
+        while (reader.next(row)) {
+            check_shown(row.error);
+            if (!row.error.empty() && !row.cells.empty()) fail("a row with an error and cells", std::string(text));
+        }
+        break;
+    }
     default:
         check_shown(text);
         rarovar::inputs::valid_utf8(text);

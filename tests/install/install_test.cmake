@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, checks what is there, and builds
 # and runs a small consumer project against it with find_package(rarovar).
-#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DFLAGS=...] -P install_test.cmake
+#   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DNM=... [-DFLAGS=...] -P install_test.cmake
 file(REMOVE_RECURSE ${WORK})
 set(PREFIX ${WORK}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -27,7 +27,6 @@ endif()
 # The library keeps its insides: every symbol it defines for others to see
 # is in the rarovar namespace (the exception-handling reference the compiler
 # adds is not a name of ours).
-find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} --defined-only --extern-only ${PREFIX}/lib/librarovar_engine.a
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(rc)

@@ -1,6 +1,7 @@
 // The interval of a point and the cell whose data its patch uses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "interp/itplbv_internal.h"
@@ -19,6 +20,12 @@ const std::vector<float> HEIGHTS = {30.48f, 60.96f, 121.92f, 182.88f, 243.84f, 3
                                     457.2f, 533.4f, 609.6f,  914.4f,  1219.2f, 1524.0f};
 const std::vector<float> FIVE = {0.0f, 1.0f, 2.0f, 4.0f, 8.0f};
 const std::vector<float> TWO = {1.0f, 2.0f};
+
+// The interval by the count over a grid padded to 32 lines.
+int counted_interval(float u, const std::vector<float>& G) {
+  const PaddedGrid<32> padded(G.data(), static_cast<int>(G.size()));
+  return itplbv_increasing_interval(u, padded.X, static_cast<int>(G.size()));
+}
 
 TEST(ItplbvLocation, IntervalOfAPoint) {
   struct Case {
@@ -40,10 +47,34 @@ TEST(ItplbvLocation, IntervalOfAPoint) {
   for (const Case& c : cases) {
     EXPECT_EQ(itplbv_interval(c.u, c.G->data(), static_cast<int>(c.G->size())), c.I)
         << "u = " << c.u << " on " << c.G->size() << " lines";
+    EXPECT_EQ(counted_interval(c.u, *c.G), c.I) << "counted, u = " << c.u << " on " << c.G->size() << " lines";
   }
   // Every inner line belongs to the interval on its right.
   for (int i = 1; i <= static_cast<int>(DISTANCES.size()); ++i) {
     EXPECT_EQ(itplbv_interval(DISTANCES[i - 1], DISTANCES.data(), 25), i + 1);
+  }
+}
+
+// The count and the bisection agree on every line of a grid, on the floats
+// just beside it, between the lines, beyond both ends, and on the values
+// that are not ordinary numbers.
+TEST(ItplbvLocation, CountedIntervalIsTheBisections) {
+  for (const std::vector<float>* G : {&FIVE, &TWO, &DISTANCES, &HEIGHTS}) {
+    std::vector<float> probes = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f};
+    for (size_t i = 0; i < G->size(); ++i) {
+      const float line = (*G)[i];
+      probes.insert(probes.end(), {line, std::nextafter(line, -INFINITY), std::nextafter(line, INFINITY)});
+      if (i + 1 < G->size()) probes.push_back(0.5f * (line + (*G)[i + 1]));
+    }
+    probes.push_back(G->front() - 100.0f);
+    probes.push_back(G->back() + 100.0f);
+    long differing = 0;
+    for (float u : probes) {
+      if (counted_interval(u, *G) != itplbv_interval(u, G->data(), static_cast<int>(G->size()))) {
+        ADD_FAILURE() << "u = " << u << " on " << G->size() << " lines";
+        if (++differing == 5) break;
+      }
+    }
   }
 }
 

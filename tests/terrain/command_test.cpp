@@ -54,9 +54,9 @@ TEST_F(TerrainCommands, HaatInEachFormat) {
                             "HAAT 45.0 m, the mean of 4 radials\n");
 
     const RunResult csv = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
-                         "--azimuths", "10,200", "--format", "csv", "--service", "tv"});
+                         "--azimuths", "10,202.25", "--format", "csv", "--service", "tv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "azimuth_deg,average_terrain_m,haat_m,points_used\n10.0,187.0,113.2,50\n200.0,187.0,113.2,50\n");
+    EXPECT_EQ(csv.out, "azimuth_deg,average_terrain_m,haat_m,points_used\n10.0,187.0,113.2,50\n202.25,187.0,113.2,50\n");
 
     const RunResult json = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
                           "--format", "json", "--points", "7"});

@@ -73,6 +73,14 @@ TEST_F(TileElevation, ZippedTilesAsDistributed) {
     }
 }
 
+TEST_F(TileElevation, OneTileFileAlone) {
+    const std::string tile = write_hgt(subdir("one"), 38, -79, plane);
+    const auto t = Terrain::open(tile);
+    EXPECT_NEAR(*t->elevation_m(38.25, -78.75), plane(38.25, -78.75), 1e-6);
+    EXPECT_FALSE(t->elevation_m(37.5, -78.75));
+    EXPECT_EQ(t->missing_reason(37.5, -78.75).rfind("no terrain at 37.50 N 78.75 W: outside " + tile, 0), 0u);
+}
+
 TEST_F(TileElevation, MissingTileNamesTheTileAndTheDirectory) {
     const std::string d = subdir("tiles");
     write_hgt(d, 38, -79, plane);

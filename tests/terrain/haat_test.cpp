@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "terrain/haat.h"
+#include "terrain/profile.h"
 #include "terrain_files.h"
 
 namespace {

@@ -5,7 +5,6 @@
 // the site on the WGS84 ellipsoid, both ends included. For a station: the
 // mean of its radials' HAATs, by default 8 radials every 45 degrees from
 // true north.
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,19 +69,5 @@ StationHaat station_haat(const Terrain& terrain, double lat, double lon, double 
 // The elevation at the site, for an antenna height given above ground:
 // throws TerrainError (naming the point) when the site has no terrain.
 double ground_elevation_m(const Terrain& terrain, double lat, double lon);
-
-// The terrain along one radial: points every `step_km` from 0 to `to_km`
-// (the last at `to_km` even when the step does not divide it).
-struct ProfilePoint {
-    double distance_km = 0.0;
-    double lat = 0.0;
-    double lon = 0.0;
-    std::optional<double> elevation_m;  // nullopt where there is no terrain
-};
-// Throws std::invalid_argument for a bad site, a step not above 0 or a
-// distance below 0 (or more than 100000 points), TerrainError with
-// Missing::Error at the first point with no terrain.
-std::vector<ProfilePoint> terrain_profile(const Terrain& terrain, double lat, double lon, double azimuth_deg,
-                                          double to_km, double step_km, Missing missing);
 
 }  // namespace rarovar::terrain

@@ -1,0 +1,34 @@
+#include "terrain/profile.h"
+
+#include <cmath>
+
+#include "radial_line.h"
+
+namespace rarovar::terrain {
+
+using detail::check_site;
+using detail::radial_line;
+
+std::vector<ProfilePoint> terrain_profile(const Terrain& terrain, double lat, double lon, double azimuth_deg,
+                                          double to_km, double step_km, Missing missing) {
+    check_site(lat, lon);
+    if (!(step_km > 0.0)) throw std::invalid_argument("the step must be above 0 km");
+    if (!(to_km >= 0.0)) throw std::invalid_argument("the distance must be 0 km or more");
+    const double steps = std::ceil(to_km / step_km - 1e-9);
+    if (!(steps <= 100000.0)) throw std::invalid_argument("more than 100000 points");
+    const int n = int(steps);
+    const GeographicLib::GeodesicLine line = radial_line(lat, lon, azimuth_deg);
+    std::vector<ProfilePoint> profile;
+    profile.reserve(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        ProfilePoint p;
+        p.distance_km = i == n ? to_km : step_km * i;
+        line.Position(p.distance_km * 1000.0, p.lat, p.lon);
+        p.elevation_m = terrain.elevation_m(p.lat, p.lon);
+        if (!p.elevation_m && missing == Missing::Error) throw TerrainError(terrain.missing_reason(p.lat, p.lon));
+        profile.push_back(p);
+    }
+    return profile;
+}
+
+}  // namespace rarovar::terrain
