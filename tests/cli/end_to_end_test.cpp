@@ -155,6 +155,7 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         {F + "--distance 700 --mi", "--distance: outside 6.21371e-07 to 310.686 mi"},
         {"distance " + STATION + "--field 1e60 --mvm", "--field: outside 1e-53 to 1e+47 mV/m"},
         {"field --haat 100 --channel 265 --distance 28 --erp", "--erp: no value given (--erp KW)"},
+        {F + "--distance 28 --distance 30", "--distance: given more than once"},
         {"feild " + STATION + "--distance 28", "unknown command 'feild'; did you mean field?"},
         {"help contuor", "unknown command 'contuor'; did you mean contour?"},
         {F + "--distnace 28", "did you mean --distance?"},
