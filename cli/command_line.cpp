@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "inputs/files.h"
+#include "inputs/text.h"
 
 #ifndef RAROVAR_VERSION
 #define RAROVAR_VERSION "0.0.0"
@@ -33,6 +34,7 @@ const Command COMMANDS[] = {
     {"contour", "the distance to a field on each radial, and the contour as a map", &setup_contour},
     {"haat", "a site's height above average terrain, from a terrain model", &setup_haat},
     {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
+    {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 
 const char* const FOOTER = R"(
@@ -43,6 +45,7 @@ Examples:
   rarovar batch stations.csv > answers.csv
   rarovar contour --lat 41-30-00N --lon 90-35-00W --mhz 98.1 --field 60 --erp 25 \
       --haat-file haat.csv --pattern pattern.csv --geojson contour.geojson
+  rarovar study stations.csv --format csv > overlaps.csv
 
 With no arguments rarovar starts the interactive form.
 Exit status: 0 answered, 1 the engine could not answer (or a batch row
@@ -146,7 +149,8 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         // CLI11 lists the arguments it did not expect last to first; they
         // are named here in the order they were given.
         std::string extras;
-        for (const std::string& extra : command->remaining()) extras += (extras.empty() ? "" : " ") + extra;
+        for (const std::string& extra : command->remaining())
+            extras += (extras.empty() ? "" : " ") + inputs::shown(extra);
         const std::string text = extras.empty() ? what : "The following arguments were not expected: " + extras;
         for (const std::string& extra : command->remaining()) {
             if (extra.rfind("--", 0) != 0) continue;

@@ -10,5 +10,6 @@ Runner setup_batch(CLI::App& sub);
 Runner setup_contour(CLI::App& sub);
 Runner setup_haat(CLI::App& sub);
 Runner setup_profile(CLI::App& sub);
+Runner setup_study(CLI::App& sub);
 
 }  // namespace rarovar::cli

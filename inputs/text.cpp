@@ -79,24 +79,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-bool is_plain_text(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const uint8_t c = uint8_t(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            ++i;
-            continue;
-        }
-        if (c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-            continue;
-        }
-        const size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::string valid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -26,10 +26,6 @@ std::string shown(std::string_view text);
 // shown(text) between single quotes: what a message says was read.
 std::string quoted(std::string_view text);
 
-// Whether `text` is valid UTF-8 with no control byte but tab, CR and LF:
-// text that every output format can carry as it is.
-bool is_plain_text(std::string_view text);
-
 // `text` with each byte that is not part of valid UTF-8 written as \xHH,
 // the rest as it is: for an output that must be valid UTF-8 (JSON).
 std::string valid_utf8(std::string_view text);

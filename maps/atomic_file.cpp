@@ -58,7 +58,12 @@ void remove_stale_temporaries(const std::string& path) {
 
 }  // namespace
 
-std::string temporary_prefix(const std::string& path) { return "." + base_of(path) + ".rarovar-tmp-"; }
+std::string temporary_prefix(const std::string& path) {
+    std::string prefix = ".";
+    prefix += base_of(path);
+    prefix += ".rarovar-tmp-";
+    return prefix;
+}
 
 bool resolve_target(const std::string& given, Target& target, std::string& error) {
     target = Target{given, given, false};

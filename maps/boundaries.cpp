@@ -90,7 +90,10 @@ std::vector<BoundaryLine> parse_boundaries(std::string_view text) {
             }
             lines.push_back(std::move(b));
         } else {
-            r.fail("'" + std::string(kind) + "' is not scale, translate, S or C");
+            std::string message = "'";
+            message += kind;
+            message += "' is not scale, translate, S or C";
+            r.fail(message);
         }
         if (!r.done()) r.fail("more numbers than the count");
     }

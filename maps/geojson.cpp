@@ -14,13 +14,23 @@ ordered_json value_json(const Value& v) {
 
 // Coordinates are written here, not by the JSON library, whose shortest
 // form of a double is not always the shortest (-74.11240599999999).
-std::string position_text(const LonLat& p) { return "[" + coordinate_text(p.lon) + "," + coordinate_text(p.lat) + "]"; }
+std::string position_text(const LonLat& p) {
+    std::string s = "[";
+    s += coordinate_text(p.lon);
+    s += ',';
+    s += coordinate_text(p.lat);
+    s += ']';
+    return s;
+}
 
 std::string polygon_text(const Polygon& polygon) {
     std::string s = "[";
     for (const Ring& r : polygon.rings) {
         s += s.size() > 1 ? ",[" : "[";
-        for (size_t i = 0; i < r.size(); ++i) s += (i ? "," : "") + position_text(r[i]);
+        for (size_t i = 0; i < r.size(); ++i) {
+            if (i) s += ',';
+            s += position_text(r[i]);
+        }
         s += "]";
     }
     return s + "]";
@@ -34,7 +44,10 @@ std::string area_feature(const Area& a, const char* kind) {
         geometry = R"({"type":"Polygon","coordinates":)" + polygon_text(a.polygons[0]) + "}";
     } else {
         geometry = R"({"type":"MultiPolygon","coordinates":[)";
-        for (size_t i = 0; i < a.polygons.size(); ++i) geometry += (i ? "," : "") + polygon_text(a.polygons[i]);
+        for (size_t i = 0; i < a.polygons.size(); ++i) {
+            if (i) geometry += ',';
+            geometry += polygon_text(a.polygons[i]);
+        }
         geometry += "]}";
     }
     ordered_json p;

@@ -161,10 +161,14 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     data["contours"] = areas_json(doc.contours, raw);
     data["overlaps"] = areas_json(doc.overlaps, raw);
     ordered_json stations = ordered_json::array();
-    for (const StationMark& s : doc.stations)
-        stations.push_back({{"name", s.id},
-                            {"at", raw("[" + coordinate_text(s.position.lat) + "," + coordinate_text(s.position.lon) + "]")},
-                            {"rows", properties_json(s.properties)}});
+    for (const StationMark& s : doc.stations) {
+        std::string at = "[";
+        at += coordinate_text(s.position.lat);
+        at += ',';
+        at += coordinate_text(s.position.lon);
+        at += ']';
+        stations.push_back({{"name", s.id}, {"at", raw(at)}, {"rows", properties_json(s.properties)}});
+    }
     data["stations"] = stations;
     ordered_json states = ordered_json::array(), counties = ordered_json::array();
     // The lines reach half the frame again on every side, so that the page

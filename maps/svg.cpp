@@ -33,7 +33,10 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
     std::string d;
     for (const LonLat& p : points) {
         const Frame::Pixel q = f.pixel(p);
-        d += (d.empty() ? "M" : "L") + n1(q.x) + " " + n1(q.y);
+        d += d.empty() ? 'M' : 'L';
+        d += n1(q.x);
+        d += ' ';
+        d += n1(q.y);
     }
     return closed ? d + "Z" : d;
 }

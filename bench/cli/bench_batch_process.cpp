@@ -25,13 +25,25 @@ namespace {
 
 constexpr int ROWS = 1000000;
 
+// A folder of its own for the rows, removed at the end of the run.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "batch-bench-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 // 1 M rows of typical stations: FM and TV channels, 0.1 to 100 kW, 30 to
 // 600 m, 2 to 100 km, both curves; written once.
 const std::string& rows_file() {
+    static const TempDir dir;
     static const std::string path = [] {
-        std::string t = (std::filesystem::temp_directory_path() / "batch-bench-XXXXXX").string();
-        const std::string dir = mkdtemp(t.data());
-        const std::string file = dir + "/rows.csv";
+        const std::string file = (dir.path / "rows.csv").string();
         std::mt19937 rng(7);
         std::uniform_real_distribution<double> u(0.0, 1.0);
         const int channels[] = {201, 221, 265, 288, 4, 9, 15, 40};

@@ -44,6 +44,8 @@ TEST(Messages, OneRuleForOptionsAndCells) {
          "rarovar field: --distance: outside 6.21371e-07 to 310.686 mi\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28", "--field", "60", "x"}, 2,
          "", "rarovar field: The following arguments were not expected: --field 60 x\n"},
+        {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28", "a\tb", "\xEF"}, 2, "",
+         "rarovar field: The following arguments were not expected: a\\tb \\xEF\n"},
     };
     for (const auto& c : cases) {
         const Ran r = run(c.args);

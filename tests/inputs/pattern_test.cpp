@@ -112,11 +112,23 @@ TEST(Table, ByteOrderMarkQuotesAndTheFirstRepeat) {
         EXPECT_EQ(e.line(), 100001);
         EXPECT_EQ(e.reason(), "azimuth 0 repeats the one on line 1");
     }
-    try {
-        rarovar::inputs::read_table("0,1\n1,1e-400\n", "h.csv", {"azimuth_deg", "haat_m"}, {});
-        ADD_FAILURE();
-    } catch (const InputError& e) {
-        EXPECT_EQ(e.reason(), "'1e-400' is out of range in column 'haat_m'");
+    // What was read is shown whole, NUL and stray bytes escaped.
+    const struct {
+        std::string text, reason;
+    } faults[] = {
+        {"0,1\n1,1e-400\n", "'1e-400' is out of range in column 'haat_m'"},
+        {std::string("0,1\n1,1\0x\n", 10), "'1\\0x' is not a number in column 'haat_m'"},
+        {"0,1\n1,\xEF\xBB\xBF" "5\n", "'\\xEF\\xBB\\xBF5' is not a number in column 'haat_m'"},
+        {"0,1\n+-1,5\n", "'+-1' is not a number in column 'azimuth_deg'"},
+    };
+    for (const auto& f : faults) {
+        try {
+            rarovar::inputs::read_table(f.text, "h.csv", {"azimuth_deg", "haat_m"}, {});
+            ADD_FAILURE() << f.reason;
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.reason(), f.reason);
+            EXPECT_EQ(std::string(e.what()), "h.csv:2: " + f.reason);
+        }
     }
 }
 

@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
                 x += dx;
                 y += dy;
                 if (x < 0 || y < 0 || x > 1000000 || y > 1000000) throw std::runtime_error("an arc leaves the grid");
-                row += " " + std::to_string(dx) + " " + std::to_string(dy);
+                row += ' ';
+                row += std::to_string(dx);
+                row += ' ';
+                row += std::to_string(dy);
             }
             std::printf("%s\n", row.c_str());
             ++lines;

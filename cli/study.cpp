@@ -1,0 +1,576 @@
+// rarovar study: reads a file of FM stations, checks each row as the batch
+// does, studies every pair and writes the overlapping directions as a
+// table, CSV or JSON lines.
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/map_options.h"
+#include "cli/options.h"
+#include "contour/contour.h"
+#include "contour/coordinates.h"
+#include "contour/inputs.h"
+#include "inputs/csv.h"
+#include "inputs/files.h"
+#include "inputs/text.h"
+#include "study/pool.h"
+#include "study/rules.h"
+#include "study/study.h"
+#include "study/study_map.h"
+#include "terrain/haat.h"
+
+namespace rarovar::cli {
+
+namespace {
+
+namespace study = rarovar::study;
+
+const char* const EXAMPLE = R"(
+Example: every pair of stations in stations.csv up to three channels
+apart whose protected and interfering contours overlap:
+  rarovar study stations.csv --format csv > overlaps.csv
+
+stations.csv has a header row naming its columns: id, lat, lon, channel
+or mhz, erp_kw or erp_dbk, haat_m (or, with --terrain, rcamsl_m or agl_m),
+and optionally class (A, B1, B, C3, C2, C1, C0 or C; A when absent) and
+pattern (a file of azimuth_deg, relative_field, named relative to the
+stations file). A file ending in
+.jsonl holds one JSON object a line with the same names. A row that cannot
+be read is named on standard error with its line and left out.
+Exit status: 0 no overlap, 1 at least one overlap, 2 a usage error or a
+row left out.)";
+
+constexpr const char* NAME = "rarovar study: ";
+
+struct StudyArgs {
+    std::string file;
+    std::string radials = "360";
+    std::string channels = "3";
+    std::string threads;
+    std::string format;
+    bool all = false;
+    bool rules = false;
+    std::string terrain;
+    CLI::Option* terrain_option = nullptr;
+    rarovar::maps::MapOutputs maps;
+    bool map_interfering = false;
+};
+
+// A station whose HAAT comes from terrain: its antenna's height above sea
+// level, or above the ground at the site.
+struct TerrainHeight {
+    size_t station = 0;
+    bool above_ground = false;
+    double m = 0.0;
+};
+
+long whole_value(std::string_view option, const std::string& text, long lo, long hi) {
+    const double v = number_value(option, text);
+    if (v != std::floor(v) || v < double(lo) || v > double(hi))
+        throw UsageError(option, text + " is not a whole number " + std::to_string(lo) + " to " + std::to_string(hi));
+    return long(v);
+}
+
+// One row of the stations file, by column name. `value` is empty for a
+// column that is absent or blank.
+class Row {
+public:
+    void clear() { cells_.clear(); }
+    void set(std::string name, std::string value) { cells_.emplace_back(std::move(name), std::move(value)); }
+    const std::string* find(std::string_view name) const {
+        for (const auto& [n, v] : cells_)
+            if (n == name) return &v;
+        return nullptr;
+    }
+    // The value, or "" when the column is absent.
+    std::string_view get(std::string_view name) const {
+        const std::string* v = find(name);
+        return v ? std::string_view(*v) : std::string_view();
+    }
+    bool has(std::string_view name) const {
+        const std::string* v = find(name);
+        return v && !inputs::trim(*v).empty();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> cells_;
+};
+
+// The one of two alternative columns a row gives: its name, or UsageError
+// when it gives both or neither.
+std::string_view one_of(const Row& row, std::string_view a, std::string_view b) {
+    const bool has_a = row.has(a), has_b = row.has(b);
+    if (has_a && has_b) throw UsageError(a, "give " + std::string(a) + " or " + std::string(b) + ", not both");
+    if (!has_a && !has_b) throw UsageError(a, "no " + std::string(a) + " or " + std::string(b));
+    return has_a ? a : b;
+}
+
+class StationReader {
+public:
+    StationReader(std::string path, bool terrain) : path_(std::move(path)), terrain_(terrain) {
+        const std::filesystem::path p(path_);
+        dir_ = path_ == "-" ? std::filesystem::path() : p.parent_path();
+    }
+
+    // The station in `row`, or UsageError naming the column and the reason.
+    study::StudyStation station(const Row& row, long line) {
+        study::StudyStation s;
+        s.line = line;
+        s.id = std::string(inputs::trim(row.get("id")));
+        if (s.id.empty()) throw UsageError("id", "no station id");
+        const auto seen = ids_.find(s.id);
+        if (seen != ids_.end())
+            throw UsageError("id", inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
+
+        const std::string_view lat = inputs::trim(row.get("lat"));
+        const std::optional<double> la = contour::parse_latitude(lat);
+        if (!la) throw UsageError("lat", inputs::quoted(lat) + " is not a latitude (40.7484, or 40-44-54.4N)");
+        const std::string_view lon = inputs::trim(row.get("lon"));
+        const std::optional<double> lo = contour::parse_longitude(lon);
+        if (!lo) throw UsageError("lon", inputs::quoted(lon) + " is not a longitude (-73.9857, or 73-59-08.4W)");
+        s.lat_deg = *la;
+        s.lon_deg = *lo;
+
+        const std::string_view ch = one_of(row, "channel", "mhz");
+        s.channel = ch == "channel" ? channel_value(ch, row.get(ch)) : mhz_channel_value(ch, row.get(ch));
+        if (s.channel < 200)
+            throw UsageError(ch, "TV channel " + std::to_string(s.channel) +
+                                     ": a study follows the FM protection rules and takes FM channels 200 to 300 "
+                                     "(88 to 108 MHz) only");
+        const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
+        s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
+        height_ = std::nullopt;
+        if (!terrain_) {
+            if (row.has("rcamsl_m") || row.has("agl_m"))
+                throw UsageError(row.has("rcamsl_m") ? "rcamsl_m" : "agl_m",
+                                 "a height above sea level or ground needs --terrain for the HAAT");
+            if (!row.has("haat_m")) throw UsageError("haat_m", "no antenna height");
+            s.haat_m = haat_value("haat_m", row.get("haat_m"));
+        } else {
+            const int given = int(row.has("haat_m")) + int(row.has("rcamsl_m")) + int(row.has("agl_m"));
+            if (given != 1) throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m");
+            if (row.has("haat_m")) {
+                s.haat_m = haat_value("haat_m", row.get("haat_m"));
+            } else {
+                const bool agl = row.has("agl_m");
+                const char* name = agl ? "agl_m" : "rcamsl_m";
+                const double m = number_value(name, row.get(name));
+                if (agl && !(m >= 0.0 && m <= 10000.0)) throw UsageError(name, "not 0 to 10000 m");
+                if (!agl && !(m >= -500.0 && m <= 12000.0)) throw UsageError(name, "not -500 to 12000 m");
+                height_ = TerrainHeight{0, agl, m};
+            }
+        }
+
+        const std::string_view cls = inputs::trim(row.get("class"));
+        if (!cls.empty()) {
+            const std::optional<int> c = study::class_index(cls);
+            if (!c) throw UsageError("class", inputs::quoted(cls) + " is not an FM class (" + study::class_names() + ")");
+            s.cls = *c;
+        }
+        const std::string_view pattern = inputs::trim(row.get("pattern"));
+        if (!pattern.empty()) {
+            s.pattern_source = std::string(pattern);
+            s.pattern = read_pattern(s.pattern_source);
+        }
+        ids_.emplace(s.id, line);
+        return s;
+    }
+
+    // Where a station's pattern file is, as it was read.
+    std::string pattern_path(const std::string& name) const {
+        const std::filesystem::path p(name);
+        return p.is_absolute() ? name : (dir_ / p).string();
+    }
+
+    // The height from terrain the last station read gave, if any.
+    const std::optional<TerrainHeight>& terrain_height() const { return height_; }
+
+private:
+    // Each pattern file is read once, however many stations name it.
+    std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name) {
+        const std::string path = pattern_path(name);
+        auto it = patterns_.find(path);
+        if (it == patterns_.end()) {
+            Loaded l;
+            try {
+                l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path));
+            } catch (const std::runtime_error& e) {  // the file, or a line of it
+                l.error = e.what();
+            }
+            it = patterns_.emplace(path, std::move(l)).first;
+        }
+        if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
+        return it->second.table;
+    }
+
+    struct Loaded {
+        std::shared_ptr<const contour::AzimuthTable> table;
+        std::string error;
+    };
+    std::string path_;
+    bool terrain_ = false;
+    std::optional<TerrainHeight> height_;
+    std::filesystem::path dir_;
+    std::unordered_map<std::string, long> ids_;
+    std::map<std::string, Loaded> patterns_;
+};
+
+struct StationFile {
+    std::vector<study::StudyStation> stations;
+    std::vector<TerrainHeight> heights;  // the stations whose HAAT comes from terrain
+    std::vector<std::pair<long, std::string>> bad;  // line, "line N: column: reason"
+};
+
+void add_station(StationFile& f, const StationReader& reader, study::StudyStation s) {
+    if (reader.terrain_height()) {
+        f.heights.push_back(*reader.terrain_height());
+        f.heights.back().station = f.stations.size();
+    }
+    f.stations.push_back(std::move(s));
+}
+
+std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+
+// The column names the stations file may use; other columns are ignored.
+const char* const COLUMNS[] = {"id",      "lat",    "lon",   "channel", "mhz",    "erp_kw",
+                               "erp_dbk", "haat_m", "class", "pattern", "rcamsl_m", "agl_m"};
+
+StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
+    StationFile f;
+    inputs::CsvReader csv(text);
+    inputs::CsvRecord rec;
+    if (!csv.next(rec)) throw UsageError("header", "the file is empty");
+    if (!rec.error.empty()) throw UsageError("header, line " + std::to_string(rec.line), rec.error);
+    std::vector<std::string> names;
+    for (std::string_view field : rec.fields) {
+        const std::string name(inputs::trim(field));
+        for (const char* known : COLUMNS)
+            if (name == known && std::find(names.begin(), names.end(), name) != names.end())
+                throw UsageError("header", "column '" + name + "' named twice");
+        names.push_back(name);
+    }
+    const auto named = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    for (const char* required : {"id", "lat", "lon"})
+        if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
+    if (!named("haat_m") && !(terrain && (named("rcamsl_m") || named("agl_m"))))
+        throw UsageError("header", terrain                                  ? "no haat_m, rcamsl_m or agl_m column"
+                                   : named("rcamsl_m") || named("agl_m") ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
+                                                                         : "no haat_m column");
+    const auto either = [&](const char* a, const char* b) {
+        const bool has_a = std::find(names.begin(), names.end(), a) != names.end();
+        const bool has_b = std::find(names.begin(), names.end(), b) != names.end();
+        if (!has_a && !has_b) throw UsageError("header", "no " + std::string(a) + " or " + b + " column");
+    };
+    either("channel", "mhz");
+    either("erp_kw", "erp_dbk");
+
+    Row row;
+    while (csv.next(rec)) {
+        try {
+            if (!rec.error.empty()) throw UsageError("row", rec.error);
+            if (rec.fields.size() != names.size())
+                throw UsageError("row", std::to_string(rec.fields.size()) + " fields where the header has " +
+                                            std::to_string(names.size()));
+            row.clear();
+            for (size_t i = 0; i < names.size(); ++i) row.set(names[i], std::string(rec.fields[i]));
+            add_station(f, reader, reader.station(row, rec.line));
+        } catch (const UsageError& e) {
+            f.bad.emplace_back(rec.line, line_error(rec.line, e.what()));
+        }
+    }
+    return f;
+}
+
+StationFile read_jsonl(std::string_view text, StationReader& reader) {
+    StationFile f;
+    long line = 0;
+    size_t pos = 0;
+    Row row;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view t = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line;
+        if (line == 1 && t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+        if (inputs::trim(t).empty()) continue;
+        try {
+            const nlohmann::json j = nlohmann::json::parse(t, nullptr, false);
+            if (j.is_discarded() || !j.is_object()) throw UsageError("row", "not a JSON object");
+            row.clear();
+            for (const auto& [key, value] : j.items()) {
+                if (value.is_string())
+                    row.set(key, value.get<std::string>());
+                else if (value.is_number())
+                    row.set(key, value.dump());
+                else if (value.is_null())
+                    row.set(key, "");
+                else
+                    throw UsageError(key, "not a number or a text");
+            }
+            add_station(f, reader, reader.station(row, line));
+        } catch (const UsageError& e) {
+            f.bad.emplace_back(line, line_error(line, e.what()));
+        }
+    }
+    return f;
+}
+
+bool is_jsonl(const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return ext == ".jsonl" || ext == ".ndjson";
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// The columns of a row, as text, in the order of the CSV header.
+const char* const HEADER[] = {"protected_id", "interfering_id", "channel_offset", "protected_dbu",
+                              "interfering_dbu", "distance_km", "overlap_km2", "deepest_km"};
+
+std::vector<std::string> row_cells(const study::StudyResult& R, const study::PairRow& r) {
+    return {R.stations[r.protected_station].id,
+            R.stations[r.interfering_station].id,
+            std::to_string(r.channel_offset),
+            contour::number_text(r.protected_dbu, 2),
+            contour::number_text(r.interfering_dbu, 2),
+            fixed(r.distance_km, 2),
+            fixed(r.overlap_km2, 2),
+            fixed(r.deepest_km, 2)};
+}
+
+void write_text(std::ostream& out, const study::StudyResult& R) {
+    if (!R.rows.empty()) {
+        std::vector<std::vector<std::string>> cells;
+        std::vector<size_t> width;
+        for (const char* h : HEADER) width.push_back(std::string_view(h).size());
+        for (const study::PairRow& r : R.rows) {
+            cells.push_back(row_cells(R, r));
+            for (size_t i = 0; i < width.size(); ++i) width[i] = std::max(width[i], cells.back()[i].size());
+        }
+        // Names to the left, numbers to the right.
+        const auto line = [&](const std::vector<std::string>& c) {
+            std::string s;
+            for (size_t i = 0; i < c.size(); ++i) {
+                const std::string pad(width[i] - c[i].size(), ' ');
+                s += i == 0 ? "" : "  ";
+                s += i < 2 ? c[i] + pad : pad + c[i];
+            }
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            out << s << "\n";
+        };
+        line(std::vector<std::string>(std::begin(HEADER), std::end(HEADER)));
+        for (const auto& c : cells) line(c);
+    }
+    out << R.studied << (R.studied == 1 ? " station" : " stations") << " studied, " << R.pairs_considered
+        << (R.pairs_considered == 1 ? " pair" : " pairs") << " considered, " << R.overlaps
+        << (R.overlaps == 1 ? " overlap" : " overlaps") << "\n";
+}
+
+void write_csv(std::ostream& out, const study::StudyResult& R) {
+    std::string s;
+    for (const char* h : HEADER) s += (s.empty() ? "" : ",") + std::string(h);
+    out << s << "\n";
+    for (const study::PairRow& r : R.rows) {
+        s.clear();
+        const std::vector<std::string> c = row_cells(R, r);
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (i) s += ',';
+            inputs::append_csv_field(s, c[i]);
+        }
+        out << s << "\n";
+    }
+}
+
+void write_json(std::ostream& out, const study::StudyResult& R) {
+    for (const study::PairRow& r : R.rows) {
+        nlohmann::ordered_json j;
+        j["protected_id"] = R.stations[r.protected_station].id;
+        j["interfering_id"] = R.stations[r.interfering_station].id;
+        j["channel_offset"] = r.channel_offset;
+        j["protected_dbu"] = r.protected_dbu;
+        j["interfering_dbu"] = r.interfering_dbu;
+        j["distance_km"] = std::stod(fixed(r.distance_km, 3));
+        j["overlap_km2"] = std::stod(fixed(r.overlap_km2, 3));
+        j["deepest_km"] = std::stod(fixed(r.deepest_km, 3));
+        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    }
+}
+
+// Each station's HAAT on every radial of the study from the terrain, on
+// every core. A station whose site or radials have no terrain, or whose
+// antenna stands below the ground, is left out as a bad row.
+void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
+    const std::vector<double> azimuths = contour::even_azimuths(options.radials);
+    const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
+    std::vector<std::string> trouble(f.heights.size());
+    study::parallel_for(
+        f.heights.size(), study::thread_count(options.threads),
+        [&](unsigned, size_t k) {
+            const TerrainHeight& h = f.heights[k];
+            study::StudyStation& s = f.stations[h.station];
+            try {
+                const std::optional<double> ground = model.elevation_m(s.lat_deg, s.lon_deg);
+                if (!ground) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
+                const double rcamsl = h.above_ground ? *ground + h.m : h.m;
+                if (rcamsl < *ground)
+                    throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
+                                             contour::number_text(*ground, 1) + " m)");
+                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule,
+                                                                        terrain::Missing::Error, azimuths);
+                s.radial_haat_m.clear();
+                for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
+                s.haat_m = haat.haat_m;
+            } catch (const std::exception& e) {
+                trouble[k] = line_error(s.line, std::string(h.above_ground ? "agl_m" : "rcamsl_m") + ": " + e.what());
+            }
+        },
+        1);
+    std::vector<bool> drop(f.stations.size(), false);
+    for (size_t k = 0; k < trouble.size(); ++k) {
+        if (trouble[k].empty()) continue;
+        drop[f.heights[k].station] = true;
+        f.bad.emplace_back(f.stations[f.heights[k].station].line, trouble[k]);
+    }
+    std::vector<study::StudyStation> kept;
+    for (size_t i = 0; i < f.stations.size(); ++i)
+        if (!drop[i]) kept.push_back(std::move(f.stations[i]));
+    f.stations = std::move(kept);
+}
+
+int run(const StudyArgs& a, Io& io) {
+    if (a.rules) {
+        io.out << study::rules_markdown();
+        return 0;
+    }
+    if (a.file.empty()) throw UsageError("STATIONS", "give the file of stations (CSV, or .jsonl)");
+    study::StudyOptions options;
+    options.radials = int(whole_value("--radials", a.radials, 3, 36000));
+    std::string channels = a.channels;
+    for (const char* sign : {"±", "+-", "+/-"})
+        if (channels.rfind(sign, 0) == 0) channels.erase(0, std::string_view(sign).size());
+    options.channels = int(whole_value("--channels", channels, 0, study::MAX_CHANNEL_OFFSET));
+    if (!a.threads.empty()) options.threads = unsigned(whole_value("--threads", a.threads, 1, 1024));
+    options.all = a.all;
+    const bool maps_wanted = rarovar::maps::any_map_output(a.maps);
+    options.keep_geometry = maps_wanted;
+
+    std::string text;
+    if (a.file == "-") {
+        std::ostringstream s;
+        s << io.in.rdbuf();
+        text = s.str();
+    } else {
+        try {
+            text = inputs::read_file(a.file);
+        } catch (const inputs::FileError& e) {
+            io.err << NAME << e.what() << "\n";
+            return 2;
+        }
+    }
+    const bool terrain = a.terrain_option->count() > 0;
+    std::shared_ptr<const terrain::Terrain> model;
+    if (terrain) {
+        if (a.terrain.empty()) throw UsageError("--terrain", "an empty path");
+        try {
+            model = terrain::Terrain::open(a.terrain);
+        } catch (const terrain::TerrainError& e) {
+            io.err << NAME << "--terrain: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    StationReader reader(a.file, terrain);
+    StationFile f;
+    try {
+        f = is_jsonl(a.file) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
+    } catch (const UsageError& e) {
+        io.err << NAME << a.file << ": " << e.what() << "\n";
+        return 2;
+    }
+    if (model) terrain_haat(*model, options, f);
+    std::sort(f.bad.begin(), f.bad.end());
+    for (const auto& [line, b] : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
+
+    study::StudyResult R;
+    try {
+        R = study::run_study(std::move(f.stations), options);
+    } catch (const std::exception& e) {
+        // A contour GEOS could not intersect: nothing half-written.
+        io.err << NAME << a.file << ": " << e.what() << "\n";
+        return 2;
+    }
+    for (const study::StationProblem& p : R.problems) {
+        const study::StudyStation& s = R.stations[p.station];
+        io.err << NAME << a.file << ": " << line_error(s.line, "station " + s.id + ": " + p.reason) << " (left out)\n";
+    }
+    if (maps_wanted) {
+        rarovar::maps::MapOutputs outputs = a.maps;
+        outputs.prefix = NAME;
+        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
+        if (!a.maps.name.empty()) doc.title = a.maps.name;
+        std::vector<std::string> inputs = {a.file, a.terrain};
+        for (const study::StudyStation& s : R.stations)
+            if (s.pattern) inputs.push_back(reader.pattern_path(s.pattern_source));
+        std::sort(inputs.begin(), inputs.end());
+        inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
+        const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);
+        if (status != 0) return status;
+    }
+    if (rarovar::maps::writes_standard_output(a.maps)) {
+        // The map is standard output: no table beside it.
+    } else if (a.format == "csv")
+        write_csv(io.out, R);
+    else if (a.format == "json")
+        write_json(io.out, R);
+    else
+        write_text(io.out, R);
+
+    const size_t left_out = f.bad.size() + R.problems.size();
+    if (left_out > 0) {
+        io.err << NAME << left_out << (left_out == 1 ? " row" : " rows") << " left out\n";
+        return 2;
+    }
+    return R.overlaps > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+Runner setup_study(CLI::App& sub) {
+    auto args = std::make_shared<StudyArgs>();
+    StudyArgs& a = *args;
+    sub.add_option("STATIONS", a.file, "the stations: CSV with a header row, or .jsonl; - for standard input")
+        ->option_text("FILE");
+    sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
+        ->option_text("N");
+    sub.add_option("--channels", a.channels, "the greatest channel offset studied, 0 to 3 (default 3)")
+        ->option_text("N");
+    add_format_option(sub, a.format, {"text", "csv", "json"});
+    sub.add_flag("--all", a.all, "write every pair within reach, not only the overlaps");
+    sub.add_option("--threads", a.threads, "threads that build the contours and overlaps (default: every core)")
+        ->option_text("N");
+    sub.add_flag("--rules", a.rules, "print the protection rules as a table, and nothing else");
+    a.terrain_option = sub.add_option("--terrain", a.terrain,
+                                      "terrain (a folder of .hgt tiles or a raster): each radial's HAAT from it, "
+                                      "for rows that give rcamsl_m or agl_m in place of haat_m")
+                           ->option_text("PATH");
+    add_map_options(sub, a.maps);
+    sub.add_flag("--map-interfering", a.map_interfering,
+                 "draw the interfering contours the study built on the maps too");
+    sub.footer(EXAMPLE);
+    return [args](Io& io) { return run(*args, io); };
+}
+
+}  // namespace rarovar::cli

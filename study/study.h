@@ -1,0 +1,117 @@
+#pragma once
+// A study between FM stations: every station's protected contour, the
+// interfering contours its neighbours need, and every direction of every
+// pair whose contours overlap, with the overlap's area and depth.
+//
+// For each ordered pair (A protected, B interfering) whose channels are at
+// most `channels` apart, A's protected contour (F(50,50) at its class's
+// field) is intersected with B's interfering contour (F(50,10) at A's
+// protected field minus the ratio of their channel offset). Both directions
+// of every pair are studied. Pairs whose contours cannot reach each other
+// are never built: a grid of cells holds each station's farthest reach, so
+// the work grows with the neighbours of each station, not with the square
+// of the stations.
+//
+// Contours are read from the engine through engine/rarovar.h, on many
+// threads at once; the interactive engine (DELKOR) is never called.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "contour/inputs.h"
+
+namespace rarovar::study {
+
+struct StudyStation {
+    std::string id;
+    long line = 0;           // where the station stands in its file (messages)
+    double lat_deg = 0.0;    // WGS84, north positive
+    double lon_deg = 0.0;    // WGS84, east positive
+    int channel = 0;         // FM, 200 to 300
+    double erp_kw = 0.0;     // the ERP where the pattern is 1
+    double haat_m = 0.0;     // on every radial, unless radial_haat_m is given
+    int cls = 0;             // index into station_classes()
+    // The horizontal pattern (relative field), shared by the stations that
+    // name the same file; none for an omnidirectional antenna.
+    std::shared_ptr<const contour::AzimuthTable> pattern;
+    std::string pattern_source;
+    // The HAAT on each of the study's radials (contour::even_azimuths of
+    // StudyOptions::radials), from terrain; empty to use haat_m on all.
+    std::vector<double> radial_haat_m;
+};
+
+struct StudyOptions {
+    int radials = 360;      // evenly round from 0 degrees true
+    int channels = 3;       // the greatest channel offset studied, 0 to 3
+    unsigned threads = 0;   // 0: every core
+    bool all = false;       // keep every pair within reach, not only overlaps
+    bool keep_geometry = false;  // keep the overlaps' polygons (for maps)
+};
+
+// A polygon in longitude and latitude: outer ring first, then holes; each
+// ring closed (the last point repeats the first).
+struct LonLatPoint {
+    double lon = 0.0;
+    double lat = 0.0;
+};
+using LonLatRing = std::vector<LonLatPoint>;
+using LonLatPolygon = std::vector<LonLatRing>;
+
+// One studied direction: A (protected) against B (interfering).
+struct PairRow {
+    size_t protected_station = 0;    // index into StudyResult::stations
+    size_t interfering_station = 0;
+    int channel_offset = 0;          // B's channel minus A's
+    double protected_dbu = 0.0;
+    double interfering_dbu = 0.0;
+    double distance_km = 0.0;        // geodesic, station to station
+    // The area common to A's protected contour and B's interfering contour,
+    // on the ellipsoid.
+    double overlap_km2 = 0.0;
+    // How far B's interfering contour reaches inside A's protected one: the
+    // greatest distance, along a line from A, between A's protected contour
+    // and a point of the overlap. With the contour at distance rho(az) from
+    // A toward azimuth az, it is the largest rho(az(P)) - |AP| over the
+    // points P of the overlap. Two circles of radii ra and rb whose centres
+    // are d apart give ra + rb - d; when B's contour covers A itself it is
+    // A's greatest contour distance. 0 without an overlap.
+    double deepest_km = 0.0;
+    std::vector<LonLatPolygon> overlap;  // with keep_geometry only
+};
+
+// A contour on the study's radials: the distance in km on each.
+struct StudyContour {
+    size_t station = 0;
+    double field_dbu = 0.0;
+    std::vector<double> distance_km;
+};
+
+// A station left out: its contour cannot be found on the curves.
+struct StationProblem {
+    size_t station = 0;
+    std::string reason;
+};
+
+struct StudyResult {
+    std::vector<StudyStation> stations;
+    std::vector<double> azimuths;               // the radials, degrees true
+    std::vector<StudyContour> protected_contours;  // one per station, in order
+    // Every interfering contour a studied pair needed, by station then field.
+    std::vector<StudyContour> interfering_contours;
+    std::vector<StationProblem> problems;       // stations left out, in order
+    size_t studied = 0;              // stations studied (all but the problems)
+    size_t pairs_considered = 0;     // directions whose contours' reaches meet
+    size_t overlaps = 0;             // directions with an overlap
+    // Overlapping directions (every one considered with `all`), ordered by
+    // the protected station, then the interfering one, as in the file.
+    std::vector<PairRow> rows;
+};
+
+// Studies the stations. Throws std::invalid_argument for options outside
+// their ranges; a station whose contour cannot be found is left out and
+// named in `problems`.
+StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& options);
+
+}  // namespace rarovar::study

@@ -1,0 +1,124 @@
+#include "study/study_map.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
+
+#include "contour/contour.h"
+#include "contour/geodesy.h"
+#include "study/rules.h"
+
+namespace rarovar::study {
+
+namespace {
+
+namespace maps = rarovar::maps;
+
+// The contour's rings as the contour command draws them: cut at the
+// antimeridian, round a pole closed along it.
+std::vector<maps::Polygon> contour_polygons(const StudyStation& s, const std::vector<double>& azimuths,
+                                            const std::vector<double>& km) {
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    std::vector<contour::Vertex> v(azimuths.size());
+    for (size_t i = 0; i < azimuths.size(); ++i) {
+        v[i].azimuth_deg = azimuths[i];
+        v[i].distance_km = km[i];
+        wgs84.Direct(s.lat_deg, s.lon_deg, azimuths[i], km[i] * 1000.0, v[i].lat_deg, v[i].lon_deg);
+    }
+    std::vector<maps::Polygon> out;
+    for (const contour::Ring& r : contour::map_rings(v)) {
+        maps::Polygon p;
+        p.rings.emplace_back();
+        for (const contour::Position& q : r) p.rings.back().push_back({q.lon, q.lat});
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+double signed_area(const LonLatRing& r) {
+    double a = 0.0;
+    for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].lon * r[i + 1].lat - r[i + 1].lon * r[i].lat;
+    return a / 2.0;
+}
+
+// Outer rings counter-clockwise, holes clockwise, longitudes in
+// [-180, 180].
+maps::Polygon map_polygon(const LonLatPolygon& p) {
+    maps::Polygon out;
+    for (size_t k = 0; k < p.size(); ++k) {
+        LonLatRing r = p[k];
+        const bool ccw = signed_area(r) > 0.0;
+        if (ccw != (k == 0)) std::reverse(r.begin(), r.end());
+        maps::Ring ring;
+        for (const LonLatPoint& q : r) ring.push_back({q.lon > 180.0 ? q.lon - 360.0 : q.lon < -180.0 ? q.lon + 360.0 : q.lon, q.lat});
+        out.rings.push_back(std::move(ring));
+    }
+    return out;
+}
+
+// A protected contour (F(50,50)) or an interfering one (F(50,10)).
+maps::Area contour_area(const StudyResult& R, const StudyContour& c, bool is_protected) {
+    const StudyStation& s = R.stations[c.station];
+    const rarovar::Curve curve = is_protected ? rarovar::Curve::F50_50 : rarovar::Curve::F50_10;
+    const std::string kind = is_protected ? "protected" : "interfering";
+    maps::Area a;
+    a.id = s.id;
+    a.label = contour::number_text(c.field_dbu, 2) + " dBu " + contour::curve_name(curve) + " " + kind + " contour";
+    a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
+    a.properties = {{"station", s.id}, {"kind", kind}, {"field_dbu", c.field_dbu}};
+    return a;
+}
+
+}  // namespace
+
+maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options) {
+    maps::MapDocument doc;
+    doc.title = "Study of " + std::to_string(R.studied) + (R.studied == 1 ? " station: " : " stations: ") +
+                std::to_string(R.overlaps) + (R.overlaps == 1 ? " overlap" : " overlaps");
+    std::vector<bool> left_out(R.stations.size(), false);
+    for (const StationProblem& p : R.problems) left_out[p.station] = true;
+
+    double lat_sum = 0.0, lon_sum = 0.0;
+    for (size_t i = 0; i < R.stations.size(); ++i) {
+        if (left_out[i]) continue;
+        const StudyStation& s = R.stations[i];
+        maps::StationMark m;
+        m.id = s.id;
+        m.position = {s.lon_deg, s.lat_deg};
+        m.properties = {{"channel", std::int64_t(s.channel)},
+                        {"class", std::string(station_classes()[size_t(s.cls)].name)},
+                        {"erp_kw", s.erp_kw},
+                        {"haat_m", s.haat_m}};
+        if (s.pattern) m.properties.emplace_back("pattern", s.pattern_source);
+        doc.stations.push_back(std::move(m));
+        lat_sum += s.lat_deg;
+        lon_sum += s.lon_deg;
+
+        doc.contours.push_back(contour_area(R, R.protected_contours[i], true));
+    }
+    if (!doc.stations.empty()) {
+        doc.centre = {lon_sum / double(doc.stations.size()), lat_sum / double(doc.stations.size())};
+    }
+    if (options.interfering) {
+        for (const StudyContour& c : R.interfering_contours) doc.contours.push_back(contour_area(R, c, false));
+    }
+    for (const PairRow& row : R.rows) {
+        if (row.overlap.empty()) continue;
+        const std::string& p = R.stations[row.protected_station].id;
+        const std::string& q = R.stations[row.interfering_station].id;
+        maps::Area a;
+        a.id = p + "/" + q;
+        a.label = "overlap of " + p + "'s protected contour with " + q + "'s interfering contour";
+        for (const LonLatPolygon& poly : row.overlap) a.polygons.push_back(map_polygon(poly));
+        a.properties = {{"protected_id", p},
+                        {"interfering_id", q},
+                        {"channel_offset", std::int64_t(row.channel_offset)},
+                        {"overlap_km2", row.overlap_km2},
+                        {"deepest_km", row.deepest_km}};
+        doc.overlaps.push_back(std::move(a));
+    }
+    doc.legend = {"protected contours, F(50,50)", "overlaps with interfering contours, F(50,10)"};
+    if (options.interfering) doc.legend.insert(doc.legend.begin() + 1, "interfering contours, F(50,10)");
+    return doc;
+}
+
+}  // namespace rarovar::study

@@ -1,0 +1,177 @@
+// rarovar study as a user runs it: the stations file (CSV or JSON lines),
+// rows that cannot be read, the outputs, the exit status, the rules table
+// of the README, and the same answer on any number of threads.
+#include <regex>
+
+#include "study/rules.h"
+#include "study_fixture.h"
+#include "tools/stationgen/generate.h"
+
+namespace {
+
+// Two co-channel class A stations 100 km apart (their contours overlap)
+// and a third far away on an adjacent channel.
+std::string three_stations() {
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[128];
+    std::snprintf(q, sizeof q, "Q,%.9f,%.9f,250,6,100,A\n", lat, lon);
+    return std::string("id,lat,lon,channel,erp_kw,haat_m,class\n") + "P,40,-90,250,6,100,A\n" + q +
+           "FAR,30,-100,251,6,100,A\n";
+}
+
+TEST_F(StudyTest, OverlapsAreWrittenAsTextCsvAndJsonWithExitStatusOne) {
+    const std::string f = write("stations.csv", three_stations());
+    const Run text = run({f});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "");
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("^protected_id +interfering_id +channel_offset")));
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("\nP +Q +0 +60 +40 +100.00 +[0-9.]+ +[0-9.]+\n")));
+    EXPECT_TRUE(text.out.ends_with("3 stations studied, 2 pairs considered, 2 overlaps\n")) << text.out;
+
+    const Run csv = run({f, "--format", "csv"});
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_TRUE(csv.out.starts_with("protected_id,interfering_id,channel_offset,protected_dbu,interfering_dbu,"
+                                    "distance_km,overlap_km2,deepest_km\nP,Q,0,60,40,100.00,"));
+    EXPECT_NE(csv.out.find("\nQ,P,0,60,40,100.00,"), std::string::npos);
+
+    const Run json = run({f, "--format", "json"});
+    std::istringstream lines(json.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\{"protected_id":"P","interfering_id":"Q","channel_offset":0,)"
+                                                   R"("protected_dbu":60.0,"interfering_dbu":40.0,)"
+                                                   R"("distance_km":100.0,"overlap_km2":[0-9.]+,"deepest_km":[0-9.]+\})")))
+        << first;
+}
+
+TEST_F(StudyTest, NoOverlapIsExitStatusZeroAndAllListsThePairsWithinReach) {
+    const std::string f = write("stations.csv", "id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n"
+                                                "Q,41.1,-90,250,6,100\n");
+    const Run r = run({f});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2 stations studied, 0 pairs considered, 0 overlaps\n");
+    // Q, 100 km north of P, turns a null toward it: their contours reach
+    // far enough to meet, but do not.
+    write("null.csv", "azimuth_deg,relative_field\n0,1\n90,1\n120,0\n240,0\n270,1\n");
+    const std::string g = write("near.csv", "id,lat,lon,channel,erp_kw,haat_m,pattern\nP,40,-90,250,6,100,\n"
+                                            "Q,40.9,-90,250,6,100,null.csv\n");
+    EXPECT_EQ(run({g}).status, 0);
+    const Run all = run({g, "--all", "--format", "csv"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_NE(all.out.find("\nP,Q,0,60,40,99.94,0.00,0.00\n"), std::string::npos) << all.out;
+}
+
+TEST_F(StudyTest, BadRowsAreNamedWithTheirLineAndLeftOutTheRestStudied) {
+    write("patterns/good.csv", "azimuth_deg,relative_field\n0,1\n180,1\n");
+    const std::string f = write("stations.csv",
+                                "id,lat,lon,channel,erp_kw,haat_m,class,pattern\n"
+                                "P,40,-90,250,6,100,A,\n"
+                                "TV,40,-90,12,6,100,A,\n"
+                                "X,40,-90,250,6,100,D,\n"
+                                "P,40.1,-90,250,6,100,A,\n"
+                                "N,north,-90,250,6,100,A,\n"
+                                "E,40,-90,250,-6,100,A,\n"
+                                "H,40,-90,250,6,,A,\n"
+                                "S,40,-90,250,6,100\n"
+                                "M,40,-90,250,6,100,A,patterns/missing.csv\n"
+                                "Q,40.9,-90,250,6,100,a,patterns/good.csv\n");
+    const Run r = run({f});
+    EXPECT_EQ(r.status, 2);
+    const std::string at = "rarovar study: " + f + ": ";
+    for (const char* line : {"line 3: channel: TV channel 12: a study follows the FM protection rules",
+                                    "line 4: class: 'D' is not an FM class (A, B1, B, C3, C2, C1, C0, C)",
+                                    "line 5: id: 'P' is already the station on line 2", "line 6: lat: 'north'",
+                                    "line 7: erp_kw: the ERP must be greater than 0 kW", "line 8: haat_m: ",
+                                    "line 9: row: 6 fields where the header has 8", "line 10: pattern: "})
+        EXPECT_NE(r.err.find(at + line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_NE(r.err.find("missing.csv"), std::string::npos);
+    EXPECT_NE(r.err.find("rarovar study: 8 rows left out\n"), std::string::npos) << r.err;
+    // P and Q are studied all the same, and overlap.
+    EXPECT_TRUE(r.out.ends_with("2 stations studied, 2 pairs considered, 2 overlaps\n")) << r.out;
+}
+
+TEST_F(StudyTest, AHeaderWithoutAColumnTheStudyNeedsIsRefusedWhole) {
+    for (const char* header : {"lat,lon,channel,erp_kw,haat_m", "id,lat,lon,erp_kw,haat_m", "id,lat,lon,channel,haat_m",
+                               "id,lat,lon,channel,erp_kw", "id,lat,lon,channel,channel,erp_kw,haat_m"}) {
+        SCOPED_TRACE(header);
+        const Run r = run({write("s.csv", std::string(header) + "\n")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("rarovar study: " + path("s.csv") + ": header: ")) << r.err;
+    }
+    EXPECT_EQ(run({path("none.csv")}).status, 2);
+    EXPECT_EQ(run({dir_.string()}).err, "rarovar study: " + dir_.string() + ": is a directory\n");
+    EXPECT_EQ(run({write("s.csv", three_stations()), "--channels", "4"}).status, 2);
+    EXPECT_EQ(run({write("s.csv", three_stations()), "--radials", "2"}).status, 2);
+    EXPECT_EQ(run({write("s.csv", three_stations()), "--threads", "0"}).status, 2);
+}
+
+TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
+    const std::string csv = write("s.csv", three_stations());
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[160];
+    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_m":100})",
+                  lat, lon);
+    const std::string jsonl = write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
+                                                   R"("erp_kw":6,"haat_m":100,"class":"A"})" + "\n" + q + "\n\n" +
+                                                   R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" +
+                                                   R"("haat_m":100})" + "\n" + "[1,2]\n");
+    const Run a = run({csv, "--format", "csv"});
+    const Run b = run({jsonl, "--format", "csv"});
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.status, 2);
+    EXPECT_NE(b.err.find(": line 5: row: not a JSON object"), std::string::npos) << b.err;
+}
+
+TEST_F(StudyTest, OneThreadAndEightGiveTheSameOutput) {
+    rarovar::stationgen::GenOptions g;
+    g.count = 1200;
+    g.seed = 11;
+    g.allocate = false;  // channels at random: many overlaps
+    g.directional = 0.3;
+    const auto stations = rarovar::stationgen::generate(g);
+    for (int k = 0; k < rarovar::stationgen::PATTERNS; ++k)
+        write(rarovar::stationgen::pattern_file_name("p", k), rarovar::stationgen::pattern_csv(k));
+    const std::string f = write("stations.csv", rarovar::stationgen::stations_csv(stations, "p"));
+    const Run one = run({f, "--threads", "1", "--all", "--format", "csv"});
+    const Run eight = run({f, "--threads", "8", "--all", "--format", "csv"});
+    EXPECT_EQ(one.err, "");
+    EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 100);
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(one.status, eight.status);
+}
+
+TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {
+    std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+    std::ostringstream s;
+    s << in.rdbuf();
+    const std::string readme = s.str();
+    const std::string table = rarovar::study::rules_markdown();
+    EXPECT_NE(readme.find("\n" + table + "\n"), std::string::npos) << "README.md should hold\n" << table;
+    EXPECT_EQ(run({"--rules"}).out, table);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StudyTest, StandardInputAndTheChannelsOption) {
+    // P and Q co-channel 100 km apart; R one channel above P, 50 km east.
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[96];
+    std::snprintf(q, sizeof q, "Q,%.9f,%.9f,250,6,100\n", lat, lon);
+    const std::string text =
+        std::string("id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n") + q + "R,40,-89.41,251,6,100\n";
+    const Run all = run({"-", "--format", "csv"}, text);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.out.find("\nP,R,1,60,54,"), std::string::npos) << all.out;
+    // Co-channel only: the lines of P and Q, not those of R.
+    std::string co_channel;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(",R,") == std::string::npos && !line.starts_with("R,")) co_channel += line + "\n";
+    EXPECT_EQ(std::count(co_channel.begin(), co_channel.end(), '\n'), 3);
+    for (const char* co : {"0", "±0", "+-0"}) EXPECT_EQ(run({"-", "--format", "csv", "--channels", co}, text).out, co_channel) << co;
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// A study as the map writers are given it: the stations, their contours,
+// the overlaps as closed counter-clockwise rings in longitude and latitude.
+#include "study/study_map.h"
+#include "study_fixture.h"
+
+namespace {
+
+using rarovar::study::run_study;
+using rarovar::study::StudyOptions;
+
+double signed_area(const rarovar::maps::Ring& r) {
+    double a = 0.0;
+    for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].lon * r[i + 1].lat - r[i + 1].lon * r[i].lat;
+    return a / 2.0;
+}
+
+TEST(StudyMap, StationsContoursAndOverlapsAsClosedCounterClockwiseRings) {
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    StudyOptions options;
+    options.keep_geometry = true;
+    const auto result = run_study(
+        {station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100), station("F", 30, -100, 250, 6, 100)},
+        options);
+    ASSERT_EQ(result.rows.size(), 2u);
+
+    const auto doc = rarovar::study::study_map(result, {.interfering = true});
+    ASSERT_EQ(doc.stations.size(), 3u);
+    EXPECT_EQ(doc.stations[1].id, "Q");
+    EXPECT_EQ(doc.contours.size(), 3u + result.interfering_contours.size());
+    EXPECT_EQ(doc.contours[0].label, "60 dBu F(50,50) protected contour");
+    EXPECT_EQ(doc.contours.back().label, "40 dBu F(50,10) interfering contour");
+    ASSERT_EQ(doc.overlaps.size(), 2u);
+    EXPECT_EQ(doc.overlaps[0].id, "P/Q");
+    for (const auto& area : doc.overlaps) {
+        ASSERT_EQ(area.polygons.size(), 1u);
+        const rarovar::maps::Ring& r = area.polygons[0].rings.at(0);
+        ASSERT_GE(r.size(), 4u);
+        EXPECT_EQ(r.front().lon, r.back().lon);
+        EXPECT_EQ(r.front().lat, r.back().lat);
+        EXPECT_GT(signed_area(r), 0.0);
+        // Between the two stations, inside both contours.
+        for (const auto& p : r) {
+            EXPECT_GT(p.lat, 40.0);
+            EXPECT_LT(p.lat, lat);
+        }
+    }
+    // Without asking, no interfering contours and no overlap geometry.
+    const auto plain = rarovar::study::study_map(run_study({station("P", 40.0, -90.0, 250, 6, 100),
+                                                            station("Q", lat, lon, 250, 6, 100)}, {}));
+    EXPECT_EQ(plain.contours.size(), 2u);
+    EXPECT_TRUE(plain.overlaps.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_file(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(StudyTest, MapOptionsWriteTheStudyAsMapFiles) {
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[96];
+    std::snprintf(q, sizeof q, "Q,%.9f,%.9f,250,6,100\n", lat, lon);
+    const std::string f = write("s.csv", std::string("id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n") + q);
+
+    const Run r = run({f, "--geojson", path("s.geojson"), "--svg", path("s.svg"), "--map-interfering"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.out.ends_with("2 stations studied, 2 pairs considered, 2 overlaps\n"));
+    const std::string geojson = read_file(path("s.geojson"));
+    EXPECT_NE(geojson.find("\"P/Q\""), std::string::npos);
+    EXPECT_NE(geojson.find("\"Q/P\""), std::string::npos);
+    EXPECT_NE(geojson.find("40 dBu F(50,10) interfering contour"), std::string::npos);
+    EXPECT_NE(read_file(path("s.svg")).find("<svg"), std::string::npos);
+
+    // The map on standard output, and nothing else there.
+    const Run out = run({f, "--geojson", "-"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_TRUE(out.out.starts_with("{")) << out.out.substr(0, 80);
+    EXPECT_EQ(out.out.find("pairs considered"), std::string::npos);
+
+    // A map file that would overwrite the stations is refused before
+    // anything is written.
+    const std::string before = read_file(f);
+    const Run same = run({f, "--geojson", f});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(read_file(f), before);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The geometry of a study: which directions overlap at which separation,
+// the overlap's area and depth against circles in closed form, a pattern's
+// null, and the pair index against every pair tried.
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <tuple>
+
+#include "study/rules.h"
+#include "study_fixture.h"
+#include "tools/stationgen/generate.h"
+
+namespace {
+
+using rarovar::Curve;
+using rarovar::study::PairRow;
+using rarovar::study::run_study;
+using rarovar::study::StudyOptions;
+using rarovar::study::StudyResult;
+using rarovar::study::StudyStation;
+
+constexpr double LAT = 40.0, LON = -90.0;
+constexpr int CLASS_A = 0, CLASS_B = 2;
+
+// Two class A stations (6 kW, 100 m), the second `km` due north of the
+// first and `offset` channels above it.
+StudyResult two_class_a(double km, int offset, StudyOptions options = {}) {
+    const auto [lat, lon] = north_of(LAT, LON, km);
+    return run_study({station("P", LAT, LON, 250, 6, 100), station("Q", lat, lon, 250 + offset, 6, 100)}, options);
+}
+
+// The area common to two circles of radii a and b whose centres are d
+// apart.
+double lens_km2(double a, double b, double d) {
+    if (d >= a + b) return 0.0;
+    if (d <= std::fabs(a - b)) return std::numbers::pi * std::min(a, b) * std::min(a, b);
+    const double alpha = std::acos((d * d + a * a - b * b) / (2 * d * a));
+    const double beta = std::acos((d * d + b * b - a * a) / (2 * d * b));
+    return a * a * (alpha - std::sin(2 * alpha) / 2) + b * b * (beta - std::sin(2 * beta) / 2);
+}
+
+TEST(StudySeparation, OverlapJustInsideTheSumOfTheDistancesAndNotJustOutside) {
+    // The protected contour of one class A station (60 dBu, F(50,50)) and
+    // the interfering contour of the other at 60 dBu minus the ratio.
+    struct Case {
+        int offset;
+        double interfering_dbu;
+    } cases[] = {{0, 40.0}, {1, 54.0}, {-1, 54.0}, {2, 100.0}, {3, 100.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset));
+        const double sum = engine_km(6, 100, 250, Curve::F50_50, 60) +
+                           engine_km(6, 100, 250 + c.offset, Curve::F50_10, c.interfering_dbu);
+        const StudyResult inside = two_class_a(sum - 0.2, c.offset);
+        ASSERT_EQ(inside.rows.size(), 2u);  // both directions
+        for (const PairRow& r : inside.rows) {
+            EXPECT_EQ(r.protected_dbu, 60.0);
+            EXPECT_EQ(r.interfering_dbu, c.interfering_dbu);
+            EXPECT_EQ(std::abs(r.channel_offset), std::abs(c.offset));
+            EXPECT_NEAR(r.deepest_km, 0.2, 0.01);
+            EXPECT_GT(r.overlap_km2, 0.0);
+        }
+        EXPECT_EQ(inside.rows[0].channel_offset, c.offset);
+        const StudyResult outside = two_class_a(sum + 0.2, c.offset);
+        EXPECT_TRUE(outside.rows.empty());
+        EXPECT_EQ(outside.overlaps, 0u);
+    }
+}
+
+TEST(StudySeparation, FourChannelsApartIsNeverStudiedAndChannelsNarrowsTheOffsets) {
+    EXPECT_EQ(two_class_a(1.0, 4).pairs_considered, 0u);
+    StudyOptions co_only;
+    co_only.channels = 0;
+    EXPECT_EQ(two_class_a(10.0, 1, co_only).pairs_considered, 0u);
+    EXPECT_EQ(two_class_a(10.0, 0, co_only).overlaps, 2u);
+}
+
+TEST(StudySeparation, EachDirectionHasItsOwnFields) {
+    // A class B station is protected to 54 dBu and needs its neighbours'
+    // 34 dBu co-channel contours; a class A is protected to 60 dBu from a
+    // 40 dBu contour. Between the two sums only one direction overlaps.
+    const double a_from_b = engine_km(6, 100, 250, Curve::F50_50, 60) + engine_km(50, 150, 250, Curve::F50_10, 40);
+    const double b_from_a = engine_km(50, 150, 250, Curve::F50_50, 54) + engine_km(6, 100, 250, Curve::F50_10, 34);
+    ASSERT_GT(b_from_a, a_from_b + 2.0);
+    const auto [lat, lon] = north_of(LAT, LON, (a_from_b + b_from_a) / 2);
+    const StudyResult r =
+        run_study({station("A", LAT, LON, 250, 6, 100, CLASS_A), station("B", lat, lon, 250, 50, 150, CLASS_B)}, {});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.stations[r.rows[0].protected_station].id, "B");
+    EXPECT_EQ(r.rows[0].protected_dbu, 54.0);
+    EXPECT_EQ(r.rows[0].interfering_dbu, 34.0);
+    EXPECT_NEAR(r.rows[0].deepest_km, (b_from_a - a_from_b) / 2, 0.01);
+    EXPECT_EQ(r.pairs_considered, 1u);  // A's contour is out of B's reach
+}
+
+TEST(StudyGeometry, TwoCirclesGiveTheLensAreaAndDepthOfTheClosedForm) {
+    const double a = engine_km(6, 100, 250, Curve::F50_50, 60);  // protected
+    const double b = engine_km(6, 100, 250, Curve::F50_10, 40);  // interfering
+    // A thin lens; a broad one whose interfering circle covers the
+    // protected station (the depth is then the whole protected radius);
+    // the protected circle wholly inside the interfering one, near its
+    // edge and deep inside it.
+    for (const double d : {a + b - 3.0, 80.0, b - a - 5.0, 10.0}) {
+        SCOPED_TRACE("separation " + std::to_string(d));
+        const StudyResult r = two_class_a(d, 0);
+        ASSERT_EQ(r.rows.size(), 2u);
+        const PairRow& row = r.rows[0];
+        EXPECT_NEAR(row.distance_km, d, 1e-6);
+        EXPECT_NEAR(row.overlap_km2, lens_km2(a, b, d), 0.005 * lens_km2(a, b, d));
+        EXPECT_NEAR(row.deepest_km, std::min(a, a + b - d), 0.01);
+    }
+}
+
+TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
+    // Q, 100 km north of P, with no field toward P (180 degrees) and the
+    // full field 90 degrees away from it.
+    auto pattern_q = [](double null_field) {
+        std::vector<double> az, field;
+        for (int k = 0; k < 36; ++k) {
+            az.push_back(10.0 * k);
+            field.push_back(std::fabs(10.0 * k - 180.0) <= 60.0 ? null_field : 1.0);
+        }
+        return std::make_shared<const rarovar::contour::AzimuthTable>(az, field);
+    };
+    const auto [lat, lon] = north_of(LAT, LON, 100.0);
+    StudyStation q = station("Q", lat, lon, 250, 6, 100);
+    const StudyStation p = station("P", LAT, LON, 250, 6, 100);
+    ASSERT_EQ(run_study({p, q}, {}).overlaps, 2u);
+    for (const double null_field : {0.0, 0.05}) {
+        SCOPED_TRACE(null_field);
+        q.pattern = pattern_q(null_field);
+        const StudyResult r = run_study({p, q}, {});
+        EXPECT_EQ(r.overlaps, 0u);
+        EXPECT_TRUE(r.problems.empty());
+    }
+}
+
+TEST(StudyIndex, FindsEveryPairWithinReachAndNoOther) {
+    // Omnidirectional stations: every contour is a circle whose radius
+    // the engine gives, so the pairs within reach are known pair by pair.
+    rarovar::stationgen::GenOptions g;
+    g.count = 1500;
+    g.seed = 7;
+    g.allocate = false;  // channels at random: many neighbours within reach
+    std::vector<StudyStation> stations;
+    for (const auto& s : rarovar::stationgen::generate(g)) {
+        StudyStation t = station(s.id, s.lat_deg, s.lon_deg, s.channel, s.erp_kw, s.haat_m,
+                                 *rarovar::study::class_index(s.cls));
+        stations.push_back(t);
+    }
+    StudyOptions all;
+    all.all = true;
+    const StudyResult r = run_study(stations, all);
+    std::set<std::pair<size_t, size_t>> found;
+    for (const PairRow& row : r.rows) found.emplace(row.protected_station, row.interfering_station);
+
+    std::set<std::pair<size_t, size_t>> expected;
+    size_t overlapping = 0;
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const StudyStation& a = stations[i];
+        const double pa = rarovar::study::protected_dbu(a.cls);
+        const double ra = engine_km(a.erp_kw, a.haat_m, a.channel, Curve::F50_50, pa);
+        for (size_t j = 0; j < stations.size(); ++j) {
+            const StudyStation& b = stations[j];
+            const int offset = b.channel - a.channel;
+            if (i == j || std::abs(offset) > 3) continue;
+            const double rb =
+                engine_km(b.erp_kw, b.haat_m, b.channel, Curve::F50_10, rarovar::study::interfering_dbu(a.cls, offset));
+            double m = 0.0;
+            GeographicLib::Geodesic::WGS84().Inverse(a.lat_deg, a.lon_deg, b.lat_deg, b.lon_deg, m);
+            if (m / 1000.0 < ra + rb) expected.emplace(i, j);
+            // A lens a metre deep or more is one the polygons must show.
+            if (m / 1000.0 < ra + rb - 0.001) ++overlapping;
+        }
+    }
+    EXPECT_GT(expected.size(), 100u);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(r.pairs_considered, expected.size());
+    EXPECT_EQ(r.overlaps, overlapping);
+}
+
+}  // namespace
