@@ -107,6 +107,8 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
         {"--lon", "-180.5", "--lon: '-180.5' is not a longitude"},
         {"--rcamsl", "150", "--rcamsl: 150 m is below the ground at the site (187.0 m)"},
         {"--radials", "0", "--radials: 0 is not 1 to 3600"},
+        {"--azimuths", "0,90,360", "--azimuths: the radial at 0.0 degrees is given twice (360 is 0)"},
+        {"--azimuths", "90,400", "--azimuths: 400 is not 0 to 360 degrees"},
         {"--points", "0", "--points: 0 is not a whole number"},
         {"--terrain", path("notes.txt"), "is not a raster GDAL can read"},
         {"--terrain", path("nowhere"), "does not exist"},
