@@ -102,6 +102,8 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
             if (!wanted[j].target.standard_output && same_file(wanted[i].id, wanted[j].id))
                 return refuse(wanted[i].option,
                               wanted[i].target.given + " is also the file of " + wanted[j].option);
+        if (is_standard_output(wanted[i].id))
+            return refuse(wanted[i].option, wanted[i].target.given + " is also standard output");
         for (const std::string& input : input_paths)
             if (!input.empty() && same_file(wanted[i].id, identity_of(input)))
                 return refuse(wanted[i].option, wanted[i].target.given + " is also an input file (" + input + ")");

@@ -149,6 +149,17 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
     EXPECT_NE(s.find("class=\"average\""), std::string::npos);
     EXPECT_NE(s.find("antenna 750.0 m AMSL"), std::string::npos);
 
+    // The chart on standard output is all that goes there.
+    const RunResult piped = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
+                                     "--svg", "-", "--to", "1"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("<svg", 0), 0u);
+    EXPECT_EQ(piped.out.find("distance_km,"), std::string::npos) << "the table follows the chart";
+    const RunResult into_dir = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
+                                        "--svg", d});
+    EXPECT_EQ(into_dir.status, 2);
+    EXPECT_EQ(into_dir.err, "rarovar profile: --svg: " + d + ": is a directory\n");
+
     // Stopped by a missing tile: no chart written.
     const std::string none = path("none.svg");
     const RunResult stop = command({"profile", "--lat", "38.99", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", none});
