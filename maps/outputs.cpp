@@ -147,7 +147,10 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
     if (on_stdout) {
         out.write(for_stdout.data(), std::streamsize(for_stdout.size()));
         out.flush();
-        if (!out) return refuse(on_stdout, "cannot write standard output");
+        // The stream is the caller's, and so is its report: the command
+        // line names a failed standard output once, with the reason
+        // ("No space left on device"), as it exits.
+        if (!out) return 2;
     }
     return 0;
 }

@@ -282,6 +282,7 @@ TEST(EndToEnd, FailedWritesToStandardOutputAreReported) {
         {"batch", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n", FULL, NO_SPACE},
         {"batch", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n", CLOSED, BAD_FD},
         {CONTOUR, "", FULL, NO_SPACE},
+        {CONTOUR + " --svg -", "", FULL, NO_SPACE},
         {"--help", "", FULL, NO_SPACE},
         {"help contour", "", CLOSED, BAD_FD},
         {"--version", "", FULL, NO_SPACE},
