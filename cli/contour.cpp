@@ -15,6 +15,7 @@
 #include "cli/site_terrain.h"
 #include "contour/contour_command.h"
 #include "contour/coordinates.h"
+#include "inputs/angles.h"
 
 namespace rarovar::cli {
 
@@ -62,13 +63,11 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
 
     if (a.lat.empty()) throw UsageError("--lat", "give the station's latitude");
     if (a.lon.empty()) throw UsageError("--lon", "give the station's longitude");
-    const std::optional<double> lat = contour::parse_latitude(a.lat);
-    if (!lat)
-        throw UsageError("--lat", "'" + a.lat + "' is not a latitude (decimal degrees such as 40.7484, or 40-44-54.4N)");
-    const std::optional<double> lon = contour::parse_longitude(a.lon);
-    if (!lon)
-        throw UsageError("--lon",
-                         "'" + a.lon + "' is not a longitude (decimal degrees such as -73.9857, or 73-59-08.4W)");
+    std::string fault;
+    const std::optional<double> lat = inputs::read_coordinate(inputs::Coordinate::LATITUDE, a.lat, fault);
+    if (!lat) throw UsageError("--lat", fault);
+    const std::optional<double> lon = inputs::read_coordinate(inputs::Coordinate::LONGITUDE, a.lon, fault);
+    if (!lon) throw UsageError("--lon", fault);
     q.lat_deg = *lat;
     q.lon_deg = *lon;
 

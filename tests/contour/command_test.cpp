@@ -256,8 +256,8 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         const char* message;
     };
     const Station station[] = {
-        {"--lat", "91", "--lat: '91' is not a latitude"},
-        {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude"},
+        {"--lat", "91", "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
+        {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
         {"--channel", "100", "--channel: '100' is not a TV channel 2 to 83 or an FM channel 200 to 300"},
         {"--curve", "50,20", "--curve: '50,20' is not a curve (50,50, 50,10 or 50,90)"},
         {"--field", "inf", "--field: not a finite number: 'inf'"},
