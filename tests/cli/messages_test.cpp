@@ -39,7 +39,12 @@ TEST(Messages, OneRuleForOptionsAndCells) {
         {{"field", "--erp", "1e-400", "--haat", "100", "--channel", "265", "--distance", "28"}, 2, "",
          "rarovar field: --erp: out of range: '1e-400'\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "\t", "--distance", "28"}, 2, "",
-         "rarovar field: --channel: no value\n"},
+         "rarovar field: --channel: no value given\n"},
+        // An empty value is a mistake, not "the default".
+        {{"field", "--erp", "", "--haat", "100", "--channel", "265", "--distance", "28"}, 2, "",
+         "rarovar field: --erp: no value given\n"},
+        {{"contour", "--lat", "40", "--lon", "-90", "--radials", ""}, 2, "", "rarovar contour: --radials: no value given\n"},
+        {{"haat", "--azimuths", ""}, 2, "", "rarovar haat: --azimuths: no value given\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--mi", "--distance", "400"}, 2, "",
          "rarovar field: --distance: outside 6.21371e-07 to 310.686 mi\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28", "--field", "60", "x"}, 2,
