@@ -166,10 +166,12 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
 // variable), or empty when there is none: such a value is a mistake, never
 // "take the default".
 std::string empty_numeric_option(const CLI::App& command) {
-    static const std::set<std::string, std::less<>> numeric = {"KW", "DBK", "M", "N", "MHZ", "C",
-                                                               "DEG", "KM", "F", "D", "A,B,..."};
+    // By the value's placeholder; F is also a file's, so --field is named.
+    static const std::set<std::string, std::less<>> numeric = {"KW", "DBK", "M",  "N", "MHZ",
+                                                               "C",  "DEG", "KM", "D", "A,B,..."};
     for (const CLI::Option* opt : command.get_options()) {
-        if (opt->count() == 0 || opt->get_expected_min() == 0 || !numeric.contains(opt->get_option_text())) continue;
+        if (opt->count() == 0 || opt->get_expected_min() == 0) continue;
+        if (!numeric.contains(opt->get_option_text()) && opt->get_name() != "--field") continue;
         for (const std::string& v : opt->results())
             if (inputs::trim(v).empty()) return opt->get_name();
     }

@@ -45,6 +45,7 @@ TEST(Messages, OneRuleForOptionsAndCells) {
          "rarovar field: --erp: no value given\n"},
         {{"contour", "--lat", "40", "--lon", "-90", "--radials", ""}, 2, "", "rarovar contour: --radials: no value given\n"},
         {{"haat", "--azimuths", ""}, 2, "", "rarovar haat: --azimuths: no value given\n"},
+        {{"contour", "--field", " "}, 2, "", "rarovar contour: --field: no value given\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--mi", "--distance", "400"}, 2, "",
          "rarovar field: --distance: outside 6.21371e-07 to 310.686 mi\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28", "--field", "60", "x"}, 2,
