@@ -59,10 +59,10 @@ void remove_stale_temporaries(const std::string& path) {
 }  // namespace
 
 std::string temporary_prefix(const std::string& path) {
-    std::string prefix = ".";
-    prefix += base_of(path);
-    prefix += ".rarovar-tmp-";
-    return prefix;
+    std::string s = ".";
+    s += base_of(path);
+    s += ".rarovar-tmp-";
+    return s;
 }
 
 bool resolve_target(const std::string& given, Target& target, std::string& error) {

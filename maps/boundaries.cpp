@@ -90,10 +90,7 @@ std::vector<BoundaryLine> parse_boundaries(std::string_view text) {
             }
             lines.push_back(std::move(b));
         } else {
-            std::string message = "'";
-            message += kind;
-            message += "' is not scale, translate, S or C";
-            r.fail(message);
+            r.fail(std::string("'").append(kind).append("' is not scale, translate, S or C"));
         }
         if (!r.done()) r.fail("more numbers than the count");
     }

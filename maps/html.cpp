@@ -2,6 +2,8 @@
 // The data go in as one JSON object; the page's script builds the layers
 // from it and puts every user's word on the page as text (textContent),
 // never as markup.
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -19,12 +21,51 @@ using nlohmann::ordered_json;
 
 // Positions as Leaflet takes them, [lat, lng], written here rather than by
 // the JSON library so that they keep their 6 decimals exactly; the arrays
-// go into the JSON as placeholders and are put in place after.
-std::string ring_text(const std::vector<LonLat>& ring) {
+// go into the JSON as placeholders and are put in place after. Longitudes
+// are written within 180 degrees of the map's centre (`lon0`), past +-180
+// when need be, so that a contour cut at the antimeridian is drawn whole
+// in one place and not in two pieces at the ends of the world.
+double near_centre(double lon, double lon0) { return lon0 + std::remainder(lon - lon0, 360.0); }
+
+std::string position_text(const LonLat& p, double lon0) {
     std::string s = "[";
-    for (size_t i = 0; i < ring.size(); ++i)
-        s += (i ? ",[" : "[") + coordinate_text(ring[i].lat) + "," + coordinate_text(ring[i].lon) + "]";
-    return s + "]";
+    s += coordinate_text(p.lat);
+    s += ',';
+    s += coordinate_text(near_centre(p.lon, lon0));
+    s += ']';
+    return s;
+}
+
+std::string ring_text(const std::vector<LonLat>& ring, double lon0) {
+    std::string s = "[";
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (i) s += ',';
+        s += position_text(ring[i], lon0);
+    }
+    s += ']';
+    return s;
+}
+
+// The box the page opens on: the frame's, or, when the frame had to take
+// every longitude (it crosses the antimeridian), the geometry's own in
+// longitudes near the centre, with a margin.
+Extent page_extent(const MapDocument& doc, double lon0) {
+    Extent e = document_extent(doc);
+    if (e.east - e.west < 359.0) return e;
+    double west = lon0, east = lon0, south = doc.centre.lat, north = doc.centre.lat;
+    const auto take = [&](const LonLat& p) {
+        const double lon = near_centre(p.lon, lon0);
+        west = std::min(west, lon), east = std::max(east, lon);
+        south = std::min(south, p.lat), north = std::max(north, p.lat);
+    };
+    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *areas)
+            for (const Polygon& p : a.polygons)
+                for (const Ring& r : p.rings)
+                    for (const LonLat& q : r) take(q);
+    for (const StationMark& st : doc.stations) take(st.position);
+    const double mlon = std::max(0.05, (east - west) * 0.12), mlat = std::max(0.05, (north - south) * 0.12);
+    return {west - mlon, std::max(-90.0, south - mlat), east + mlon, std::min(90.0, north + mlat)};
 }
 
 struct Raw {
@@ -59,14 +100,14 @@ ordered_json properties_json(const Properties& properties) {
     return rows;
 }
 
-ordered_json areas_json(const std::vector<Area>& areas, Raw& raw) {
+ordered_json areas_json(const std::vector<Area>& areas, double lon0, Raw& raw) {
     ordered_json out = ordered_json::array();
     for (const Area& a : areas) {
         if (a.polygons.empty()) continue;
         ordered_json rings = ordered_json::array();
         for (const Polygon& p : a.polygons) {
             ordered_json polygon = ordered_json::array();
-            for (const Ring& r : p.rings) polygon.push_back(raw(ring_text(r)));
+            for (const Ring& r : p.rings) polygon.push_back(raw(ring_text(r, lon0)));
             rings.push_back(polygon);
         }
         out.push_back({{"id", a.id}, {"label", a.label}, {"rings", rings}, {"rows", properties_json(a.properties)}});
@@ -151,32 +192,31 @@ const char* const PAGE_SCRIPT = R"JS(
 }  // namespace
 
 std::string html_text(const MapDocument& doc, const std::string& tiles) {
-    const Extent e = document_extent(doc);
+    const double lon0 = doc.centre.lon;
+    const Extent e = page_extent(doc, lon0);
     Raw raw;
     ordered_json data;
     data["title"] = doc.title;
     data["legend"] = doc.legend;
     data["extent"] = {e.west, e.south, e.east, e.north};
     data["tiles"] = tiles;
-    data["contours"] = areas_json(doc.contours, raw);
-    data["overlaps"] = areas_json(doc.overlaps, raw);
+    data["contours"] = areas_json(doc.contours, lon0, raw);
+    data["overlaps"] = areas_json(doc.overlaps, lon0, raw);
     ordered_json stations = ordered_json::array();
-    for (const StationMark& s : doc.stations) {
-        std::string at = "[";
-        at += coordinate_text(s.position.lat);
-        at += ',';
-        at += coordinate_text(s.position.lon);
-        at += ']';
-        stations.push_back({{"name", s.id}, {"at", raw(at)}, {"rows", properties_json(s.properties)}});
-    }
+    for (const StationMark& s : doc.stations)
+        stations.push_back({{"name", s.id},
+                            {"at", raw(position_text(s.position, lon0))},
+                            {"rows", properties_json(s.properties)}});
     data["stations"] = stations;
     ordered_json states = ordered_json::array(), counties = ordered_json::array();
     // The lines reach half the frame again on every side, so that the page
     // still shows them when it is wider than the frame or panned a little.
+    // A box past +-180 takes every longitude (the lines are in -180..180).
     const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
-    const Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
+    Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
+    if (reach.west < -180.0 || reach.east > 180.0) reach.west = -180.0, reach.east = 180.0;
     for (const BoundaryLine& b : clipped(us_boundaries(), reach))
-        (b.state ? states : counties).push_back(raw(ring_text(b.points)));
+        (b.state ? states : counties).push_back(raw(ring_text(b.points, lon0)));
     data["states"] = states;
     data["counties"] = counties;
     // ASCII only, and no <, > or & (as \u003c ...): nothing in the data can

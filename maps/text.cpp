@@ -107,9 +107,22 @@ std::string value_text(const Value& v) {
 }
 
 std::string property_label(const std::string& key) {
-    std::string s = key;
+    // A unit at the end of a key is shown as a unit: "erp_kw" is "erp (kW)".
+    static const std::pair<const char*, const char*> UNITS[] = {
+        {"_kw", " (kW)"},   {"_km", " (km)"}, {"_mi", " (mi)"},     {"_m", " (m)"},
+        {"_dbu", " (dBu)"}, {"_mvm", " (mV/m)"}, {"_deg", " (\u00B0)"}};
+    std::string s = key, unit;
+    for (const auto& [suffix, shown] : UNITS) {
+        const size_t n = std::char_traits<char>::length(suffix);
+        if (s.size() > n && s.compare(s.size() - n, n, suffix) == 0) {
+            s.resize(s.size() - n);
+            unit = shown;
+            break;
+        }
+    }
     for (char& ch : s)
         if (ch == '_') ch = ' ';
+    s += unit;
     return s;
 }
 

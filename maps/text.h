@@ -11,7 +11,8 @@ namespace rarovar::maps {
 std::string number_text(double v, int decimals);
 // A property's value as a person reads it in a popup or a table.
 std::string value_text(const Value& v);
-// "field_dbu" as "field dbu": a key shown as a label.
+// A key shown as a label: "field_dbu" as "field (dBu)", "radials_on_contour"
+// as "radials on contour".
 std::string property_label(const std::string& key);
 
 }  // namespace rarovar::maps

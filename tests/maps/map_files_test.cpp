@@ -328,7 +328,8 @@ TEST_F(MapFiles, KmzIsTheKmlZipped) {
     EXPECT_NE(std::string(description).find("<tr><th align=\"left\">channel</th><td>250</td></tr>"),
               std::string::npos)
         << description;
-    EXPECT_NE(std::string(description).find("contour farthest km"), std::string::npos);
+    EXPECT_NE(std::string(description).find("contour farthest (km)"), std::string::npos);
+    EXPECT_NE(std::string(description).find("erp (kW)"), std::string::npos);
 }
 
 TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
@@ -389,6 +390,24 @@ TEST_F(MapFiles, ThePageHasATileLayerOnlyWhenAsked) {
     EXPECT_EQ(data("plain.html")["tiles"], "");
     EXPECT_EQ(data("tiles.html")["tiles"], url);
     EXPECT_EQ(read(path("plain.html")).find("tile.example.org"), std::string::npos);
+}
+
+// A contour cut at the antimeridian is drawn whole on the page: its two
+// pieces in longitudes near the station's (past 180), and the page opens
+// on it, not on the whole world.
+TEST_F(MapFiles, ThePageDrawsAContourAcrossTheAntimeridianInOnePlace) {
+    const Run r = contour_of(-17.7, 179.95, {"--html", path("c.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read(path("c.html"));
+    const size_t begin = page.find('>', page.find("id=\"map-data\"")) + 1;
+    const json d = json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    ASSERT_EQ(d["contours"][0]["rings"].size(), 2u) << "cut in two";
+    for (const json& polygon : d["contours"][0]["rings"])
+        for (const json& position : polygon[0]) EXPECT_NEAR(double(position[1]), 179.95, 1.0) << position;
+    const json& e = d["extent"];
+    EXPECT_LT(double(e[2]) - double(e[0]), 5.0) << e;
+    EXPECT_LT(double(e[0]), 179.95);
+    EXPECT_GT(double(e[2]), 179.95);
 }
 
 }  // namespace
