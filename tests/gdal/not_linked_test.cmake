@@ -1,5 +1,6 @@
-# Fails when the program's dynamic section names GDAL among the libraries
-# it needs at start-up.
+# Fails when the program's dynamic section names GDAL or GEOS among the
+# libraries it needs at start-up: both are loaded by the commands that use
+# them.
 #   cmake -DPROGRAM=... -DOBJDUMP=... -P not_linked_test.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(rc)
@@ -10,8 +11,8 @@ if(NOT needed)
   message(FATAL_ERROR "objdump -p ${PROGRAM} shows no NEEDED entry at all: cannot tell")
 endif()
 foreach(entry ${needed})
-  if(entry MATCHES "libgdal")
-    message(FATAL_ERROR "${PROGRAM} links GDAL (${entry}); it must load it only when a command needs it")
+  if(entry MATCHES "libgdal|libgeos")
+    message(FATAL_ERROR "${PROGRAM} links ${entry}; it must load it only when a command needs it")
   endif()
 endforeach()
 message(STATUS "${needed}")
