@@ -1,4 +1,4 @@
-# Fails when the program's dynamic section names GDAL or GEOS among the
+# Fails when the program's dynamic section names GDAL, GEOS or libzip among the
 # libraries it needs at start-up: both are loaded by the commands that use
 # them.
 #   cmake -DPROGRAM=... -DOBJDUMP=... -P not_linked_test.cmake
@@ -11,7 +11,7 @@ if(NOT needed)
   message(FATAL_ERROR "objdump -p ${PROGRAM} shows no NEEDED entry at all: cannot tell")
 endif()
 foreach(entry ${needed})
-  if(entry MATCHES "libgdal|libgeos")
+  if(entry MATCHES "libgdal|libgeos|libzip")
     message(FATAL_ERROR "${PROGRAM} links ${entry}; it must load it only when a command needs it")
   endif()
 endforeach()
