@@ -1,5 +1,5 @@
 # Fails when the program's dynamic section names GDAL, GEOS or libzip among the
-# libraries it needs at start-up: both are loaded by the commands that use
+# libraries it needs at start-up: all three are loaded by the commands that use
 # them.
 #   cmake -DPROGRAM=... -DOBJDUMP=... -P not_linked_test.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
