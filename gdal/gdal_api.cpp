@@ -1,8 +1,6 @@
 #include "gdal/gdal_api.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
+#include "loader/loader.h"
 
 namespace rarovar::gdal {
 
@@ -10,42 +8,16 @@ namespace {
 
 const char* soname = RAROVAR_GDAL_SONAME;
 
-struct Loaded {
-    Api api;
-    std::string error;  // empty when every function was found
-};
-
-Loaded load() {
-    Loaded l;
-    const std::string prefix = std::string("cannot load GDAL (") + soname + "): ";
-    // RTLD_LOCAL: GDAL's symbols serve this table only. The library stays
-    // loaded for the rest of the run; its drivers live as long.
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        l.error = prefix + (why ? why : "dlopen failed");
-        return l;
-    }
-#define RAROVAR_GDAL_LOOKUP(name)                                                                              \
-    l.api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                   \
-    if (!l.api.name) {                                                                                         \
-        l.error = prefix + "it has no function " #name;                                                        \
-        return l;                                                                                              \
-    }
-    RAROVAR_GDAL_FUNCTIONS(RAROVAR_GDAL_LOOKUP)
-#undef RAROVAR_GDAL_LOOKUP
-    l.api.GDALAllRegister();
-    return l;
-}
-
 }  // namespace
 
 const Api& api() {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.error.empty()) throw Unavailable(loaded.error);
-    return loaded.api;
+    return loader::table<Api, Unavailable>("GDAL", soname, [](loader::Library& library, Api& table) {
+#define RAROVAR_GDAL_LOOKUP(name) library.find(table.name, #name);
+        RAROVAR_GDAL_FUNCTIONS(RAROVAR_GDAL_LOOKUP)
+#undef RAROVAR_GDAL_LOOKUP
+        // Its drivers, before any thread opens a file.
+        if (library.error().empty()) table.GDALAllRegister();
+    });
 }
 
 const char* library_name() { return soname; }

@@ -1,48 +1,16 @@
 #include "study/geos_api.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
-#include <string>
+#include "loader/loader.h"
 
 namespace rarovar::study {
 
-namespace {
-
-struct Loaded {
-    GeosApi api;
-    std::string error;  // empty when every function was found
-};
-
-Loaded load() {
-    Loaded l;
-    const std::string prefix = std::string("cannot load GEOS (") + RAROVAR_GEOS_SONAME + "): ";
-    // Loaded for the rest of the run, its symbols for this table only.
-    void* library = dlopen(RAROVAR_GEOS_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        l.error = prefix + (why ? why : "dlopen failed");
-        return l;
-    }
-#define RAROVAR_GEOS_LOOKUP(name)                                                                              \
-    l.api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                   \
-    if (!l.api.name) {                                                                                         \
-        l.error = prefix + "it has no function " #name;                                                        \
-        return l;                                                                                              \
-    }
-    RAROVAR_GEOS_FUNCTIONS(RAROVAR_GEOS_LOOKUP)
-#undef RAROVAR_GEOS_LOOKUP
-    return l;
-}
-
-}  // namespace
-
 const GeosApi& geos_api() {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.error.empty()) throw std::runtime_error(loaded.error);
-    return loaded.api;
+    return loader::table<GeosApi, std::runtime_error>(
+        "GEOS", RAROVAR_GEOS_SONAME, [](loader::Library& library, GeosApi& table) {
+#define RAROVAR_GEOS_LOOKUP(name) library.find(table.name, #name);
+            RAROVAR_GEOS_FUNCTIONS(RAROVAR_GEOS_LOOKUP)
+#undef RAROVAR_GEOS_LOOKUP
+        });
 }
 
 }  // namespace rarovar::study

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../contour/temp_dir.h"
 #include "cli/command_line.h"
 #include "gdal/gdal_api.h"
 
@@ -25,7 +25,7 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome run(std::vector<std::string> args) {
+Outcome command(std::vector<std::string> args) {
     args.insert(args.begin(), "rarovar");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -35,25 +35,17 @@ Outcome run(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-class WithoutGdal : public ::testing::Test {
+class WithoutGdal : public TempDir {
 protected:
     static void SetUpTestSuite() { rarovar::gdal::detail::load_instead_for_testing(ABSENT); }
 
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rarovar-nogdal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "tiles");
+        TempDir::SetUp();
+        std::filesystem::create_directory(path("tiles"));
         // A tile by name: the command must stop before reading it.
-        std::ofstream(dir_ / "tiles" / "N38W079.hgt") << "posts";
-        std::ofstream(dir_ / "haat.csv") << "azimuth_deg,haat_m\n0,150\n90,90\n180,80\n270,140\n";
+        write("tiles/N38W079.hgt", "posts");
+        write("haat.csv", "azimuth_deg,haat_m\n0,150\n90,90\n180,80\n270,140\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 const std::vector<std::string> SITE = {"--lat", "38.5", "--lon", "-78.5"};
@@ -87,7 +79,7 @@ TEST_F(WithoutGdal, CommandsThatReadTerrainStopNamingTheLibrary) {
         with(with({"haat"}, SITE), {"--rcamsl", "500", "--terrain", path("tiles/N38W079.hgt")}),
     };
     for (const auto& args : commands) {
-        const Outcome r = run(args);
+        const Outcome r = command(args);
         EXPECT_EQ(r.status, 2) << args[0] << ": " << r.err;
         EXPECT_NE(r.err.find(std::string("cannot load GDAL (") + ABSENT + "): "), std::string::npos)
             << args[0] << ": " << r.err;
@@ -102,21 +94,21 @@ TEST_F(WithoutGdal, GisFilesAreRefusedAndNothingIsWritten) {
                                        path("haat.csv"), "--radials", "36", "--geojson", path("c.geojson")});
     for (const auto& extra : std::vector<std::vector<std::string>>{{"--gpkg", path("c.gpkg")},
                                                                    {"--ogr", "GPKG", path("c.gpkg")}}) {
-        const Outcome r = run(with(contour, extra));
+        const Outcome r = command(with(contour, extra));
         EXPECT_EQ(r.status, 2) << extra[0] << ": " << r.err;
         EXPECT_NE(r.err.find(std::string("cannot load GDAL (") + ABSENT + "): "), std::string::npos)
             << extra[0] << ": " << r.err;
-        EXPECT_FALSE(fs::exists(path("c.gpkg"))) << extra[0];
-        EXPECT_FALSE(fs::exists(path("c.geojson"))) << extra[0];
+        // Not the GeoJSON asked for beside it, nor a temporary file.
+        EXPECT_EQ(names(), (std::vector<std::string>{"haat.csv", "tiles"})) << extra[0];
     }
 }
 
 TEST_F(WithoutGdal, CommandsThatDoNotNeedItWork) {
-    Outcome r = run({"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28"});
+    Outcome r = command({"field", "--erp", "6", "--haat", "100", "--channel", "265", "--distance", "28"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "60.20\n");
 
-    r = run(with(with({"contour"}, SITE), {"--channel", "250", "--field", "60", "--erp", "6", "--haat-file",
+    r = command(with(with({"contour"}, SITE), {"--channel", "250", "--field", "60", "--erp", "6", "--haat-file",
                                            path("haat.csv"), "--radials", "36", "--geojson", path("c.geojson")}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(path("c.geojson")));
