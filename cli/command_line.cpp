@@ -141,6 +141,9 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
             }
             return name + ": no value given (" + shown + ")";
         }
+        // "--haat: At Most 1 required but received 2": the option twice.
+        if (colon != std::string::npos && what.find(": At Most 1 required but received ", colon) == colon)
+            return what.substr(0, colon) + ": given more than once";
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && command != nullptr) {
         // CLI11 lists the arguments it did not expect last to first; they

@@ -1,6 +1,7 @@
 // rarovar haat: a station's height above average terrain from its site,
 // its antenna's height and a terrain model, radial by radial.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +74,16 @@ std::vector<double> resolve_azimuths(const HaatArgs& a) {
         std::istringstream in(a.azimuths);
         while (std::getline(in, item, ',')) {
             const double v = number_value("--azimuths", item);
-            if (!(v >= 0.0 && v < 360.0)) throw UsageError("--azimuths", item + " is not 0 to 360 degrees");
-            az.push_back(v);
+            if (!(v >= 0.0 && v <= 360.0)) throw UsageError("--azimuths", item + " is not 0 to 360 degrees");
+            az.push_back(v == 360.0 ? 0.0 : v);
         }
         if (az.empty() || a.azimuths.back() == ',') throw UsageError("--azimuths", "give azimuths such as 0,45,90");
+        // A radial named twice would count twice in the station's mean.
+        std::vector<double> sorted = az;
+        std::sort(sorted.begin(), sorted.end());
+        const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twice != sorted.end())
+            throw UsageError("--azimuths", "the radial at " + azimuth_text(*twice) + " degrees is given twice (360 is 0)");
         return az;
     }
     if (a.radials.empty()) return terrain::radial_azimuths(8);

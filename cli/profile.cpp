@@ -183,12 +183,21 @@ int run(const ProfileArgs& a, Io& io) {
         rarovar::maps::Target target;
         rarovar::maps::FileSet files;
         std::string error;
-        if (!rarovar::maps::resolve_target(a.svg, target, error) ||
+        if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output &&
+            rarovar::maps::is_standard_output(rarovar::maps::identity_of(target.path)))
+            error = a.svg + " is also standard output";
+        if (!error.empty() ||
             (!target.standard_output && (!files.stage(target.path, chart_svg(chart), error) || !files.commit(error)))) {
-            io.err << "rarovar profile: " << error << "\n";
+            io.err << "rarovar profile: --svg: " << error << "\n";
             return 2;
         }
-        if (target.standard_output) io.out << chart_svg(chart);
+        // The chart on standard output is all that goes there, as a map
+        // file is for contour: the table is not printed after it.
+        if (target.standard_output) {
+            io.out << chart_svg(chart);
+            io.out.flush();
+            return none > 0 ? 1 : 0;
+        }
     }
     if (a.format == "json") {
         nlohmann::ordered_json j;

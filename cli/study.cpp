@@ -21,6 +21,7 @@
 #include "contour/inputs.h"
 #include "inputs/csv.h"
 #include "inputs/files.h"
+#include "inputs/jsonl.h"
 #include "inputs/text.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -44,7 +45,8 @@ or mhz, erp_kw or erp_dbk, haat_m (or, with --terrain, rcamsl_m or agl_m),
 and optionally class (A, B1, B, C3, C2, C1, C0 or C; A when absent) and
 pattern (a file of azimuth_deg, relative_field, named relative to the
 stations file). A file ending in
-.jsonl holds one JSON object a line with the same names. A row that cannot
+.jsonl (or starting with '{') holds one JSON object a line with the same
+names. A row that cannot
 be read is named on standard error with its line and left out.
 Exit status: 0 no overlap, 1 at least one overlap, 2 a usage error or a
 row left out.)";
@@ -292,43 +294,26 @@ StationFile read_csv(std::string_view text, StationReader& reader, bool terrain)
 
 StationFile read_jsonl(std::string_view text, StationReader& reader) {
     StationFile f;
-    long line = 0;
-    size_t pos = 0;
+    inputs::JsonlReader lines(text);
+    inputs::JsonlRow json;
     Row row;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view t = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line;
-        if (line == 1 && t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
-        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
-        if (inputs::trim(t).empty()) continue;
+    while (lines.next(json)) {
         try {
-            const nlohmann::json j = nlohmann::json::parse(t, nullptr, false);
-            if (j.is_discarded() || !j.is_object()) throw UsageError("row", "not a JSON object");
+            if (!json.error.empty()) throw UsageError("row", json.error);
             row.clear();
-            for (const auto& [key, value] : j.items()) {
-                if (value.is_string())
-                    row.set(key, value.get<std::string>());
-                else if (value.is_number())
-                    row.set(key, value.dump());
-                else if (value.is_null())
-                    row.set(key, "");
-                else
-                    throw UsageError(key, "not a number or a text");
-            }
-            add_station(f, reader, reader.station(row, line));
+            for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
+            add_station(f, reader, reader.station(row, json.line));
         } catch (const UsageError& e) {
-            f.bad.emplace_back(line, line_error(line, e.what()));
+            f.bad.emplace_back(json.line, line_error(json.line, e.what()));
         }
     }
     return f;
 }
 
-bool is_jsonl(const std::string& path) {
+// JSON Lines by the name, or by the content as the batch tells them.
+bool is_jsonl(const std::string& path, std::string_view text) {
     const std::string ext = std::filesystem::path(path).extension().string();
-    return ext == ".jsonl" || ext == ".ndjson";
+    return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
 }
 
 std::string fixed(double v, int decimals) {
@@ -495,7 +480,7 @@ int run(const StudyArgs& a, Io& io) {
     StationReader reader(a.file, terrain);
     StationFile f;
     try {
-        f = is_jsonl(a.file) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
+        f = is_jsonl(a.file, text) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
     } catch (const UsageError& e) {
         io.err << NAME << a.file << ": " << e.what() << "\n";
         return 2;
@@ -551,7 +536,7 @@ int run(const StudyArgs& a, Io& io) {
 Runner setup_study(CLI::App& sub) {
     auto args = std::make_shared<StudyArgs>();
     StudyArgs& a = *args;
-    sub.add_option("STATIONS", a.file, "the stations: CSV with a header row, or .jsonl; - for standard input")
+    sub.add_option("STATIONS", a.file, "the stations: CSV with a header row, or JSON lines; - for standard input")
         ->option_text("FILE");
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
         ->option_text("N");

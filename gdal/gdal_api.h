@@ -12,6 +12,7 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 #include <cpl_error.h>
+#include <cpl_vsi.h>
 
 #include <stdexcept>
 #include <string>
@@ -77,7 +78,8 @@ public:
     X(OSRIsProjected)                                                                                          \
     X(OSRNewSpatialReference)                                                                                  \
     X(OSRSetAxisMappingStrategy)                                                                               \
-    X(OSRSetWellKnownGeogCS)
+    X(OSRSetWellKnownGeogCS)                                                                                   \
+    X(VSIStatL)
 
 struct Api {
 #define RAROVAR_GDAL_POINTER(name) decltype(&::name) name = nullptr;

@@ -462,7 +462,7 @@ void coefficients() {
   const float (&DZDX)[3][3] = w.DZDX;
   const float (&DZDY)[3][3] = w.DZDY;
   const float (&DZDXY)[3][3] = w.DZDXY;
-  const auto COEF = [&w](int i, int j) -> float& { return w.COEF[j][i]; };
+  const auto COEF = [&](int i, int j) -> float& { return w.COEF[j][i]; };
   const float rw = w.RX[3];
   const float rh = w.RY[3];
   const float rw2 = rw * rw;

@@ -134,6 +134,12 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
     return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
 }
 
+bool is_standard_output(const FileIdentity& id) {
+    struct stat st;
+    return id.exists && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev &&
+           st.st_ino == id.ino;
+}
+
 FileSet::~FileSet() {
     for (const Staged& s : staged_) {
         std::error_code ec;

@@ -42,6 +42,10 @@ struct FileIdentity {
 };
 FileIdentity identity_of(const std::string& path);
 bool same_file(const FileIdentity& a, const FileIdentity& b);
+// Whether the file is where standard output goes (`> file` in a shell): a
+// file renamed into place there would take the place of what the program
+// writes to standard output, and that would be lost.
+bool is_standard_output(const FileIdentity& id);
 
 // The prefix of every temporary file of `path`'s: ".NAME.rarovar-tmp-".
 std::string temporary_prefix(const std::string& path);

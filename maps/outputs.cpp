@@ -102,6 +102,8 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
             if (!wanted[j].target.standard_output && same_file(wanted[i].id, wanted[j].id))
                 return refuse(wanted[i].option,
                               wanted[i].target.given + " is also the file of " + wanted[j].option);
+        if (is_standard_output(wanted[i].id))
+            return refuse(wanted[i].option, wanted[i].target.given + " is also standard output");
         for (const std::string& input : input_paths)
             if (!input.empty() && same_file(wanted[i].id, identity_of(input)))
                 return refuse(wanted[i].option, wanted[i].target.given + " is also an input file (" + input + ")");
@@ -145,7 +147,10 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
     if (on_stdout) {
         out.write(for_stdout.data(), std::streamsize(for_stdout.size()));
         out.flush();
-        if (!out) return refuse(on_stdout, "cannot write standard output");
+        // The stream is the caller's, and so is its report: the command
+        // line names a failed standard output once, with the reason
+        // ("No space left on device"), as it exits.
+        if (!out) return 2;
     }
     return 0;
 }

@@ -73,7 +73,11 @@ std::string rules_markdown() {
     s += "\n" + rule + "\n";
     for (size_t c = 0; c < std::size(CLASSES); ++c) {
         s += "| " + std::string(CLASSES[c].name) + " | " + dbu_text(CLASSES[c].protected_dbu) + " dBu |";
-        for (const OffsetRule& o : OFFSETS) s += " " + dbu_text(interfering_dbu(int(c), o.offset)) + " dBu |";
+        for (const OffsetRule& o : OFFSETS) {
+            s += ' ';
+            s += dbu_text(interfering_dbu(int(c), o.offset));
+            s += " dBu |";
+        }
         s += "\n";
     }
     return s;

@@ -23,7 +23,14 @@ std::vector<ProfilePoint> terrain_profile(const Terrain& terrain, double lat, do
     for (int i = 0; i <= n; ++i) {
         ProfilePoint p;
         p.distance_km = i == n ? to_km : step_km * i;
-        line.Position(p.distance_km * 1000.0, p.lat, p.lon);
+        // The first point is the site as given: the geodesic at 0 m returns
+        // it one rounding off (38.49999999999999 for 38.5).
+        if (i == 0) {
+            p.lat = lat;
+            p.lon = lon;
+        } else {
+            line.Position(p.distance_km * 1000.0, p.lat, p.lon);
+        }
         p.elevation_m = terrain.elevation_m(p.lat, p.lon);
         if (!p.elevation_m && missing == Missing::Error) throw TerrainError(terrain.missing_reason(p.lat, p.lon));
         profile.push_back(p);

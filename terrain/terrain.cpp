@@ -418,6 +418,13 @@ std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
     if (path.empty()) throw TerrainError("no terrain path given");
     // Before any tile is opened, and so outside every tile's once-flag.
     load_gdal();
+    // GDAL's virtual file systems (/vsizip/, /vsicurl/ for a Cloud-Optimised
+    // GeoTIFF, ...) are not on the disk: GDAL says whether they exist.
+    if (path.rfind("/vsi", 0) == 0) {
+        VSIStatBufL vst;
+        if (gdal::api().VSIStatL(path.c_str(), &vst) != 0) throw TerrainError(path + " does not exist");
+        if (!VSI_ISDIR(vst.st_mode)) return std::make_shared<RasterTerrain>(path);
+    }
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) throw TerrainError(path + " does not exist");
     if (fs::is_directory(st)) return std::make_shared<TileDirectory>(path);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,14 +31,19 @@ struct Run {
     std::string summary;
 };
 
-Run run_study(const std::string& stations, unsigned threads, const std::string& out) {
+Run run_study(const std::string& stations, unsigned threads, const std::string& out,
+              const std::string& terrain = "") {
     const std::string t = std::to_string(threads);
     const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
-        execl(RAROVAR_BIN, "rarovar", "study", stations.c_str(), "--threads", t.c_str(), (char*)nullptr);
+        if (terrain.empty())
+            execl(RAROVAR_BIN, "rarovar", "study", stations.c_str(), "--threads", t.c_str(), (char*)nullptr);
+        else
+            execl(RAROVAR_BIN, "rarovar", "study", stations.c_str(), "--threads", t.c_str(), "--terrain",
+                  terrain.c_str(), (char*)nullptr);
         _exit(127);
     }
     int status = 0;
@@ -100,6 +107,51 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // The HAAT of each of the 360 radials from terrain: 1,000 stations
+    // (the first of the file, moved into four by four one-degree tiles of
+    // rolling ground written here), each given its antenna above ground.
+    const std::string dem = dir + "/dem";
+    std::filesystem::create_directories(dem);
+    for (int lat = 38; lat < 42; ++lat)
+        for (int lon = -92; lon < -88; ++lon) {
+            std::string bytes;
+            for (int row = 0; row < 1201; ++row)
+                for (int col = 0; col < 1201; ++col) {
+                    const double y = lat + 1.0 - row / 1200.0, x = lon + col / 1200.0;
+                    const auto v = uint16_t(200.0 + 60.0 * std::sin(7.0 * x) * std::cos(5.0 * y));
+                    bytes.push_back(char(v >> 8));
+                    bytes.push_back(char(v & 0xff));
+                }
+            char name[32];
+            std::snprintf(name, sizeof name, "/N%02dW%03d.hgt", lat, -lon);
+            std::ofstream(dem + name, std::ios::binary) << bytes;
+        }
+    // The same stations with their HAAT typed in, to tell the terrain's
+    // share of the time.
+    const long on_terrain = std::min(most, 250L);
+    std::string typed = "id,lat,lon,channel,class,erp_kw,haat_m\n", from_terrain = "id,lat,lon,channel,class,erp_kw,agl_m\n";
+    for (long i = 0; i < on_terrain; ++i) {
+        const auto& s = every[size_t(i)];
+        char row[160];
+        std::snprintf(row, sizeof row, "%s,%.5f,%.5f,%d,%s,%.3f,%.1f\n", s.id.c_str(),
+                      38.2 + (s.lat_deg - 24.5) / 25.0 * 3.6, -91.8 + (s.lon_deg + 125.0) / 58.1 * 3.6, s.channel,
+                      s.cls.c_str(), s.erp_kw, s.haat_m);
+        typed += row;
+        from_terrain += row;
+    }
+    std::ofstream(dir + "/typed.csv") << typed;
+    std::ofstream(dir + "/terrain.csv") << from_terrain;
+    std::printf("\n%ld stations in 4 x 4 one-degree tiles: the HAAT typed in, then each radial's from terrain\n"
+                "(--terrain, 50 points from 3 to 16 km)\n",
+                on_terrain);
+    std::printf("%9s %8s %9s %12s %9s  %s\n", "HAAT", "threads", "seconds", "stations/s", "peak MB", "summary");
+    for (const bool terrain : {false, true})
+        for (unsigned t : {cores, 1u}) {
+            const Run r = terrain ? run_study(dir + "/terrain.csv", t, dir + "/out.txt", dem)
+                                  : run_study(dir + "/typed.csv", t, dir + "/out.txt");
+            std::printf("%9s %8u %9.2f %12.0f %9.1f  %s\n", terrain ? "terrain" : "typed", t, r.seconds,
+                        double(on_terrain) / r.seconds, r.peak_mb, r.summary.c_str());
+        }
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -135,6 +135,28 @@ TEST(Readme, ExamplesPrintWhatTheyShow) {
     fs::remove_all(dir);
 }
 
+// `man rarovar` is where the README sends a user for the rest: every command
+// that `rarovar --help` lists has its line in the synopsis and its entry.
+TEST(Manual, NamesEveryCommandOfTheHelp) {
+    const std::string manual = slurp(fs::path(SOURCE_DIR) / "docs" / "rarovar.1");
+    FILE* p = popen((std::string(RAROVAR_BIN) + " --help").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string help;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) help.append(buf, n);
+    pclose(p);
+    std::istringstream lines(help.substr(help.find("Subcommands:\n") + 13));
+    int commands = 0;
+    for (std::string line; std::getline(lines, line) && !line.empty(); ++commands) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        EXPECT_NE(manual.find("\n.B rarovar " + name + "\n"), std::string::npos) << name << " not in the synopsis";
+        EXPECT_NE(manual.find("\n.TP\n.B " + name + "\n"), std::string::npos) << name << " has no entry";
+    }
+    EXPECT_GE(commands, 5);
+}
+
 // The example of the library is the consumer that the install test builds
 // against the installed package and runs.
 TEST(Readme, LibrarySnippetIsTheInstalledConsumer) {

@@ -25,8 +25,9 @@ if(NOT targets MATCHES "^add_library\\(rarovar::engine STATIC IMPORTED\\)$")
   message(FATAL_ERROR "exported targets: ${targets} (only rarovar::engine expected)")
 endif()
 # The library keeps its insides: every symbol it defines for others to see
-# is in the rarovar namespace (the exception-handling reference the compiler
-# adds is not a name of ours).
+# is in the rarovar namespace. Not names of ours: the exception-handling
+# reference the compiler adds, and the standard library's inline functions
+# that an unoptimised build emits as weak copies.
 execute_process(COMMAND ${NM} --defined-only --extern-only ${PREFIX}/lib/librarovar_engine.a
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(rc)
@@ -38,8 +39,11 @@ foreach(line ${symbols})
   if(NOT line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
     continue()  # the archive's member names and blank lines
   endif()
-  set(name ${CMAKE_MATCH_1})
-  if(name MATCHES "^_Z(T[VIS]|GV)?Z?N[rVKO]*7rarovar" OR name STREQUAL "DW.ref.__gxx_personality_v0")
+  # A sanitized build marks each global variable with a symbol of its own
+  # named after it.
+  string(REGEX REPLACE "^__odr_asan[._]" "" name "${CMAKE_MATCH_1}")
+  if(name MATCHES "^_Z(T[VIS]|GV)?Z?N[rVKO]*7rarovar" OR name STREQUAL "DW.ref.__gxx_personality_v0"
+     OR name MATCHES "^_Z(T[VIS]|GV)?Z?N?[rVKO]*(St|S[absiod]|9__gnu_cxx)")
     continue()
   endif()
   list(APPEND outside ${name})

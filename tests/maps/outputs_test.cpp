@@ -1,6 +1,7 @@
 // Where map files go: every target checked before anything is written,
 // each file written whole, nothing left behind by a refusal.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,6 +103,27 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
     struct stat st;
     ASSERT_EQ(lstat(path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept";
+
+    // Standard output sent by the shell into the file that is a target
+    // (`--svg out.svg > out.svg`): renamed into place, the map would take
+    // the place of what goes to standard output.
+    write("out.svg", "");
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int fd = open(path("out.svg").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    MapOutputs o;
+    o.svg = path("out.svg");
+    o.prefix = "rarovar test: ";
+    const Result r = write_maps(o);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "rarovar test: --svg: " + path("out.svg") + " is also standard output\n");
+    EXPECT_EQ(read(path("out.svg")), "");
 }
 
 TEST_F(Outputs, ASymlinkIsFollowedAndItsTargetReplaced) {

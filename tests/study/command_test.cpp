@@ -121,6 +121,11 @@ TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.status, 2);
     EXPECT_NE(b.err.find(": line 5: row: not a JSON object"), std::string::npos) << b.err;
+    // On standard input, told from CSV by its first character.
+    std::ifstream in(jsonl);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(run({"-", "--format", "csv"}, text.str()).out, a.out);
 }
 
 TEST_F(StudyTest, OneThreadAndEightGiveTheSameOutput) {

@@ -107,6 +107,8 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
         {"--lon", "-180.5", "--lon: '-180.5' is not a longitude"},
         {"--rcamsl", "150", "--rcamsl: 150 m is below the ground at the site (187.0 m)"},
         {"--radials", "0", "--radials: 0 is not 1 to 3600"},
+        {"--azimuths", "0,90,360", "--azimuths: the radial at 0.0 degrees is given twice (360 is 0)"},
+        {"--azimuths", "90,400", "--azimuths: 400 is not 0 to 360 degrees"},
         {"--points", "0", "--points: 0 is not a whole number"},
         {"--terrain", path("notes.txt"), "is not a raster GDAL can read"},
         {"--terrain", path("nowhere"), "does not exist"},
@@ -146,6 +148,17 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
     EXPECT_NE(s.find("class=\"averaging\""), std::string::npos);
     EXPECT_NE(s.find("class=\"average\""), std::string::npos);
     EXPECT_NE(s.find("antenna 750.0 m AMSL"), std::string::npos);
+
+    // The chart on standard output is all that goes there.
+    const RunResult piped = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
+                                     "--svg", "-", "--to", "1"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("<svg", 0), 0u);
+    EXPECT_EQ(piped.out.find("distance_km,"), std::string::npos) << "the table follows the chart";
+    const RunResult into_dir = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
+                                        "--svg", d});
+    EXPECT_EQ(into_dir.status, 2);
+    EXPECT_EQ(into_dir.err, "rarovar profile: --svg: " + d + ": is a directory\n");
 
     // Stopped by a missing tile: no chart written.
     const std::string none = path("none.svg");

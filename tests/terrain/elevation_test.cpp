@@ -79,6 +79,11 @@ TEST_F(TileElevation, OneTileFileAlone) {
     EXPECT_NEAR(*t->elevation_m(38.25, -78.75), plane(38.25, -78.75), 1e-6);
     EXPECT_FALSE(t->elevation_m(37.5, -78.75));
     EXPECT_EQ(t->missing_reason(37.5, -78.75).rfind("no terrain at 37.50 N 78.75 W: outside " + tile, 0), 0u);
+
+    // The same tile by a path of GDAL's virtual file systems, as gdalinfo takes it.
+    const std::string zip = write_hgt(subdir("onezip"), 38, -79, plane, {}, ".hgt.zip");
+    const auto z = Terrain::open("/vsizip/" + zip + "/N38W079.hgt");
+    EXPECT_NEAR(*z->elevation_m(38.25, -78.75), plane(38.25, -78.75), 1e-6);
 }
 
 TEST_F(TileElevation, MissingTileNamesTheTileAndTheDirectory) {
@@ -231,6 +236,7 @@ TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
         std::string path, says;
     } cases[] = {
         {path("nowhere"), "does not exist"},
+        {"/vsizip/" + path("nowhere.zip") + "/N38W079.hgt", "does not exist"},
         {empty, "holds no terrain tiles"},
         {path("notes.txt"), "is not a raster GDAL can read"},
         {utm, "is in a projected coordinate system (WGS 84 / UTM zone 17N, EPSG:32617)"},

@@ -221,6 +221,8 @@ TEST_F(Haat, ProfileAlongARadial) {
     const auto t = Terrain::open(d);
     const std::vector<ProfilePoint> p = terrain_profile(*t, 38.5, -78.5, 0.0, 2.5, 1.0, Missing::Error);
     ASSERT_EQ(p.size(), 4u);  // 0, 1, 2 and the end at 2.5
+    EXPECT_EQ(p[0].lat, 38.5);  // the site itself, exactly as given
+    EXPECT_EQ(p[0].lon, -78.5);
     const double expect_km[] = {0.0, 1.0, 2.0, 2.5};
     for (size_t i = 0; i < p.size(); ++i) {
         EXPECT_EQ(p[i].distance_km, expect_km[i]);

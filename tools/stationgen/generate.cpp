@@ -142,7 +142,8 @@ std::vector<GenStation> generate(const GenOptions& o) {
             }
             u -= share;
         }
-        s.cls = c->name;
+        s.cls.clear();
+        s.cls.append(c->name);
         class_of.push_back(c);
         s.channel = CHANNEL_LO + int(rnd.unit() * (CHANNEL_HI - CHANNEL_LO + 1));
         if (o.allocate) {
