@@ -1,8 +1,9 @@
 #include "maps/outputs.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <iostream>
-#include <regex>
 #include <stdexcept>
 
 #include "maps/atomic_file.h"
@@ -34,9 +35,39 @@ bool writes_standard_output(const MapOutputs& o) {
     return false;
 }
 
+namespace {
+
+// http:// or https://, a host of letters, digits, dots, hyphens and
+// placeholders, an optional :port, then a path of URL characters.
+bool url_form(const std::string& url) {
+    size_t i = 0;
+    if (url.rfind("https://", 0) == 0)
+        i = 8;
+    else if (url.rfind("http://", 0) == 0)
+        i = 7;
+    else
+        return false;
+    const auto host_char = [](unsigned char c) { return std::isalnum(c) || (c != 0 && std::strchr("{}.-", c)); };
+    const size_t host = i;
+    while (i < url.size() && host_char(static_cast<unsigned char>(url[i]))) ++i;
+    if (i == host) return false;
+    if (i < url.size() && url[i] == ':') {
+        const size_t port = ++i;
+        while (i < url.size() && std::isdigit(static_cast<unsigned char>(url[i]))) ++i;
+        if (i == port) return false;
+    }
+    if (i >= url.size() || url[i] != '/') return false;
+    for (++i; i < url.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && (c == 0 || !std::strchr("{}._~!$&()*+,;=:@/%?-", c))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool valid_tile_template(const std::string& url) {
-    static const std::regex form(R"(https?://[A-Za-z0-9{}.\-]+(:[0-9]+)?/[A-Za-z0-9{}._~!$&()*+,;=:@/%?\-]*)");
-    if (url.size() > 2000 || !std::regex_match(url, form)) return false;
+    if (url.size() > 2000 || !url_form(url)) return false;
     for (const char* needed : {"{z}", "{x}", "{y}"})
         if (url.find(needed) == std::string::npos) return false;
     // Every brace pair is one of Leaflet's placeholders.

@@ -2,7 +2,7 @@
 
 // Only the reentrant functions, each taking the thread's own context.
 #define GEOS_USE_ONLY_R_API
-#include <geos_c.h>
+#include "study/geos_api.h"
 
 #include <GeographicLib/AzimuthalEquidistant.hpp>
 #include <GeographicLib/Geodesic.hpp>
@@ -32,7 +32,7 @@ struct Geometry {
         return *this;
     }
     ~Geometry() {
-        if (g) GEOSGeom_destroy_r(context, g);
+        if (g) geos_api().GEOSGeom_destroy_r(context, g);
     }
 };
 
@@ -40,9 +40,9 @@ struct Geometry {
 Geometry polygon(GEOSContextHandle_t c, std::vector<double> xy) {
     xy.push_back(xy[0]);
     xy.push_back(xy[1]);
-    GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(c, xy.data(), xy.size() / 2, 0, 0);
-    GEOSGeometry* shell = seq ? GEOSGeom_createLinearRing_r(c, seq) : nullptr;
-    GEOSGeometry* p = shell ? GEOSGeom_createPolygon_r(c, shell, nullptr, 0) : nullptr;
+    GEOSCoordSequence* seq = geos_api().GEOSCoordSeq_copyFromBuffer_r(c, xy.data(), xy.size() / 2, 0, 0);
+    GEOSGeometry* shell = seq ? geos_api().GEOSGeom_createLinearRing_r(c, seq) : nullptr;
+    GEOSGeometry* p = shell ? geos_api().GEOSGeom_createPolygon_r(c, shell, nullptr, 0) : nullptr;
     if (!p) throw std::runtime_error("GEOS could not make a polygon of a contour");
     return Geometry(c, p);
 }
@@ -50,8 +50,8 @@ Geometry polygon(GEOSContextHandle_t c, std::vector<double> xy) {
 // The same polygon made valid where it is not: a contour that comes back
 // to its station on more than one radial touches itself there.
 Geometry valid(GEOSContextHandle_t c, Geometry p) {
-    if (GEOSisValid_r(c, p.g) == 1) return p;
-    GEOSGeometry* v = GEOSMakeValid_r(c, p.g);
+    if (geos_api().GEOSisValid_r(c, p.g) == 1) return p;
+    GEOSGeometry* v = geos_api().GEOSMakeValid_r(c, p.g);
     if (!v) throw std::runtime_error("GEOS could not repair a contour's polygon");
     return Geometry(c, v);
 }
@@ -92,11 +92,11 @@ struct Walk {
 
     // One ring: its area (m2, unsigned), and its vertices' depths.
     double ring(const GEOSGeometry* r, LonLatRing* kept) {
-        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(c, r);
+        const GEOSCoordSequence* seq = geos_api().GEOSGeom_getCoordSeq_r(c, r);
         unsigned n = 0;
-        if (!seq || !GEOSCoordSeq_getSize_r(c, seq, &n) || n < 4) return 0.0;
+        if (!seq || !geos_api().GEOSCoordSeq_getSize_r(c, seq, &n) || n < 4) return 0.0;
         std::vector<double> xy(2 * size_t(n));
-        GEOSCoordSeq_copyToBuffer_r(c, seq, xy.data(), 0, 0);
+        geos_api().GEOSCoordSeq_copyToBuffer_r(c, seq, xy.data(), 0, 0);
         GeographicLib::PolygonArea area(GeographicLib::Geodesic::WGS84());
         for (unsigned i = 0; i + 1 < n; ++i) {
             const double x = xy[2 * i], y = xy[2 * i + 1];
@@ -117,23 +117,23 @@ struct Walk {
     void polygon(const GEOSGeometry* p) {
         LonLatPolygon kept;
         kept.emplace_back();
-        double m2 = ring(GEOSGetExteriorRing_r(c, p), keep ? &kept.back() : nullptr);
-        const int holes = GEOSGetNumInteriorRings_r(c, p);
+        double m2 = ring(geos_api().GEOSGetExteriorRing_r(c, p), keep ? &kept.back() : nullptr);
+        const int holes = geos_api().GEOSGetNumInteriorRings_r(c, p);
         for (int h = 0; h < holes; ++h) {
             kept.emplace_back();
-            m2 -= ring(GEOSGetInteriorRingN_r(c, p, h), keep ? &kept.back() : nullptr);
+            m2 -= ring(geos_api().GEOSGetInteriorRingN_r(c, p, h), keep ? &kept.back() : nullptr);
         }
         out.area_km2 += m2 / 1e6;
         if (keep) out.polygons.push_back(std::move(kept));
     }
 
     void any(const GEOSGeometry* g) {
-        switch (GEOSGeomTypeId_r(c, g)) {
+        switch (geos_api().GEOSGeomTypeId_r(c, g)) {
         case GEOS_POLYGON: polygon(g); break;
         case GEOS_MULTIPOLYGON:
         case GEOS_GEOMETRYCOLLECTION: {
-            const int n = GEOSGetNumGeometries_r(c, g);
-            for (int i = 0; i < n; ++i) any(GEOSGetGeometryN_r(c, g, i));
+            const int n = geos_api().GEOSGetNumGeometries_r(c, g);
+            for (int i = 0; i < n; ++i) any(geos_api().GEOSGetGeometryN_r(c, g, i));
             break;
         }
         default: break;  // points and lines where the contours only touch: no area
@@ -271,11 +271,11 @@ bool trimmed_ring(const GeographicLib::AzimuthalEquidistant& projection, double 
 
 }  // namespace
 
-OverlapFinder::OverlapFinder() : context_(GEOS_init_r()) {
+OverlapFinder::OverlapFinder() : context_(geos_api().GEOS_init_r()) {
     if (!context_) throw std::runtime_error("GEOS could not be started");
 }
 
-OverlapFinder::~OverlapFinder() { GEOS_finish_r(context_); }
+OverlapFinder::~OverlapFinder() { geos_api().GEOS_finish_r(context_); }
 
 OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<double>& azimuths,
                                   const std::vector<double>& protected_km, const std::vector<LonLatPoint>& interfering,
@@ -313,18 +313,18 @@ OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<
     Geometry a = polygon(c, pxy);
     if (on_station) a = valid(c, std::move(a));
     Geometry b = polygon(c, ixy);
-    if (trimmed && GEOSisValid_r(c, b.g) != 1) {
+    if (trimmed && geos_api().GEOSisValid_r(c, b.g) != 1) {
         // The arcs crossed a part of the ring kept: project it all.
         project_all();
         b = polygon(c, ixy);
     }
-    GEOSGeometry* common = GEOSIntersection_r(c, a.g, b.g);
+    GEOSGeometry* common = geos_api().GEOSIntersection_r(c, a.g, b.g);
     if (!common) {
         // A contour GEOS finds invalid (an interfering contour that folds
         // over itself in the projection): repair both and try again.
         a = valid(c, std::move(a));
         b = valid(c, std::move(b));
-        common = GEOSIntersection_r(c, a.g, b.g);
+        common = geos_api().GEOSIntersection_r(c, a.g, b.g);
         if (!common) throw std::runtime_error("GEOS could not intersect two contours");
     }
     const Geometry overlap(c, common);

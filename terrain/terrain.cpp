@@ -1,9 +1,5 @@
 #include "terrain/terrain.h"
 
-#include <cpl_vsi.h>
-#include <gdal.h>
-#include <ogr_srs_api.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,15 +10,22 @@
 #include <mutex>
 #include <vector>
 
+#include "gdal/gdal_api.h"
+
 namespace rarovar::terrain {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void register_gdal() {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+// GDAL loaded (once, for every thread) and its drivers registered; a
+// library that cannot be loaded is a terrain that cannot be opened.
+void load_gdal() {
+    try {
+        gdal::api();
+    } catch (const gdal::Unavailable& e) {
+        throw TerrainError(e.what());
+    }
 }
 
 // GDAL's own reports go to the message it leaves, not to standard error;
@@ -30,12 +33,12 @@ void register_gdal() {
 class QuietGdal {
 public:
     QuietGdal() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
+        gdal::api().CPLPushErrorHandler(gdal::api().CPLQuietErrorHandler);
+        gdal::api().CPLErrorReset();
     }
-    ~QuietGdal() { CPLPopErrorHandler(); }
+    ~QuietGdal() { gdal::api().CPLPopErrorHandler(); }
     static std::string last(const std::string& otherwise) {
-        const char* m = CPLGetLastErrorMsg();
+        const char* m = gdal::api().CPLGetLastErrorMsg();
         return m && *m ? std::string(m) : otherwise;
     }
 };
@@ -60,19 +63,19 @@ public:
     // `file` (a projected raster names its coordinate system).
     explicit Posts(std::string file) : file_(std::move(file)) {
         QuietGdal quiet;
-        dataset_ = GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        dataset_ = gdal::api().GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!dataset_)
             throw TerrainError(file_ + " is not a raster GDAL can read (" +
                                QuietGdal::last("unrecognised format") + ")");
         try {
             describe();
         } catch (...) {
-            GDALClose(dataset_);
+            gdal::api().GDALClose(dataset_);
             throw;
         }
     }
     ~Posts() {
-        if (dataset_) GDALClose(dataset_);
+        if (dataset_) gdal::api().GDALClose(dataset_);
     }
     Posts(const Posts&) = delete;
     Posts& operator=(const Posts&) = delete;
@@ -148,34 +151,34 @@ private:
     }
 
     void describe() {
-        if (GDALGetRasterCount(dataset_) < 1) throw TerrainError(file_ + " has no raster band");
-        band_ = GDALGetRasterBand(dataset_, 1);
-        width_ = GDALGetRasterXSize(dataset_);
-        height_ = GDALGetRasterYSize(dataset_);
+        if (gdal::api().GDALGetRasterCount(dataset_) < 1) throw TerrainError(file_ + " has no raster band");
+        band_ = gdal::api().GDALGetRasterBand(dataset_, 1);
+        width_ = gdal::api().GDALGetRasterXSize(dataset_);
+        height_ = gdal::api().GDALGetRasterYSize(dataset_);
         if (width_ < 1 || height_ < 1) throw TerrainError(file_ + " has no posts");
-        if (GDALGetGeoTransform(dataset_, gt_.data()) != CE_None)
+        if (gdal::api().GDALGetGeoTransform(dataset_, gt_.data()) != CE_None)
             throw TerrainError(file_ + " has no georeferencing (no geotransform)");
         if (gt_[2] != 0.0 || gt_[4] != 0.0)
             throw TerrainError(file_ + " is rotated or sheared; warp it north-up first (gdalwarp)");
         if (gt_[1] == 0.0 || gt_[5] == 0.0) throw TerrainError(file_ + " has a zero pixel size");
-        OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset_);
+        OGRSpatialReferenceH srs = gdal::api().GDALGetSpatialRef(dataset_);
         if (!srs)
             throw TerrainError(file_ + " has no coordinate system; it must be in geographic coordinates "
                                        "(longitude, latitude), such as EPSG:4326");
-        if (!OSRIsGeographic(srs)) {
-            const char* name = OSRGetName(srs);
-            const char* code = OSRGetAuthorityCode(srs, nullptr);
-            const char* auth = OSRGetAuthorityName(srs, nullptr);
+        if (!gdal::api().OSRIsGeographic(srs)) {
+            const char* name = gdal::api().OSRGetName(srs);
+            const char* code = gdal::api().OSRGetAuthorityCode(srs, nullptr);
+            const char* auth = gdal::api().OSRGetAuthorityName(srs, nullptr);
             std::string crs = name ? name : "unnamed";
             if (auth && code) crs += std::string(", ") + auth + ":" + code;
-            throw TerrainError(file_ + (OSRIsProjected(srs) ? " is in a projected coordinate system (" : " is in a coordinate system that is not geographic (") + crs +
+            throw TerrainError(file_ + (gdal::api().OSRIsProjected(srs) ? " is in a projected coordinate system (" : " is in a coordinate system that is not geographic (") + crs +
                                "); terrain must be in geographic coordinates (longitude, latitude): "
                                "gdalwarp -t_srs EPSG:4326 it first");
         }
         int has_nodata = 0;
-        const double nodata = GDALGetRasterNoDataValue(band_, &has_nodata);
+        const double nodata = gdal::api().GDALGetRasterNoDataValue(band_, &has_nodata);
         if (has_nodata) nodata_ = nodata;
-        const GDALDataType type = GDALGetRasterDataType(band_);
+        const GDALDataType type = gdal::api().GDALGetRasterDataType(band_);
         int16_ = type == GDT_Int16 || type == GDT_Byte;
         // A tile is read whole; a large raster (a mosaic) in blocks.
         const long long posts = (long long)width_ * height_;
@@ -227,18 +230,18 @@ private:
         for (int r = 0; r < rows && e == CE_None; r += STRIP) {
             const int h = std::min(STRIP, rows - r);
             const size_t at = size_t(r) * size_t(b.cols);
-            e = int16_ ? GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.i16.data() + at, b.cols, h,
+            e = int16_ ? gdal::api().GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.i16.data() + at, b.cols, h,
                                       GDT_Int16, 0, 0)
-                       : GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.f32.data() + at, b.cols, h,
+                       : gdal::api().GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.f32.data() + at, b.cols, h,
                                       GDT_Float32, 0, 0);
             // The posts are ours now: GDAL's block cache would hold them twice.
-            GDALFlushRasterCache(band_);
+            gdal::api().GDALFlushRasterCache(band_);
         }
         const std::string error = e == CE_None ? "" : QuietGdal::last("read error");
         // A raster read whole needs its file no more: a run over many tiles
         // keeps no handle open for each.
         if (blocks_.size() == 1) {
-            GDALClose(dataset_);
+            gdal::api().GDALClose(dataset_);
             dataset_ = nullptr;
             band_ = nullptr;
         }
@@ -414,12 +417,12 @@ std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
     std::error_code ec;
     if (path.empty()) throw TerrainError("no terrain path given");
     // Before any tile is opened, and so outside every tile's once-flag.
-    register_gdal();
+    load_gdal();
     // GDAL's virtual file systems (/vsizip/, /vsicurl/ for a Cloud-Optimised
     // GeoTIFF, ...) are not on the disk: GDAL says whether they exist.
     if (path.rfind("/vsi", 0) == 0) {
         VSIStatBufL vst;
-        if (VSIStatL(path.c_str(), &vst) != 0) throw TerrainError(path + " does not exist");
+        if (gdal::api().VSIStatL(path.c_str(), &vst) != 0) throw TerrainError(path + " does not exist");
         if (!VSI_ISDIR(vst.st_mode)) return std::make_shared<RasterTerrain>(path);
     }
     const fs::file_status st = fs::status(path, ec);

@@ -178,6 +178,9 @@ TEST_F(Outputs, TilesAndFormatsAreCheckedFirst) {
         {"p.html", "https://tile.example.org/{z}/{x}/{y}.png\"><script>", "", 2, "is not a tile URL template"},
         {"p.html", "javascript:alert(1)//{z}/{x}/{y}", "", 2, "is not a tile URL template"},
         {"p.html", "https://tile.example.org/{z}/{x}/{y}/{q}.png", "", 2, "is not a tile URL template"},
+        {"p.html", "http://localhost:8080/{z}/{x}/{y}.png", "", 0, ""},
+        {"p.html", "http://localhost:/{z}/{x}/{y}.png", "", 2, "is not a tile URL template"},
+        {"p.html", std::string("https://tile.example.org/{z}/{x}/{y}\0.png", 41), "", 2, "is not a tile URL template"},
         {"p.html", "", "NoSuchFormat", 2, "--ogr: 'NoSuchFormat' is not a GDAL vector format"},
         {"p.html", "", "GTiff", 2, "is not a GDAL vector format"},
     };

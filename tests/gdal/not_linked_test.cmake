@@ -1,0 +1,18 @@
+# Fails when the program's dynamic section names GDAL, GEOS or libzip among the
+# libraries it needs at start-up: all three are loaded by the commands that use
+# them.
+#   cmake -DPROGRAM=... -DOBJDUMP=... -P not_linked_test.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "objdump -p ${PROGRAM} failed: ${rc}")
+endif()
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${dump}")
+if(NOT needed)
+  message(FATAL_ERROR "objdump -p ${PROGRAM} shows no NEEDED entry at all: cannot tell")
+endif()
+foreach(entry ${needed})
+  if(entry MATCHES "libgdal|libgeos|libzip")
+    message(FATAL_ERROR "${PROGRAM} links ${entry}; it must load it only when a command needs it")
+  endif()
+endforeach()
+message(STATUS "${needed}")
