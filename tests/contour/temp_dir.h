@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "../support/run_command.h"
 
 class TempDir : public ::testing::Test {
 protected:
@@ -40,18 +41,10 @@ protected:
         return n;
     }
 
-    struct Run {
-        int status;
-        std::string out, err;
-    };
+    using Run = test_support::CommandRun;
     static Run run(std::vector<std::string> args, const std::string& input = "") {
-        args.insert(args.begin(), {"rarovar", "contour"});
-        std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        const int status = rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err});
-        return {status, out.str(), err.str()};
+        args.insert(args.begin(), "contour");
+        return test_support::run_rarovar(std::move(args), input);
     }
 
     std::filesystem::path dir_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../contour/temp_dir.h"
-#include "cli/command_line.h"
+#include "../support/run_command.h"
 #include "gdal/gdal_api.h"
 
 namespace {
@@ -20,20 +20,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* ABSENT = "librarovar-absent-gdal.so.0";
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
+using Outcome = test_support::CommandRun;
 
-Outcome command(std::vector<std::string> args) {
-    args.insert(args.begin(), "rarovar");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err});
-    return {status, out.str(), err.str()};
-}
+Outcome command(std::vector<std::string> args) { return test_support::run_rarovar(std::move(args)); }
 
 class WithoutGdal : public TempDir {
 protected:

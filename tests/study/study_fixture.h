@@ -11,9 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "../support/run_command.h"
 #include "engine/rarovar.h"
 #include "study/study.h"
 
@@ -33,21 +34,10 @@ protected:
         return path(name);
     }
 
-    struct Run {
-        int status = -1;
-        std::string out, err;
-    };
+    using Run = test_support::CommandRun;
     static Run run(std::vector<std::string> args, const std::string& input = "") {
-        args.insert(args.begin(), {"rarovar", "study"});
-        std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        Run r;
-        r.status = rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err});
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        args.insert(args.begin(), "study");
+        return test_support::run_rarovar(std::move(args), input);
     }
 
     std::filesystem::path dir_;

@@ -5,27 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/command_line.h"
+#include "../support/run_command.h"
 #include "terrain_files.h"
 
 namespace {
 
 using namespace terrain_files;
 
-struct RunResult {
-    int status;
-    std::string out, err;
-};
+using RunResult = test_support::CommandRun;
 
-RunResult command(std::vector<std::string> args) {
-    args.insert(args.begin(), "rarovar");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err});
-    return {status, out.str(), err.str()};
-}
+RunResult command(std::vector<std::string> args) { return test_support::run_rarovar(std::move(args)); }
 
 class TerrainCommands : public TileDir {
 protected:
