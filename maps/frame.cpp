@@ -4,6 +4,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace rarovar::maps {
 
@@ -22,6 +23,15 @@ void each_position(const MapDocument& doc, F f) {
 
 constexpr double MARGIN = 0.12;       // of the geometry's size, on each side
 constexpr double LEAST_HALF_M = 5000;  // a frame is at least 10 km across
+
+// An edge of a ring along the antimeridian, where the area was cut in
+// pieces: both its ends at +-180.
+bool on_cut(const LonLat& a, const LonLat& b) { return std::fabs(a.lon) == 180.0 && std::fabs(b.lon) == 180.0; }
+
+// The same place once longitudes are unwrapped: -180 and 180 meet.
+bool same_place(const LonLat& a, const LonLat& b) {
+    return a.lat == b.lat && std::fabs(std::remainder(a.lon - b.lon, 360.0)) < 1e-9;
+}
 
 }  // namespace
 
@@ -65,6 +75,63 @@ Frame::Frame(const MapDocument& doc, double width, double height)
 }
 
 Frame::~Frame() = default;
+
+// Each ring's runs between its cut edges, chained end to start where the
+// pieces meet.
+std::optional<std::vector<Ring>> joined_at_antimeridian(const Area& a) {
+    std::vector<Ring> runs, whole;
+    bool cut = false;
+    for (const Polygon& p : a.polygons) {
+        for (const Ring& r : p.rings) {
+            if (r.size() < 2) continue;
+            size_t first = r.size();
+            for (size_t i = 0; i + 1 < r.size(); ++i)
+                if (on_cut(r[i], r[i + 1])) {
+                    first = i;
+                    break;
+                }
+            if (first == r.size()) {
+                whole.push_back(r);
+                continue;
+            }
+            cut = true;
+            // Walk once round the ring from the end of its first cut edge.
+            const size_t n = r.size() - 1;  // edges
+            Ring run;
+            for (size_t k = 1; k <= n; ++k) {
+                const size_t i = (first + k) % n;
+                const LonLat& u = r[i];
+                const LonLat& v = r[i + 1];
+                if (on_cut(u, v)) {
+                    if (run.size() > 1) runs.push_back(run);
+                    run.clear();
+                    continue;
+                }
+                if (run.empty()) run.push_back(u);
+                run.push_back(v);
+            }
+            if (run.size() > 1) runs.push_back(run);
+        }
+    }
+    if (!cut) return std::nullopt;
+    std::vector<bool> used(runs.size(), false);
+    for (size_t s = 0; s < runs.size(); ++s) {
+        if (used[s]) continue;
+        used[s] = true;
+        Ring ring = runs[s];
+        while (!same_place(ring.back(), ring.front())) {
+            size_t next = runs.size();
+            for (size_t t = 0; t < runs.size() && next == runs.size(); ++t)
+                if (!used[t] && same_place(ring.back(), runs[t].front())) next = t;
+            if (next == runs.size()) return std::nullopt;
+            used[next] = true;
+            ring.insert(ring.end(), runs[next].begin() + 1, runs[next].end());
+        }
+        ring.back() = ring.front();
+        whole.push_back(ring);
+    }
+    return whole;
+}
 
 Frame::Pixel Frame::pixel(const LonLat& p) const {
     double x, y;

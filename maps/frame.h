@@ -4,6 +4,8 @@
 // centre are true, north is up at the centre), framed round every contour,
 // overlap and station with a margin.
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "maps/boundaries.h"
 #include "maps/map_document.h"
@@ -39,6 +41,11 @@ private:
     Extent extent_;
     std::unique_ptr<GeographicLib::AzimuthalEquidistant> projection_;
 };
+
+// An area cut at the antimeridian into pieces, joined again into the
+// closed rings of one shape, without the edges along the cut. Nothing when
+// the area is not cut there, or when its pieces do not close up.
+std::optional<std::vector<Ring>> joined_at_antimeridian(const Area& a);
 
 // The box of longitude and latitude round the document's geometry with a
 // margin, as the web page frames it and clips its boundaries.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "maps/assets.h"
 #include "maps/boundaries.h"
@@ -100,12 +102,28 @@ ordered_json properties_json(const Properties& properties) {
     return rows;
 }
 
+// Whether a ring goes once round a pole: its longitudes turn through 360.
+bool round_a_pole(const Ring& r) {
+    double turn = 0;
+    for (size_t i = 1; i < r.size(); ++i) turn += std::remainder(r[i].lon - r[i - 1].lon, 360.0);
+    return std::fabs(turn) > 180.0;
+}
+
 ordered_json areas_json(const std::vector<Area>& areas, double lon0, Raw& raw) {
     ordered_json out = ordered_json::array();
     for (const Area& a : areas) {
         if (a.polygons.empty()) continue;
         ordered_json rings = ordered_json::array();
-        for (const Polygon& p : a.polygons) {
+        // Cut at the antimeridian: one polygon again, outlined without the
+        // cut, unless it goes round a pole (a ring across every longitude
+        // needs its edges along the cut to close on this projection).
+        const std::optional<std::vector<Ring>> whole = joined_at_antimeridian(a);
+        if (whole && std::none_of(whole->begin(), whole->end(), round_a_pole)) {
+            ordered_json polygon = ordered_json::array();
+            for (const Ring& r : *whole) polygon.push_back(raw(ring_text(r, lon0)));
+            rings.push_back(polygon);
+        }
+        for (const Polygon& p : rings.empty() ? a.polygons : std::vector<Polygon>{}) {
             ordered_json polygon = ordered_json::array();
             for (const Ring& r : p.rings) polygon.push_back(raw(ring_text(r, lon0)));
             rings.push_back(polygon);

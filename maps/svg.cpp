@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "maps/boundaries.h"
@@ -43,15 +44,21 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
 
 std::string area_path(const Frame& f, const Area& a, const char* cls) {
     std::string d;
-    for (const Polygon& p : a.polygons)
-        for (const Ring& r : p.rings) d += path_of(f, r, true);
+    if (const std::optional<std::vector<Ring>> rings = joined_at_antimeridian(a)) {
+        for (const Ring& r : *rings) d += path_of(f, r, true);
+    } else {
+        for (const Polygon& p : a.polygons)
+            for (const Ring& r : p.rings) d += path_of(f, r, true);
+    }
     return "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"><title>" +
            xml_escaped(a.label.empty() ? a.id : a.label) + "</title></path>\n";
 }
 
 // Degrees as a map labels them: "40°N", "73.5°W".
+// The antimeridian is neither east nor west: "180°".
 std::string degree_label(double v, bool latitude) {
-    const char* hemisphere = latitude ? (v < 0 ? "S" : v > 0 ? "N" : "") : (v < 0 ? "W" : v > 0 ? "E" : "");
+    const bool neither = v == 0 || (!latitude && std::fabs(v) == 180.0);
+    const char* hemisphere = neither ? "" : latitude ? (v < 0 ? "S" : "N") : (v < 0 ? "W" : "E");
     return number_text(std::fabs(v), 2) + "\u00B0" + hemisphere;
 }
 
@@ -83,6 +90,7 @@ std::string graticule(const Frame& f) {
     }
     // Meridians, labelled where they meet the top edge.
     for (double lon = std::ceil(e.west / step) * step; lon <= e.east; lon += step) {
+        if (lon == -180.0 && e.east == 180.0) continue;  // the same line as 180
         std::vector<LonLat> line;
         for (int i = 0; i <= SAMPLES; ++i) line.push_back({lon, e.south + (e.north - e.south) * i / SAMPLES});
         lines += "<path d=\"" + path_of(f, line, false) + "\"/>\n";

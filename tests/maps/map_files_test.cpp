@@ -393,7 +393,7 @@ TEST_F(MapFiles, ThePageHasATileLayerOnlyWhenAsked) {
 }
 
 // A contour cut at the antimeridian is drawn whole on the page: its two
-// pieces in longitudes near the station's (past 180), and the page opens
+// pieces joined again in longitudes near the station's (past 180), and the page opens
 // on it, not on the whole world.
 TEST_F(MapFiles, ThePageDrawsAContourAcrossTheAntimeridianInOnePlace) {
     const Run r = contour_of(-17.7, 179.95, {"--html", path("c.html")});
@@ -401,7 +401,7 @@ TEST_F(MapFiles, ThePageDrawsAContourAcrossTheAntimeridianInOnePlace) {
     const std::string page = read(path("c.html"));
     const size_t begin = page.find('>', page.find("id=\"map-data\"")) + 1;
     const json d = json::parse(page.substr(begin, page.find("</script>", begin) - begin));
-    ASSERT_EQ(d["contours"][0]["rings"].size(), 2u) << "cut in two";
+    ASSERT_EQ(d["contours"][0]["rings"].size(), 1u) << "one polygon again";
     for (const json& polygon : d["contours"][0]["rings"])
         for (const json& position : polygon[0]) EXPECT_NEAR(double(position[1]), 179.95, 1.0) << position;
     const json& e = d["extent"];
