@@ -200,6 +200,18 @@ bool copies_as_written(const CsvRecord& record, size_t columns) {
     return true;
 }
 
+// A row's error; for a row longer than the header, with the fields beyond
+// it, quoted as messages quote what was read, so that they are not lost
+// from an output that has no column for them.
+std::string row_error(const Layout& L, const CsvRecord& record, const RowAnswer& a) {
+    std::string m = a.error;
+    if (record.fields.size() <= L.names.size()) return m;
+    m += "; the extra fields were ";
+    for (size_t i = L.names.size(); i < record.fields.size(); ++i)
+        m += (i > L.names.size() ? ", " : "") + inputs::quoted(record.fields[i]);
+    return m;
+}
+
 void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
     ++counts.failed;
     if (counts.failed > 1) return;
@@ -239,20 +251,9 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
                 if (i < record.fields.size()) append_csv_field(out, record.fields[i]);
             }
         }
-        if (record.fields.size() > L.names.size()) {
-            // The extra fields go on in the message rather than being lost.
-            std::string extra;
-            for (size_t i = L.names.size(); i < record.fields.size(); ++i) {
-                extra.push_back(',');
-                append_csv_field(extra, record.fields[i]);
-            }
+        if (!a.error.empty()) {
             out.append(",,,");
-            append_csv_field(out, a.error + "; the extra fields were:" + extra);
-            out.push_back('\n');
-            count(counts, record, a);
-        } else if (!a.error.empty()) {
-            out.append(",,,");
-            append_csv_field(out, a.error);
+            append_csv_field(out, row_error(L, record, a));
             out.push_back('\n');
             count(counts, record, a);
         } else {
@@ -306,7 +307,7 @@ void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOp
             j["message"] = message(a.answer.code);
         } else {
             j["code"] = nullptr;
-            j["message"] = inputs::valid_utf8(a.error);
+            j["message"] = inputs::valid_utf8(row_error(L, record, a));
         }
         if (!answered) count(counts, record, a);
         sink.buffer += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -15,6 +15,7 @@
 #include "cli/site_terrain.h"
 #include "contour/contour_command.h"
 #include "contour/coordinates.h"
+#include "inputs/angles.h"
 
 namespace rarovar::cli {
 
@@ -62,13 +63,11 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
 
     if (a.lat.empty()) throw UsageError("--lat", "give the station's latitude");
     if (a.lon.empty()) throw UsageError("--lon", "give the station's longitude");
-    const std::optional<double> lat = contour::parse_latitude(a.lat);
-    if (!lat)
-        throw UsageError("--lat", "'" + a.lat + "' is not a latitude (decimal degrees such as 40.7484, or 40-44-54.4N)");
-    const std::optional<double> lon = contour::parse_longitude(a.lon);
-    if (!lon)
-        throw UsageError("--lon",
-                         "'" + a.lon + "' is not a longitude (decimal degrees such as -73.9857, or 73-59-08.4W)");
+    std::string fault;
+    const std::optional<double> lat = inputs::read_coordinate(inputs::Coordinate::LATITUDE, a.lat, fault);
+    if (!lat) throw UsageError("--lat", fault);
+    const std::optional<double> lon = inputs::read_coordinate(inputs::Coordinate::LONGITUDE, a.lon, fault);
+    if (!lon) throw UsageError("--lon", fault);
     q.lat_deg = *lat;
     q.lon_deg = *lon;
 
@@ -116,6 +115,8 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
                                                                         {a.pattern_option, &a.pattern_file}};
     for (const auto& [option, path] : inputs)
         if (option->count() > 0 && path->empty()) throw UsageError(option->get_name(), "an empty file name");
+    if (a.haat_file == "-" && a.pattern_file == "-")
+        throw UsageError("--pattern", "--haat-file already reads standard input (-); give the pattern as a file");
     s.haat_file = a.haat_file;
     s.pattern_file = a.pattern_file;
     // The map files are checked against each other and the inputs when
@@ -139,10 +140,10 @@ Runner setup_contour(CLI::App& sub) {
     sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
     add_station_options(sub, a.station);
     a.haat_file_option =
-        sub.add_option("--haat-file", a.haat_file, "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat")
+        sub.add_option("--haat-file", a.haat_file, "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat; - for standard input")
             ->option_text("F");
     a.pattern_option = sub.add_option("--pattern", a.pattern_file,
-                                      "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1")
+                                      "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1; - for standard input")
                            ->option_text("F");
     sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
     add_field_unit_options(sub, a.field_unit);
@@ -161,6 +162,7 @@ Runner setup_contour(CLI::App& sub) {
             io.err << "rarovar contour: " << e.what() << "\n";
             return 2;
         }
+        settings.input = &io.in;
         return contour::run_contour(std::move(settings), io.out, io.err);
     };
 }

@@ -6,6 +6,7 @@
 
 #include "cli/options.h"
 #include "contour/coordinates.h"
+#include "inputs/angles.h"
 
 namespace rarovar::cli {
 
@@ -17,14 +18,11 @@ void add_site_options(CLI::App& app, SiteArgs& args) {
 Site resolve_site(const SiteArgs& args) {
     if (args.lat.empty()) throw UsageError("--lat", "give the site's latitude");
     if (args.lon.empty()) throw UsageError("--lon", "give the site's longitude");
-    const std::optional<double> lat = contour::parse_latitude(args.lat);
-    if (!lat)
-        throw UsageError("--lat", "'" + args.lat + "' is not a latitude from -90 to 90 (decimal degrees such as "
-                                                   "38.05, or 38-03-00N)");
-    const std::optional<double> lon = contour::parse_longitude(args.lon);
-    if (!lon)
-        throw UsageError("--lon", "'" + args.lon + "' is not a longitude from -180 to 180 (decimal degrees such as "
-                                                   "-78.5, or 78-30-00W)");
+    std::string fault;
+    const std::optional<double> lat = inputs::read_coordinate(inputs::Coordinate::LATITUDE, args.lat, fault);
+    if (!lat) throw UsageError("--lat", fault);
+    const std::optional<double> lon = inputs::read_coordinate(inputs::Coordinate::LONGITUDE, args.lon, fault);
+    if (!lon) throw UsageError("--lon", fault);
     return {*lat, *lon};
 }
 

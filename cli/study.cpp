@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "contour/contour.h"
 #include "contour/coordinates.h"
+#include "inputs/angles.h"
 #include "contour/inputs.h"
 #include "inputs/csv.h"
 #include "inputs/files.h"
@@ -134,11 +135,12 @@ public:
             throw UsageError("id", inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
 
         const std::string_view lat = inputs::trim(row.get("lat"));
-        const std::optional<double> la = contour::parse_latitude(lat);
-        if (!la) throw UsageError("lat", inputs::quoted(lat) + " is not a latitude (40.7484, or 40-44-54.4N)");
+        std::string fault;
+        const std::optional<double> la = inputs::read_coordinate(inputs::Coordinate::LATITUDE, lat, fault);
+        if (!la) throw UsageError("lat", fault);
         const std::string_view lon = inputs::trim(row.get("lon"));
-        const std::optional<double> lo = contour::parse_longitude(lon);
-        if (!lo) throw UsageError("lon", inputs::quoted(lon) + " is not a longitude (-73.9857, or 73-59-08.4W)");
+        const std::optional<double> lo = inputs::read_coordinate(inputs::Coordinate::LONGITUDE, lon, fault);
+        if (!lo) throw UsageError("lon", fault);
         s.lat_deg = *la;
         s.lon_deg = *lo;
 

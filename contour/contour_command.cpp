@@ -1,17 +1,30 @@
 #include "contour/contour_command.h"
 
 #include <map>
+#include <sstream>
 
 #include "contour/contour.h"
 #include "contour/contour_map.h"
 #include "contour/inputs.h"
 #include "contour/table.h"
+#include "inputs/files.h"
 
 namespace rarovar::contour {
 
 namespace {
 
 constexpr const char* NAME = "rarovar contour: ";
+
+// The name an input file has in messages and in the table's heading.
+std::string input_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// The whole text of an input file, or of standard input for "-".
+std::string input_text(const std::string& path, std::istream* in) {
+    if (path != "-") return inputs::read_file(path);
+    std::ostringstream text;
+    if (in != nullptr) text << in->rdbuf();
+    return text.str();
+}
 
 std::string azimuth_list(const std::vector<double>& az) {
     std::string s;
@@ -26,12 +39,12 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
 
     try {
         if (!settings.haat_file.empty()) {
-            q.haat_file = read_haat_file(settings.haat_file);
-            q.haat_source = settings.haat_file;
+            q.haat_source = input_name(settings.haat_file);
+            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source);
         }
         if (!settings.pattern_file.empty()) {
-            q.pattern = read_pattern_file(settings.pattern_file);
-            q.pattern_source = settings.pattern_file;
+            q.pattern_source = input_name(settings.pattern_file);
+            q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source);
         }
     } catch (const InputError& e) {
         err << NAME << e.what() << "\n";
@@ -60,7 +73,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     }
     const bool erp_column = q.haat_file && q.haat_file->erp_field;
     if (erp_column && (settings.erp_given || q.pattern)) {
-        err << NAME << "--haat-file: " << settings.haat_file
+        err << NAME << "--haat-file: " << input_name(settings.haat_file)
             << " gives the ERP on each radial; --erp, --erp-dbk and --pattern cannot be given with it\n";
         return 2;
     }
@@ -86,7 +99,9 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (maps_wanted && mappable) {
         settings.maps.prefix = NAME;
         const int status = rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps,
-                                                            {settings.haat_file, settings.pattern_file, c.request.terrain_source},
+                                                            {settings.haat_file == "-" ? "" : settings.haat_file,
+                                                             settings.pattern_file == "-" ? "" : settings.pattern_file,
+                                                             c.request.terrain_source},
                                                             err, out);
         if (status != 0) return status;
     }

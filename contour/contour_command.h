@@ -12,6 +12,7 @@
 // file that could not be written or is refused (then no output file is
 // written and nothing is printed on standard output). When a map file goes
 // to standard output, the table is not printed.
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -27,8 +28,9 @@ namespace rarovar::contour {
 struct ContourSettings {
     ContourRequest request;
     bool erp_given = false;  // --erp or --erp-dbk
-    std::string haat_file;     // "" for one HAAT on every radial
-    std::string pattern_file;  // "" for no pattern
+    std::string haat_file;     // "" for one HAAT on every radial; "-" for standard input
+    std::string pattern_file;  // "" for no pattern; "-" for standard input
+    std::istream* input = nullptr;  // standard input, read for a file given as "-"
     TableFormat format = TableFormat::Text;
     rarovar::maps::MapOutputs maps;  // the map files, none by default
     // HAAT from terrain, when `terrain` is set: each radial's own along its

@@ -60,4 +60,14 @@ std::optional<double> read_angle(std::string_view text, char positive, char nega
 std::optional<double> read_latitude(std::string_view text) { return read_angle(text, 'N', 'S', 90.0); }
 std::optional<double> read_longitude(std::string_view text) { return read_angle(text, 'E', 'W', 180.0); }
 
+std::optional<double> read_coordinate(Coordinate which, std::string_view text, std::string& fault) {
+    const bool lat = which == Coordinate::LATITUDE;
+    const std::optional<double> v = lat ? read_latitude(text) : read_longitude(text);
+    if (!v)
+        fault = quoted(trim(text)) +
+                (lat ? " is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"
+                     : " is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)");
+    return v;
+}
+
 }  // namespace rarovar::inputs

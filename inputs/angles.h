@@ -1,6 +1,7 @@
 #pragma once
 // Latitudes and longitudes as engineers write them.
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rarovar::inputs {
@@ -13,5 +14,13 @@ namespace rarovar::inputs {
 // angle is beyond 90 (latitude) or 180 (longitude) degrees.
 std::optional<double> read_latitude(std::string_view text);
 std::optional<double> read_longitude(std::string_view text);
+
+enum class Coordinate { LATITUDE, LONGITUDE };
+
+// A latitude or a longitude by the rules above, or empty with `fault` set to
+// the one wording every reader shows: "'91' is not a latitude from -90 to 90
+// (decimal degrees such as 40.7484, or 40-44-54.4N)", what was read quoted
+// by inputs/text.h's rule. `fault` is untouched when the angle is read.
+std::optional<double> read_coordinate(Coordinate which, std::string_view text, std::string& fault);
 
 }  // namespace rarovar::inputs

@@ -78,6 +78,22 @@ TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
     EXPECT_NE(jsonl.out.find("\"channel\":\"2\\u00006\\\\xEF\""), std::string::npos) << jsonl.out;
 }
 
+TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
+    const std::string input = "erp_kw,haat_m,channel,distance_km\n6,100,265,28,60\n6,100,265,28,\"a,b\",\n";
+    const std::string first = "line 2: 5 fields where the header has 4; the extra fields were '60'";
+    const std::string second = "line 3: 6 fields where the header has 4; the extra fields were 'a,b', ''";
+    const Batch csv = batch(input);
+    EXPECT_EQ(csv.out,
+              "erp_kw,haat_m,channel,distance_km,result,code,message\n"
+              "6,100,265,28,,," + first + "\n"
+              "6,100,265,28,,,\"" + second + "\"\n");
+    const Batch jsonl = batch(input, "jsonl");
+    std::istringstream lines(jsonl.out);
+    std::vector<std::string> messages;
+    for (std::string line; std::getline(lines, line);) messages.push_back(nlohmann::json::parse(line)["message"]);
+    EXPECT_EQ(messages, (std::vector<std::string>{first, second}));
+}
+
 TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {
     // The first object's keys are the columns; each object a row, answered
     // and written as the CSV row of the same cells is.

@@ -152,6 +152,45 @@ TEST_F(Command, FewerThanThreeDistancesMakeNoMapFile) {
     EXPECT_EQ(names(), std::vector<std::string>{"h.csv"});
 }
 
+TEST_F(Command, AFileGivenAsDashIsReadFromStandardInput) {
+    const std::string haat = "0,150\n120,250\n240,350\n", pattern = "0,1\n120,0.5\n240,0.8\n";
+    const std::vector<std::string> station = {"--lat", "45", "--lon", "7", "--channel", "265", "--field", "60",
+                                              "--erp", "6", "--radials", "3"};
+    const struct {
+        std::vector<std::string> by_file, by_input;
+        std::string input;
+    } cases[] = {
+        {{"--haat-file", write("h.csv", haat)}, {"--haat-file", "-"}, haat},
+        {{"--haat", "100", "--pattern", write("p.csv", pattern)}, {"--haat", "100", "--pattern", "-"}, pattern},
+        {{"--haat-file", path("h.csv"), "--pattern", path("p.csv")}, {"--haat-file", path("h.csv"), "--pattern", "-"},
+         pattern},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> file_args = station, input_args = station;
+        file_args.insert(file_args.end(), c.by_file.begin(), c.by_file.end());
+        input_args.insert(input_args.end(), c.by_input.begin(), c.by_input.end());
+        const Run by_file = run(file_args), by_input = run(input_args, c.input);
+        EXPECT_EQ(by_file.status, 0) << by_file.err;
+        EXPECT_EQ(by_input.status, 0) << by_input.err;
+        // The heading names the source; the radials are the same.
+        const size_t rows = by_file.out.find('\n');
+        EXPECT_EQ(by_input.out.substr(by_input.out.find('\n')), by_file.out.substr(rows)) << by_input.out;
+    }
+    std::vector<std::string> both = station;
+    both.insert(both.end(), {"--haat-file", "-", "--pattern", "-"});
+    const Run r = run(both, haat);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "rarovar contour: --pattern: --haat-file already reads standard input (-); give the pattern as a file\n");
+    // A bad row read from standard input is named as read from there.
+    std::vector<std::string> bad = station;
+    bad.insert(bad.end(), {"--haat-file", "-"});
+    const Run named = run(bad, "0,150\n120,tall\n240,350\n");
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err.rfind("rarovar contour: standard input:2: ", 0), 0u) << named.err;
+}
+
 TEST_F(Command, TextAndJsonTables) {
     const std::vector<std::string> station = {"--lat", "45", "--lon", "7", "--mhz", "98.1", "--curve", "50,10",
                                               "--field", "1", "--mvm", "--erp-dbk", "10", "--haat", "150",
@@ -256,8 +295,8 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         const char* message;
     };
     const Station station[] = {
-        {"--lat", "91", "--lat: '91' is not a latitude"},
-        {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude"},
+        {"--lat", "91", "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
+        {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
         {"--channel", "100", "--channel: '100' is not a TV channel 2 to 83 or an FM channel 200 to 300"},
         {"--curve", "50,20", "--curve: '50,20' is not a curve (50,50, 50,10 or 50,90)"},
         {"--field", "inf", "--field: not a finite number: 'inf'"},

@@ -44,11 +44,11 @@ protected:
         int status;
         std::string out, err;
     };
-    static Run run(std::vector<std::string> args) {
+    static Run run(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), {"rarovar", "contour"});
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
-        std::istringstream in;
+        std::istringstream in(input);
         std::ostringstream out, err;
         const int status = rarovar::cli::run_command_line(int(argv.size()), argv.data(), {in, out, err});
         return {status, out.str(), err.str()};

@@ -80,7 +80,7 @@ TEST_F(StudyTest, BadRowsAreNamedWithTheirLineAndLeftOutTheRestStudied) {
     const std::string at = "rarovar study: " + f + ": ";
     for (const char* line : {"line 3: channel: TV channel 12: a study follows the FM protection rules",
                                     "line 4: class: 'D' is not an FM class (A, B1, B, C3, C2, C1, C0, C)",
-                                    "line 5: id: 'P' is already the station on line 2", "line 6: lat: 'north'",
+                                    "line 5: id: 'P' is already the station on line 2", "line 6: lat: 'north' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)",
                                     "line 7: erp_kw: the ERP must be greater than 0 kW", "line 8: haat_m: ",
                                     "line 9: row: 6 fields where the header has 8", "line 10: pattern: "})
         EXPECT_NE(r.err.find(at + line), std::string::npos) << line << "\n" << r.err;

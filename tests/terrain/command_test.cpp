@@ -103,8 +103,8 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
     struct Case {
         std::string option, value, says;
     } cases[] = {
-        {"--lat", "91", "--lat: '91' is not a latitude"},
-        {"--lon", "-180.5", "--lon: '-180.5' is not a longitude"},
+        {"--lat", "91", "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
+        {"--lon", "-180.5", "--lon: '-180.5' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
         {"--rcamsl", "150", "--rcamsl: 150 m is below the ground at the site (187.0 m)"},
         {"--radials", "0", "--radials: 0 is not 1 to 3600"},
         {"--azimuths", "0,90,360", "--azimuths: the radial at 0.0 degrees is given twice (360 is 0)"},
