@@ -61,6 +61,8 @@ Answer call(const Station& s, Curve curve, int16_t SWITCH, double in) {
     bool complete = true;
     if (curve == Curve::F50_90) {
         prepared_f5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
+    } else if (SWITCH == FIND_FIELD) {
+        prepared_field_at(ERP, HAAT, CHANNEL, DISTANCE, engine_curve(curve), FIELD, IERR);
     } else {
         complete = prepared_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, engine_curve(curve), IERR);
     }
