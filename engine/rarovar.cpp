@@ -94,7 +94,9 @@ std::string_view message(Code code) {
     return "unknown code";
 }
 
-Answer field_at(const Station& station, Curve curve, double distance_km) {
+// Flattened: the checks, the reading and the patch are one body, with no
+// call between them but the table lookup.
+[[gnu::flatten]] Answer field_at(const Station& station, Curve curve, double distance_km) {
     return call(station, curve, FIND_FIELD, distance_km);
 }
 
