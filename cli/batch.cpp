@@ -180,7 +180,7 @@ private:
 void append_integer(std::string& out, long v) {
     char b[24];
     const auto r = std::to_chars(b, b + sizeof b, v);
-    out.append(b, r.ptr);
+    out.append(b, size_t(r.ptr - b));  // a length, not a range: the range form goes through replace
 }
 
 // The message column of each code, quoted once for CSV.
@@ -228,8 +228,15 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         append_csv_field(out, L.names[i]);
     }
     out.append(L.names.empty() ? "result,code,message\n" : ",result,code,message\n");
-    std::string messages[11];
-    for (int c = 0; c <= 10; ++c) messages[c] = csv_message(c);
+    // The end of an answered row for each code, written once: ",code,message\n".
+    std::string tails[11];
+    for (int c = 0; c <= 10; ++c) {
+        tails[c].push_back(',');
+        append_integer(tails[c], c);
+        tails[c].push_back(',');
+        tails[c] += csv_message(c);
+        tails[c].push_back('\n');
+    }
     while (reader.next(record)) {
         ++counts.rows;
         const RowAnswer a = answer_row(L, record);
@@ -257,13 +264,16 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
             } else {
                 count(counts, record, a);
             }
-            out.push_back(',');
-            append_integer(out, code_number(a.answer.code));
-            out.push_back(',');
             const int code = code_number(a.answer.code);
-            if (code >= 0 && code <= 10) out.append(messages[code]);
-            else append_csv_field(out, message(a.answer.code));
-            out.push_back('\n');
+            if (code >= 0 && code <= 10) {
+                out.append(tails[code]);
+            } else {
+                out.push_back(',');
+                append_integer(out, code);
+                out.push_back(',');
+                append_csv_field(out, message(a.answer.code));
+                out.push_back('\n');
+            }
         }
         sink.maybe_flush();
     }
