@@ -115,20 +115,6 @@ private:
     }
 }
 
-// The ERP in dBk. A station is mostly asked about many times in a row (a
-// contour's radials, a batch of points, a map), so each thread keeps the
-// last power and its logarithm: the same function of the same power, only
-// not computed again.
-float station_erp_db(float ERP) {
-    thread_local float last_ERP = 1.0f;
-    thread_local float last_ERPDB = 0.0f;
-    if (!(ERP == last_ERP)) {
-        last_ERPDB = erp_db<A>(ERP, 0x0201);
-        last_ERP = ERP;
-    }
-    return last_ERPDB;
-}
-
 }  // namespace
 
 const PreparedTable& prepared_table(int16_t band, int16_t curve) {
@@ -144,15 +130,7 @@ bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL
     const float HAATC = curve_height(HAAT, IERR);
     const int16_t band = band_number(band_of_channel(CHANNEL));
     if (SWITCH == FIND_DISTANCE) return distance_to_field(ERP, ERPDB, HAATC, band, FIELD, DISTANCE, CURVE, IERR);
-    // A reading is the patch of the point's interval pair, found by
-    // ITPLBV's own search.
-    const auto read = [band](int16_t curve, float U, float V) {
-        const PreparedTable& T = prepared_table(band, curve);
-        const int IX = itplbv_increasing_interval(U, T.XP.X, T.LX);
-        const int IY = itplbv_increasing_interval(V, T.YP.X, NHGT);
-        return itplbv_value(T.patch(IX, IY), U, V);
-    };
-    field_at_distance<A>(read, ERPDB, HAATC, DISTANCE, CURVE, FIELD, IERR);
+    prepared_field_on_curves(ERPDB, HAATC, band, DISTANCE, CURVE, FIELD, IERR);
     return true;
 }
 

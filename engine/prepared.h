@@ -14,6 +14,8 @@
 // several threads at once (the first call prepares the tables, once).
 #include <cstdint>
 
+#include "engine/curve_tables.h"
+#include "engine/rules.h"
 #include "interp/itplbv_internal.h"
 
 namespace rarovar::detail {
@@ -39,6 +41,47 @@ struct PreparedTable {
 // of any of these functions. A table loaded into the working matrices after
 // that (only the curve-fitting tool does so) is not seen here.
 const PreparedTable& prepared_table(int16_t band, int16_t curve);
+
+// The ERP in dBk. A station is mostly asked about many times in a row (a
+// contour's radials, a batch of points, a map), so each thread keeps the
+// last power and its logarithm: the same function of the same power, only
+// not computed again.
+inline float station_erp_db(float ERP) {
+    thread_local float last_ERP = 1.0f;
+    thread_local float last_ERPDB = 0.0f;
+    if (!(ERP == last_ERP)) {
+        last_ERPDB = erp_db<QuietArithmetic>(ERP, 0x0201);
+        last_ERP = ERP;
+    }
+    return last_ERPDB;
+}
+
+// The field at a distance once the arguments have passed DELKOR's tests,
+// for ERPDB, the height for the curves and the band. A reading is the patch
+// of the point's interval pair, found by ITPLBV's own search. Defined here
+// so that a caller of the single field at a distance compiles it in line.
+inline void prepared_field_on_curves(float ERPDB, float HAATC, int16_t band, float DISTANCE, int16_t CURVE,
+                                     float& FIELD, int16_t& IERR) {
+    const auto read = [band](int16_t curve, float U, float V) {
+        const PreparedTable& T = prepared_table(band, curve);
+        const int IX = itplbv_increasing_interval(U, T.XP.X, T.LX);
+        const int IY = itplbv_increasing_interval(V, T.YP.X, NHGT);
+        return itplbv_value(T.patch(IX, IY), U, V);
+    };
+    field_at_distance<QuietArithmetic>(read, ERPDB, HAATC, DISTANCE, CURVE, FIELD, IERR);
+}
+
+// DELKOR's field at a distance on the prepared tables (SWITCH 1), in line:
+// the same tests, codes and values as prepared_delkor gives for it.
+inline void prepared_field_at(float ERP, float HAAT, int16_t CHANNEL, float DISTANCE, int16_t CURVE,
+                              float& FIELD, int16_t& IERR) {
+    IERR = refusal(ERP, CHANNEL, CURVE, FIND_FIELD, DISTANCE);
+    if (IERR != 0) return;
+    const float ERPDB = station_erp_db(ERP);
+    const float HAATC = curve_height(HAAT, IERR);
+    const int16_t band = band_number(band_of_channel(CHANNEL));
+    prepared_field_on_curves(ERPDB, HAATC, band, DISTANCE, CURVE, FIELD, IERR);
+}
 
 // DELKOR's job on the prepared tables. Returns false in the one case where
 // DELKOR writes its logic-error report (DISTANCE then keeps its value).

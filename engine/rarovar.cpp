@@ -61,6 +61,8 @@ Answer call(const Station& s, Curve curve, int16_t SWITCH, double in) {
     bool complete = true;
     if (curve == Curve::F50_90) {
         prepared_f5090(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, IERR);
+    } else if (SWITCH == FIND_FIELD) {
+        prepared_field_at(ERP, HAAT, CHANNEL, DISTANCE, engine_curve(curve), FIELD, IERR);
     } else {
         complete = prepared_delkor(ERP, HAAT, CHANNEL, FIELD, DISTANCE, SWITCH, engine_curve(curve), IERR);
     }
@@ -92,7 +94,9 @@ std::string_view message(Code code) {
     return "unknown code";
 }
 
-Answer field_at(const Station& station, Curve curve, double distance_km) {
+// Flattened: the checks, the reading and the patch are one body, with no
+// call between them but the table lookup.
+[[gnu::flatten]] Answer field_at(const Station& station, Curve curve, double distance_km) {
     return call(station, curve, FIND_FIELD, distance_km);
 }
 
