@@ -18,9 +18,9 @@ namespace rarovar::cli {
 
 namespace {
 
+using inputs::append_csv_field;
 using inputs::CsvReader;
 using inputs::CsvRecord;
-using inputs::append_csv_field;
 using inputs::is_blank;
 using inputs::trim;
 
@@ -42,8 +42,8 @@ struct Layout {
 Layout read_header(const CsvRecord& header) {
     if (!header.error.empty()) throw UsageError("header, line " + std::to_string(header.line), header.error);
     if (header.fields.size() > MAX_BATCH_COLUMNS)
-        throw UsageError("header", std::to_string(header.fields.size()) + " columns, at most " +
-                                       std::to_string(MAX_BATCH_COLUMNS));
+        throw UsageError(
+            "header", std::to_string(header.fields.size()) + " columns, at most " + std::to_string(MAX_BATCH_COLUMNS));
     Layout L;
     L.names.reserve(header.fields.size());
     std::unordered_set<std::string_view> seen;
@@ -99,9 +99,9 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
     try {
         if (!r.error.empty()) throw UsageError("line " + std::to_string(r.line), r.error);
         if (r.fields.size() != L.names.size())
-            throw UsageError("line " + std::to_string(r.line), std::to_string(r.fields.size()) +
-                                                                   " fields where the header has " +
-                                                                   std::to_string(L.names.size()));
+            throw UsageError(
+                "line " + std::to_string(r.line),
+                std::to_string(r.fields.size()) + " fields where the header has " + std::to_string(L.names.size()));
         auto cell = [&](int i) { return r.fields[size_t(i)]; };
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
         // With both a distance and a field column, the row answers the one
@@ -110,11 +110,11 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
             const bool distance_given = !trim(cell(L.distance)).empty();
             const bool field_given = !trim(cell(L.field)).empty();
             if (distance_given == field_given)
-                throw UsageError(distance_given ? name(L.distance) : "line " + std::to_string(r.line),
-                                 distance_given ? "give " + std::string(name(L.distance)) + " or " +
-                                                      std::string(name(L.field)) + ", not both"
-                                                : "no " + std::string(name(L.distance)) + " or " +
-                                                      std::string(name(L.field)) + " given");
+                throw UsageError(
+                    distance_given ? name(L.distance) : "line " + std::to_string(r.line),
+                    distance_given
+                        ? "give " + std::string(name(L.distance)) + " or " + std::string(name(L.field)) + ", not both"
+                        : "no " + std::string(name(L.distance)) + " or " + std::string(name(L.field)) + " given");
             out.find_field = distance_given;
         }
         Station s;
@@ -123,8 +123,8 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
         s.channel = L.mhz ? mhz_channel_value(name(L.channel), cell(L.channel))
                           : channel_value(name(L.channel), cell(L.channel));
         // An empty curve cell is the default curve.
-        const Curve curve = L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50
-                                                                        : curve_value(name(L.curve), cell(L.curve));
+        const Curve curve =
+            L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50 : curve_value(name(L.curve), cell(L.curve));
         if (out.find_field) {
             const double km = distance_km_value(name(L.distance), cell(L.distance), L.distance_unit);
             out.answer = field_at(s, curve, km);
@@ -459,14 +459,13 @@ Example:
   erp_kw,haat_m,channel,distance_km,result,code,message
   6,100,265,28,60.20,0,)");
     return [args](Io& io) {
-        const std::unique_ptr<inputs::ByteSource> source = args->file.empty() || args->file == "-"
-                                                               ? inputs::stream_input(io.in)
-                                                               : inputs::open_input(args->file);
+        const std::unique_ptr<inputs::ByteSource> source =
+            args->file.empty() || args->file == "-" ? inputs::stream_input(io.in) : inputs::open_input(args->file);
         const BatchCounts counts = run_batch(*source, args->options, io.out);
         io.out.flush();
         if (counts.failed > 0)
-            io.err << "rarovar batch: " << counts.failed << " of " << counts.rows << " rows failed; first: "
-                   << counts.first_failure << "\n";
+            io.err << "rarovar batch: " << counts.failed << " of " << counts.rows
+                   << " rows failed; first: " << counts.first_failure << "\n";
         return counts.failed > 0 ? 1 : 0;
     };
 }

@@ -32,8 +32,8 @@ struct BatchOptions {
 };
 
 struct BatchCounts {
-    long rows = 0;    // rows read after the header (and written)
-    long failed = 0;  // rows that could not be read or got no answer
+    long rows = 0;              // rows read after the header (and written)
+    long failed = 0;            // rows that could not be read or got no answer
     std::string first_failure;  // "line 17: ..." for the first failed row
 };
 

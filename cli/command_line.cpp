@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <streambuf>
@@ -310,9 +310,10 @@ std::span<const Command> commands() { return COMMANDS; }
 std::string version_text() { return std::string("rarovar ") + RAROVAR_VERSION; }
 
 int run_command_line(int argc, const char* const* argv, Io io) {
-    CLI::App app("RAROVAR: the field strength of a broadcast station at a distance, or the distance "
-                 "to a field, from the F(50,50), F(50,10) and F(50,90) propagation curves.",
-                 "rarovar");
+    CLI::App app(
+        "RAROVAR: the field strength of a broadcast station at a distance, or the distance "
+        "to a field, from the F(50,50), F(50,10) and F(50,90) propagation curves.",
+        "rarovar");
     app.footer(FOOTER);
     app.set_version_flag("--version", version_text());
     app.set_help_all_flag("--help-all", "Print the help of every command and exit");
@@ -332,12 +333,13 @@ int run_command_line(int argc, const char* const* argv, Io io) {
         const std::string first = argv[1];
         if (first[0] != '-' && !is_command(first)) {
             const std::string hint = suggestion(first, command_names());
-            return usage_error(io, "", "unknown command '" + first + "'" +
-                                           (hint.empty() ? " (see rarovar --help)" : hint));
+            return usage_error(io, "",
+                               "unknown command '" + first + "'" + (hint.empty() ? " (see rarovar --help)" : hint));
         }
         if (first[0] == '-' && first != "-h" && first != "--help" && first != "--help-all" && first != "--version") {
             const std::string hint = suggestion(first, {"--help", "--help-all", "--version"});
-            return usage_error(io, "", "unknown option '" + first + "'" + (hint.empty() ? " (see rarovar --help)" : hint));
+            return usage_error(io, "",
+                               "unknown option '" + first + "'" + (hint.empty() ? " (see rarovar --help)" : hint));
         }
     }
     try {
@@ -372,7 +374,8 @@ int run_command_line(int argc, const char* const* argv, Io io) {
                 return 0;
             }
         }
-        return usage_error(io, "help", "unknown command '" + help_topic + "'" + suggestion(help_topic, command_names()));
+        return usage_error(io, "help",
+                           "unknown command '" + help_topic + "'" + suggestion(help_topic, command_names()));
     }
     for (auto& [sub, runner] : runners) {
         if (!sub->parsed()) continue;

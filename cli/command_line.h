@@ -2,10 +2,10 @@
 // The command line: rarovar COMMAND [OPTIONS]. Results go to `out`,
 // diagnostics to `err`; the return value is the exit status (0 answered,
 // 1 the engine could not answer or a batch row failed, 2 usage error).
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
-#include <functional>
 
 namespace CLI {
 class App;

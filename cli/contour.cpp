@@ -90,10 +90,12 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
         throw UsageError(a.terrain.rcamsl.empty() ? "--agl" : "--rcamsl", "needs --terrain to compute the HAAT from");
     if (terrain_given(a.terrain)) {
         if (!height_given(a.terrain))
-            throw UsageError("--terrain", "give the antenna's height with --rcamsl M above sea level or --agl M above ground");
+            throw UsageError("--terrain",
+                             "give the antenna's height with --rcamsl M above sea level or --agl M above ground");
     } else if (a.station.haat.empty() && !haat_file)
-        throw UsageError("--haat", "give the HAAT on every radial with --haat M, or a file of them with --haat-file F, "
-                                   "or --terrain PATH with --rcamsl M or --agl M");
+        throw UsageError("--haat",
+                         "give the HAAT on every radial with --haat M, or a file of them with --haat-file F, "
+                         "or --terrain PATH with --rcamsl M or --agl M");
     if (!a.station.haat.empty()) q.haat_m = haat_value("--haat", a.station.haat);
 
     if (!a.radials.empty() && !a.step.empty()) throw UsageError("--radials", "give --radials or --step, not both");
@@ -139,12 +141,14 @@ Runner setup_contour(CLI::App& sub) {
     sub.add_option("--lat", a.lat, "station latitude, decimal degrees or D-M-S with N/S")->option_text("DEG");
     sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
     add_station_options(sub, a.station);
-    a.haat_file_option =
-        sub.add_option("--haat-file", a.haat_file, "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat; - for standard input")
+    a.haat_file_option = sub.add_option("--haat-file", a.haat_file,
+                                        "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat; - for standard input")
+                             ->option_text("F");
+    a.pattern_option =
+        sub.add_option(
+               "--pattern", a.pattern_file,
+               "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1; - for standard input")
             ->option_text("F");
-    a.pattern_option = sub.add_option("--pattern", a.pattern_file,
-                                      "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1; - for standard input")
-                           ->option_text("F");
     sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
     add_field_unit_options(sub, a.field_unit);
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")

@@ -67,7 +67,8 @@ std::string km_text(double km) {
 }
 
 std::vector<double> resolve_azimuths(const HaatArgs& a) {
-    if (!a.radials.empty() && !a.azimuths.empty()) throw UsageError("--radials", "give --radials or --azimuths, not both");
+    if (!a.radials.empty() && !a.azimuths.empty())
+        throw UsageError("--radials", "give --radials or --azimuths, not both");
     if (!a.azimuths.empty()) {
         std::vector<double> az;
         std::string item;
@@ -83,7 +84,8 @@ std::vector<double> resolve_azimuths(const HaatArgs& a) {
         std::sort(sorted.begin(), sorted.end());
         const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
         if (twice != sorted.end())
-            throw UsageError("--azimuths", "the radial at " + azimuth_text(*twice) + " degrees is given twice (360 is 0)");
+            throw UsageError("--azimuths",
+                             "the radial at " + azimuth_text(*twice) + " degrees is given twice (360 is 0)");
         return az;
     }
     if (a.radials.empty()) return terrain::radial_azimuths(8);
@@ -96,8 +98,8 @@ void write_text(std::ostream& out, const HaatArgs& a, const Site& site, const te
                 const terrain::StationHaat& s) {
     out << "HAAT at " << contour::latitude_text(site.lat) << ", " << contour::longitude_text(site.lon) << ", "
         << (rule.service == terrain::Service::TV ? "TV" : "FM") << ": " << rule.points << " points from "
-        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain "
-        << a.terrain.terrain << "\n";
+        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain " << a.terrain.terrain
+        << "\n";
     out << "ground elevation " << fixed1(s.ground_elevation_m) << " m, RCAMSL " << fixed1(s.rcamsl_m) << " m\n";
     out << "azimuth_deg  average_terrain_m    haat_m  points_used\n";
     for (const terrain::RadialHaat& r : s.radials)
@@ -182,8 +184,7 @@ Runner setup_haat(CLI::App& sub) {
     HaatArgs& a = *args;
     add_site_options(sub, a.site);
     add_terrain_options(sub, a.terrain, true, true);
-    sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")
-        ->option_text("N");
+    sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N");
     sub.add_option("--azimuths", a.azimuths, "the radials' azimuths, degrees true, in place of --radials")
         ->option_text("A,B,...");
     add_format_option(sub, a.format, {"text", "csv", "json"});

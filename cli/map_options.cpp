@@ -10,8 +10,8 @@ namespace {
 
 // An empty file name is a mistake (an unset shell variable), not "none".
 const CLI::Validator NOT_EMPTY(
-    [](std::string& value) { return value.empty() ? std::string("an empty file name") : std::string(); },
-    "", "NOT_EMPTY");
+    [](std::string& value) { return value.empty() ? std::string("an empty file name") : std::string(); }, "",
+    "NOT_EMPTY");
 
 }  // namespace
 

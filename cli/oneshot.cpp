@@ -19,8 +19,7 @@ struct OneShotArgs {
 };
 
 // Writes the answer and its code; returns the exit status.
-int report(Io& io, bool find_field, const StationChoice& c, double input, const Answer& a,
-           const OneShotArgs& args) {
+int report(Io& io, bool find_field, const StationChoice& c, double input, const Answer& a, const OneShotArgs& args) {
     const Units& u = args.units;
     if (a.code != Code::CURVES)
         io.err << "rarovar: code " << code_number(a.code) << ": " << message(a.code)
@@ -61,10 +60,8 @@ Runner setup(CLI::App& sub, bool find_field) {
     auto args = std::make_shared<OneShotArgs>();
     add_station_options(sub, args->station);
     if (find_field)
-        sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")
-            ->option_text("D");
-    else
-        sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")->option_text("F");
+        sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")->option_text("D");
+    else sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")->option_text("F");
     add_unit_options(sub, args->units);
     add_format_option(sub, args->format, {"text", "json"});
     sub.footer(find_field ? "\nExample: rarovar field --erp 6 --haat 100 --channel 265 --distance 28   (prints 60.20)"
@@ -72,8 +69,7 @@ Runner setup(CLI::App& sub, bool find_field) {
     return [args, find_field](Io& io) {
         const StationChoice c = resolve_station(args->station);
         const char* option = find_field ? "--distance" : "--field";
-        if (args->value.empty())
-            throw UsageError(option, find_field ? "give the distance" : "give the field");
+        if (args->value.empty()) throw UsageError(option, find_field ? "give the distance" : "give the field");
         if (find_field) {
             const double km = distance_km_value(option, args->value, args->units.distance);
             return report(io, true, c, km, field_at(c.station, c.curve, km), *args);

@@ -67,8 +67,7 @@ void append_fixed(std::string& out, double v, int digits) {
     auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
     std::string_view text(buffer, size_t(r.ptr - buffer));
     // A small negative value rounds to zero without a sign.
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
-        text.remove_prefix(1);
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
     out.append(text);
 }
 
@@ -131,8 +130,7 @@ double erp_dbk_value(std::string_view name, std::string_view text) {
     const double dbk = number_value(name, text);
     const double lo = dbk_from_kw(ERP_KW_MIN);
     const double hi = dbk_from_kw(ERP_KW_MAX);
-    if (dbk < lo || dbk > hi)
-        throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " dBk");
+    if (dbk < lo || dbk > hi) throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " dBk");
     return kw_from_dbk(dbk);
 }
 
@@ -151,8 +149,8 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
     const double mhz = number_value(name, text);
     const auto channel = channel_for_mhz(mhz);
     if (!channel)
-        throw UsageError(name, "no channel at " + inputs::shown(trimmed(text)) +
-                                   " MHz (FM " + limit_text(FM_FIRST_MHZ) + " to " + limit_text(FM_LAST_MHZ) + " MHz in " +
+        throw UsageError(name, "no channel at " + inputs::shown(trimmed(text)) + " MHz (FM " +
+                                   limit_text(FM_FIRST_MHZ) + " to " + limit_text(FM_LAST_MHZ) + " MHz in " +
                                    limit_text(FM_STEP_MHZ) + " MHz steps, or a TV channel's band)");
     return *channel;
 }
@@ -223,9 +221,9 @@ void append_field(std::string& out, double dbu, const Units& units) {
 
 double json_value(double engine_value, bool converted) {
     char buffer[64];
-    const auto r = converted ? std::to_chars(buffer, buffer + sizeof buffer, engine_value,
-                                             std::chars_format::general, 9)
-                             : std::to_chars(buffer, buffer + sizeof buffer, float(engine_value));
+    const auto r = converted
+                       ? std::to_chars(buffer, buffer + sizeof buffer, engine_value, std::chars_format::general, 9)
+                       : std::to_chars(buffer, buffer + sizeof buffer, float(engine_value));
     double v = 0.0;
     std::from_chars(buffer, r.ptr, v);
     return v;
@@ -233,8 +231,7 @@ double json_value(double engine_value, bool converted) {
 
 void add_station_options(CLI::App& app, StationArgs& args) {
     app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW");
-    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")
-        ->option_text("DBK");
+    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")->option_text("DBK");
     app.add_option("--haat", args.haat,
                    "antenna height above average terrain, m (limited to " + limit_text(HAAT_M_MIN) + " to " +
                        limit_text(HAAT_M_MAX) + ")")
@@ -244,18 +241,27 @@ void add_station_options(CLI::App& app, StationArgs& args) {
                        " or FM channel " + std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST))
         ->option_text("N");
     app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ");
-    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")
-        ->option_text("C");
+    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")->option_text("C");
 }
 
 void add_unit_options(CLI::App& app, Units& units) {
     // Each pair shows as one line of the help, "--km or --mi"; the second
     // of it is listed only there.
     auto given = std::make_shared<std::string>();
-    auto* km = app.add_flag_callback("--km", [&units, given] { pick_one(*given, "--km", "--mi"); units.distance = DistanceUnit::KM; },
-                                     "distances in km (default) or statute miles, in and out");
-    auto* mi = app.add_flag_callback("--mi", [&units, given] { pick_one(*given, "--mi", "--km"); units.distance = DistanceUnit::MI; },
-                                     "distances in statute miles, in and out");
+    auto* km = app.add_flag_callback(
+        "--km",
+        [&units, given] {
+            pick_one(*given, "--km", "--mi");
+            units.distance = DistanceUnit::KM;
+        },
+        "distances in km (default) or statute miles, in and out");
+    auto* mi = app.add_flag_callback(
+        "--mi",
+        [&units, given] {
+            pick_one(*given, "--mi", "--km");
+            units.distance = DistanceUnit::MI;
+        },
+        "distances in statute miles, in and out");
     km->option_text("or --mi");
     mi->group("");
     add_field_unit_options(app, units.field);
@@ -267,10 +273,20 @@ void add_unit_options(CLI::App& app, Units& units) {
 
 void add_field_unit_options(CLI::App& app, FieldUnit& unit) {
     auto given = std::make_shared<std::string>();
-    auto* dbu = app.add_flag_callback("--dbu", [&unit, given] { pick_one(*given, "--dbu", "--mvm"); unit = FieldUnit::DBU; },
-                                      "fields in dBu (default) or mV/m, in and out");
-    auto* mvm = app.add_flag_callback("--mvm", [&unit, given] { pick_one(*given, "--mvm", "--dbu"); unit = FieldUnit::MVM; },
-                                      "fields in mV/m, in and out");
+    auto* dbu = app.add_flag_callback(
+        "--dbu",
+        [&unit, given] {
+            pick_one(*given, "--dbu", "--mvm");
+            unit = FieldUnit::DBU;
+        },
+        "fields in dBu (default) or mV/m, in and out");
+    auto* mvm = app.add_flag_callback(
+        "--mvm",
+        [&unit, given] {
+            pick_one(*given, "--mvm", "--dbu");
+            unit = FieldUnit::MVM;
+        },
+        "fields in mV/m, in and out");
     dbu->option_text("or --mvm");
     mvm->group("");
 }

@@ -13,8 +13,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "maps/atomic_file.h"
 #include "contour/coordinates.h"
+#include "maps/atomic_file.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -82,7 +82,8 @@ std::string chart_svg(const Chart& c) {
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 " << W
       << ' ' << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">" << rarovar::maps::xml_escaped(c.caption) << "</text>\n";
+    s << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">" << rarovar::maps::xml_escaped(c.caption)
+      << "</text>\n";
     // The averaging segment.
     const double a0 = std::min(c.rule.from_km, dmax), a1 = std::min(c.rule.to_km, dmax);
     if (a1 > a0)
@@ -97,7 +98,8 @@ std::string chart_svg(const Chart& c) {
     for (double km = 0; km <= dmax + 1e-9; km += kstep)
         s << "<text x=\"" << fixed(X(km), 2) << "\" y=\"" << H - bottom + 16 << "\" text-anchor=\"middle\">"
           << fixed(km, kstep < 1 ? 1 : 0) << "</text>\n";
-    s << "<text x=\"" << (left + W - right) / 2 << "\" y=\"" << H - 12 << "\" text-anchor=\"middle\">distance (km)</text>\n";
+    s << "<text x=\"" << (left + W - right) / 2 << "\" y=\"" << H - 12
+      << "\" text-anchor=\"middle\">distance (km)</text>\n";
     s << "<text x=\"16\" y=\"" << (top + H - bottom) / 2 << "\" transform=\"rotate(-90 16 " << (top + H - bottom) / 2
       << ")\" text-anchor=\"middle\">elevation (m)</text>\n";
     s << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << W - left - right << "\" height=\""
@@ -105,7 +107,9 @@ std::string chart_svg(const Chart& c) {
     // The terrain, broken where there is none.
     std::string run;
     auto flush = [&] {
-        if (!run.empty()) s << "<polyline class=\"terrain\" fill=\"none\" stroke=\"#6b4f2a\" stroke-width=\"1.5\" points=\"" << run << "\"/>\n";
+        if (!run.empty())
+            s << "<polyline class=\"terrain\" fill=\"none\" stroke=\"#6b4f2a\" stroke-width=\"1.5\" points=\"" << run
+              << "\"/>\n";
         run.clear();
     };
     for (const auto& p : c.points) {
@@ -127,9 +131,8 @@ std::string chart_svg(const Chart& c) {
         if (std::isfinite(rcamsl))
             s << "<line class=\"antenna\" x1=\"" << left << "\" x2=\"" << W - right << "\" y1=\"" << fixed(Y(rcamsl), 2)
               << "\" y2=\"" << fixed(Y(rcamsl), 2) << "\" stroke=\"#c02020\" stroke-dasharray=\"6 4\"/><text x=\""
-              << left + 4 << "\" y=\"" << fixed(Y(rcamsl) - 4, 2) << "\" fill=\"#c02020\">antenna "
-              << fixed(rcamsl, 1) << " m AMSL, HAAT " << (c.haat->has_haat ? fixed(c.haat->haat_m, 1) : "-")
-              << " m</text>\n";
+              << left + 4 << "\" y=\"" << fixed(Y(rcamsl) - 4, 2) << "\" fill=\"#c02020\">antenna " << fixed(rcamsl, 1)
+              << " m AMSL, HAAT " << (c.haat->has_haat ? fixed(c.haat->haat_m, 1) : "-") << " m</text>\n";
     }
     s << "</svg>\n";
     return s.str();

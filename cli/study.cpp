@@ -18,8 +18,8 @@
 #include "cli/options.h"
 #include "contour/contour.h"
 #include "contour/coordinates.h"
-#include "inputs/angles.h"
 #include "contour/inputs.h"
+#include "inputs/angles.h"
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
@@ -132,7 +132,8 @@ public:
         if (s.id.empty()) throw UsageError("id", "no station id");
         const auto seen = ids_.find(s.id);
         if (seen != ids_.end())
-            throw UsageError("id", inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
+            throw UsageError("id",
+                             inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
 
         const std::string_view lat = inputs::trim(row.get("lat"));
         std::string fault;
@@ -177,7 +178,8 @@ public:
         const std::string_view cls = inputs::trim(row.get("class"));
         if (!cls.empty()) {
             const std::optional<int> c = study::class_index(cls);
-            if (!c) throw UsageError("class", inputs::quoted(cls) + " is not an FM class (" + study::class_names() + ")");
+            if (!c)
+                throw UsageError("class", inputs::quoted(cls) + " is not an FM class (" + study::class_names() + ")");
             s.cls = *c;
         }
         const std::string_view pattern = inputs::trim(row.get("pattern"));
@@ -230,7 +232,7 @@ private:
 
 struct StationFile {
     std::vector<study::StudyStation> stations;
-    std::vector<TerrainHeight> heights;  // the stations whose HAAT comes from terrain
+    std::vector<TerrainHeight> heights;             // the stations whose HAAT comes from terrain
     std::vector<std::pair<long, std::string>> bad;  // line, "line N: column: reason"
 };
 
@@ -245,7 +247,7 @@ void add_station(StationFile& f, const StationReader& reader, study::StudyStatio
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id",      "lat",    "lon",   "channel", "mhz",    "erp_kw",
+const char* const COLUMNS[] = {"id",      "lat",    "lon",   "channel", "mhz",      "erp_kw",
                                "erp_dbk", "haat_m", "class", "pattern", "rcamsl_m", "agl_m"};
 
 StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
@@ -266,9 +268,10 @@ StationFile read_csv(std::string_view text, StationReader& reader, bool terrain)
     for (const char* required : {"id", "lat", "lon"})
         if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
     if (!named("haat_m") && !(terrain && (named("rcamsl_m") || named("agl_m"))))
-        throw UsageError("header", terrain                                  ? "no haat_m, rcamsl_m or agl_m column"
-                                   : named("rcamsl_m") || named("agl_m") ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
-                                                                         : "no haat_m column");
+        throw UsageError("header", terrain ? "no haat_m, rcamsl_m or agl_m column"
+                                   : named("rcamsl_m") || named("agl_m")
+                                       ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
+                                       : "no haat_m column");
     const auto either = [&](const char* a, const char* b) {
         const bool has_a = std::find(names.begin(), names.end(), a) != names.end();
         const bool has_b = std::find(names.begin(), names.end(), b) != names.end();
@@ -325,8 +328,8 @@ std::string fixed(double v, int decimals) {
 }
 
 // The columns of a row, as text, in the order of the CSV header.
-const char* const HEADER[] = {"protected_id", "interfering_id", "channel_offset", "protected_dbu",
-                              "interfering_dbu", "distance_km", "overlap_km2", "deepest_km"};
+const char* const HEADER[] = {"protected_id",    "interfering_id", "channel_offset", "protected_dbu",
+                              "interfering_dbu", "distance_km",    "overlap_km2",    "deepest_km"};
 
 std::vector<std::string> row_cells(const study::StudyResult& R, const study::PairRow& r) {
     return {R.stations[r.protected_station].id,
@@ -416,8 +419,8 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
                 if (rcamsl < *ground)
                     throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
                                              contour::number_text(*ground, 1) + " m)");
-                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule,
-                                                                        terrain::Missing::Error, azimuths);
+                const terrain::StationHaat haat =
+                    terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule, terrain::Missing::Error, azimuths);
                 s.radial_haat_m.clear();
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;
@@ -518,12 +521,9 @@ int run(const StudyArgs& a, Io& io) {
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.
-    } else if (a.format == "csv")
-        write_csv(io.out, R);
-    else if (a.format == "json")
-        write_json(io.out, R);
-    else
-        write_text(io.out, R);
+    } else if (a.format == "csv") write_csv(io.out, R);
+    else if (a.format == "json") write_json(io.out, R);
+    else write_text(io.out, R);
 
     const size_t left_out = f.bad.size() + R.problems.size();
     if (left_out > 0) {

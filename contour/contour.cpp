@@ -51,8 +51,7 @@ std::string inputs_text(const ContourRequest& request) {
     if (!request.terrain_source.empty())
         s += "from terrain " + request.terrain_source + " (RCAMSL " + number_text(request.rcamsl_m, 1) +
              " m; station HAAT " + number_text(request.station_haat_m, 1) + " m on 8 radials)";
-    else
-        s += request.haat_file ? "from " + request.haat_source : number_text(request.haat_m, 1) + " m";
+    else s += request.haat_file ? "from " + request.haat_source : number_text(request.haat_m, 1) + " m";
     return s;
 }
 

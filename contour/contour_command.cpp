@@ -98,15 +98,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
         settings.maps.prefix = NAME;
-        const int status = rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps,
-                                                            {settings.haat_file == "-" ? "" : settings.haat_file,
-                                                             settings.pattern_file == "-" ? "" : settings.pattern_file,
-                                                             c.request.terrain_source},
-                                                            err, out);
+        const int status = rarovar::maps::write_map_outputs(
+            contour_map(c, settings.maps.name), settings.maps,
+            {settings.haat_file == "-" ? "" : settings.haat_file,
+             settings.pattern_file == "-" ? "" : settings.pattern_file, c.request.terrain_source},
+            err, out);
         if (status != 0) return status;
     }
-    if (rarovar::maps::writes_standard_output(settings.maps))
-        return left_out.empty() && mappable ? 0 : 1;
+    if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
 
     write_table(out, c, settings.format);
     out.flush();

@@ -27,9 +27,9 @@ namespace rarovar::contour {
 // which are read by the run, and the names of the files.
 struct ContourSettings {
     ContourRequest request;
-    bool erp_given = false;  // --erp or --erp-dbk
-    std::string haat_file;     // "" for one HAAT on every radial; "-" for standard input
-    std::string pattern_file;  // "" for no pattern; "-" for standard input
+    bool erp_given = false;         // --erp or --erp-dbk
+    std::string haat_file;          // "" for one HAAT on every radial; "-" for standard input
+    std::string pattern_file;       // "" for no pattern; "-" for standard input
     std::istream* input = nullptr;  // standard input, read for a file given as "-"
     TableFormat format = TableFormat::Text;
     rarovar::maps::MapOutputs maps;  // the map files, none by default

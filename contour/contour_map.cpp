@@ -86,13 +86,13 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
         doc.contours.push_back(std::move(area));
     }
 
-    doc.legend.push_back("Station " + (name.empty() ? std::string() : name + ", ") + latitude_text(q.lat_deg) +
-                         ", " + longitude_text(q.lon_deg));
+    doc.legend.push_back("Station " + (name.empty() ? std::string() : name + ", ") + latitude_text(q.lat_deg) + ", " +
+                         longitude_text(q.lon_deg));
     std::string erp_line = "Channel " + std::to_string(q.channel) + "; ERP ";
     if (erp_per_radial) erp_line += range(erp_lo, erp_hi, 3, "kW") + " by radial";
     else erp_line += number_text(q.erp_kw, 3) + " kW" + (q.pattern ? ", directional" : "");
-    erp_line += "; HAAT " + (q.haat_file ? range(haat_lo, haat_hi, 1, "m") + " by radial"
-                                         : number_text(q.haat_m, 1) + " m");
+    erp_line +=
+        "; HAAT " + (q.haat_file ? range(haat_lo, haat_hi, 1, "m") + " by radial" : number_text(q.haat_m, 1) + " m");
     if (!q.terrain_source.empty())
         erp_line += " from terrain (station HAAT " + number_text(q.station_haat_m, 1) + " m, RCAMSL " +
                     number_text(q.rcamsl_m, 1) + " m)";
@@ -100,10 +100,10 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
     doc.legend.push_back("Curve " + curve_name(q.curve) + "; field " + number_text(q.field_dbu, 2) + " dBu (" +
                          number_text(tidy(rarovar::mvm_from_dbu(q.field_dbu)), 4) + " mV/m)");
     if (!c.vertices.empty())
-        doc.legend.push_back("Contour " + number_text(near_km, 1) + " km (" + number_text(near_az, 1) +
-                             "\u00B0) to " + number_text(far_km, 1) + " km (" + number_text(far_az, 1) +
-                             "\u00B0) from the station; " + std::to_string(c.vertices.size()) + " of " +
-                             std::to_string(c.radials.size()) + " radials on it");
+        doc.legend.push_back("Contour " + number_text(near_km, 1) + " km (" + number_text(near_az, 1) + "\u00B0) to " +
+                             number_text(far_km, 1) + " km (" + number_text(far_az, 1) + "\u00B0) from the station; " +
+                             std::to_string(c.vertices.size()) + " of " + std::to_string(c.radials.size()) +
+                             " radials on it");
     return doc;
 }
 

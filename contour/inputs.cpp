@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <sstream>
 #include <tuple>
 #include <utility>
-#include <sstream>
 
 #include "inputs/files.h"
 #include "inputs/pattern.h"

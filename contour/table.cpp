@@ -20,9 +20,7 @@ std::string csv_field(std::string_view s) {
 }
 
 // The shortest text of a single-precision value.
-std::string short_text(double v) {
-    return nlohmann::json(tidy(v)).dump();
-}
+std::string short_text(double v) { return nlohmann::json(tidy(v)).dump(); }
 
 std::string padded(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
@@ -65,8 +63,7 @@ void write_csv(std::ostream& out, const Contour& c) {
         out << short_text(r.azimuth_deg) << ',' << short_text(r.erp_kw) << ',' << short_text(r.haat_m) << ',';
         if (r.answer.answered)
             out << short_text(r.answer.value) << ',' << short_text(rarovar::mi_from_km(r.answer.value));
-        else
-            out << ',';
+        else out << ',';
         out << ',' << rarovar::code_number(r.answer.code) << ',' << csv_field(rarovar::message(r.answer.code)) << "\n";
     }
 }

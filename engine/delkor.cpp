@@ -2,11 +2,11 @@
 // field, read from the curve tables through ITPLBV.
 #include "engine/delkor.h"
 
-#include "runtime/format.h"
 #include "engine/curve_tables.h"
 #include "engine/rules.h"
 #include "engine/working_tables.h"
 #include "interp/itplbv.h"
+#include "runtime/format.h"
 
 namespace rarovar {
 
@@ -38,8 +38,8 @@ void logic_error_report() {
         "'  AND REPORT THEM WITH THIS MESSAGE.')");
 }
 
-void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float FIELD,
-                       float& DISTANCE, int16_t CURVE, int16_t& IERR) {
+void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float FIELD, float& DISTANCE, int16_t CURVE,
+                       int16_t& IERR) {
     int16_t ICURVE = CURVE;
     for (int16_t k = 0; k < NSWEEP; ++k) SWEEPH[k] = HAATC;
     float DMAX = 0.0f;
@@ -97,8 +97,8 @@ void distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float 
 
 }  // namespace
 
-void DELKOR(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-            float& DISTANCE, const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR) {
+void DELKOR(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+            const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR) {
     IERR = refusal(ERP, CHANNEL, CURVE, SWITCH, DISTANCE);
     if (IERR != 0) return;
     const float ERPDB = erp_db<A>(ERP, 0x0201);

@@ -11,7 +11,7 @@ namespace rarovar {
 // 9 (Code in engine/codes.h); a refusal (3 to 6, 9) writes nothing else.
 // Arithmetic faults are reported on the console, and a logic error of the
 // distance search is written there too (DISTANCE then keeps its value).
-void DELKOR(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-            float& DISTANCE, const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR);
+void DELKOR(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+            const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR);
 
 }  // namespace rarovar

@@ -31,8 +31,7 @@ void evaluate(int16_t band, float ERPDB) {
     int16_t near = 0;
     while (near < NSWEEP && table_curve(CURVE_50_10, SWEEPD[near]) == CURVE_50_50) ++near;
     for (int16_t k = 0; k < near; ++k) SWEEP10[k] = SWEEP50[k];
-    if (near < NSWEEP)
-        read_table(band, CURVE_50_10, NSWEEP - near, SWEEPD + near, SWEEPH + near, SWEEP10 + near);
+    if (near < NSWEEP) read_table(band, CURVE_50_10, NSWEEP - near, SWEEPD + near, SWEEPH + near, SWEEP10 + near);
     for (int16_t k = 0; k < NSWEEP; ++k) {
         const float F50 = SWEEP50[k] + ERPDB;
         const float F10 = SWEEP10[k] + ERPDB;
@@ -42,8 +41,8 @@ void evaluate(int16_t band, float ERPDB) {
 
 }  // namespace
 
-void F5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-           float& DISTANCE, const int16_t& SWITCH, int16_t& IERR) {
+void F5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+           const int16_t& SWITCH, int16_t& IERR) {
     if (SWITCH == FIND_FIELD) {
         f5090_at_distance(DELKOR, ERP, HAAT, CHANNEL, FIELD, DISTANCE, IERR);
         return;

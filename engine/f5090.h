@@ -18,7 +18,7 @@
 
 namespace rarovar {
 
-void F5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-           float& DISTANCE, const int16_t& SWITCH, int16_t& IERR);
+void F5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+           const int16_t& SWITCH, int16_t& IERR);
 
 }  // namespace rarovar

@@ -67,7 +67,7 @@ private:
 // sweep's first point is the last point of the one before it. Kept out of
 // line, so that the field at a distance stays a short call.
 [[gnu::noinline]] bool distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float FIELD,
-                       float& DISTANCE, int16_t CURVE, int16_t& IERR) {
+                                         float& DISTANCE, int16_t CURVE, int16_t& IERR) {
     int16_t ICURVE = CURVE;
     for (;;) {
         const float DMAX = curve_end(ICURVE);
@@ -122,8 +122,8 @@ const PreparedTable& prepared_table(int16_t band, int16_t curve) {
     return set.tables[band][curve];
 }
 
-bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-                     float& DISTANCE, const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR) {
+bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+                     const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR) {
     IERR = refusal(ERP, CHANNEL, CURVE, SWITCH, DISTANCE);
     if (IERR != 0) return true;
     const float ERPDB = station_erp_db(ERP);
@@ -134,8 +134,8 @@ bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL
     return true;
 }
 
-void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-                    float& DISTANCE, const int16_t& SWITCH, int16_t& IERR) {
+void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+                    const int16_t& SWITCH, int16_t& IERR) {
     if (SWITCH == FIND_FIELD) {
         f5090_at_distance(prepared_delkor, ERP, HAAT, CHANNEL, FIELD, DISTANCE, IERR);
         return;

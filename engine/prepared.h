@@ -73,8 +73,8 @@ inline void prepared_field_on_curves(float ERPDB, float HAATC, int16_t band, flo
 
 // DELKOR's field at a distance on the prepared tables (SWITCH 1), in line:
 // the same tests, codes and values as prepared_delkor gives for it.
-inline void prepared_field_at(float ERP, float HAAT, int16_t CHANNEL, float DISTANCE, int16_t CURVE,
-                              float& FIELD, int16_t& IERR) {
+inline void prepared_field_at(float ERP, float HAAT, int16_t CHANNEL, float DISTANCE, int16_t CURVE, float& FIELD,
+                              int16_t& IERR) {
     IERR = refusal(ERP, CHANNEL, CURVE, FIND_FIELD, DISTANCE);
     if (IERR != 0) return;
     const float ERPDB = station_erp_db(ERP);
@@ -85,11 +85,11 @@ inline void prepared_field_at(float ERP, float HAAT, int16_t CHANNEL, float DIST
 
 // DELKOR's job on the prepared tables. Returns false in the one case where
 // DELKOR writes its logic-error report (DISTANCE then keeps its value).
-bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-                     float& DISTANCE, const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR);
+bool prepared_delkor(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+                     const int16_t& SWITCH, const int16_t& CURVE, int16_t& IERR);
 
 // F5090's job on the prepared tables.
-void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD,
-                    float& DISTANCE, const int16_t& SWITCH, int16_t& IERR);
+void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& FIELD, float& DISTANCE,
+                    const int16_t& SWITCH, int16_t& IERR);
 
 }  // namespace rarovar::detail

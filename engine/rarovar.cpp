@@ -124,8 +124,8 @@ std::optional<int> channel_for_mhz(double mhz) {
         int first;
         int last;
     };
-    const Block blocks[] = {{54.0, 2, 4}, {76.0, 5, 6}, {174.0, HIGH_VHF_FIRST, HIGH_VHF_LAST},
-                            {470.0, UHF_FIRST, TV_CHANNEL_LAST}};
+    const Block blocks[] = {
+        {54.0, 2, 4}, {76.0, 5, 6}, {174.0, HIGH_VHF_FIRST, HIGH_VHF_LAST}, {470.0, UHF_FIRST, TV_CHANNEL_LAST}};
     for (const Block& b : blocks) {
         const double high = b.low + 6.0 * (b.last - b.first + 1);
         if (mhz >= b.low && mhz < high) return b.first + int((mhz - b.low) / 6.0);

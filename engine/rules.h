@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/checked_math.h"
 #include "engine/codes.h"
 #include "engine/curve_tables.h"
 #include "engine/limits.h"
+#include "runtime/checked_math.h"
 
 namespace rarovar::detail {
 
@@ -140,8 +140,8 @@ inline float f5090_field(float F50, float F10) { return 2.0f * F50 - F10; }
 // F(50,50) gives every code F(50,10) can (its end, 300 km, is the nearer
 // one), so its code stands for both.
 template <class Delkor>
-void f5090_at_distance(Delkor delkor, float ERP, float HAAT, int16_t CHANNEL, float& FIELD,
-                       float& DISTANCE, int16_t& IERR) {
+void f5090_at_distance(Delkor delkor, float ERP, float HAAT, int16_t CHANNEL, float& FIELD, float& DISTANCE,
+                       int16_t& IERR) {
     float F50 = 0.0f;
     float F10 = 0.0f;
     int16_t IERR10 = 0;

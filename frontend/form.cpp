@@ -12,12 +12,12 @@ namespace rarovar {
 namespace {
 
 void paint_rows(int16_t first_row, int16_t last_row, int16_t attribute) {
-  for (int16_t row = first_row; row <= last_row; ++row) {
-    for (int16_t column = 0; column < SCREEN_COLS; ++column) {
-      set_cursor(column, row);
-      put_cell(attribute, ' ');
+    for (int16_t row = first_row; row <= last_row; ++row) {
+        for (int16_t column = 0; column < SCREEN_COLS; ++column) {
+            set_cursor(column, row);
+            put_cell(attribute, ' ');
+        }
     }
-  }
 }
 
 // The status texts, each filled with blanks to 58 characters inside the
@@ -36,47 +36,47 @@ constexpr std::array<std::string_view, 10> STATUS_FORMATS = {
 };
 
 constexpr bool all_filled_to_58() {
-  for (std::string_view f : STATUS_FORMATS) {
-    if (f.size() != 5 + 58 + 2) return false;
-  }
-  return true;
+    for (std::string_view f : STATUS_FORMATS) {
+        if (f.size() != 5 + 58 + 2) return false;
+    }
+    return true;
 }
 static_assert(all_filled_to_58(), "every status text is 58 characters inside its quotes");
 
 }  // namespace
 
 void paint_frame() {
-  clear_screen();
-  paint_rows(0, SCREEN_ROWS - 1, ATTR_BODY);
-  paint_rows(0, 1, ATTR_BAND);
-  paint_rows(ENTRY_ROW, SCREEN_ROWS - 1, ATTR_BAND);
-  set_cursor(0, 0);
-  // Closed by ")": each banner line ends its record, which takes the
-  // cursor to the start of the next row.
-  write_formatted("(1X,'RAROVAR    +++ FIND TV/FM FIELD AT A Distance OR DISTANCE TO A FIELD  +++')");
-  write_formatted("(1X,'           <Based on PASNEL_M of the QAV RUBO programs.  OSK 9/13/99>')");
+    clear_screen();
+    paint_rows(0, SCREEN_ROWS - 1, ATTR_BODY);
+    paint_rows(0, 1, ATTR_BAND);
+    paint_rows(ENTRY_ROW, SCREEN_ROWS - 1, ATTR_BAND);
+    set_cursor(0, 0);
+    // Closed by ")": each banner line ends its record, which takes the
+    // cursor to the start of the next row.
+    write_formatted("(1X,'RAROVAR    +++ FIND TV/FM FIELD AT A Distance OR DISTANCE TO A FIELD  +++')");
+    write_formatted("(1X,'           <Based on PASNEL_M of the QAV RUBO programs.  OSK 9/13/99>')");
 }
 
 void draw_curve_item(int16_t CURVE) {
-  set_cursor(0, 4);
-  if (CURVE == 0) write_formatted("(1X,'QAV CURVE  F[50:50] ' $");
-  if (CURVE == 1) write_formatted("(1X,'QAV CURVE  F[50:10] ' $");
+    set_cursor(0, 4);
+    if (CURVE == 0) write_formatted("(1X,'QAV CURVE  F[50:50] ' $");
+    if (CURVE == 1) write_formatted("(1X,'QAV CURVE  F[50:10] ' $");
 }
 
 void draw_mode_item(int16_t SWITCH) {
-  set_cursor(21, 4);
-  if (SWITCH == 1) write_formatted("(1X,'to FIND the FIELD (dbu) at a DISTANCE (km) ' $");
-  if (SWITCH == 2) write_formatted("(1X,'to FIND the DISTANCE (km) to a FIELD (dbu) ' $");
+    set_cursor(21, 4);
+    if (SWITCH == 1) write_formatted("(1X,'to FIND the FIELD (dbu) at a DISTANCE (km) ' $");
+    if (SWITCH == 2) write_formatted("(1X,'to FIND the DISTANCE (km) to a FIELD (dbu) ' $");
 }
 
 void draw_channel_item(int16_t CHANNEL) {
-  set_cursor(64, 4);
-  write_formatted("(1X,'for CHANNEL ',1I3 $", {CHANNEL});
+    set_cursor(64, 4);
+    write_formatted("(1X,'for CHANNEL ',1I3 $", {CHANNEL});
 }
 
 void draw_power_item(float ERP) {
-  set_cursor(0, 7);
-  write_formatted("(1X,'POWER<KW> = ',1F7.3 $", {ERP});
+    set_cursor(0, 7);
+    write_formatted("(1X,'POWER<KW> = ',1F7.3 $", {ERP});
 }
 
 // The height item starts in column 19, not 18: drawn from 18 its leading
@@ -85,44 +85,44 @@ void draw_power_item(float ERP) {
 // of the field item's three leading blanks, so every digit of the row
 // stays visible.
 void draw_height_item(float HAAT) {
-  set_cursor(19, 7);
-  write_formatted("(1X,'   HAAT<M> = ',1F7.2 $", {HAAT});
+    set_cursor(19, 7);
+    write_formatted("(1X,'   HAAT<M> = ',1F7.2 $", {HAAT});
 }
 
 void draw_field_item(float FIELD) {
-  set_cursor(37, 7);
-  write_formatted("(1X,'   FIELD<DBU> = ',1F6.2 $", {FIELD});
+    set_cursor(37, 7);
+    write_formatted("(1X,'   FIELD<DBU> = ',1F6.2 $", {FIELD});
 }
 
 void draw_distance_item(float DISTANCE) {
-  set_cursor(60, 7);
-  write_formatted("(1X,'  DIST<KM> = ',1F6.2 $", {DISTANCE});
+    set_cursor(60, 7);
+    write_formatted("(1X,'  DIST<KM> = ',1F6.2 $", {DISTANCE});
 }
 
 void draw_status_line(int16_t IERR) {
-  const int16_t colour = IERR == 0 ? ATTR_BODY : ATTR_ALERT;
-  paint_rows(STATUS_ROW, STATUS_ROW, colour);
-  set_cursor(0, STATUS_ROW);
-  // A code outside 0 to 9 leaves an empty bar in the alert colour.
-  if (IERR >= 0 && IERR < static_cast<int16_t>(STATUS_FORMATS.size())) {
-    write_formatted(STATUS_FORMATS[IERR]);
-  }
+    const int16_t colour = IERR == 0 ? ATTR_BODY : ATTR_ALERT;
+    paint_rows(STATUS_ROW, STATUS_ROW, colour);
+    set_cursor(0, STATUS_ROW);
+    // A code outside 0 to 9 leaves an empty bar in the alert colour.
+    if (IERR >= 0 && IERR < static_cast<int16_t>(STATUS_FORMATS.size())) {
+        write_formatted(STATUS_FORMATS[IERR]);
+    }
 }
 
 void write_prompt(std::string_view prompt_format) {
-  // 78 blanks after the carriage control blank, then a line end: columns
-  // 0 to 77 are cleared. The echo of an answer can reach column 78, which
-  // that clear does not, so the last two cells are blanked in the band
-  // colour too; otherwise a long answer would leave a stray character at
-  // the end of every later prompt.
-  set_cursor(0, ENTRY_ROW);
-  write_formatted("(79X)");
-  for (int16_t column = SCREEN_COLS - 2; column < SCREEN_COLS; ++column) {
-    set_cursor(column, ENTRY_ROW);
-    put_cell(ATTR_BAND, ' ');
-  }
-  set_cursor(0, ENTRY_ROW);
-  write_formatted(prompt_format);
+    // 78 blanks after the carriage control blank, then a line end: columns
+    // 0 to 77 are cleared. The echo of an answer can reach column 78, which
+    // that clear does not, so the last two cells are blanked in the band
+    // colour too; otherwise a long answer would leave a stray character at
+    // the end of every later prompt.
+    set_cursor(0, ENTRY_ROW);
+    write_formatted("(79X)");
+    for (int16_t column = SCREEN_COLS - 2; column < SCREEN_COLS; ++column) {
+        set_cursor(column, ENTRY_ROW);
+        put_cell(ATTR_BAND, ' ');
+    }
+    set_cursor(0, ENTRY_ROW);
+    write_formatted(prompt_format);
 }
 
 }  // namespace rarovar

@@ -7,9 +7,9 @@
 
 namespace rarovar {
 
-constexpr int16_t ATTR_BODY = 30;    // yellow on blue: rows 2 to 22, the quiet status line
-constexpr int16_t ATTR_BAND = 112;   // black on light grey: banner rows 0-1, entry rows 23-24
-constexpr int16_t ATTR_ALERT = 64;   // black on red: the status line for a non-zero IERR
+constexpr int16_t ATTR_BODY = 30;   // yellow on blue: rows 2 to 22, the quiet status line
+constexpr int16_t ATTR_BAND = 112;  // black on light grey: banner rows 0-1, entry rows 23-24
+constexpr int16_t ATTR_ALERT = 64;  // black on red: the status line for a non-zero IERR
 
 constexpr int16_t STATUS_ROW = 20;
 constexpr int16_t ENTRY_ROW = 23;

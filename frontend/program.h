@@ -8,16 +8,16 @@
 namespace rarovar {
 
 struct ProgramState {
-  float ERP = 0.0f;        // kW, 0.01 to 100
-  float HAAT = 0.0f;       // m, 30 to 1600
-  int16_t CHANNEL = 0;     // 2 to 83 or 200 to 300
-  int16_t CURVE = 0;       // 0 = F(50,50), 1 = F(50,10)
-  int16_t SWITCH = 0;      // 1 = field at a distance, 2 = distance to a field
-  float FIELD = 0.0f;      // dBu
-  float DISTANCE = 0.0f;   // km
-  int16_t IERR = 0;        // status of the last DELKOR call
-  float channel_entry = 0.0f;  // the number typed at the CHAN prompt
-  int16_t entry_status = 0;    // the last GETNUM status
+    float ERP = 0.0f;            // kW, 0.01 to 100
+    float HAAT = 0.0f;           // m, 30 to 1600
+    int16_t CHANNEL = 0;         // 2 to 83 or 200 to 300
+    int16_t CURVE = 0;           // 0 = F(50,50), 1 = F(50,10)
+    int16_t SWITCH = 0;          // 1 = field at a distance, 2 = distance to a field
+    float FIELD = 0.0f;          // dBu
+    float DISTANCE = 0.0f;       // km
+    int16_t IERR = 0;            // status of the last DELKOR call
+    float channel_entry = 0.0f;  // the number typed at the CHAN prompt
+    int16_t entry_status = 0;    // the last GETNUM status
 };
 
 const ProgramState& program_state();

@@ -8,11 +8,11 @@
 // time (dlopen) and looks up each function (dlsym); every later call
 // returns the same table. The types come from GDAL's own headers, so a
 // call through the table is checked as a direct call would be.
+#include <cpl_error.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
-#include <cpl_error.h>
-#include <cpl_vsi.h>
 
 #include <stdexcept>
 #include <string>
@@ -28,57 +28,57 @@ public:
 };
 
 // Every GDAL function the program calls, under GDAL's own name.
-#define RAROVAR_GDAL_FUNCTIONS(X)                                                                              \
-    X(CPLErrorReset)                                                                                           \
-    X(CPLGetLastErrorMsg)                                                                                      \
-    X(CPLGetLastErrorType)                                                                                     \
-    X(CPLPopErrorHandler)                                                                                      \
-    X(CPLPushErrorHandler)                                                                                     \
-    X(CPLQuietErrorHandler)                                                                                    \
-    X(GDALAllRegister)                                                                                         \
-    X(GDALClose)                                                                                               \
-    X(GDALCreate)                                                                                              \
-    X(GDALDatasetCreateLayer)                                                                                  \
-    X(GDALFlushRasterCache)                                                                                    \
-    X(GDALGetDriverByName)                                                                                     \
-    X(GDALGetGeoTransform)                                                                                     \
-    X(GDALGetMetadataItem)                                                                                     \
-    X(GDALGetRasterBand)                                                                                       \
-    X(GDALGetRasterCount)                                                                                      \
-    X(GDALGetRasterDataType)                                                                                   \
-    X(GDALGetRasterNoDataValue)                                                                                \
-    X(GDALGetRasterXSize)                                                                                      \
-    X(GDALGetRasterYSize)                                                                                      \
-    X(GDALGetSpatialRef)                                                                                       \
-    X(GDALOpenEx)                                                                                              \
-    X(GDALRasterIO)                                                                                            \
-    X(OGR_F_Create)                                                                                            \
-    X(OGR_F_Destroy)                                                                                           \
-    X(OGR_F_SetFieldDouble)                                                                                    \
-    X(OGR_F_SetFieldInteger)                                                                                   \
-    X(OGR_F_SetFieldInteger64)                                                                                 \
-    X(OGR_F_SetFieldString)                                                                                    \
-    X(OGR_F_SetGeometryDirectly)                                                                               \
-    X(OGR_FD_GetFieldCount)                                                                                    \
-    X(OGR_Fld_Create)                                                                                          \
-    X(OGR_Fld_Destroy)                                                                                         \
-    X(OGR_Fld_SetSubType)                                                                                      \
-    X(OGR_G_AddGeometryDirectly)                                                                               \
-    X(OGR_G_AddPoint_2D)                                                                                       \
-    X(OGR_G_CreateGeometry)                                                                                    \
-    X(OGR_G_SetPoint_2D)                                                                                       \
-    X(OGR_L_CreateFeature)                                                                                     \
-    X(OGR_L_CreateField)                                                                                       \
-    X(OGR_L_GetLayerDefn)                                                                                      \
-    X(OSRDestroySpatialReference)                                                                              \
-    X(OSRGetAuthorityCode)                                                                                     \
-    X(OSRGetAuthorityName)                                                                                     \
-    X(OSRGetName)                                                                                              \
-    X(OSRIsGeographic)                                                                                         \
-    X(OSRIsProjected)                                                                                          \
-    X(OSRNewSpatialReference)                                                                                  \
-    X(OSRSetAxisMappingStrategy)                                                                               \
-    X(OSRSetWellKnownGeogCS)                                                                                   \
+#define RAROVAR_GDAL_FUNCTIONS(X) \
+    X(CPLErrorReset)              \
+    X(CPLGetLastErrorMsg)         \
+    X(CPLGetLastErrorType)        \
+    X(CPLPopErrorHandler)         \
+    X(CPLPushErrorHandler)        \
+    X(CPLQuietErrorHandler)       \
+    X(GDALAllRegister)            \
+    X(GDALClose)                  \
+    X(GDALCreate)                 \
+    X(GDALDatasetCreateLayer)     \
+    X(GDALFlushRasterCache)       \
+    X(GDALGetDriverByName)        \
+    X(GDALGetGeoTransform)        \
+    X(GDALGetMetadataItem)        \
+    X(GDALGetRasterBand)          \
+    X(GDALGetRasterCount)         \
+    X(GDALGetRasterDataType)      \
+    X(GDALGetRasterNoDataValue)   \
+    X(GDALGetRasterXSize)         \
+    X(GDALGetRasterYSize)         \
+    X(GDALGetSpatialRef)          \
+    X(GDALOpenEx)                 \
+    X(GDALRasterIO)               \
+    X(OGR_F_Create)               \
+    X(OGR_F_Destroy)              \
+    X(OGR_F_SetFieldDouble)       \
+    X(OGR_F_SetFieldInteger)      \
+    X(OGR_F_SetFieldInteger64)    \
+    X(OGR_F_SetFieldString)       \
+    X(OGR_F_SetGeometryDirectly)  \
+    X(OGR_FD_GetFieldCount)       \
+    X(OGR_Fld_Create)             \
+    X(OGR_Fld_Destroy)            \
+    X(OGR_Fld_SetSubType)         \
+    X(OGR_G_AddGeometryDirectly)  \
+    X(OGR_G_AddPoint_2D)          \
+    X(OGR_G_CreateGeometry)       \
+    X(OGR_G_SetPoint_2D)          \
+    X(OGR_L_CreateFeature)        \
+    X(OGR_L_CreateField)          \
+    X(OGR_L_GetLayerDefn)         \
+    X(OSRDestroySpatialReference) \
+    X(OSRGetAuthorityCode)        \
+    X(OSRGetAuthorityName)        \
+    X(OSRGetName)                 \
+    X(OSRIsGeographic)            \
+    X(OSRIsProjected)             \
+    X(OSRNewSpatialReference)     \
+    X(OSRSetAxisMappingStrategy)  \
+    X(OSRSetWellKnownGeogCS)      \
     X(VSIStatL)
 
 struct Api {

@@ -18,9 +18,7 @@ constexpr size_t CHUNK = size_t(1) << 18;
 // note: the comma, the line ends and the quote.
 struct Stops {
     bool stop[256] = {};
-    constexpr Stops() {
-        stop[uint8_t(',')] = stop[uint8_t('\r')] = stop[uint8_t('\n')] = stop[uint8_t('"')] = true;
-    }
+    constexpr Stops() { stop[uint8_t(',')] = stop[uint8_t('\r')] = stop[uint8_t('\n')] = stop[uint8_t('"')] = true; }
 };
 constexpr Stops STOPS;
 
@@ -41,8 +39,7 @@ inline uint64_t stops_in(const char* p) {
 
 CsvReader::CsvReader(std::string_view text, CsvOptions options) : options_(options), text_(text) {}
 
-CsvReader::CsvReader(ByteSource& source, CsvOptions options)
-    : source_(&source), options_(options), eof_(false) {
+CsvReader::CsvReader(ByteSource& source, CsvOptions options) : source_(&source), options_(options), eof_(false) {
     // Room for the longest record and a read after it, not cleared: only
     // the bytes read are ever looked at.
     capacity_ = MAX_RECORD + CHUNK;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <istream>
 #include <iostream>
+#include <istream>
 
 #include "inputs/text.h"
 

@@ -32,8 +32,8 @@ NumberFault read_number(std::string_view text, double& value) {
     // correctly rounded division gives what from_chars gives. The digits
     // before and after the point are read in two loops, so that neither
     // has to ask on each digit which side of the point it is on.
-    static constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double POW10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     uint64_t digits = 0;  // wraps on a long number, which takes the general path
     while (p != end && is_digit(*p)) digits = digits * 10 + uint64_t(*p++ - '0');
     const long whole = p - start;

@@ -13,9 +13,9 @@ namespace rarovar::inputs {
 namespace {
 
 // The keywords that open an MSI file.
-constexpr std::string_view MSI_KEYWORDS[] = {"NAME",  "MAKE", "FREQUENCY",    "H_WIDTH",    "V_WIDTH",
-                                             "FRONT_TO_BACK", "GAIN", "TILT", "POLARIZATION", "COMMENT",
-                                             "HORIZONTAL", "VERTICAL", "ELECTRICAL_TILT"};
+constexpr std::string_view MSI_KEYWORDS[] = {"NAME",          "MAKE",     "FREQUENCY",      "H_WIDTH",      "V_WIDTH",
+                                             "FRONT_TO_BACK", "GAIN",     "TILT",           "POLARIZATION", "COMMENT",
+                                             "HORIZONTAL",    "VERTICAL", "ELECTRICAL_TILT"};
 
 std::string upper(std::string_view s) {
     std::string u(s);

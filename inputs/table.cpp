@@ -139,9 +139,9 @@ void check_azimuths(const Table& table, const std::string& name) {
         throw InputError(name, rows[outside].line,
                          "azimuth " + number_text(rows[outside].value[0]) + " is outside 0 to 360");
     if (rows.size() < 2)
-        throw InputError(name, table.last_line,
-                         std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") +
-                             ", at least 2 are needed");
+        throw InputError(
+            name, table.last_line,
+            std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") + ", at least 2 are needed");
 }
 
 }  // namespace rarovar::inputs

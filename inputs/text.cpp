@@ -49,17 +49,29 @@ std::string shown(std::string_view text) {
             continue;
         }
         switch (c) {
-        case 0: out.append("\\0", 2); ++i; continue;
-        case '\t': out.append("\\t", 2); ++i; continue;
-        case '\r': out.append("\\r", 2); ++i; continue;
-        case '\n': out.append("\\n", 2); ++i; continue;
+        case 0:
+            out.append("\\0", 2);
+            ++i;
+            continue;
+        case '\t':
+            out.append("\\t", 2);
+            ++i;
+            continue;
+        case '\r':
+            out.append("\\r", 2);
+            ++i;
+            continue;
+        case '\n':
+            out.append("\\n", 2);
+            ++i;
+            continue;
         default: break;
         }
         const size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
         // U+0080 to U+009F (C2 80 to C2 9F) are control characters, and the
         // byte-order mark U+FEFF shows nothing.
-        const bool invisible = (n == 2 && c == 0xC2 && uint8_t(text[i + 1]) < 0xA0) ||
-                               (n == 3 && text.substr(i, 3) == "\xEF\xBB\xBF");
+        const bool invisible =
+            (n == 2 && c == 0xC2 && uint8_t(text[i + 1]) < 0xA0) || (n == 3 && text.substr(i, 3) == "\xEF\xBB\xBF");
         if (n == 0 || invisible) {
             const size_t k = n == 0 ? 1 : n;
             for (size_t j = 0; j < k; ++j) append_hex(out, uint8_t(text[i + j]));

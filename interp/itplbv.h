@@ -8,7 +8,7 @@
 
 namespace rarovar {
 
-void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, const float* Z,
-            int16_t N, const float* U, const float* V, float* W);
+void ITPLBV(int16_t IU, int16_t LX, int16_t LY, const float* X, const float* Y, const float* Z, int16_t N,
+            const float* U, const float* V, float* W);
 
 }  // namespace rarovar

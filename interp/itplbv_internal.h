@@ -19,20 +19,20 @@ int itplbv_interval(float u, const float* X, int LX);
 // no u is at or above), so that the count runs over a fixed length.
 template <int N>
 inline int itplbv_increasing_interval(float u, const float (&X)[N], int LX) {
-  if (LX == 2 || std::isnan(u)) return 2;
-  int below = 0;
-  for (int i = 0; i < N; ++i) below += u >= X[i] ? 1 : 0;
-  return 1 + below;
+    if (LX == 2 || std::isnan(u)) return 2;
+    int below = 0;
+    for (int i = 0; i < N; ++i) below += u >= X[i] ? 1 : 0;
+    return 1 + below;
 }
 
 // A grid of up to N lines as itplbv_increasing_interval takes it.
 template <int N>
 struct PaddedGrid {
-  float X[N];
+    float X[N];
 
-  PaddedGrid(const float* lines, int count) {
-    for (int i = 0; i < N; ++i) X[i] = i < count ? lines[i] : NAN;
-  }
+    PaddedGrid(const float* lines, int count) {
+        for (int i = 0; i < N; ++i) X[i] = i < count ? lines[i] : NAN;
+    }
 };
 
 // The patch cell of an interval: IX limited to 2..LX.
@@ -40,8 +40,7 @@ int itplbv_cell(int IX, int LX);
 
 // Builds the patch of the interval pair (IX, IY) into the working storage.
 // The grid must have passed the checks of ITPLBV.
-void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const float* Y,
-                        const float* Z);
+void itplbv_build_patch(int IX, int IY, int LX, int LY, const float* X, const float* Y, const float* Z);
 
 // The value of the current patch at (u, v).
 float itplbv_patch_value(float u, float v);
@@ -53,9 +52,9 @@ float itplbv_patch_value(float u, float v);
 // elsewhere gives the same values, bit for bit, as ITPLBV gives for the
 // points of its interval pair.
 struct ItplbvPatch {
-  float COEF[4][4];
-  float X0;
-  float Y0;
+    float COEF[4][4];
+    float X0;
+    float Y0;
 };
 
 // A copy of the current patch.
@@ -63,14 +62,14 @@ ItplbvPatch itplbv_current_patch();
 
 // The value of a patch at (u, v) by nested multiplication.
 inline float itplbv_value(const ItplbvPatch& P, float u, float v) {
-  const float (&COEF)[4][4] = P.COEF;
-  const float dy = v - P.Y0;
-  float q[4];
-  for (int i = 0; i < 4; ++i) {
-    q[i] = COEF[0][i] + dy * (COEF[1][i] + dy * (COEF[2][i] + dy * COEF[3][i]));
-  }
-  const float dx = u - P.X0;
-  return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
+    const float(&COEF)[4][4] = P.COEF;
+    const float dy = v - P.Y0;
+    float q[4];
+    for (int i = 0; i < 4; ++i) {
+        q[i] = COEF[0][i] + dy * (COEF[1][i] + dy * (COEF[2][i] + dy * COEF[3][i]));
+    }
+    const float dx = u - P.X0;
+    return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
 }
 
 }  // namespace rarovar::detail

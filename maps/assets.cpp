@@ -3,13 +3,16 @@
 // The labels are local to this object file.
 asm(".section .rodata\n"
     "rarovar_maps_leaflet_js_begin:\n"
-    ".incbin \"" RAROVAR_LEAFLET_JS "\"\n"
+    ".incbin \"" RAROVAR_LEAFLET_JS
+    "\"\n"
     "rarovar_maps_leaflet_js_end:\n"
     "rarovar_maps_leaflet_css_begin:\n"
-    ".incbin \"" RAROVAR_LEAFLET_CSS "\"\n"
+    ".incbin \"" RAROVAR_LEAFLET_CSS
+    "\"\n"
     "rarovar_maps_leaflet_css_end:\n"
     "rarovar_maps_leaflet_license_begin:\n"
-    ".incbin \"" RAROVAR_LEAFLET_LICENSE "\"\n"
+    ".incbin \"" RAROVAR_LEAFLET_LICENSE
+    "\"\n"
     "rarovar_maps_leaflet_license_end:\n"
     ".byte 0\n"
     ".previous\n");

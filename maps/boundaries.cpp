@@ -10,7 +10,8 @@
 asm(".section .rodata\n"
     ".balign 16\n"
     "rarovar_maps_boundaries_begin:\n"
-    ".incbin \"" RAROVAR_BOUNDARIES_FILE "\"\n"
+    ".incbin \"" RAROVAR_BOUNDARIES_FILE
+    "\"\n"
     "rarovar_maps_boundaries_end:\n"
     ".byte 0\n"
     ".previous\n");
@@ -98,9 +99,8 @@ std::vector<BoundaryLine> parse_boundaries(std::string_view text) {
 }
 
 const std::vector<BoundaryLine>& us_boundaries() {
-    static const std::vector<BoundaryLine> lines = parse_boundaries(
-        std::string_view(rarovar_maps_boundaries_begin,
-                         size_t(rarovar_maps_boundaries_end - rarovar_maps_boundaries_begin)));
+    static const std::vector<BoundaryLine> lines = parse_boundaries(std::string_view(
+        rarovar_maps_boundaries_begin, size_t(rarovar_maps_boundaries_end - rarovar_maps_boundaries_begin)));
     return lines;
 }
 

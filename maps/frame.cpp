@@ -21,7 +21,7 @@ void each_position(const MapDocument& doc, F f) {
     for (const StationMark& s : doc.stations) f(s.position);
 }
 
-constexpr double MARGIN = 0.12;       // of the geometry's size, on each side
+constexpr double MARGIN = 0.12;        // of the geometry's size, on each side
 constexpr double LEAST_HALF_M = 5000;  // a frame is at least 10 km across
 
 // An edge of a ring along the antimeridian, where the area was cut in

@@ -222,9 +222,8 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     data["overlaps"] = areas_json(doc.overlaps, lon0, raw);
     ordered_json stations = ordered_json::array();
     for (const StationMark& s : doc.stations)
-        stations.push_back({{"name", s.id},
-                            {"at", raw(position_text(s.position, lon0))},
-                            {"rows", properties_json(s.properties)}});
+        stations.push_back(
+            {{"name", s.id}, {"at", raw(position_text(s.position, lon0))}, {"rows", properties_json(s.properties)}});
     data["stations"] = stations;
     ordered_json states = ordered_json::array(), counties = ordered_json::array();
     // The lines reach half the frame again on every side, so that the page

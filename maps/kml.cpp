@@ -20,8 +20,8 @@ std::string polygon_text(const Polygon& polygon, const std::string& indent) {
     std::string s = indent + "<Polygon>\n" + indent + " <tessellate>1</tessellate>\n";
     for (size_t i = 0; i < polygon.rings.size(); ++i) {
         const char* boundary = i == 0 ? "outerBoundaryIs" : "innerBoundaryIs";
-        s += indent + " <" + boundary + ">\n" + ring_text(polygon.rings[i], indent + "  ") + indent + " </" +
-             boundary + ">\n";
+        s += indent + " <" + boundary + ">\n" + ring_text(polygon.rings[i], indent + "  ") + indent + " </" + boundary +
+             ">\n";
     }
     return s + indent + "</Polygon>\n";
 }

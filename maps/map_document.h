@@ -32,7 +32,7 @@ using Properties = std::vector<std::pair<std::string, Value>>;
 
 // A station: where it is and what it is.
 struct StationMark {
-    std::string id;    // the user's name for it (call sign or title)
+    std::string id;  // the user's name for it (call sign or title)
     LonLat position;
     Properties properties;  // channel, ERP, HAAT, ... as shown in popups
 };
@@ -47,12 +47,12 @@ struct Area {
 };
 
 struct MapDocument {
-    std::string title;              // the caption: "KXYZ 60 dBu F(50,50) contour"
-    LonLat centre;                  // the map's centre (the station, or the study's middle)
+    std::string title;                // the caption: "KXYZ 60 dBu F(50,50) contour"
+    LonLat centre;                    // the map's centre (the station, or the study's middle)
     std::vector<std::string> legend;  // lines of the legend, in order
     std::vector<StationMark> stations;
-    std::vector<Area> contours;     // drawn in class `contour`
-    std::vector<Area> overlaps;     // drawn in class `overlap`
+    std::vector<Area> contours;  // drawn in class `contour`
+    std::vector<Area> overlaps;  // drawn in class `overlap`
 };
 
 }  // namespace rarovar::maps

@@ -10,7 +10,6 @@ namespace rarovar::maps {
 
 namespace {
 
-
 std::string last_error(const std::string& what) {
     const char* m = gdal::api().CPLGetLastErrorMsg();
     return what + (m && *m ? std::string(": ") + m : std::string());
@@ -55,7 +54,8 @@ public:
         for (const auto& [key, value] : props) {
             const int i = index_.at(key);
             if (const double* d = std::get_if<double>(&value)) gdal::api().OGR_F_SetFieldDouble(f, i, *d);
-            else if (const std::int64_t* n = std::get_if<std::int64_t>(&value)) gdal::api().OGR_F_SetFieldInteger64(f, i, *n);
+            else if (const std::int64_t* n = std::get_if<std::int64_t>(&value))
+                gdal::api().OGR_F_SetFieldInteger64(f, i, *n);
             else if (const bool* b = std::get_if<bool>(&value)) gdal::api().OGR_F_SetFieldInteger(f, i, *b ? 1 : 0);
             else gdal::api().OGR_F_SetFieldString(f, i, value_text(value).c_str());
         }
@@ -70,7 +70,8 @@ private:
     void add_field(const std::string& name, OGRFieldType type) {
         OGRFieldDefnH d = gdal::api().OGR_Fld_Create(name.c_str(), type);
         if (type == OFTInteger && name != "id") gdal::api().OGR_Fld_SetSubType(d, OFSTBoolean);
-        if (gdal::api().OGR_L_CreateField(layer_, d, TRUE) != OGRERR_NONE) error_ = last_error("cannot add the field " + name);
+        if (gdal::api().OGR_L_CreateField(layer_, d, TRUE) != OGRERR_NONE)
+            error_ = last_error("cannot add the field " + name);
         gdal::api().OGR_Fld_Destroy(d);
         // By position: a format with short field names (a Shapefile's ten
         // characters) may have cut the name.

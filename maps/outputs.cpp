@@ -41,12 +41,9 @@ namespace {
 // placeholders, an optional :port, then a path of URL characters.
 bool url_form(const std::string& url) {
     size_t i = 0;
-    if (url.rfind("https://", 0) == 0)
-        i = 8;
-    else if (url.rfind("http://", 0) == 0)
-        i = 7;
-    else
-        return false;
+    if (url.rfind("https://", 0) == 0) i = 8;
+    else if (url.rfind("http://", 0) == 0) i = 7;
+    else return false;
     const auto host_char = [](unsigned char c) { return std::isalnum(c) || (c != 0 && std::strchr("{}.-", c)); };
     const size_t host = i;
     while (i < url.size() && host_char(static_cast<unsigned char>(url[i]))) ++i;
@@ -105,9 +102,8 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
                                    "\"ESRI Shapefile\" or FlatGeobuf)");
 
     const std::pair<const char*, std::pair<Kind, const std::string*>> asked[] = {
-        {"--geojson", {Kind::GeoJson, &o.geojson}}, {"--kml", {Kind::Kml, &o.kml}},
-        {"--svg", {Kind::Svg, &o.svg}},             {"--html", {Kind::Html, &o.html}},
-        {"--kmz", {Kind::Kmz, &o.kmz}},             {"--gpkg", {Kind::Gpkg, &o.gpkg}},
+        {"--geojson", {Kind::GeoJson, &o.geojson}}, {"--kml", {Kind::Kml, &o.kml}}, {"--svg", {Kind::Svg, &o.svg}},
+        {"--html", {Kind::Html, &o.html}},          {"--kmz", {Kind::Kmz, &o.kmz}}, {"--gpkg", {Kind::Gpkg, &o.gpkg}},
         {"--ogr", {Kind::Ogr, &o.ogr_file}}};
     std::vector<Wanted> wanted;
     const char* on_stdout = nullptr;  // the option that writes there
@@ -119,8 +115,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         if (w.target.standard_output) {
             if (w.kind == Kind::Gpkg || w.kind == Kind::Ogr)
                 return refuse(option, "GDAL writes its files by name: standard output cannot be one");
-            if (on_stdout)
-                return refuse(option, std::string("standard output is already the file of ") + on_stdout);
+            if (on_stdout) return refuse(option, std::string("standard output is already the file of ") + on_stdout);
         } else {
             w.id = identity_of(w.target.path);
         }
@@ -131,8 +126,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         if (wanted[i].target.standard_output) continue;
         for (size_t j = 0; j < i; ++j)
             if (!wanted[j].target.standard_output && same_file(wanted[i].id, wanted[j].id))
-                return refuse(wanted[i].option,
-                              wanted[i].target.given + " is also the file of " + wanted[j].option);
+                return refuse(wanted[i].option, wanted[i].target.given + " is also the file of " + wanted[j].option);
         if (is_standard_output(wanted[i].id))
             return refuse(wanted[i].option, wanted[i].target.given + " is also standard output");
         for (const std::string& input : input_paths)
@@ -153,22 +147,23 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
     FileSet files;
     std::string error, for_stdout;
     try {
-    for (const Wanted& w : wanted) {
-        if (w.target.standard_output) {
-            for_stdout = text_of(w.kind);
-            continue;
+        for (const Wanted& w : wanted) {
+            if (w.target.standard_output) {
+                for_stdout = text_of(w.kind);
+                continue;
+            }
+            bool ok;
+            if (w.kind == Kind::Gpkg || w.kind == Kind::Ogr) {
+                const std::string format = w.kind == Kind::Gpkg ? std::string("GPKG") : o.ogr_format;
+                ok = files.stage_by_name(
+                    w.target.path,
+                    [&](const std::string& file, std::string& why) { return write_ogr(doc, format, file, why); },
+                    error);
+            } else {
+                ok = files.stage(w.target.path, text_of(w.kind), error);
+            }
+            if (!ok) return refuse(w.option, error);
         }
-        bool ok;
-        if (w.kind == Kind::Gpkg || w.kind == Kind::Ogr) {
-            const std::string format = w.kind == Kind::Gpkg ? std::string("GPKG") : o.ogr_format;
-            ok = files.stage_by_name(
-                w.target.path,
-                [&](const std::string& file, std::string& why) { return write_ogr(doc, format, file, why); }, error);
-        } else {
-            ok = files.stage(w.target.path, text_of(w.kind), error);
-        }
-        if (!ok) return refuse(w.option, error);
-    }
     } catch (const std::exception& e) {
         // A writer's library failed (libzip out of memory): nothing is
         // renamed into place.

@@ -104,8 +104,9 @@ std::string graticule(const Frame& f) {
     }
     return "<g class=\"graticule\" fill=\"none\" stroke=\"#9aa4b0\" stroke-width=\"0.6\" "
            "stroke-dasharray=\"2 3\">\n" +
-           lines + "</g>\n<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
-                   "stroke-width=\"3\" paint-order=\"stroke\">\n" +
+           lines +
+           "</g>\n<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
+           "stroke-width=\"3\" paint-order=\"stroke\">\n" +
            labels + "</g>\n";
 }
 
@@ -115,7 +116,6 @@ std::string scale_bar(double x, double y, double px, const std::string& label) {
            "\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>\n" +
            text(x + px + 6, y + 1, label, "font-size=\"12\"");
 }
-
 
 }  // namespace
 
@@ -166,8 +166,8 @@ std::string svg_text(const MapDocument& doc) {
     const bool named = doc.stations.size() <= 60;
     for (const StationMark& st : doc.stations) {
         const Frame::Pixel p = f.pixel(st.position);
-        s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" +
-             (named ? "5" : "3") + "\"/>";
+        s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (named ? "5" : "3") +
+             "\"/>";
         if (named && !st.id.empty()) s += text(p.x + 8, p.y - 6, st.id, "");
         s += "</g>\n";
     }
@@ -176,8 +176,8 @@ std::string svg_text(const MapDocument& doc) {
 
     // North arrow: north is straight up at the centre of this projection.
     const double nx = WIDTH - 40.0, ny = 66.0;
-    s += "<g class=\"north-arrow\"><path d=\"M" + n1(nx) + " " + n1(ny - 30) + "L" + n1(nx + 10) + " " + n1(ny) +
-         "L" + n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>" +
+    s += "<g class=\"north-arrow\"><path d=\"M" + n1(nx) + " " + n1(ny - 30) + "L" + n1(nx + 10) + " " + n1(ny) + "L" +
+         n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>" +
          text(nx, ny - 36, "N", "font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\"") + "</g>\n";
 
     // Scale bars in km and mi, about a fifth of the width, true at the

@@ -109,7 +109,7 @@ std::string value_text(const Value& v) {
 std::string property_label(const std::string& key) {
     // A unit at the end of a key is shown as a unit: "erp_kw" is "erp (kW)".
     static const std::pair<const char*, const char*> UNITS[] = {
-        {"_kw", " (kW)"},   {"_km", " (km)"}, {"_mi", " (mi)"},     {"_m", " (m)"},
+        {"_kw", " (kW)"},   {"_km", " (km)"},    {"_mi", " (mi)"},     {"_m", " (m)"},
         {"_dbu", " (dBu)"}, {"_mvm", " (mV/m)"}, {"_deg", " (\u00B0)"}};
     std::string s = key, unit;
     for (const auto& [suffix, shown] : UNITS) {

@@ -6,9 +6,9 @@ namespace rarovar {
 namespace {
 
 class NoConsole final : public ConsoleDevice {
- public:
-  void teletype(int16_t) override {}
-  void leave() override {}
+public:
+    void teletype(int16_t) override {}
+    void leave() override {}
 };
 
 NoConsole no_console;

@@ -8,13 +8,13 @@
 namespace rarovar {
 
 class ConsoleDevice {
- public:
-  virtual ~ConsoleDevice() = default;
-  // Teletype output at the cursor: CR, LF and every other character.
-  virtual void teletype(int16_t character) = 0;
-  // Makes everything written visible and gives the console back as it was
-  // found; called once on every way out, just before the process ends.
-  virtual void leave() = 0;
+public:
+    virtual ~ConsoleDevice() = default;
+    // Teletype output at the cursor: CR, LF and every other character.
+    virtual void teletype(int16_t character) = 0;
+    // Makes everything written visible and gives the console back as it was
+    // found; called once on every way out, just before the process ends.
+    virtual void leave() = 0;
 };
 
 // The device in use; nullptr puts back the one that drops everything.

@@ -141,7 +141,6 @@ struct Walk {
     }
 };
 
-
 // Where the interfering contour lies seen from the protected station, on a
 // sphere: cheap, and within a fraction of a percent of the ellipsoid.
 struct Rough {

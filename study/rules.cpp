@@ -12,8 +12,7 @@ namespace {
 // they serve the crowded zones, where the stronger field would leave no
 // room for neighbours.
 constexpr StationClass CLASSES[] = {
-    {"A", 60.0},  {"B1", 57.0}, {"B", 54.0},  {"C3", 60.0},
-    {"C2", 60.0}, {"C1", 60.0}, {"C0", 60.0}, {"C", 60.0},
+    {"A", 60.0}, {"B1", 57.0}, {"B", 54.0}, {"C3", 60.0}, {"C2", 60.0}, {"C1", 60.0}, {"C0", 60.0}, {"C", 60.0},
 };
 
 // A co-channel signal must be 20 dB below the wanted one; one channel away
@@ -54,9 +53,7 @@ std::string class_names() {
 
 double protected_dbu(int cls) { return CLASSES[cls].protected_dbu; }
 
-double interfering_dbu(int cls, int offset) {
-    return CLASSES[cls].protected_dbu - OFFSETS[std::abs(offset)].du_db;
-}
+double interfering_dbu(int cls, int offset) { return CLASSES[cls].protected_dbu - OFFSETS[std::abs(offset)].du_db; }
 
 std::string rules_markdown() {
     // The interfering contours are all F(50,10); the header names each

@@ -31,8 +31,8 @@ constexpr double DEG = std::numbers::pi / 180.0;
 // The fields a station may have to reach as an interferer: one for each
 // class it may interfere with and each offset studied, at most nine.
 struct FieldSet {
-    std::vector<double> fields;             // ascending
-    std::vector<std::array<int, 4>> slot;   // [class][offset] -> index in fields
+    std::vector<double> fields;            // ascending
+    std::vector<std::array<int, 4>> slot;  // [class][offset] -> index in fields
 
     explicit FieldSet(int channels) {
         const auto classes = station_classes();
@@ -300,8 +300,7 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
     std::vector<char> within(candidates.size(), 0);
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Candidate& c = candidates[i];
-        contour_of[i] =
-            size_t(std::lower_bound(keys.begin(), keys.end(), c.b * NF + uint64_t(c.slot)) - keys.begin());
+        contour_of[i] = size_t(std::lower_bound(keys.begin(), keys.end(), c.b * NF + uint64_t(c.slot)) - keys.begin());
         within[i] = c.distance_km < protected_reach[c.a] + interfering_reach[contour_of[i]];
     }
     std::vector<OverlapResult> found(candidates.size());

@@ -26,13 +26,13 @@ namespace rarovar::study {
 
 struct StudyStation {
     std::string id;
-    long line = 0;           // where the station stands in its file (messages)
-    double lat_deg = 0.0;    // WGS84, north positive
-    double lon_deg = 0.0;    // WGS84, east positive
-    int channel = 0;         // FM, 200 to 300
-    double erp_kw = 0.0;     // the ERP where the pattern is 1
-    double haat_m = 0.0;     // on every radial, unless radial_haat_m is given
-    int cls = 0;             // index into station_classes()
+    long line = 0;         // where the station stands in its file (messages)
+    double lat_deg = 0.0;  // WGS84, north positive
+    double lon_deg = 0.0;  // WGS84, east positive
+    int channel = 0;       // FM, 200 to 300
+    double erp_kw = 0.0;   // the ERP where the pattern is 1
+    double haat_m = 0.0;   // on every radial, unless radial_haat_m is given
+    int cls = 0;           // index into station_classes()
     // The horizontal pattern (relative field), shared by the stations that
     // name the same file; none for an omnidirectional antenna.
     std::shared_ptr<const contour::AzimuthTable> pattern;
@@ -43,10 +43,10 @@ struct StudyStation {
 };
 
 struct StudyOptions {
-    int radials = 360;      // evenly round from 0 degrees true
-    int channels = 3;       // the greatest channel offset studied, 0 to 3
-    unsigned threads = 0;   // 0: every core
-    bool all = false;       // keep every pair within reach, not only overlaps
+    int radials = 360;           // evenly round from 0 degrees true
+    int channels = 3;            // the greatest channel offset studied, 0 to 3
+    unsigned threads = 0;        // 0: every core
+    bool all = false;            // keep every pair within reach, not only overlaps
     bool keep_geometry = false;  // keep the overlaps' polygons (for maps)
 };
 
@@ -61,12 +61,12 @@ using LonLatPolygon = std::vector<LonLatRing>;
 
 // One studied direction: A (protected) against B (interfering).
 struct PairRow {
-    size_t protected_station = 0;    // index into StudyResult::stations
+    size_t protected_station = 0;  // index into StudyResult::stations
     size_t interfering_station = 0;
-    int channel_offset = 0;          // B's channel minus A's
+    int channel_offset = 0;  // B's channel minus A's
     double protected_dbu = 0.0;
     double interfering_dbu = 0.0;
-    double distance_km = 0.0;        // geodesic, station to station
+    double distance_km = 0.0;  // geodesic, station to station
     // The area common to A's protected contour and B's interfering contour,
     // on the ellipsoid.
     double overlap_km2 = 0.0;
@@ -96,14 +96,14 @@ struct StationProblem {
 
 struct StudyResult {
     std::vector<StudyStation> stations;
-    std::vector<double> azimuths;               // the radials, degrees true
+    std::vector<double> azimuths;                  // the radials, degrees true
     std::vector<StudyContour> protected_contours;  // one per station, in order
     // Every interfering contour a studied pair needed, by station then field.
     std::vector<StudyContour> interfering_contours;
-    std::vector<StationProblem> problems;       // stations left out, in order
-    size_t studied = 0;              // stations studied (all but the problems)
-    size_t pairs_considered = 0;     // directions whose contours' reaches meet
-    size_t overlaps = 0;             // directions with an overlap
+    std::vector<StationProblem> problems;  // stations left out, in order
+    size_t studied = 0;                    // stations studied (all but the problems)
+    size_t pairs_considered = 0;           // directions whose contours' reaches meet
+    size_t overlaps = 0;                   // directions with an overlap
     // Overlapping directions (every one considered with `all`), ordered by
     // the protected station, then the interfering one, as in the file.
     std::vector<PairRow> rows;

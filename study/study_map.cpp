@@ -49,7 +49,8 @@ maps::Polygon map_polygon(const LonLatPolygon& p) {
         const bool ccw = signed_area(r) > 0.0;
         if (ccw != (k == 0)) std::reverse(r.begin(), r.end());
         maps::Ring ring;
-        for (const LonLatPoint& q : r) ring.push_back({q.lon > 180.0 ? q.lon - 360.0 : q.lon < -180.0 ? q.lon + 360.0 : q.lon, q.lat});
+        for (const LonLatPoint& q : r)
+            ring.push_back({q.lon > 180.0 ? q.lon - 360.0 : q.lon < -180.0 ? q.lon + 360.0 : q.lon, q.lat});
         out.rings.push_back(std::move(ring));
     }
     return out;

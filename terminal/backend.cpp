@@ -16,13 +16,13 @@ ConsoleBackend& backend() { return *current; }
 HeadlessBackend::HeadlessBackend(std::string_view script) : script_(script) {}
 
 int HeadlessBackend::read_byte() {
-  if (pos_ >= script_.size()) return -1;
-  return static_cast<uint8_t>(script_[pos_++]);
+    if (pos_ >= script_.size()) return -1;
+    return static_cast<uint8_t>(script_[pos_++]);
 }
 
 void HeadlessBackend::line_starting() {
-  if (before_line != nullptr) before_line(context, lines_read_);
-  ++lines_read_;
+    if (before_line != nullptr) before_line(context, lines_read_);
+    ++lines_read_;
 }
 
 }  // namespace rarovar

@@ -14,8 +14,8 @@ constexpr int16_t SCREEN_ROWS = 25;
 constexpr uint8_t ATTR_CLEARED = 0x07;  // light grey on black
 
 struct Cell {
-  uint8_t ch;
-  uint8_t attr;
+    uint8_t ch;
+    uint8_t attr;
 };
 
 // Moves the cursor; nothing on the screen changes. Only the low byte of

@@ -31,9 +31,9 @@ RadialHaat radial_haat(const Terrain& terrain, double lat, double lon, double rc
     int used = 0;
     for (int i = 0; i < rule.points; ++i) {
         // Counted from both ends, so that the last point is `to_km` exactly.
-        const double d_km =
-            rule.points == 1 ? rule.from_km
-                             : rule.from_km + (rule.to_km - rule.from_km) * double(i) / double(rule.points - 1);
+        const double d_km = rule.points == 1
+                                ? rule.from_km
+                                : rule.from_km + (rule.to_km - rule.from_km) * double(i) / double(rule.points - 1);
         double plat = 0.0, plon = 0.0;
         line.Position(d_km * 1000.0, plat, plon);
         const std::optional<double> z = terrain.elevation_m(plat, plon);

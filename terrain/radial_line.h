@@ -22,9 +22,9 @@ inline void check_rule(const HaatRule& rule) {
 
 // The geodesic from the site toward `azimuth_deg`, for positions only.
 inline GeographicLib::GeodesicLine radial_line(double lat, double lon, double azimuth_deg) {
-    return GeographicLib::Geodesic::WGS84().Line(lat, lon, azimuth_deg,
-                                                 GeographicLib::Geodesic::DISTANCE_IN | GeographicLib::Geodesic::LATITUDE |
-                                                     GeographicLib::Geodesic::LONGITUDE);
+    return GeographicLib::Geodesic::WGS84().Line(
+        lat, lon, azimuth_deg,
+        GeographicLib::Geodesic::DISTANCE_IN | GeographicLib::Geodesic::LATITUDE | GeographicLib::Geodesic::LONGITUDE);
 }
 
 }  // namespace rarovar::terrain::detail

@@ -65,8 +65,8 @@ public:
         QuietGdal quiet;
         dataset_ = gdal::api().GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!dataset_)
-            throw TerrainError(file_ + " is not a raster GDAL can read (" +
-                               QuietGdal::last("unrecognised format") + ")");
+            throw TerrainError(file_ + " is not a raster GDAL can read (" + QuietGdal::last("unrecognised format") +
+                               ")");
         try {
             describe();
         } catch (...) {
@@ -119,8 +119,8 @@ public:
                 z[k] = *v;
             }
         }
-        return {Outcome::Value, (1.0 - fy) * ((1.0 - fx) * z[0] + fx * z[1]) + fy * ((1.0 - fx) * z[2] + fx * z[3]),
-                {}};
+        return {
+            Outcome::Value, (1.0 - fy) * ((1.0 - fx) * z[0] + fx * z[1]) + fy * ((1.0 - fx) * z[2] + fx * z[3]), {}};
     }
 
     // "37.0000 N to 38.0000 N, 79.0000 W to 78.0000 W": the pixels' extent.
@@ -163,15 +163,20 @@ private:
         if (gt_[1] == 0.0 || gt_[5] == 0.0) throw TerrainError(file_ + " has a zero pixel size");
         OGRSpatialReferenceH srs = gdal::api().GDALGetSpatialRef(dataset_);
         if (!srs)
-            throw TerrainError(file_ + " has no coordinate system; it must be in geographic coordinates "
-                                       "(longitude, latitude), such as EPSG:4326");
+            throw TerrainError(file_ +
+                               " has no coordinate system; it must be in geographic coordinates "
+                               "(longitude, latitude), such as EPSG:4326");
         if (!gdal::api().OSRIsGeographic(srs)) {
             const char* name = gdal::api().OSRGetName(srs);
             const char* code = gdal::api().OSRGetAuthorityCode(srs, nullptr);
             const char* auth = gdal::api().OSRGetAuthorityName(srs, nullptr);
             std::string crs = name ? name : "unnamed";
             if (auth && code) crs += std::string(", ") + auth + ":" + code;
-            throw TerrainError(file_ + (gdal::api().OSRIsProjected(srs) ? " is in a projected coordinate system (" : " is in a coordinate system that is not geographic (") + crs +
+            throw TerrainError(file_ +
+                               (gdal::api().OSRIsProjected(srs)
+                                    ? " is in a projected coordinate system ("
+                                    : " is in a coordinate system that is not geographic (") +
+                               crs +
                                "); terrain must be in geographic coordinates (longitude, latitude): "
                                "gdalwarp -t_srs EPSG:4326 it first");
         }
@@ -230,10 +235,10 @@ private:
         for (int r = 0; r < rows && e == CE_None; r += STRIP) {
             const int h = std::min(STRIP, rows - r);
             const size_t at = size_t(r) * size_t(b.cols);
-            e = int16_ ? gdal::api().GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.i16.data() + at, b.cols, h,
-                                      GDT_Int16, 0, 0)
-                       : gdal::api().GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.f32.data() + at, b.cols, h,
-                                      GDT_Float32, 0, 0);
+            e = int16_ ? gdal::api().GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.i16.data() + at,
+                                                  b.cols, h, GDT_Int16, 0, 0)
+                       : gdal::api().GDALRasterIO(band_, GF_Read, b.col0, b.row0 + r, b.cols, h, b.f32.data() + at,
+                                                  b.cols, h, GDT_Float32, 0, 0);
             // The posts are ours now: GDAL's block cache would hold them twice.
             gdal::api().GDALFlushRasterCache(band_);
         }
@@ -325,8 +330,9 @@ public:
         }
         if (ec) throw TerrainError(path + " could not be listed: " + ec.message());
         if (std::none_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return bool(t); }))
-            throw TerrainError(path + " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip); "
-                                      "for tiles of another kind give one VRT mosaic of them (gdalbuildvrt)");
+            throw TerrainError(path +
+                               " holds no terrain tiles (files named like N37W079.hgt or N37W079.hgt.zip); "
+                               "for tiles of another kind give one VRT mosaic of them (gdalbuildvrt)");
     }
 
     std::optional<double> elevation_m(double lat, double lon) const override {

@@ -25,8 +25,8 @@ std::string make_file(bool find_field, int rows) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const int channels[] = {201, 221, 265, 288, 4, 9, 15, 40};
-    std::string text = find_field ? "erp_kw,haat_m,channel,curve,distance_km\n"
-                                  : "erp_kw,haat_m,channel,curve,field_dbu\n";
+    std::string text =
+        find_field ? "erp_kw,haat_m,channel,curve,distance_km\n" : "erp_kw,haat_m,channel,curve,field_dbu\n";
     char line[160];
     for (int i = 0; i < rows; ++i) {
         const double erp = 0.1 * std::pow(1000.0, u(rng));
@@ -34,8 +34,7 @@ std::string make_file(bool find_field, int rows) {
         const int channel = channels[i % 8];
         const char* curve = i % 2 ? "50/10" : "50/50";
         if (find_field) {
-            std::snprintf(line, sizeof line, "%.3f,%.1f,%d,%s,%.2f\n", erp, haat, channel, curve,
-                          2.0 + 98.0 * u(rng));
+            std::snprintf(line, sizeof line, "%.3f,%.1f,%d,%s,%.2f\n", erp, haat, channel, curve, 2.0 + 98.0 * u(rng));
         } else {
             // A field reached between 20 and 90 km, inside the first sweep.
             const rarovar::Curve c = i % 2 ? rarovar::Curve::F50_10 : rarovar::Curve::F50_50;

@@ -145,7 +145,17 @@ void BM_BatchProcessFromPipe(benchmark::State& state) {
     report(state, peak);
 }
 
-BENCHMARK(BM_BatchProcessFromFile)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly(true);
-BENCHMARK(BM_BatchProcessFromPipe)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_BatchProcessFromFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BatchProcessFromPipe)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -28,7 +28,8 @@ struct Files {
                                            "270,140\n315,160\n";
         std::ofstream pattern(dir / "pattern.csv");
         pattern << "azimuth_deg,relative_field\n";
-        for (int az = 0; az < 360; az += 10) pattern << az << "," << (az < 180 ? 1.0 - az / 400.0 : 0.55 + (az - 180) / 400.0) << "\n";
+        for (int az = 0; az < 360; az += 10)
+            pattern << az << "," << (az < 180 ? 1.0 - az / 400.0 : 0.55 + (az - 180) / 400.0) << "\n";
     }
     ~Files() { std::filesystem::remove_all(dir); }
     std::string operator()(const char* name) const { return (dir / name).string(); }
@@ -42,9 +43,12 @@ struct NullBuffer : std::streambuf {
 // An FM station's 60 dBu F(50,50) contour, or a UHF station's 41 dBu
 // F(50,90) one, the slowest curve to search.
 std::vector<std::string> args(const Files& f, bool tv) {
-    return {"rarovar", "contour", "--lat", "40-44-54.4N", "--lon", "73-59-08.4W", "--channel", tv ? "30" : "250",
-            "--curve", tv ? "50,90" : "50,50", "--field", tv ? "41" : "60", "--erp", tv ? "1000" : "6", "--haat-file", f("haat.csv"), "--pattern", f("pattern.csv"),
-            "--radials", "360", "--geojson", f("c.geojson"), "--kml", f("c.kml"), "--svg", f("c.svg")};
+    return {"rarovar",     "contour",        "--lat",           "40-44-54.4N",     "--lon",
+            "73-59-08.4W", "--channel",      tv ? "30" : "250", "--curve",         tv ? "50,90" : "50,50",
+            "--field",     tv ? "41" : "60", "--erp",           tv ? "1000" : "6", "--haat-file",
+            f("haat.csv"), "--pattern",      f("pattern.csv"),  "--radials",       "360",
+            "--geojson",   f("c.geojson"),   "--kml",           f("c.kml"),        "--svg",
+            f("c.svg")};
 }
 
 void BM_Contour360FilesWritten(benchmark::State& state) {

@@ -119,11 +119,11 @@ void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) {
     std::ofstream(dir / "haat.csv") << "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n"
                                        "270,140\n315,160\n";
     const auto f = [&](const char* name) { return (dir / name).string(); };
-    const std::vector<std::string> args = {RAROVAR_PROGRAM, "contour", "--lat", "40-44-54.4N", "--lon", "73-59-08.4W",
-                                           "--channel", "250", "--field", "60", "--erp", "6", "--haat-file",
-                                           f("haat.csv"), "--name", "WXYZ", "--geojson", f("c.geojson"), "--kml",
-                                           f("c.kml"), "--kmz", f("c.kmz"), "--svg", f("c.svg"), "--html",
-                                           f("c.html"), "--gpkg", f("c.gpkg")};
+    const std::vector<std::string> args = {
+        RAROVAR_PROGRAM, "contour", "--lat",     "40-44-54.4N",  "--lon",     "73-59-08.4W", "--channel",
+        "250",           "--field", "60",        "--erp",        "6",         "--haat-file", f("haat.csv"),
+        "--name",        "WXYZ",    "--geojson", f("c.geojson"), "--kml",     f("c.kml"),    "--kmz",
+        f("c.kmz"),      "--svg",   f("c.svg"),  "--html",       f("c.html"), "--gpkg",      f("c.gpkg")};
     for (auto _ : state)
         if (!run_process(args)) state.SkipWithError("rarovar contour failed");
     std::filesystem::remove_all(dir);

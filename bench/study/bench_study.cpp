@@ -31,8 +31,7 @@ struct Run {
     std::string summary;
 };
 
-Run run_study(const std::string& stations, unsigned threads, const std::string& out,
-              const std::string& terrain = "") {
+Run run_study(const std::string& stations, unsigned threads, const std::string& out, const std::string& terrain = "") {
     const std::string t = std::to_string(threads);
     const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout);
@@ -70,7 +69,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir.data())) return 1;
 
     for (int k = 0; k < rarovar::stationgen::PATTERNS; ++k)
-        std::ofstream(dir + "/" + rarovar::stationgen::pattern_file_name("p", k)) << rarovar::stationgen::pattern_csv(k);
+        std::ofstream(dir + "/" + rarovar::stationgen::pattern_file_name("p", k))
+            << rarovar::stationgen::pattern_csv(k);
     rarovar::stationgen::GenOptions g;
     g.count = most;
     g.seed = 1;
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     // The same stations with their HAAT typed in, to tell the terrain's
     // share of the time.
     const long on_terrain = std::min(most, 250L);
-    std::string typed = "id,lat,lon,channel,class,erp_kw,haat_m\n", from_terrain = "id,lat,lon,channel,class,erp_kw,agl_m\n";
+    std::string typed = "id,lat,lon,channel,class,erp_kw,haat_m\n",
+                from_terrain = "id,lat,lon,channel,class,erp_kw,agl_m\n";
     for (long i = 0; i < on_terrain; ++i) {
         const auto& s = every[size_t(i)];
         char row[160];
@@ -141,9 +142,10 @@ int main(int argc, char** argv) {
     }
     std::ofstream(dir + "/typed.csv") << typed;
     std::ofstream(dir + "/terrain.csv") << from_terrain;
-    std::printf("\n%ld stations in 4 x 4 one-degree tiles: the HAAT typed in, then each radial's from terrain\n"
-                "(--terrain, 50 points from 3 to 16 km)\n",
-                on_terrain);
+    std::printf(
+        "\n%ld stations in 4 x 4 one-degree tiles: the HAAT typed in, then each radial's from terrain\n"
+        "(--terrain, 50 points from 3 to 16 km)\n",
+        on_terrain);
     std::printf("%9s %8s %9s %12s %9s  %s\n", "HAAT", "threads", "seconds", "stations/s", "peak MB", "summary");
     for (const bool terrain : {false, true})
         for (unsigned t : {cores, 1u}) {

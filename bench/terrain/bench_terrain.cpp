@@ -34,7 +34,8 @@ constexpr int POSTS = 3601;
 
 // Rolling ground: some hundreds of metres of relief, whole metres.
 int16_t ground(double lat, double lon) {
-    return int16_t(std::lround(400.0 + 150.0 * std::sin(lat * 37.0) * std::cos(lon * 29.0) + 60.0 * std::sin(lon * 113.0)));
+    return int16_t(
+        std::lround(400.0 + 150.0 * std::sin(lat * 37.0) * std::cos(lon * 29.0) + 60.0 * std::sin(lon * 113.0)));
 }
 
 struct Tiles {
@@ -47,7 +48,8 @@ struct Tiles {
         std::vector<unsigned char> row(size_t(POSTS) * 2);
         for (int lat0 : {37, 38})
             for (int lon0 : {-79, -78}) {
-                std::ofstream out((dir / rarovar::terrain::tile_name(lat0 + 0.5, lon0 + 0.5)).string(), std::ios::binary);
+                std::ofstream out((dir / rarovar::terrain::tile_name(lat0 + 0.5, lon0 + 0.5)).string(),
+                                  std::ios::binary);
                 for (int r = 0; r < POSTS; ++r) {
                     for (int c = 0; c < POSTS; ++c) {
                         const auto u = uint16_t(ground(lat0 + 1.0 - r / 3600.0, lon0 + c / 3600.0));
@@ -71,9 +73,9 @@ constexpr double LAT = 38.0, LON = -78.0;
 
 void BM_ContourTerrainProcess(benchmark::State& state) {
     const std::string dir = tiles().dir.string();
-    const std::vector<std::string> args = {RAROVAR_EXE, "contour", "--lat", "38", "--lon", "-78", "--channel", "250",
-                                           "--field", "60", "--erp", "6", "--radials", "360", "--terrain", dir,
-                                           "--agl", "100", "--format", "csv"};
+    const std::vector<std::string> args = {
+        RAROVAR_EXE, "contour", "--lat",     "38",  "--lon",     "-78", "--channel", "250", "--field",  "60",
+        "--erp",     "6",       "--radials", "360", "--terrain", dir,   "--agl",     "100", "--format", "csv"};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -137,7 +139,8 @@ std::vector<std::pair<double, double>> radial_points() {
     using GeographicLib::Geodesic;
     std::vector<std::pair<double, double>> points;
     for (int az = 0; az < 360; ++az) {
-        const auto line = Geodesic::WGS84().Line(LAT, LON, az, Geodesic::DISTANCE_IN | Geodesic::LATITUDE | Geodesic::LONGITUDE);
+        const auto line =
+            Geodesic::WGS84().Line(LAT, LON, az, Geodesic::DISTANCE_IN | Geodesic::LATITUDE | Geodesic::LONGITUDE);
         for (int i = 0; i < 50; ++i) {
             double lat = 0.0, lon = 0.0;
             line.Position((3.0 + 13.0 * i / 49) * 1000.0, lat, lon);
@@ -163,6 +166,5 @@ void BM_Elevations360x50TilesLoaded(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Elevations360x50TilesLoaded)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace

@@ -59,7 +59,9 @@ TEST(Batch, EachRowAnswersWhatItGives) {
 
 TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
     // A NUL, a stray byte and a byte-order mark in the middle of a cell.
-    const std::string input = "erp_kw,haat_m,channel,distance_km\n6,100,2\0006\xEF,28\n6,1\xEF\xBB\xBF" "00,265,28\n"s;
+    const std::string input =
+        "erp_kw,haat_m,channel,distance_km\n6,100,2\0006\xEF,28\n6,1\xEF\xBB\xBF"
+        "00,265,28\n"s;
     const Batch csv = batch(input);
     const Batch jsonl = batch(input, "jsonl");
     const std::string channel = "line 2: channel: not a finite number: '2\\06\\xEF'";
@@ -85,8 +87,11 @@ TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
     const Batch csv = batch(input);
     EXPECT_EQ(csv.out,
               "erp_kw,haat_m,channel,distance_km,result,code,message\n"
-              "6,100,265,28,,," + first + "\n"
-              "6,100,265,28,,,\"" + second + "\"\n");
+              "6,100,265,28,,," +
+                  first +
+                  "\n"
+                  "6,100,265,28,,,\"" +
+                  second + "\"\n");
     const Batch jsonl = batch(input, "jsonl");
     std::istringstream lines(jsonl.out);
     std::vector<std::string> messages;
@@ -98,7 +103,8 @@ TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {
     // The first object's keys are the columns; each object a row, answered
     // and written as the CSV row of the same cells is.
     const Batch jsonl = batch(
-        "{\"site\":\"A, \\\"1\\\"\",\"erp_kw\":6,\"haat_m\":100,\"channel\":265,\"distance_km\":28,\"field_dbu\":null}\n"
+        "{\"site\":\"A, "
+        "\\\"1\\\"\",\"erp_kw\":6,\"haat_m\":100,\"channel\":265,\"distance_km\":28,\"field_dbu\":null}\n"
         "{\"site\":\"B\",\"erp_kw\":\"6\",\"haat_m\":100,\"channel\":265,\"field_dbu\":60}\n"
         "{\"site\":\"C\",\"erp_kw\":6,\"haat_m\":100,\"channel\":265,\"field_dbu\":60,\"x\":1}\n");
     EXPECT_EQ(jsonl.out,
@@ -118,7 +124,8 @@ TEST(Batch, HeaderLimits) {
     } cases[] = {
         {wide + "\n", "header: 4100 columns, at most 4096"},
         {"erp_kw,haat_m,channel,distance_km,x, x \n", "header: column 'x' named twice"},
-        {"erp_kw,haat_m,channel,distance_km,field_dbu,field_mvm\n", "header: column 'field_mvm' conflicts with 'field_dbu'"},
+        {"erp_kw,haat_m,channel,distance_km,field_dbu,field_mvm\n",
+         "header: column 'field_mvm' conflicts with 'field_dbu'"},
     };
     for (const auto& c : cases) {
         try {
@@ -175,8 +182,8 @@ TEST(Batch, AFileThatIsNotOneIsRefused) {
     EXPECT_EQ(out.str(), "");
 
     std::ostringstream out2, err2;
-    const char* contour[] = {"rarovar", "contour", "--lat", "45", "--lon", "7", "--channel", "265", "--field",
-                             "60", "--erp", "6", "--haat-file", "/tmp"};
+    const char* contour[] = {"rarovar", "contour", "--lat", "45",    "--lon", "7",           "--channel",
+                             "265",     "--field", "60",    "--erp", "6",     "--haat-file", "/tmp"};
     EXPECT_EQ(rarovar::cli::run_command_line(14, contour, {in, out2, err2}), 2);
     EXPECT_EQ(err2.str(), "rarovar: /tmp: is a directory\n");
     EXPECT_EQ(out2.str(), "");

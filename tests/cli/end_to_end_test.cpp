@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -97,13 +97,16 @@ TEST(EndToEnd, Answers) {
          "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
         {"JSON field", "field " + STATION + "--distance 28 --format json",
          R"({"command":"field","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","distance":28.0,"distance_unit":"km"},"result":60.198143,"unit":"dBu","code":0,"message":""})"
-         "\n", "", 0},
+         "\n",
+         "", 0},
         {"JSON distance in miles", "distance " + STATION + "--field 60 --format json --mi",
          R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":60.0,"field_unit":"dBu"},"result":17.5785714,"unit":"mi","code":0,"message":""})"
-         "\n", "", 0},
+         "\n",
+         "", 0},
         {"JSON with no answer", "distance " + STATION + "--field 1e-9 --format json --mvm",
          R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_m":100.0,"channel":265,"curve":"50,50","field":1e-09,"field_unit":"mV/m"},"result":null,"unit":"km","code":2,"message":"distance exceeds the greatest value on the curves"})"
-         "\n", "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
+         "\n",
+         "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
     };
     for (const Answered& c : cases) {
         const Ran r = rarovar(c.args);
@@ -174,7 +177,8 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_TRUE(r.err.rfind("rarovar", 0) == 0 && std::count(r.err.begin(), r.err.end(), '\n') == 1)
-            << c.args << "\n" << r.err;
+            << c.args << "\n"
+            << r.err;
     }
 }
 
@@ -183,10 +187,18 @@ TEST(EndToEnd, HelpAndVersion) {
         std::string args;
         std::string shows;
     } cases[] = {
-        {"--help", "Examples:"}, {"-h", "batch"}, {"help", "distance"}, {"help field", "--distance"},
-        {"field --help", "--distance"}, {"distance --help", "--field"}, {"batch --help", "erp_dbk"},
-        {"help distance", "prints 28.29"}, {"--version", "rarovar 1.1.0\n"}, {"--help", "contour"},
-        {"help contour", "--haat-file"}, {"contour --help", "rarovar contour --lat"},
+        {"--help", "Examples:"},
+        {"-h", "batch"},
+        {"help", "distance"},
+        {"help field", "--distance"},
+        {"field --help", "--distance"},
+        {"distance --help", "--field"},
+        {"batch --help", "erp_dbk"},
+        {"help distance", "prints 28.29"},
+        {"--version", "rarovar 1.1.0\n"},
+        {"--help", "contour"},
+        {"help contour", "--haat-file"},
+        {"contour --help", "rarovar contour --lat"},
         // The program's help, not the help of `help`.
         {"help", "Usage: rarovar [OPTIONS] SUBCOMMAND\n"},
         {"help contour", "Usage: rarovar contour [OPTIONS]\n"},
@@ -220,7 +232,8 @@ TEST(EndToEnd, GoldenBatches) {
         {"batch --format jsonl --mi " + G + "batch_distance.csv", "", "batch_distance.out.jsonl", 1},
     };
     // A batch that fails rows says so once on standard error.
-    const std::string field_failures = "rarovar batch: 8 of 14 rows failed; first: line 8: haat_m: not a finite number: 'abc'\n";
+    const std::string field_failures =
+        "rarovar batch: 8 of 14 rows failed; first: line 8: haat_m: not a finite number: 'abc'\n";
     const std::string distance_failures =
         "rarovar batch: 3 of 5 rows failed; first: line 4: distance exceeds the greatest value on the curves\n";
     for (const auto& c : cases) {
@@ -241,9 +254,10 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
     } cases[] = {
         {"every row answered", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n6,10,265,28\n",
          "erp_kw,haat_m,channel,distance_km,result,code,message\n6,100,265,28,60.20,0,\n"
-         "6,10,265,28,50.02,7,\"HAAT less than 30 m, set to 30 m\"\n", 0, ""},
-        {"header only", "erp_kw,haat_m,channel,field_dbu\r\n",
-         "erp_kw,haat_m,channel,field_dbu,result,code,message\n", 0, ""},
+         "6,10,265,28,50.02,7,\"HAAT less than 30 m, set to 30 m\"\n",
+         0, ""},
+        {"header only", "erp_kw,haat_m,channel,field_dbu\r\n", "erp_kw,haat_m,channel,field_dbu,result,code,message\n",
+         0, ""},
         {"no header", "\n\n", "", 2, "no header row"},
         {"no power", "haat_m,channel,distance_km\n", "", 2, "erp_kw"},
         {"two powers", "erp_kw,erp_dbk,haat_m,channel,distance_km\n", "", 2, "erp_dbk"},
@@ -303,7 +317,8 @@ TEST(EndToEnd, ClosedStandardOutputIsNotReusedForAFile) {
     const std::string map = dir + "/c.geojson";
     const std::string command = shell_quoted(RAROVAR_BIN) +
                                 " contour --lat 41.5 --lon -90.5 --mhz 98.1 --field 60 --erp 25 --haat 150"
-                                " --radials 8 --geojson " + map + " >&- 2>/dev/null";
+                                " --radials 8 --geojson " +
+                                map + " >&- 2>/dev/null";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
     const std::string text = slurp(map);

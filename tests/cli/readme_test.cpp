@@ -53,7 +53,8 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind
 
 bool names_rarovar(const std::string& command) {
     for (size_t at = command.find("rarovar"); at != std::string::npos; at = command.find("rarovar", at + 1)) {
-        const bool start = at == 0 || !(std::isalnum(static_cast<unsigned char>(command[at - 1])) || command[at - 1] == '_');
+        const bool start =
+            at == 0 || !(std::isalnum(static_cast<unsigned char>(command[at - 1])) || command[at - 1] == '_');
         const size_t end = at + 7;
         const bool stop = end == command.size() || !(std::isalnum(static_cast<unsigned char>(command[end])) ||
                                                      command[end] == '_' || command[end] == '.');
@@ -116,7 +117,8 @@ TEST(Readme, ExamplesPrintWhatTheyShow) {
         for (const Example& e : block) {
             const std::string script = "PATH=" + shell_quoted(bin) + ":\"$PATH\"\n" + e.command + "\n";
             std::ofstream(dir / "example.sh") << script;
-            const std::string run = "cd " + shell_quoted(dir.string()) + " && /bin/sh example.sh >example.out 2>example.err";
+            const std::string run =
+                "cd " + shell_quoted(dir.string()) + " && /bin/sh example.sh >example.out 2>example.err";
             std::system(run.c_str());
             EXPECT_EQ(slurp(dir / "example.out"), e.output)
                 << "README.md:" << e.line << ": $ " << e.command << "\nstandard error: " << slurp(dir / "example.err");
@@ -128,9 +130,8 @@ TEST(Readme, ExamplesPrintWhatTheyShow) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         const fs::path shown = fs::path(SOURCE_DIR) / "docs" / entry.path().filename();
         if (!entry.is_regular_file() || !fs::exists(shown)) continue;
-        EXPECT_TRUE(slurp(entry.path()) == slurp(shown))
-            << "an example writes " << entry.path().filename() << ", which differs from docs/"
-            << entry.path().filename();
+        EXPECT_TRUE(slurp(entry.path()) == slurp(shown)) << "an example writes " << entry.path().filename()
+                                                         << ", which differs from docs/" << entry.path().filename();
     }
     fs::remove_all(dir);
 }

@@ -116,19 +116,21 @@ TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
     // 100 kW at 1600 m toward 90 degrees reaches 10 dBu beyond the F(50,50)
     // curves; 1 kW elsewhere does not; 120 dBu is reached in free space.
     write("h.csv", "0,100,1\n90,1600,100\n180,100,1\n270,100,1\n");
-    const Run far = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10",
-                         "--haat-file", path("h.csv"), "--radials", "4", "--format", "csv", "--geojson",
-                         path("c.geojson")});
+    const Run far =
+        run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10", "--haat-file",
+             path("h.csv"), "--radials", "4", "--format", "csv", "--geojson", path("c.geojson")});
     EXPECT_EQ(far.status, 1);
     const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, 10.0);
     ASSERT_EQ(one_kw.code, rarovar::Code::CURVES);
-    const std::string answered = "1.0,100.0," + json_number(one_kw.value) + "," +
-                                 json_number(rarovar::mi_from_km(one_kw.value)) + ",0,\n";
+    const std::string answered =
+        "1.0,100.0," + json_number(one_kw.value) + "," + json_number(rarovar::mi_from_km(one_kw.value)) + ",0,\n";
     EXPECT_EQ(far.out,
               "azimuth_deg,erp_kw,haat_m,distance_km,distance_mi,code,message\n"
-              "0.0," + answered +
-              "90.0,100.0,1600.0,,,2,distance exceeds the greatest value on the curves\n"
-              "180.0," + answered + "270.0," + answered);
+              "0.0," +
+                  answered +
+                  "90.0,100.0,1600.0,,,2,distance exceeds the greatest value on the curves\n"
+                  "180.0," +
+                  answered + "270.0," + answered);
     EXPECT_EQ(far.err,
               "rarovar contour: warning: no distance on 1 radial (distance exceeds the greatest value on the "
               "curves), left out of the contour: 90\n");
@@ -154,15 +156,16 @@ TEST_F(Command, FewerThanThreeDistancesMakeNoMapFile) {
 
 TEST_F(Command, AFileGivenAsDashIsReadFromStandardInput) {
     const std::string haat = "0,150\n120,250\n240,350\n", pattern = "0,1\n120,0.5\n240,0.8\n";
-    const std::vector<std::string> station = {"--lat", "45", "--lon", "7", "--channel", "265", "--field", "60",
-                                              "--erp", "6", "--radials", "3"};
+    const std::vector<std::string> station = {"--lat",   "45", "--lon", "7", "--channel", "265",
+                                              "--field", "60", "--erp", "6", "--radials", "3"};
     const struct {
         std::vector<std::string> by_file, by_input;
         std::string input;
     } cases[] = {
         {{"--haat-file", write("h.csv", haat)}, {"--haat-file", "-"}, haat},
         {{"--haat", "100", "--pattern", write("p.csv", pattern)}, {"--haat", "100", "--pattern", "-"}, pattern},
-        {{"--haat-file", path("h.csv"), "--pattern", path("p.csv")}, {"--haat-file", path("h.csv"), "--pattern", "-"},
+        {{"--haat-file", path("h.csv"), "--pattern", path("p.csv")},
+         {"--haat-file", path("h.csv"), "--pattern", "-"},
          pattern},
     };
     for (const auto& c : cases) {
@@ -192,9 +195,9 @@ TEST_F(Command, AFileGivenAsDashIsReadFromStandardInput) {
 }
 
 TEST_F(Command, TextAndJsonTables) {
-    const std::vector<std::string> station = {"--lat", "45", "--lon", "7", "--mhz", "98.1", "--curve", "50,10",
-                                              "--field", "1", "--mvm", "--erp-dbk", "10", "--haat", "150",
-                                              "--step", "120"};
+    const std::vector<std::string> station = {"--lat",   "45",     "--lon",   "7",      "--mhz", "98.1",
+                                              "--curve", "50,10",  "--field", "1",      "--mvm", "--erp-dbk",
+                                              "10",      "--haat", "150",     "--step", "120"};
     std::vector<std::string> args = station;
     const Run text = run(args);
     EXPECT_EQ(text.status, 0) << text.err;
@@ -205,7 +208,8 @@ TEST_F(Command, TextAndJsonTables) {
     EXPECT_EQ(text.out,
               "60 dBu F(50,10) contour, channel 251, 10 kW ERP, HAAT 150 m\n"
               "azimuth_deg    erp_kw    haat_m  distance_km  distance_mi  code\n"
-              "        0.0" + std::string(row) + "      120.0" + row + "      240.0" + row);
+              "        0.0" +
+                  std::string(row) + "      120.0" + row + "      240.0" + row);
     args.insert(args.end(), {"--format", "json"});
     const Run js = run(args);
     std::istringstream lines(js.out);
@@ -233,9 +237,15 @@ TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
         {nullptr, "azimuth_deg\n0\n", "bad.csv:1: missing column 'relative_field'\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50",
-                                         "--field", "60", "--erp", "6", "--geojson", path("old.geojson"),
-                                         "--kml", path("new.kml"), "--svg", path("new.svg")};
+        std::vector<std::string> args = {"--lat",     "45",
+                                         "--lon",     "7",
+                                         "--channel", "265",
+                                         "--curve",   "50,50",
+                                         "--field",   "60",
+                                         "--erp",     "6",
+                                         "--geojson", path("old.geojson"),
+                                         "--kml",     path("new.kml"),
+                                         "--svg",     path("new.svg")};
         const std::string bad = write("bad.csv", c.haat ? c.haat : c.pattern);
         args.insert(args.end(), {"--haat-file", c.haat ? bad : path("good.csv")});
         if (c.pattern) args.insert(args.end(), {"--pattern", bad});
@@ -250,8 +260,8 @@ TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
 
 TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
     write("h.csv", "0,100,1\n180,120,2\n");
-    const std::vector<std::string> base = {"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50",
-                                           "--field", "60"};
+    const std::vector<std::string> base = {"--lat", "45",      "--lon", "7",       "--channel",
+                                           "265",   "--curve", "50,50", "--field", "60"};
     struct Case {
         std::vector<std::string> args;  // after base, with --erp 6 --haat 100 unless replaced
         const char* message;
@@ -295,8 +305,10 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         const char* message;
     };
     const Station station[] = {
-        {"--lat", "91", "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
-        {"--lon", "73-59-08.4N", "--lon: '73-59-08.4N' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
+        {"--lat", "91",
+         "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
+        {"--lon", "73-59-08.4N",
+         "--lon: '73-59-08.4N' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
         {"--channel", "100", "--channel: '100' is not a TV channel 2 to 83 or an FM channel 200 to 300"},
         {"--curve", "50,20", "--curve: '50,20' is not a curve (50,50, 50,10 or 50,90)"},
         {"--field", "inf", "--field: not a finite number: 'inf'"},
@@ -315,9 +327,8 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
 }
 
 TEST_F(Command, AnUnwritableOutputLeavesNoFile) {
-    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "60",
-                       "--erp", "6", "--haat", "100", "--geojson", path("c.geojson"), "--svg",
-                       path("missing/c.svg")});
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "60", "--erp",
+                       "6", "--haat", "100", "--geojson", path("c.geojson"), "--svg", path("missing/c.svg")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(path("missing/c.svg") + ": cannot be written"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");

@@ -25,8 +25,7 @@ bool inside(const Ring& r, Position p) {
     for (size_t i = 0; i + 1 < r.size(); ++i) {
         const Position& a = r[i];
         const Position& b = r[i + 1];
-        if ((a.lat > p.lat) != (b.lat > p.lat) &&
-            p.lon < a.lon + (p.lat - a.lat) / (b.lat - a.lat) * (b.lon - a.lon))
+        if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) / (b.lat - a.lat) * (b.lon - a.lon))
             in = !in;
     }
     return in;
@@ -64,7 +63,8 @@ void expect_well_formed(const std::vector<Ring>& rings) {
 
 TEST(ContourGeometry, EveryVertexLiesAtItsRadialsDistanceAndAzimuth) {
     const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
-    for (const auto& [lat, lon] : {std::pair{40.75, -73.99}, {-33.9, 151.2}, {0.0, 179.9}, {89.7, 30.0}, {-89.5, -120.0}}) {
+    for (const auto& [lat, lon] :
+         {std::pair{40.75, -73.99}, {-33.9, 151.2}, {0.0, 179.9}, {89.7, 30.0}, {-89.5, -120.0}}) {
         const rarovar::contour::Contour c = station(lat, lon);
         ASSERT_EQ(c.vertices.size(), c.radials.size());
         for (size_t i = 0; i < c.vertices.size(); ++i) {

@@ -22,10 +22,10 @@ TEST(AzimuthInterpolation, AtAndBetweenTheGivenAzimuthsRound360) {
         double az, value;
     };
     const Case cases[] = {
-        {0.0, 100.0},   {10.0, 110.0},  {90.0, 200.0},  {300.0, 40.0},   // at the given azimuths
-        {50.0, 155.0},  {195.0, 120.0},                                  // between
-        {330.0, 70.0},  {359.0, 99.0},  {5.0, 105.0},                    // across 360
-        {360.0, 100.0}, {-30.0, 70.0},  {720.0 + 50.0, 155.0},           // outside 0 to 360
+        {0.0, 100.0},   {10.0, 110.0},  {90.0, 200.0},         {300.0, 40.0},  // at the given azimuths
+        {50.0, 155.0},  {195.0, 120.0},                                        // between
+        {330.0, 70.0},  {359.0, 99.0},  {5.0, 105.0},                          // across 360
+        {360.0, 100.0}, {-30.0, 70.0},  {720.0 + 50.0, 155.0},                 // outside 0 to 360
     };
     for (const Case& c : cases) EXPECT_NEAR(t.at(c.az), c.value, 1e-9) << c.az;
 
@@ -41,7 +41,8 @@ TEST(AzimuthInterpolation, PatternAndPerRadialErp) {
     q.pattern = rarovar::contour::parse_pattern_file("0,1\n90,0.5\n180,0.2\n270,0.5\n", "p.csv");
     EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(q, 0.0), 10.0);
     EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(q, 90.0), 2.5);
-    EXPECT_NEAR(rarovar::contour::erp_toward(q, 45.0), 10.0 * 0.75 * 0.75, 1e-12);  // field interpolated, ERP its square
+    EXPECT_NEAR(rarovar::contour::erp_toward(q, 45.0), 10.0 * 0.75 * 0.75,
+                1e-12);  // field interpolated, ERP its square
     EXPECT_NEAR(rarovar::contour::erp_toward(q, 315.0), 10.0 * 0.75 * 0.75, 1e-12);
 
     // The erp_kw column follows the same rule; a header may reorder columns.
@@ -54,8 +55,8 @@ TEST(AzimuthInterpolation, PatternAndPerRadialErp) {
 }
 
 TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
-    const rarovar::contour::HaatFile f =
-        rarovar::contour::parse_haat_file("# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
+    const rarovar::contour::HaatFile f = rarovar::contour::parse_haat_file(
+        "# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
     EXPECT_EQ(f.haat_m.values(), (std::vector<double>{150.5, -20.0}));
     EXPECT_FALSE(f.erp_field);
 }
@@ -129,7 +130,7 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
         {true, "40-44-54.4E", std::nullopt},  // a longitude's hemisphere
         {true, "40-60-00N", std::nullopt},
         {true, "40-44-60N", std::nullopt},
-        {true, "40.5-44N", std::nullopt},     // only the last part has a fraction
+        {true, "40.5-44N", std::nullopt},  // only the last part has a fraction
         {true, "-40-44N", std::nullopt},
         {true, "40-44-54-1N", std::nullopt},
         {true, "91", std::nullopt},
@@ -140,7 +141,8 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
         {true, "N", std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<double> v = c.latitude ? rarovar::contour::parse_latitude(c.text) : rarovar::contour::parse_longitude(c.text);
+        const std::optional<double> v =
+            c.latitude ? rarovar::contour::parse_latitude(c.text) : rarovar::contour::parse_longitude(c.text);
         ASSERT_EQ(v.has_value(), c.deg.has_value()) << c.text;
         if (v) {
             EXPECT_NEAR(*v, *c.deg, 1e-12) << c.text;
@@ -178,7 +180,8 @@ TEST(InputFiles, AnMsiPatternIsTheCsvPatternItStandsFor) {
     from_csv.pattern = rarovar::contour::parse_pattern_file(csv, "p.csv");
     from_msi.pattern = rarovar::contour::parse_pattern_file(msi, "p.pat");
     for (double az : {0.0, 45.5, 90.0, 180.0, 271.25, 359.9})
-        EXPECT_NEAR(rarovar::contour::erp_toward(from_msi, az), rarovar::contour::erp_toward(from_csv, az), 1e-12) << az;
+        EXPECT_NEAR(rarovar::contour::erp_toward(from_msi, az), rarovar::contour::erp_toward(from_csv, az), 1e-12)
+            << az;
     EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(from_msi, 180.0), 2.5);
 }
 

@@ -57,68 +57,28 @@ struct Printed {
 };
 
 const Printed PRINTED[] = {
-    {0,
-     1,
-     {92.0f, 98.0f, 100.6f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f,
-      102.5f}},
-    {0,
-     6,
-     {52.0f, 58.0f, 64.0f, 67.6f, 70.0f, 72.0f, 73.9f, 75.4f, 76.7f, 77.9f, 80.2f, 81.3f, 81.9f}},
-    {0,
-     25,
-     {-19.2f, -18.3f, -16.9f, -15.6f, -14.6f, -13.6f, -12.5f, -11.6f, -10.6f, -10.0f, -6.8f, -4.1f,
-      -2.0f}},
-    {1,
-     1,
-     {52.2f, 58.4f, 64.3f, 68.0f, 70.5f, 72.3f, 74.2f, 75.9f, 77.0f, 78.2f, 80.8f, 81.8f, 82.2f}},
-    {1,
-     30,
-     {-30.0f, -29.0f, -27.4f, -26.3f, -25.4f, -24.6f, -23.7f, -22.8f, -22.0f, -21.3f, -19.0f,
-      -16.9f, -15.0f}},
-    {2,
-     1,
-     {94.6f, 100.7f, 101.6f, 101.8f, 101.9f, 102.0f, 102.3f, 102.3f, 102.3f, 102.4f, 102.4f, 102.4f,
-      102.5f}},
-    {2,
-     6,
-     {55.0f, 61.0f, 67.2f, 70.8f, 73.2f, 75.0f, 77.0f, 78.1f, 79.1f, 80.0f, 81.1f, 81.8f, 82.0f}},
-    {2,
-     25,
-     {-19.1f, -18.2f, -16.8f, -15.5f, -14.4f, -13.4f, -12.3f, -11.3f, -10.5f, -9.8f, -6.6f, -4.0f,
-      -1.9f}},
-    {3,
-     1,
-     {55.4f, 61.6f, 67.7f, 71.0f, 73.5f, 75.3f, 77.1f, 78.6f, 79.6f, 80.4f, 82.0f, 82.4f, 82.5f}},
-    {3,
-     30,
-     {-30.1f, -29.0f, -27.7f, -26.5f, -25.5f, -24.9f, -23.9f, -23.0f, -22.1f, -21.5f, -19.0f,
-      -16.8f, -15.0f}},
-    {4,
-     1,
-     {92.0f, 97.9f, 100.7f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f,
-      102.5f}},
-    {4,
-     6,
-     {51.9f, 58.0f, 64.0f, 67.6f, 70.0f, 72.0f, 73.8f, 75.3f, 76.5f, 77.2f, 79.6f, 80.5f, 81.0f}},
-    {4,
-     25,
-     {-21.4f, -20.1f, -18.7f, -17.7f, -16.8f, -15.9f, -15.0f, -14.1f, -13.2f, -12.5f, -10.0f, -8.0f,
-      -6.3f}},
-    {5,
-     1,
-     {52.2f, 58.3f, 64.7f, 68.0f, 70.5f, 72.3f, 74.1f, 75.4f, 76.4f, 77.4f, 79.5f, 80.7f, 81.3f}},
-    {5,
-     30,
-     {-31.0f, -30.1f, -28.9f, -27.9f, -27.0f, -26.3f, -25.6f, -24.8f, -24.0f, -23.2f, -21.0f,
-      -18.9f, -16.8f}},
+    {0, 1, {92.0f, 98.0f, 100.6f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f, 102.5f}},
+    {0, 6, {52.0f, 58.0f, 64.0f, 67.6f, 70.0f, 72.0f, 73.9f, 75.4f, 76.7f, 77.9f, 80.2f, 81.3f, 81.9f}},
+    {0, 25, {-19.2f, -18.3f, -16.9f, -15.6f, -14.6f, -13.6f, -12.5f, -11.6f, -10.6f, -10.0f, -6.8f, -4.1f, -2.0f}},
+    {1, 1, {52.2f, 58.4f, 64.3f, 68.0f, 70.5f, 72.3f, 74.2f, 75.9f, 77.0f, 78.2f, 80.8f, 81.8f, 82.2f}},
+    {1, 30, {-30.0f, -29.0f, -27.4f, -26.3f, -25.4f, -24.6f, -23.7f, -22.8f, -22.0f, -21.3f, -19.0f, -16.9f, -15.0f}},
+    {2, 1, {94.6f, 100.7f, 101.6f, 101.8f, 101.9f, 102.0f, 102.3f, 102.3f, 102.3f, 102.4f, 102.4f, 102.4f, 102.5f}},
+    {2, 6, {55.0f, 61.0f, 67.2f, 70.8f, 73.2f, 75.0f, 77.0f, 78.1f, 79.1f, 80.0f, 81.1f, 81.8f, 82.0f}},
+    {2, 25, {-19.1f, -18.2f, -16.8f, -15.5f, -14.4f, -13.4f, -12.3f, -11.3f, -10.5f, -9.8f, -6.6f, -4.0f, -1.9f}},
+    {3, 1, {55.4f, 61.6f, 67.7f, 71.0f, 73.5f, 75.3f, 77.1f, 78.6f, 79.6f, 80.4f, 82.0f, 82.4f, 82.5f}},
+    {3, 30, {-30.1f, -29.0f, -27.7f, -26.5f, -25.5f, -24.9f, -23.9f, -23.0f, -22.1f, -21.5f, -19.0f, -16.8f, -15.0f}},
+    {4, 1, {92.0f, 97.9f, 100.7f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f, 102.5f}},
+    {4, 6, {51.9f, 58.0f, 64.0f, 67.6f, 70.0f, 72.0f, 73.8f, 75.3f, 76.5f, 77.2f, 79.6f, 80.5f, 81.0f}},
+    {4, 25, {-21.4f, -20.1f, -18.7f, -17.7f, -16.8f, -15.9f, -15.0f, -14.1f, -13.2f, -12.5f, -10.0f, -8.0f, -6.3f}},
+    {5, 1, {52.2f, 58.3f, 64.7f, 68.0f, 70.5f, 72.3f, 74.1f, 75.4f, 76.4f, 77.4f, 79.5f, 80.7f, 81.3f}},
+    {5, 30, {-31.0f, -30.1f, -28.9f, -27.9f, -27.0f, -26.3f, -25.6f, -24.8f, -24.0f, -23.2f, -21.0f, -18.9f, -16.8f}},
 };
 
 TEST(CurveTables, KeepThePrintedRowsExactly) {
     for (const Printed& p : PRINTED) {
         const Table& t = TABLES[p.table];
         for (int j = 0; j < NHGT; ++j) {
-            EXPECT_EQ(at(t, p.row - 1, j), p.values[j])
-                << t.name << " row " << p.row << " height " << j + 1;
+            EXPECT_EQ(at(t, p.row - 1, j), p.values[j]) << t.name << " row " << p.row << " height " << j + 1;
         }
     }
 }
@@ -127,8 +87,7 @@ TEST(CurveTables, HoldDecimalsWithOneDigit) {
     for (const Table& t : TABLES) {
         for (int c = 0; c < t.rows * NHGT; ++c) {
             const float v = t.values[c];
-            EXPECT_EQ(v, static_cast<float>(std::lround(v * 10.0) / 10.0))
-                << t.name << " value " << c + 1;
+            EXPECT_EQ(v, static_cast<float>(std::lround(v * 10.0) / 10.0)) << t.name << " value " << c + 1;
         }
     }
 }
@@ -138,12 +97,10 @@ TEST(CurveTables, FallWithDistanceAndNeverFallWithHeight) {
         for (int i = 0; i < t.rows; ++i) {
             for (int j = 0; j < NHGT; ++j) {
                 if (i > 0) {
-                    EXPECT_LT(at(t, i, j), at(t, i - 1, j))
-                        << t.name << " row " << i + 1 << " height " << j + 1;
+                    EXPECT_LT(at(t, i, j), at(t, i - 1, j)) << t.name << " row " << i + 1 << " height " << j + 1;
                 }
                 if (j > 0) {
-                    EXPECT_GE(at(t, i, j), at(t, i, j - 1))
-                        << t.name << " row " << i + 1 << " height " << j + 1;
+                    EXPECT_GE(at(t, i, j), at(t, i, j - 1)) << t.name << " row " << i + 1 << " height " << j + 1;
                 }
             }
         }
@@ -156,16 +113,14 @@ TEST(CurveTables, FallWithDistanceAndNeverFallWithHeight) {
 TEST(CurveTables, StayBelowFreeSpace) {
     for (const Table& t : TABLES) {
         for (int i = 0; i < t.rows; ++i) {
-            for (int j = 0; j < NHGT; ++j)
-                EXPECT_LT(at(t, i, j), free_space(t.grid[i])) << t.name << " row " << i + 1;
+            for (int j = 0; j < NHGT; ++j) EXPECT_LT(at(t, i, j), free_space(t.grid[i])) << t.name << " row " << i + 1;
         }
         const double dmin = t.curve == 0 ? 1.5 : 15.0, dmax = t.curve == 0 ? 300.0 : 500.0;
         for (int a = 0; a <= 200; ++a) {
             const float d = static_cast<float>(dmin * std::pow(dmax / dmin, a / 200.0));
             for (int b = 0; b <= 30; ++b) {
                 const float h = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 30.0));
-                EXPECT_LT(field(t.band, t.curve, d, h), free_space(d))
-                    << t.name << " " << d << " km " << h << " m";
+                EXPECT_LT(field(t.band, t.curve, d, h), free_space(d)) << t.name << " " << d << " km " << h << " m";
             }
         }
     }
@@ -202,8 +157,7 @@ TEST(CurveTables, Fifty90IsNotAboveFifty50) {
                 int16_t IERR = 0;
                 F5090(1.0f, h, CHANNEL_OF_BAND[band], F90, D, 1, IERR);
                 const float F50 = field(band, 0, d, h);
-                EXPECT_LE(F90 - F50, d < 32.0f ? 0.3f : 0.0f)
-                    << "band " << band << " " << d << " km " << h << " m";
+                EXPECT_LE(F90 - F50, d < 32.0f ? 0.3f : 0.0f) << "band " << band << " " << d << " km " << h << " m";
             }
         }
     }

@@ -60,8 +60,7 @@ TEST(TableSource, WritesOneDecimalLiterals) {
         int tenths;
         const char* text;
     };
-    const Case cases[] = {
-        {925, "92.5f"}, {-3, "-0.3f"}, {0, "0.0f"}, {-192, "-19.2f"}, {1000, "100.0f"}};
+    const Case cases[] = {{925, "92.5f"}, {-3, "-0.3f"}, {0, "0.0f"}, {-192, "-19.2f"}, {1000, "100.0f"}};
     for (const Case& c : cases) EXPECT_EQ(curvegen::literal(c.tenths), c.text);
 }
 

@@ -48,13 +48,13 @@ TEST(ReferencePoints, EveryPublishedFigureIsMetWithinItsTolerance) {
     for (const curvegen::Reference& r : inputs().refs) {
         if (r.is_field) continue;
         ++figures;
-        for (int16_t CHANNEL : {static_cast<int16_t>(r.channel), r.band() == 0 ? int16_t(4) : static_cast<int16_t>(r.channel)}) {
+        for (int16_t CHANNEL :
+             {static_cast<int16_t>(r.channel), r.band() == 0 ? int16_t(4) : static_cast<int16_t>(r.channel)}) {
             const Answer a = answer(r, CHANNEL);
             // HAAT above 1600 m is limited (code 8) and still read from the curves.
             EXPECT_EQ(a.IERR, r.haat > 1600.0 ? 8 : 0) << r.note;
             EXPECT_NEAR(a.value, r.distance, r.tolerance())
-                << r.note << ": " << r.erp << " kW " << r.haat << " m " << r.field << " dBu, channel "
-                << CHANNEL;
+                << r.note << ": " << r.erp << " kW " << r.haat << " m " << r.field << " dBu, channel " << CHANNEL;
         }
     }
     EXPECT_EQ(figures, 61);
@@ -82,9 +82,7 @@ float reach(int16_t CHANNEL, int16_t CURVE, float ERP, float HAAT, float FIELD) 
 const int16_t CHANNELS[] = {265, 10, 40};  // one per band
 const float FIELDS[] = {80, 70, 60, 54, 48, 40, 34, 28, 20, 10};
 
-float erp_step(int a) {
-    return static_cast<float>(0.01 * std::pow(10.0, a / 10.0));
-}  // 0.01 to 100 kW
+float erp_step(int a) { return static_cast<float>(0.01 * std::pow(10.0, a / 10.0)); }  // 0.01 to 100 kW
 float haat_step(int b, int n, double top = 1524.0) {
     return static_cast<float>(30.0 * std::pow(top / 30.0, double(b) / n));
 }
@@ -94,28 +92,31 @@ float haat_step(int b, int n, double top = 1524.0) {
 // of log10(distance) stays small (a bend of the curves at one distance
 // would show as a jump). A step with no answer from the curves starts over.
 class SteadyGrowth {
-  public:
+public:
     void restart() { logd_.clear(); }
     void next(float d, const std::string& where) {
         logd_.push_back(std::log10(d));
         const size_t k = logd_.size() - 1;
         if (k >= 2) ++bends_checked_;
-        if (k >= 1) { EXPECT_GE(logd_[k], logd_[k - 1]) << where; }
-        if (k >= 2) { EXPECT_LT(std::fabs(logd_[k] - 2 * logd_[k - 1] + logd_[k - 2]), 0.05) << where; }
+        if (k >= 1) {
+            EXPECT_GE(logd_[k], logd_[k - 1]) << where;
+        }
+        if (k >= 2) {
+            EXPECT_LT(std::fabs(logd_[k] - 2 * logd_[k - 1] + logd_[k - 2]), 0.05) << where;
+        }
     }
 
     // How many steps had both checks (two steps before them in the run).
     int bends_checked() const { return bends_checked_; }
 
-  private:
+private:
     std::vector<double> logd_;
     int bends_checked_ = 0;
 };
 
 std::string where(int16_t CHANNEL, int16_t CURVE, float FIELD, float HAAT, float ERP) {
     std::ostringstream s;
-    s << "channel " << CHANNEL << " curve " << CURVE << " " << FIELD << " dBu " << HAAT << " m "
-      << ERP << " kW";
+    s << "channel " << CHANNEL << " curve " << CURVE << " " << FIELD << " dBu " << HAAT << " m " << ERP << " kW";
     return s.str();
 }
 
@@ -192,8 +193,7 @@ TEST(Reach, FoundOutToTheEndOfTheCurves) {
                     DELKOR(100.0f, HAAT, CHANNEL, FIELD, DISTANCE, 1, CURVE, IERR);
                     ASSERT_EQ(IERR, 0);
                     const float found = reach(CHANNEL, CURVE, 100.0f, HAAT, FIELD);
-                    EXPECT_NEAR(found, d, 0.05f)
-                        << CHANNEL << " curve " << CURVE << " " << HAAT << " m " << d << " km";
+                    EXPECT_NEAR(found, d, 0.05f) << CHANNEL << " curve " << CURVE << " " << HAAT << " m " << d << " km";
                 }
             }
         }

@@ -30,10 +30,10 @@ TEST(EngineAllocation, NoHeapAllocationInCallsOfEitherKind) {
     float sum = warm;
     for (int16_t CURVE : {int16_t(0), int16_t(1)}) {
         sum += field_at(0.5f, CURVE) + field_at(28.0f, CURVE, 6.0f) + field_at(480.0f, CURVE);
-        sum += distance_to(60.0f, CURVE, 6.0f).DISTANCE;   // first sweep
-        sum += distance_to(-60.0f, CURVE).DISTANCE;        // every sweep
-        sum += distance_to(120.0f, CURVE).DISTANCE;        // free space
-        sum += distance_to(1000.0f, CURVE).DISTANCE;       // free space, log form
+        sum += distance_to(60.0f, CURVE, 6.0f).DISTANCE;  // first sweep
+        sum += distance_to(-60.0f, CURVE).DISTANCE;       // every sweep
+        sum += distance_to(120.0f, CURVE).DISTANCE;       // free space
+        sum += distance_to(1000.0f, CURVE).DISTANCE;      // free space, log form
     }
     const long during = allocations - before;
     EXPECT_EQ(during, 0);

@@ -12,7 +12,7 @@ struct Call {
     int16_t CHANNEL = 265;
     int16_t SWITCH = 1;
     int16_t CURVE = 0;
-    float FIELD = -999.0f;     // the incoming value, kept when not written
+    float FIELD = -999.0f;  // the incoming value, kept when not written
     float DISTANCE = 28.0f;
 };
 
@@ -29,8 +29,7 @@ inline Outcome run(Call c, int16_t IERR_IN = -1) {
 }
 
 // The field (dBu) at a distance, for a station of the given ERP.
-inline float field_at(float DISTANCE, int16_t CURVE = 0, float ERP = 1.0f, float HAAT = 100.0f,
-                      int16_t CHANNEL = 265) {
+inline float field_at(float DISTANCE, int16_t CURVE = 0, float ERP = 1.0f, float HAAT = 100.0f, int16_t CHANNEL = 265) {
     Call c;
     c.ERP = ERP;
     c.HAAT = HAAT;
@@ -41,8 +40,8 @@ inline float field_at(float DISTANCE, int16_t CURVE = 0, float ERP = 1.0f, float
 }
 
 // The distance (km) to a field and its code.
-inline Outcome distance_to(float FIELD, int16_t CURVE = 0, float ERP = 1.0f, float HAAT = 100.0f,
-                           int16_t CHANNEL = 265, float DISTANCE_IN = -1.0f) {
+inline Outcome distance_to(float FIELD, int16_t CURVE = 0, float ERP = 1.0f, float HAAT = 100.0f, int16_t CHANNEL = 265,
+                           float DISTANCE_IN = -1.0f) {
     Call c;
     c.ERP = ERP;
     c.HAAT = HAAT;

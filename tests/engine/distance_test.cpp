@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/report.h"
-#include "terminal/screen.h"
 #include "delkor_call.h"
 #include "engine/curve_tables.h"
 #include "marked_table.h"
+#include "runtime/report.h"
+#include "terminal/screen.h"
 
 using namespace rarovar;
 
@@ -54,7 +54,7 @@ TEST(DistanceToField, FreeSpaceForFieldsStrongerThanTheCurves) {
 // dBu) still gets its free-space distance, through the logarithm, and ends
 // nothing; distances below the smallest normal float are 0.
 class NoProgramEnd : public ::testing::Test {
- protected:
+protected:
     static void throw_exit() { throw ProgramExit{}; }
     void SetUp() override { set_exit_hook(&throw_exit); }
 };
@@ -118,13 +118,11 @@ TEST_F(SearchFixture, SweepsMoveOutwardsUpToTheEndOfTheCurves) {
     };
     const float about = std::nanf("");
     const SweepCase cases[] = {
-        {0, 28.0f, 0.0f, 28.0f, 0},      {0, 150.3f, 0.0f, about, 0},
-        {0, 250.8f, 0.0f, about, 0},     {0, 300.0f, 0.0f, 300.0f, 0},
-        {0, 300.7f, 0.0f, about, 2},     {0, 301.5f, 0.0f, 301.5f, 2},
-        {0, 301.5f, -0.01f, 0.0f, 2},    {1, 16.2f, 0.0f, about, 0},
-        {1, 330.1f, 0.0f, about, 0},     {1, 499.9f, 0.0f, about, 0},
-        {1, 500.0f, 0.0f, 500.0f, 0},    {1, 514.6f, 0.0f, about, 2},
-        {1, 515.0f, 0.0f, 515.0f, 2},    {1, 515.0f, -0.01f, 0.0f, 2},
+        {0, 28.0f, 0.0f, 28.0f, 0},   {0, 150.3f, 0.0f, about, 0},  {0, 250.8f, 0.0f, about, 0},
+        {0, 300.0f, 0.0f, 300.0f, 0}, {0, 300.7f, 0.0f, about, 2},  {0, 301.5f, 0.0f, 301.5f, 2},
+        {0, 301.5f, -0.01f, 0.0f, 2}, {1, 16.2f, 0.0f, about, 0},   {1, 330.1f, 0.0f, about, 0},
+        {1, 499.9f, 0.0f, about, 0},  {1, 500.0f, 0.0f, 500.0f, 0}, {1, 514.6f, 0.0f, about, 2},
+        {1, 515.0f, 0.0f, 515.0f, 2}, {1, 515.0f, -0.01f, 0.0f, 2},
     };
     for (const SweepCase& s : cases) {
         const float FIELD = field_at(s.AT, s.CURVE) + s.offset;
@@ -189,7 +187,7 @@ TEST(DistanceToField, FieldsAboveTheCurvesAtTheirStart) {
         float HAAT;
     };
     const NearCase cases[] = {
-        {6.0f, 265, 100.0f}, {0.1f, 265, 30.0f}, {100.0f, 265, 600.0f},
+        {6.0f, 265, 100.0f}, {0.1f, 265, 30.0f},  {100.0f, 265, 600.0f},
         {10.0f, 9, 300.0f},  {1.0f, 40, 1600.0f}, {0.01f, 2, 10.0f},
     };
     for (const NearCase& c : cases) {
@@ -197,8 +195,7 @@ TEST(DistanceToField, FieldsAboveTheCurvesAtTheirStart) {
         const float free = field_at(below(1.5f), 0, c.ERP, c.HAAT, c.CHANNEL);
         ASSERT_LT(curves, free) << c.ERP << " kW " << c.HAAT << " m";
         for (int16_t CURVE : {int16_t(0), int16_t(1)}) {
-            const float between[] = {curves, std::nextafter(curves, free), 0.5f * (curves + free),
-                                     free - 0.01f};
+            const float between[] = {curves, std::nextafter(curves, free), 0.5f * (curves + free), free - 0.01f};
             for (float FIELD : between) {
                 const Outcome o = distance_to(FIELD, CURVE, c.ERP, c.HAAT, c.CHANNEL);
                 EXPECT_EQ(o.IERR, 1) << FIELD;
@@ -268,7 +265,7 @@ TEST(DistanceToField, RoundTripThroughTheField) {
         for (int16_t CURVE : {int16_t(0), int16_t(1)}) {
             for (float HAAT : {30.0f, 100.0f, 457.2f, 1600.0f}) {
                 for (float ERP : {0.01f, 6.0f, 100.0f}) {
-                    const float distances[] = {1.6f, 4.0f, 14.2f, 16.2f, 28.0f, 64.0f,
+                    const float distances[] = {1.6f,   4.0f,   14.2f,  16.2f,  28.0f,  64.0f,
                                                101.5f, 177.7f, 260.0f, 299.0f, 400.0f, 440.0f};
                     for (float d : distances) {
                         if (CURVE == 0 && d > 300.0f) continue;
@@ -278,9 +275,8 @@ TEST(DistanceToField, RoundTripThroughTheField) {
                         if (CURVE == 1 && d < 16.0f) continue;
                         const float f = field_at(d, CURVE, ERP, HAAT, CHANNEL);
                         const Outcome back = distance_to(f, CURVE, ERP, HAAT, CHANNEL);
-                        EXPECT_NEAR(back.DISTANCE, d, 0.5f)
-                            << "channel " << CHANNEL << " curve " << CURVE << " " << HAAT
-                            << " m " << ERP << " kW at " << d;
+                        EXPECT_NEAR(back.DISTANCE, d, 0.5f) << "channel " << CHANNEL << " curve " << CURVE << " "
+                                                            << HAAT << " m " << ERP << " kW at " << d;
                         EXPECT_EQ(back.IERR, 0);
                     }
                 }

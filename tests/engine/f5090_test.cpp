@@ -17,8 +17,7 @@ struct Result90 {
     int16_t IERR;
 };
 
-Result90 f90(int16_t SWITCH, float value, float ERP = 1.0f, float HAAT = 100.0f,
-             int16_t CHANNEL = 265) {
+Result90 f90(int16_t SWITCH, float value, float ERP = 1.0f, float HAAT = 100.0f, int16_t CHANNEL = 265) {
     Result90 r{-999.0f, -999.0f, -1};
     (SWITCH == 2 ? r.FIELD : r.DISTANCE) = value;
     F5090(ERP, HAAT, CHANNEL, r.FIELD, r.DISTANCE, SWITCH, r.IERR);
@@ -65,9 +64,8 @@ TEST(FiftyNinety, CodesOfTheField) {
         int16_t IERR;
     };
     const Refusal refusals[] = {
-        {1, 50.0f, 0.0f, 265, 6}, {2, 50.0f, -1.0f, 265, 6}, {1, 50.0f, 1.0f, 100, 3},
-        {2, 50.0f, 1.0f, 1, 3},   {3, 50.0f, 1.0f, 265, 5},  {0, 50.0f, 0.0f, 265, 6},
-        {1, 0.0f, 1.0f, 265, 9},  {1, -2.0f, 1.0f, 265, 9},
+        {1, 50.0f, 0.0f, 265, 6}, {2, 50.0f, -1.0f, 265, 6}, {1, 50.0f, 1.0f, 100, 3}, {2, 50.0f, 1.0f, 1, 3},
+        {3, 50.0f, 1.0f, 265, 5}, {0, 50.0f, 0.0f, 265, 6},  {1, 0.0f, 1.0f, 265, 9},  {1, -2.0f, 1.0f, 265, 9},
     };
     for (const Refusal& r : refusals) {
         float FIELD = -999.0f;

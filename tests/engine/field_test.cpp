@@ -60,9 +60,8 @@ TEST(FieldAtDistance, CodeTwoBeyondTheCurvesWithTheFieldStillComputed) {
         int16_t IERR;
     };
     const LimitCase cases[] = {
-        {0, 1.5f, 0},          {0, 300.0f, 0}, {0, above(300.0f), 2}, {0, 350.0f, 2},
-        {1, 450.0f, 0},        {1, 350.0f, 0}, {1, 500.0f, 0},        {1, above(500.0f), 2},
-        {1, 501.0f, 2},
+        {0, 1.5f, 0},   {0, 300.0f, 0}, {0, above(300.0f), 2}, {0, 350.0f, 2}, {1, 450.0f, 0},
+        {1, 350.0f, 0}, {1, 500.0f, 0}, {1, above(500.0f), 2}, {1, 501.0f, 2},
     };
     for (const LimitCase& l : cases) {
         const Outcome o = run([&] {
@@ -86,7 +85,13 @@ TEST(FieldAtDistance, CurvesFromOneAndAHalfKilometres) {
     const Outcome o = run(c);
     EXPECT_FLOAT_EQ(o.FIELD, 92.0f);
     EXPECT_EQ(o.IERR, 0);
-    EXPECT_EQ(run([] { Call k; k.DISTANCE = 1.5f; return k; }()).IERR, 0);
+    EXPECT_EQ(run([] {
+                  Call k;
+                  k.DISTANCE = 1.5f;
+                  return k;
+              }())
+                  .IERR,
+              0);
 }
 
 TEST(FieldAtDistance, HeightWarningOnlyWhenTheCurvesAnswer) {
@@ -115,8 +120,7 @@ TEST_F(FiftyTenFixture, FiftyTenRequestsBelowFifteenKilometresReadFiftyFifty) {
         load(band, 1, shifted(band, 1, 1000.0f));
         const int16_t CHANNEL = band == BAND_LOW_VHF_FM ? 265 : band == BAND_HIGH_VHF ? 10 : 40;
         for (float d : {1.5f, 10.0f, below(15.0f)}) {
-            EXPECT_EQ(field_at(d, 1, 1.0f, 100.0f, CHANNEL), field_at(d, 0, 1.0f, 100.0f, CHANNEL))
-                << d;
+            EXPECT_EQ(field_at(d, 1, 1.0f, 100.0f, CHANNEL), field_at(d, 0, 1.0f, 100.0f, CHANNEL)) << d;
         }
         EXPECT_GT(field_at(15.0f, 1, 1.0f, 100.0f, CHANNEL), 500.0f);
         EXPECT_GT(field_at(450.0f, 1, 1.0f, 100.0f, CHANNEL), 500.0f);
@@ -135,35 +139,62 @@ TEST(CurveTables, FixedRowsReadAtTheirGridPoints) {
         float FIELD[NHGT];
     };
     const Row rows[] = {
-        {2, 0, 1.609344f, {92.0f, 98.0f, 100.6f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f, 102.5f}},
+        {2,
+         0,
+         1.609344f,
+         {92.0f, 98.0f, 100.6f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f, 102.5f}},
         {2, 0, 16.09344f, {52.0f, 58.0f, 64.0f, 67.6f, 70.0f, 72.0f, 73.9f, 75.4f, 76.7f, 77.9f, 80.2f, 81.3f, 81.9f}},
-        {2, 0, 321.8688f, {-19.2f, -18.3f, -16.9f, -15.6f, -14.6f, -13.6f, -12.5f, -11.6f, -10.6f, -10.0f, -6.8f, -4.1f, -2.0f}},
+        {2,
+         0,
+         321.8688f,
+         {-19.2f, -18.3f, -16.9f, -15.6f, -14.6f, -13.6f, -12.5f, -11.6f, -10.6f, -10.0f, -6.8f, -4.1f, -2.0f}},
         {2, 1, 16.09344f, {52.2f, 58.4f, 64.3f, 68.0f, 70.5f, 72.3f, 74.2f, 75.9f, 77.0f, 78.2f, 80.8f, 81.8f, 82.2f}},
-        {2, 1, 482.8032f, {-30.0f, -29.0f, -27.4f, -26.3f, -25.4f, -24.6f, -23.7f, -22.8f, -22.0f, -21.3f, -19.0f, -16.9f, -15.0f}},
-        {7, 0, 1.609344f, {94.6f, 100.7f, 101.6f, 101.8f, 101.9f, 102.0f, 102.3f, 102.3f, 102.3f, 102.4f, 102.4f, 102.4f, 102.5f}},
+        {2,
+         1,
+         482.8032f,
+         {-30.0f, -29.0f, -27.4f, -26.3f, -25.4f, -24.6f, -23.7f, -22.8f, -22.0f, -21.3f, -19.0f, -16.9f, -15.0f}},
+        {7,
+         0,
+         1.609344f,
+         {94.6f, 100.7f, 101.6f, 101.8f, 101.9f, 102.0f, 102.3f, 102.3f, 102.3f, 102.4f, 102.4f, 102.4f, 102.5f}},
         {7, 0, 16.09344f, {55.0f, 61.0f, 67.2f, 70.8f, 73.2f, 75.0f, 77.0f, 78.1f, 79.1f, 80.0f, 81.1f, 81.8f, 82.0f}},
-        {7, 0, 321.8688f, {-19.1f, -18.2f, -16.8f, -15.5f, -14.4f, -13.4f, -12.3f, -11.3f, -10.5f, -9.8f, -6.6f, -4.0f, -1.9f}},
+        {7,
+         0,
+         321.8688f,
+         {-19.1f, -18.2f, -16.8f, -15.5f, -14.4f, -13.4f, -12.3f, -11.3f, -10.5f, -9.8f, -6.6f, -4.0f, -1.9f}},
         {7, 1, 16.09344f, {55.4f, 61.6f, 67.7f, 71.0f, 73.5f, 75.3f, 77.1f, 78.6f, 79.6f, 80.4f, 82.0f, 82.4f, 82.5f}},
-        {7, 1, 482.8032f, {-30.1f, -29.0f, -27.7f, -26.5f, -25.5f, -24.9f, -23.9f, -23.0f, -22.1f, -21.5f, -19.0f, -16.8f, -15.0f}},
-        {14, 0, 1.609344f, {92.0f, 97.9f, 100.7f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f, 102.5f}},
+        {7,
+         1,
+         482.8032f,
+         {-30.1f, -29.0f, -27.7f, -26.5f, -25.5f, -24.9f, -23.9f, -23.0f, -22.1f, -21.5f, -19.0f, -16.8f, -15.0f}},
+        {14,
+         0,
+         1.609344f,
+         {92.0f, 97.9f, 100.7f, 101.5f, 101.9f, 102.0f, 102.1f, 102.2f, 102.3f, 102.4f, 102.5f, 102.5f, 102.5f}},
         {14, 0, 16.09344f, {51.9f, 58.0f, 64.0f, 67.6f, 70.0f, 72.0f, 73.8f, 75.3f, 76.5f, 77.2f, 79.6f, 80.5f, 81.0f}},
-        {14, 0, 321.8688f, {-21.4f, -20.1f, -18.7f, -17.7f, -16.8f, -15.9f, -15.0f, -14.1f, -13.2f, -12.5f, -10.0f, -8.0f, -6.3f}},
+        {14,
+         0,
+         321.8688f,
+         {-21.4f, -20.1f, -18.7f, -17.7f, -16.8f, -15.9f, -15.0f, -14.1f, -13.2f, -12.5f, -10.0f, -8.0f, -6.3f}},
         {14, 1, 16.09344f, {52.2f, 58.3f, 64.7f, 68.0f, 70.5f, 72.3f, 74.1f, 75.4f, 76.4f, 77.4f, 79.5f, 80.7f, 81.3f}},
-        {14, 1, 482.8032f, {-31.0f, -30.1f, -28.9f, -27.9f, -27.0f, -26.3f, -25.6f, -24.8f, -24.0f, -23.2f, -21.0f, -18.9f, -16.8f}},
+        {14,
+         1,
+         482.8032f,
+         {-31.0f, -30.1f, -28.9f, -27.9f, -27.0f, -26.3f, -25.6f, -24.8f, -24.0f, -23.2f, -21.0f, -18.9f, -16.8f}},
     };
     for (const Row& r : rows) {
         for (int16_t j = 0; j < NHGT; ++j) {
             EXPECT_FLOAT_EQ(field_at(r.DISTANCE, r.CURVE, 1.0f, HGRID[j], r.CHANNEL), r.FIELD[j])
-                << "channel " << r.CHANNEL << " curve " << r.CURVE << " at " << r.DISTANCE
-                << " km, " << HGRID[j] << " m";
+                << "channel " << r.CHANNEL << " curve " << r.CURVE << " at " << r.DISTANCE << " km, " << HGRID[j]
+                << " m";
         }
     }
 }
 
 // Each grid value is the exact decimal product held as the nearest float.
 TEST(CurveTables, GridsAreTheMileAndFootProducts) {
-    const int miles50[NDIST50] = {1,   2,   3,   4,   5,   10,  20,  30,  40,  50,  60,  70, 80,
-                                  90,  100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200};
+    const int miles50[NDIST50] = {1,  2,   3,   4,   5,   10,  20,  30,  40,  50,  60,  70, 80,
+                                  90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200};
     for (int i = 0; i < NDIST50; ++i) EXPECT_EQ(DGRID50[i], float(miles50[i] * 1.609344)) << i;
     for (int i = 0; i < NDIST10; ++i) EXPECT_EQ(DGRID10[i], float((i + 1) * 10 * 1.609344)) << i;
     const int feet[NHGT] = {100, 200, 400, 600, 800, 1000, 1250, 1500, 1750, 2000, 3000, 4000, 5000};

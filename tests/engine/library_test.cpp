@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/curve_tables.h"
+#include "engine/delkor.h"
+#include "engine/rarovar.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
-#include "engine/delkor.h"
-#include "engine/curve_tables.h"
-#include "engine/rarovar.h"
 
 // Codes in failure messages as their numbers.
 namespace rarovar {
@@ -68,8 +68,8 @@ struct CodeCase {
 };
 
 void expect_answers(const CodeCase& c) {
-    const Answer a = c.find_field ? rarovar::field_at(c.station, c.curve, c.in)
-                                  : rarovar::distance_to(c.station, c.curve, c.in);
+    const Answer a =
+        c.find_field ? rarovar::field_at(c.station, c.curve, c.in) : rarovar::distance_to(c.station, c.curve, c.in);
     EXPECT_EQ(a.code, c.code) << c.what;
     EXPECT_EQ(a.answered, c.answered) << c.what;
     if (!a.answered) {
@@ -118,23 +118,33 @@ TEST(Library, LimitsHoldAtTheirEdges) {
     const auto beyond = [](double limit, double direction) { return std::nextafter(limit, direction); };
     const CodeCase cases[] = {
         {"lowest ERP", {rarovar::ERP_KW_MIN, 100.0, 265}, Curve::F50_50, true, 28.0, Code::CURVES, true},
-        {"ERP below", {beyond(rarovar::ERP_KW_MIN, 0.0), 100.0, 265}, Curve::F50_50, true, 28.0,
-         Code::OUT_OF_RANGE, false},
+        {"ERP below",
+         {beyond(rarovar::ERP_KW_MIN, 0.0), 100.0, 265},
+         Curve::F50_50,
+         true,
+         28.0,
+         Code::OUT_OF_RANGE,
+         false},
         {"highest ERP", {rarovar::ERP_KW_MAX, 100.0, 265}, Curve::F50_50, true, 28.0, Code::CURVES, true},
-        {"ERP above", {beyond(rarovar::ERP_KW_MAX, INF), 100.0, 265}, Curve::F50_50, true, 28.0,
-         Code::OUT_OF_RANGE, false},
+        {"ERP above",
+         {beyond(rarovar::ERP_KW_MAX, INF), 100.0, 265},
+         Curve::F50_50,
+         true,
+         28.0,
+         Code::OUT_OF_RANGE,
+         false},
         {"nearest distance", CLASS_A, Curve::F50_50, true, rarovar::DISTANCE_KM_MIN, Code::FREE_SPACE, true},
-        {"distance nearer", CLASS_A, Curve::F50_50, true, beyond(rarovar::DISTANCE_KM_MIN, 0.0),
-         Code::OUT_OF_RANGE, false},
+        {"distance nearer", CLASS_A, Curve::F50_50, true, beyond(rarovar::DISTANCE_KM_MIN, 0.0), Code::OUT_OF_RANGE,
+         false},
         {"furthest distance", CLASS_A, Curve::F50_10, true, rarovar::DISTANCE_KM_MAX, Code::CURVES, true},
-        {"distance further", CLASS_A, Curve::F50_10, true, beyond(rarovar::DISTANCE_KM_MAX, INF),
-         Code::OUT_OF_RANGE, false},
+        {"distance further", CLASS_A, Curve::F50_10, true, beyond(rarovar::DISTANCE_KM_MAX, INF), Code::OUT_OF_RANGE,
+         false},
         {"strongest field", CLASS_A, Curve::F50_50, false, rarovar::FIELD_DBU_MAX, Code::FREE_SPACE, true},
-        {"field stronger", CLASS_A, Curve::F50_50, false, beyond(rarovar::FIELD_DBU_MAX, INF),
-         Code::OUT_OF_RANGE, false},
+        {"field stronger", CLASS_A, Curve::F50_50, false, beyond(rarovar::FIELD_DBU_MAX, INF), Code::OUT_OF_RANGE,
+         false},
         {"weakest field", CLASS_A, Curve::F50_50, false, rarovar::FIELD_DBU_MIN, Code::BEYOND_CURVES, false},
-        {"field weaker", CLASS_A, Curve::F50_50, false, beyond(rarovar::FIELD_DBU_MIN, -INF),
-         Code::OUT_OF_RANGE, false},
+        {"field weaker", CLASS_A, Curve::F50_50, false, beyond(rarovar::FIELD_DBU_MIN, -INF), Code::OUT_OF_RANGE,
+         false},
     };
     for (const CodeCase& c : cases) expect_answers(c);
 }
@@ -182,8 +192,8 @@ TEST(Library, NoInputWritesToTheConsoleOrEndsTheProgram) {
     const std::string before = screen_snapshot();
     const double erps[] = {-INF, -1.0, 0.0, 1e-300, 1e-9, 1e-3, 6.0, 1e9, 1e12, INF, NaN};
     const double haats[] = {-INF, -1e300, 0.0, 30.0, 1600.0, 1e300, INF, NaN};
-    const double ins[] = {-INF, -1e300, -1000.0, -60.0, 0.0, 1e-300, 1e-6, 1.0, 1.5, 60.0,
-                          300.7, 770.59, 770.6, 999.0, 1000.0, 1e300, INF, NaN};
+    const double ins[] = {-INF, -1e300, -1000.0, -60.0, 0.0,   1e-300, 1e-6,  1.0, 1.5,
+                          60.0, 300.7,  770.59,  770.6, 999.0, 1000.0, 1e300, INF, NaN};
     long calls = 0;
     for (int channel : {-1, 2, 9, 50, 84, 265, 301, 1 << 20}) {
         for (Curve curve : {Curve::F50_50, Curve::F50_10, Curve::F50_90}) {
@@ -231,15 +241,36 @@ TEST(Library, ChannelOfAFrequency) {
         std::optional<int> channel;
     } cases[] = {
         // FM, 87.9 to 107.9 MHz on the 0.2 MHz raster; nothing between.
-        {87.9, 200}, {88.1, 201}, {98.1, 251}, {107.7, 299}, {107.9, 300},
-        {87.95, std::nullopt}, {88.0, std::nullopt}, {98.0, std::nullopt}, {107.95, std::nullopt},
+        {87.9, 200},
+        {88.1, 201},
+        {98.1, 251},
+        {107.7, 299},
+        {107.9, 300},
+        {87.95, std::nullopt},
+        {88.0, std::nullopt},
+        {98.0, std::nullopt},
+        {107.95, std::nullopt},
         {108.1, std::nullopt},
         // Below the FM band, channel 6 (82 to 88 MHz) still holds.
-        {87.7, 6}, {87.8, 6}, {82.0, 6},
+        {87.7, 6},
+        {87.8, 6},
+        {82.0, 6},
         // TV, 6 MHz a channel.
-        {54.0, 2}, {59.99, 2}, {60.0, 3}, {72.0, std::nullopt}, {76.0, 5}, {177.0, 7}, {215.9, 13},
-        {216.0, std::nullopt}, {470.0, 14}, {473.0, 14}, {889.9, 83}, {890.0, std::nullopt},
-        {NaN, std::nullopt}, {-98.1, std::nullopt}, {INF, std::nullopt},
+        {54.0, 2},
+        {59.99, 2},
+        {60.0, 3},
+        {72.0, std::nullopt},
+        {76.0, 5},
+        {177.0, 7},
+        {215.9, 13},
+        {216.0, std::nullopt},
+        {470.0, 14},
+        {473.0, 14},
+        {889.9, 83},
+        {890.0, std::nullopt},
+        {NaN, std::nullopt},
+        {-98.1, std::nullopt},
+        {INF, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(rarovar::channel_for_mhz(c.mhz), c.channel) << c.mhz;
 }

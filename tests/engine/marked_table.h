@@ -11,7 +11,7 @@
 using namespace rarovar;
 
 class WorkingTableFixture : public ::testing::Test {
- protected:
+protected:
     // Loads values (stored order) in place of the table of band and curve.
     void load(int16_t band, int16_t curve, const std::vector<float>& values) {
         load_working_table(band, curve, values.data());
@@ -45,7 +45,7 @@ class WorkingTableFixture : public ::testing::Test {
     }
     void TearDown() override { restore(); }
 
- private:
+private:
     struct Loaded {
         int16_t band;
         int16_t curve;

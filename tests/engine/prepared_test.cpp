@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "terminal/screen.h"
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"
 #include "engine/prepared.h"
+#include "terminal/screen.h"
 
 using namespace rarovar;
 using namespace rarovar::detail;
@@ -99,16 +99,15 @@ public:
         if (same(e.FIELD, p.FIELD) && same(e.DISTANCE, p.DISTANCE) && e.IERR == p.IERR) return;
         if (differing_++ > 0) return;
         std::ostringstream s;
-        s << "call " << calls_ << ": ERP " << a.ERP << " HAAT " << a.HAAT << " CHANNEL " << a.CHANNEL << " IN "
-          << a.IN << " SWITCH " << a.SWITCH << " CURVE " << a.CURVE << "\n engine " << e.FIELD << " "
-          << e.DISTANCE << " " << e.IERR << "\n prepared " << p.FIELD << " " << p.DISTANCE << " " << p.IERR;
+        s << "call " << calls_ << ": ERP " << a.ERP << " HAAT " << a.HAAT << " CHANNEL " << a.CHANNEL << " IN " << a.IN
+          << " SWITCH " << a.SWITCH << " CURVE " << a.CURVE << "\n engine " << e.FIELD << " " << e.DISTANCE << " "
+          << e.IERR << "\n prepared " << p.FIELD << " " << p.DISTANCE << " " << p.IERR;
         first_ = s.str();
     }
 
     testing::AssertionResult all_same() const {
         if (differing_ == 0) return testing::AssertionSuccess() << calls_ << " calls";
-        return testing::AssertionFailure() << differing_ << " of " << calls_ << " calls differ; the first, "
-                                           << first_;
+        return testing::AssertionFailure() << differing_ << " of " << calls_ << " calls differ; the first, " << first_;
     }
 
 private:
@@ -127,12 +126,10 @@ TEST(PreparedTables, MillionRandomCallsMatchTheEngineBitForBit) {
 TEST(PreparedTables, ThresholdsAndEdgesMatchTheEngine) {
     // Distances on the engine's and the grids' lines and just beside them,
     // heights on the limits, fields at the sweep ends and at free space.
-    std::vector<float> distances = {1.4999f, 1.5f, 1.609344f, 14.999f, 15.0f, 16.09344f, 300.0f,
-                                    300.7f,  321.8688f, 482.8032f, 500.0f, 501.0f, 1000.0f,
-                                    0.001f,  1e-6f, 0.0f, -1.0f};
+    std::vector<float> distances = {1.4999f,   1.5f,   1.609344f, 14.999f, 15.0f,  16.09344f, 300.0f, 300.7f, 321.8688f,
+                                    482.8032f, 500.0f, 501.0f,    1000.0f, 0.001f, 1e-6f,     0.0f,   -1.0f};
     std::vector<float> heights = {-10.0f, 29.99f, 30.0f, 30.48f, 1524.0f, 1600.0f, 1600.01f, 1e6f};
-    std::vector<float> fields = {-1000.0f, -60.0f, 34.0f, 60.0f, 100.0f, 106.92f, 120.0f,
-                                 770.0f,   771.0f, 1000.0f};
+    std::vector<float> fields = {-1000.0f, -60.0f, 34.0f, 60.0f, 100.0f, 106.92f, 120.0f, 770.0f, 771.0f, 1000.0f};
     for (float D = 1.5f; D <= 301.5f; D += 0.5f) distances.push_back(D);
     Comparison c;
     for (int16_t CHANNEL : {int16_t(1), int16_t(4), int16_t(9), int16_t(20), int16_t(100)}) {

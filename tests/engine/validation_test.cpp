@@ -77,7 +77,7 @@ TEST(DelkorHeight, LimitedInTheWorkingCopyOnly) {
         int16_t IERR;
     };
     const HeightCase cases[] = {
-        {29.9f, 30.0f, 7}, {10.0f, 30.0f, 7}, {30.0f, 30.0f, 0},
+        {29.9f, 30.0f, 7},     {10.0f, 30.0f, 7},     {30.0f, 30.0f, 0},
         {1600.0f, 1600.0f, 0}, {1600.5f, 1600.0f, 8}, {5000.0f, 1600.0f, 8},
     };
     for (const HeightCase& h : cases) {
@@ -110,7 +110,7 @@ TEST_F(BandFixture, BoundaryChannelsSelectTheirBand) {
         int16_t band;
     };
     const BandCase cases[] = {
-        {2, BAND_LOW_VHF_FM}, {6, BAND_LOW_VHF_FM}, {7, BAND_HIGH_VHF}, {13, BAND_HIGH_VHF},
+        {2, BAND_LOW_VHF_FM}, {6, BAND_LOW_VHF_FM}, {7, BAND_HIGH_VHF},     {13, BAND_HIGH_VHF},
         {14, BAND_UHF},       {83, BAND_UHF},       {200, BAND_LOW_VHF_FM}, {300, BAND_LOW_VHF_FM},
     };
     for (int16_t curve : {int16_t(0), int16_t(1)}) {

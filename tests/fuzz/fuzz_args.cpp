@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "fuzz_support.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
-#include "fuzz_support.h"
 
 using namespace rarovar;
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "fuzz_support.h"
 #include "inputs/csv.h"
 #include "inputs/jsonl.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
-#include "fuzz_support.h"
 
 using namespace rarovar;
 

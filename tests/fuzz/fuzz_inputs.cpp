@@ -83,9 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t piece = 1 + (data[0] >> 3);
     switch (data[0] & 7) {
-    case 0:
-        check_number(text);
-        break;
+    case 0: check_number(text); break;
     case 1:
     case 2: {
         const rarovar::inputs::CsvOptions options{.comments = (data[0] & 7) == 2};
@@ -95,9 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (records(whole) != records(streamed)) fail("records read in pieces differ", std::string(text));
         break;
     }
-    case 3:
-        try {
-            rarovar::contour::parse_haat_file(text, "h");
+    case 3: try { rarovar::contour::parse_haat_file(text, "h");
         } catch (const rarovar::inputs::InputError& e) {
             check_shown(e.what());
         }
@@ -109,9 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_pattern(msi);
         break;
     }
-    case 5:
-        check_pattern(text);
-        break;
+    case 5: check_pattern(text); break;
     case 6: {
         rarovar::inputs::TextSource source(text, piece);
         rarovar::inputs::JsonlReader reader(source);

@@ -26,7 +26,8 @@ namespace {
 bool wide = false;
 
 LonLat position(FuzzedDataProvider& in) {
-    if (wide && in.ConsumeBool()) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, 90.0)};
+    if (wide && in.ConsumeBool())
+        return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, 90.0)};
     return {-98.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5), 39.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5)};
 }
 
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.centre = position(in);
     const int stations = in.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < stations; ++i)
-        doc.stations.push_back({in.ConsumeRandomLengthString(24), position(in),
+        doc.stations.push_back({in.ConsumeRandomLengthString(24),
+                                position(in),
                                 {{"channel", std::int64_t(in.ConsumeIntegral<int16_t>())}}});
     const int contours = in.ConsumeIntegralInRange(0, 3), overlaps = in.ConsumeIntegralInRange(0, 2);
     for (int i = 0; i < contours; ++i) doc.contours.push_back(area(in));

@@ -17,8 +17,8 @@ bool screen_contains(std::string_view text);
 // after the last digit. Gives the number exactly and rounded to single
 // precision (as the conversion rounds); false for any other text.
 struct PlainNumber {
-  double exact;
-  float single;
+    double exact;
+    float single;
 };
 bool plain_number(std::string_view text, PlainNumber& number);
 

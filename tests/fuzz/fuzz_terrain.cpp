@@ -101,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Points over the tile and around it, and some the input places.
     std::vector<std::pair<double, double>> points = {
-        {38.5, -78.5}, {38.0, -79.0}, {39.0, -78.0}, {38.25, -78.75}, {37.9, -78.5}, {38.5, -77.5},
-        {0.0, 0.0},    {89.9, 179.9}, {-45.5, -120.25}, {38.123456, -78.987654}};
+        {38.5, -78.5}, {38.0, -79.0}, {39.0, -78.0}, {38.25, -78.75},  {37.9, -78.5},
+        {38.5, -77.5}, {0.0, 0.0},    {89.9, 179.9}, {-45.5, -120.25}, {38.123456, -78.987654}};
     for (size_t i = 1; i + 4 <= std::min(size, size_t(33)); i += 4) {
-        const int a = int16_t(uint16_t(data[i]) << 8 | data[i + 1]), b = int16_t(uint16_t(data[i + 2]) << 8 | data[i + 3]);
+        const int a = int16_t(uint16_t(data[i]) << 8 | data[i + 1]),
+                  b = int16_t(uint16_t(data[i + 2]) << 8 | data[i + 3]);
         points.emplace_back(38.5 + a / 32768.0, -78.5 + b / 32768.0);
     }
     for (const auto& [lat, lon] : points) {

@@ -49,8 +49,7 @@ TEST_F(WithoutGdal, TheTableSaysWhichLibraryWasMissing) {
         rarovar::gdal::api();
         FAIL() << "GDAL loaded from " << ABSENT;
     } catch (const rarovar::gdal::Unavailable& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(std::string("cannot load GDAL (") + ABSENT + "): ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(std::string("cannot load GDAL (") + ABSENT + "): ", 0), 0u) << e.what();
     }
     // Every later use fails the same way, not with a half-filled table.
     EXPECT_THROW(rarovar::gdal::api(), rarovar::gdal::Unavailable);
@@ -81,8 +80,8 @@ TEST_F(WithoutGdal, GisFilesAreRefusedAndNothingIsWritten) {
     const std::vector<std::string> contour =
         with(with({"contour"}, SITE), {"--channel", "250", "--field", "60", "--erp", "6", "--haat-file",
                                        path("haat.csv"), "--radials", "36", "--geojson", path("c.geojson")});
-    for (const auto& extra : std::vector<std::vector<std::string>>{{"--gpkg", path("c.gpkg")},
-                                                                   {"--ogr", "GPKG", path("c.gpkg")}}) {
+    for (const auto& extra :
+         std::vector<std::vector<std::string>>{{"--gpkg", path("c.gpkg")}, {"--ogr", "GPKG", path("c.gpkg")}}) {
         const Outcome r = command(with(contour, extra));
         EXPECT_EQ(r.status, 2) << extra[0] << ": " << r.err;
         EXPECT_NE(r.err.find(std::string("cannot load GDAL (") + ABSENT + "): "), std::string::npos)
@@ -98,7 +97,7 @@ TEST_F(WithoutGdal, CommandsThatDoNotNeedItWork) {
     EXPECT_EQ(r.out, "60.20\n");
 
     r = command(with(with({"contour"}, SITE), {"--channel", "250", "--field", "60", "--erp", "6", "--haat-file",
-                                           path("haat.csv"), "--radials", "36", "--geojson", path("c.geojson")}));
+                                               path("haat.csv"), "--radials", "36", "--geojson", path("c.geojson")}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(path("c.geojson")));
 }

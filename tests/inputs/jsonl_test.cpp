@@ -18,7 +18,8 @@ TEST(Jsonl, ALineIsOneFlatObject) {
         const char* error;
     } cases[] = {
         {R"({"erp_kw": 6, "haat_m":"100.5" ,"curve":null, "ok":true})",
-         {{"erp_kw", "6"}, {"haat_m", "100.5"}, {"curve", ""}, {"ok", "true"}}, ""},
+         {{"erp_kw", "6"}, {"haat_m", "100.5"}, {"curve", ""}, {"ok", "true"}},
+         ""},
         {"  {}  ", {}, ""},
         {R"({"site":"a,\"b\"\\ \/ \t\u00e9\ud83d\ude00"})", {{"site", "a,\"b\"\\ / \t\xC3\xA9\xF0\x9F\x98\x80"}}, ""},
         {R"({"n":-1.5e3})", {{"n", "-1.5e3"}}, ""},

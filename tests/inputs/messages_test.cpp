@@ -22,15 +22,17 @@ TEST(Shown, NonPrintingBytesAreEscapedAndTextIsKept) {
     } cases[] = {
         {"abc 6.0", "abc 6.0"},
         {"a\0b"s, "a\\0b"},
-        {"\xEF\xBB\xBF" "azimuth_deg", "\\xEF\\xBB\\xBFazimuth_deg"},
+        {"\xEF\xBB\xBF"
+         "azimuth_deg",
+         "\\xEF\\xBB\\xBFazimuth_deg"},
         {"tab\there\r\n", "tab\\there\\r\\n"},
         {"\x01\x1F\x7F", "\\x01\\x1F\\x7F"},
         {"back\\slash", "back\\\\slash"},
-        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},   // valid UTF-8 as it is
-        {"\xC3", "\\xC3"},                                          // cut short
-        {"\xC0\xAF", "\\xC0\\xAF"},                                 // overlong
-        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                        // a surrogate
-        {"\xC2\x85", "\\xC2\\x85"},                                 // a C1 control
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // valid UTF-8 as it is
+        {"\xC3", "\\xC3"},                                         // cut short
+        {"\xC0\xAF", "\\xC0\\xAF"},                                // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                       // a surrogate
+        {"\xC2\x85", "\\xC2\\x85"},                                // a C1 control
         {"\xFF", "\\xFF"},
     };
     for (const auto& c : cases) EXPECT_EQ(rarovar::inputs::shown(c.text), c.shown) << c.shown;

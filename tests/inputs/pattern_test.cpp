@@ -96,7 +96,9 @@ TEST(Pattern, AMalformedMsiFileNamesTheLine) {
 TEST(Table, ByteOrderMarkQuotesAndTheFirstRepeat) {
     // The batch reader's CSV: a mark, quoted cells, blanks round a value.
     const rarovar::inputs::Table t = rarovar::inputs::read_table(
-        "\xEF\xBB\xBF" "azimuth_deg,\"haat_m\"\r\n\"0\", 150.5\r\n\"180\",-20\r\n", "h.csv", {"azimuth_deg", "haat_m"}, {});
+        "\xEF\xBB\xBF"
+        "azimuth_deg,\"haat_m\"\r\n\"0\", 150.5\r\n\"180\",-20\r\n",
+        "h.csv", {"azimuth_deg", "haat_m"}, {});
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[1].value, (std::vector<double>{180.0, -20.0}));
     EXPECT_EQ(t.rows[1].line, 3);
@@ -118,7 +120,9 @@ TEST(Table, ByteOrderMarkQuotesAndTheFirstRepeat) {
     } faults[] = {
         {"0,1\n1,1e-400\n", "'1e-400' is out of range in column 'haat_m'"},
         {std::string("0,1\n1,1\0x\n", 10), "'1\\0x' is not a number in column 'haat_m'"},
-        {"0,1\n1,\xEF\xBB\xBF" "5\n", "'\\xEF\\xBB\\xBF5' is not a number in column 'haat_m'"},
+        {"0,1\n1,\xEF\xBB\xBF"
+         "5\n",
+         "'\\xEF\\xBB\\xBF5' is not a number in column 'haat_m'"},
         {"0,1\n+-1,5\n", "'+-1' is not a number in column 'azimuth_deg'"},
     };
     for (const auto& f : faults) {

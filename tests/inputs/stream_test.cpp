@@ -28,7 +28,8 @@ struct Read {
 std::vector<Read> read_all(CsvReader& reader) {
     CsvRecord r;
     std::vector<Read> out;
-    while (reader.next(r)) out.push_back({r.line, {r.fields.begin(), r.fields.end()}, r.error, std::string(r.text), r.quoted});
+    while (reader.next(r))
+        out.push_back({r.line, {r.fields.begin(), r.fields.end()}, r.error, std::string(r.text), r.quoted});
     return out;
 }
 
@@ -38,7 +39,8 @@ TEST(CsvStream, PiecesReadAsTheWhole) {
         "a,b\r\n1,2",
         "a\r1\r",
         "a\r\n\r\nb\r",
-        "\xEF\xBB\xBF" "a,b\n",
+        "\xEF\xBB\xBF"
+        "a,b\n",
         "\xEF\xBB",
         "\n  \n\t\r\na\n\n\nb\n",
         ",,\n",

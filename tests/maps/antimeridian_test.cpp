@@ -92,17 +92,15 @@ TEST(Antimeridian, TheContourIsOneShapeWithoutTheCutInItsOutline) {
                     if (std::fabs(q.lon) == 180.0) cut.push_back(f.pixel(q));
         ASSERT_FALSE(cut.empty());
         const auto at_cut = [&](const Frame::Pixel& v) {
-            return std::any_of(cut.begin(), cut.end(), [&](const Frame::Pixel& p) {
-                return std::hypot(p.x - v.x, p.y - v.y) < 0.11;
-            });
+            return std::any_of(cut.begin(), cut.end(),
+                               [&](const Frame::Pixel& p) { return std::hypot(p.x - v.x, p.y - v.y) < 0.11; });
         };
         const std::vector<Frame::Pixel> v = vertices(paths[0]);
         ASSERT_GE(v.size(), 4u);
         EXPECT_EQ(std::hypot(v.front().x - v.back().x, v.front().y - v.back().y), 0.0) << "closed";
         for (size_t i = 1; i < v.size(); ++i)
-            EXPECT_FALSE(at_cut(v[i - 1]) && at_cut(v[i]))
-                << "an edge along the cut from " << v[i - 1].x << " " << v[i - 1].y << " to " << v[i].x << " "
-                << v[i].y;
+            EXPECT_FALSE(at_cut(v[i - 1]) && at_cut(v[i])) << "an edge along the cut from " << v[i - 1].x << " "
+                                                           << v[i - 1].y << " to " << v[i].x << " " << v[i].y;
 
         // The 180th meridian is labelled neither east nor west.
         if (c.top_meets_180) {

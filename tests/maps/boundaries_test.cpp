@@ -61,11 +61,11 @@ TEST(Boundaries, TheDecoderWritesEachArcOnceMarkedByWhatItBounds) {
 
 TEST(Boundaries, AMalformedFileIsRefusedNamingTheLine) {
     const char* const bad[] = {
-        "S 2 0 0 1 1\n",                                  // before the transform
-        "scale 1 1\ntranslate 0 0\nS 3 0 0 1 1\n",        // fewer numbers than the count
-        "scale 1 1\ntranslate 0 0\nS 2 0 0 1 1 7\n",      // more
-        "scale 1 1\ntranslate 0 0\nX 2 0 0 1 1\n",        // an unknown kind
-        "scale 1 1\ntranslate 0 0\nC 1 0 0\n",            // a line of one position
+        "S 2 0 0 1 1\n",                              // before the transform
+        "scale 1 1\ntranslate 0 0\nS 3 0 0 1 1\n",    // fewer numbers than the count
+        "scale 1 1\ntranslate 0 0\nS 2 0 0 1 1 7\n",  // more
+        "scale 1 1\ntranslate 0 0\nX 2 0 0 1 1\n",    // an unknown kind
+        "scale 1 1\ntranslate 0 0\nC 1 0 0\n",        // a line of one position
     };
     for (const char* text : bad) {
         try {

@@ -96,7 +96,8 @@ protected:
         std::string command = "timeout 120 '" + chromium_ +
                               "' --headless --disable-gpu --disable-quic --no-first-run "
                               "--disable-background-networking --disable-component-update --disable-sync "
-                              "--disable-extensions --mute-audio --user-data-dir='" + profile +
+                              "--disable-extensions --mute-audio --user-data-dir='" +
+                              profile +
                               "' --proxy-server=127.0.0.1:9 --host-resolver-rules='MAP * ~NOTFOUND' "
                               "--window-size=1000,800 --virtual-time-budget=10000 --enable-logging=stderr --v=0 ";
         if (geteuid() == 0) command += "--no-sandbox ";
@@ -122,8 +123,8 @@ TEST_F(Browser, ThePageDrawsItsLayersOfflineWithNoErrors) {
 
     // A station in north central Kansas: its contour crosses into Nebraska.
     const std::string name = "KT<b>ST</b> & \"Q\" <i>x</i>";
-    const Run r = run({"--lat", "39.95", "--lon", "-98.5", "--channel", "250", "--field", "60", "--erp", "50",
-                       "--haat", "150", "--radials", "72", "--name", name, "--html", path("page.html")});
+    const Run r = run({"--lat", "39.95", "--lon", "-98.5", "--channel", "250", "--field", "60", "--erp", "50", "--haat",
+                       "150", "--radials", "72", "--name", name, "--html", path("page.html")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string page = read(path("page.html"));
     const nlohmann::json data = page_data(page);
@@ -155,8 +156,11 @@ TEST_F(Browser, AStudyPageDrawsEveryStationContourAndOverlap) {
     doc.title = "Study";
     doc.centre = {-98.0, 39.0};
     const auto square = [](double lon, double lat, double half) {
-        return Polygon{{{{lon - half, lat - half}, {lon + half, lat - half}, {lon + half, lat + half},
-                         {lon - half, lat + half}, {lon - half, lat - half}}}};
+        return Polygon{{{{lon - half, lat - half},
+                         {lon + half, lat - half},
+                         {lon + half, lat + half},
+                         {lon - half, lat + half},
+                         {lon - half, lat - half}}}};
     };
     for (int i = 0; i < 3; ++i) {
         const double lon = -98.3 + 0.3 * i;

@@ -3,13 +3,13 @@
 // and a Shapefile read back through GDAL.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <png.h>
 #include <tinyxml2.h>
 #include <zip.h>
+#include <algorithm>
+#include <cctype>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -30,10 +30,15 @@ protected:
     Run contour_of(double lat, double lon, const std::vector<std::string>& outputs) {
         write("haat.csv", "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n270,140\n315,160\n");
         write("pattern.csv", "0,1\n60,1\n120,0.7\n180,0.4\n240,0.5\n300,0.8\n");
-        std::vector<std::string> args = {"--lat", std::to_string(lat), "--lon", std::to_string(lon),
-                                         "--channel", "250", "--curve", "50,50", "--field", "60", "--erp", "6",
-                                         "--haat-file", path("haat.csv"), "--pattern", path("pattern.csv"),
-                                         "--radials", "36"};
+        std::vector<std::string> args = {"--lat",       std::to_string(lat),
+                                         "--lon",       std::to_string(lon),
+                                         "--channel",   "250",
+                                         "--curve",     "50,50",
+                                         "--field",     "60",
+                                         "--erp",       "6",
+                                         "--haat-file", path("haat.csv"),
+                                         "--pattern",   path("pattern.csv"),
+                                         "--radials",   "36"};
         args.insert(args.end(), outputs.begin(), outputs.end());
         return run(args);
     }
@@ -200,7 +205,6 @@ TEST_F(MapFiles, SvgIsWellFormedAndRendersTheContour) {
     EXPECT_GT(light, long(w) * h / 2);
 }
 
-
 // Every element a style sheet may want, by class.
 size_t count_class(const tinyxml2::XMLElement* e, const std::string& cls) {
     size_t n = 0;
@@ -267,9 +271,9 @@ TEST_F(MapFiles, TheNameIsShownAsWrittenInEveryFileAndNoInputPathIs) {
 // U+FFFD, so that a strict XML reader (librsvg's) still opens the file.
 TEST_F(MapFiles, ANameThatIsNotUtf8StillMakesFilesStrictReadersOpen) {
     const std::string latin1 = "Caf\xe9 \xff K\xc3\xa9";  // the last is a valid UTF-8 "é"
-    const Run r = contour_of(40.748444, -73.985667,
-                             {"--name", latin1, "--svg", path("c.svg"), "--kml", path("c.kml"), "--geojson",
-                              path("c.geojson")});
+    const Run r =
+        contour_of(40.748444, -73.985667,
+                   {"--name", latin1, "--svg", path("c.svg"), "--kml", path("c.kml"), "--geojson", path("c.geojson")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string svg = read(path("c.svg"));
     EXPECT_NE(svg.find("Caf\uFFFD \uFFFD K\u00E9"), std::string::npos);
@@ -294,8 +298,8 @@ TEST_F(MapFiles, SvgIsAMapWithBoundariesGraticuleScaleAndLegend) {
     EXPECT_EQ(count_class(root, "overlap"), 0u);
     EXPECT_NE(find_text(root, "40\u00B0N"), nullptr) << "a labelled parallel";
     for (const char* legend : {"km", "mi", "N", "station", "contour", "state line", "county line"})
-        EXPECT_TRUE(find_text(root, legend) || read(path("c.svg")).find(std::string(" ") + legend + "<") !=
-                                                   std::string::npos)
+        EXPECT_TRUE(find_text(root, legend) ||
+                    read(path("c.svg")).find(std::string(" ") + legend + "<") != std::string::npos)
             << legend;
     EXPECT_NE(read(path("c.svg")).find("Channel 250; ERP 6 kW, directional; HAAT"), std::string::npos);
     EXPECT_LT(read(path("c.svg")).size(), 200u * 1024) << "boundaries only within the extent";
@@ -321,12 +325,13 @@ TEST_F(MapFiles, KmzIsTheKmlZipped) {
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse(kml.c_str()), tinyxml2::XML_SUCCESS);
     // The station's description is a table of its parameters.
-    const char* description =
-        doc.RootElement()->FirstChildElement("Document")->FirstChildElement("Placemark")->FirstChildElement(
-            "description")->GetText();
+    const char* description = doc.RootElement()
+                                  ->FirstChildElement("Document")
+                                  ->FirstChildElement("Placemark")
+                                  ->FirstChildElement("description")
+                                  ->GetText();
     ASSERT_NE(description, nullptr);
-    EXPECT_NE(std::string(description).find("<tr><th align=\"left\">channel</th><td>250</td></tr>"),
-              std::string::npos)
+    EXPECT_NE(std::string(description).find("<tr><th align=\"left\">channel</th><td>250</td></tr>"), std::string::npos)
         << description;
     EXPECT_NE(std::string(description).find("contour farthest (km)"), std::string::npos);
     EXPECT_NE(std::string(description).find("erp (kW)"), std::string::npos);

@@ -1,7 +1,7 @@
 // Where map files go: every target checked before anything is written,
 // each file written whole, nothing left behind by a refusal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,8 +77,7 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
          "is also the file of --kml"},
         {"an output that is an input", path("input.csv"), path("c.kml"), 2, "is also an input file"},
         {"an output hard-linked to an input", path("hard.csv"), path("c.kml"), 2, "is also an input file"},
-        {"a symlink to another output", path("link.svg"), path("sub/real.svg"), 2,
-         "is also the file of --kml"},
+        {"a symlink to another output", path("link.svg"), path("sub/real.svg"), 2, "is also the file of --kml"},
         {"not a file name", path("sub/.."), "", 2, "not a file name"},
     };
     for (const Case& c : cases) {
@@ -210,8 +209,8 @@ TEST_F(Outputs, TemporariesOfAKilledRunAreRemovedByTheNextRunToTheSameTarget) {
     MapOutputs o;
     o.svg = path("c.svg");
     ASSERT_EQ(write_maps(o).status, 0);
-    EXPECT_EQ(names(), (std::vector<std::string>{".c.svg.rarovar-tmp-a1B2c3.keep", ".other.svg.rarovar-tmp-a1B2c3",
-                                                 "c.svg"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{".c.svg.rarovar-tmp-a1B2c3.keep", ".other.svg.rarovar-tmp-a1B2c3", "c.svg"}));
 }
 
 TEST_F(Outputs, GdalFilesAreStagedWithTheirSidecars) {
@@ -268,8 +267,8 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
 // The command as a user runs it: a map on standard output replaces the
 // table there; a refused target leaves the table unprinted.
 TEST_F(Outputs, TheContourCommandHandsItsFilesHere) {
-    const std::vector<std::string> station = {"--lat", "40", "--lon", "-100", "--channel", "250", "--field", "60",
-                                              "--erp", "6", "--haat", "100", "--radials", "12", "--name", "KTST"};
+    const std::vector<std::string> station = {"--lat", "40", "--lon",  "-100", "--channel", "250", "--field", "60",
+                                              "--erp", "6",  "--haat", "100",  "--radials", "12",  "--name",  "KTST"};
     std::vector<std::string> args = station;
     args.insert(args.end(), {"--geojson", "-"});
     Run r = run(args);

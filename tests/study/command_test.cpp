@@ -30,31 +30,35 @@ TEST_F(StudyTest, OverlapsAreWrittenAsTextCsvAndJsonWithExitStatusOne) {
 
     const Run csv = run({f, "--format", "csv"});
     EXPECT_EQ(csv.status, 1);
-    EXPECT_TRUE(csv.out.starts_with("protected_id,interfering_id,channel_offset,protected_dbu,interfering_dbu,"
-                                    "distance_km,overlap_km2,deepest_km\nP,Q,0,60,40,100.00,"));
+    EXPECT_TRUE(
+        csv.out.starts_with("protected_id,interfering_id,channel_offset,protected_dbu,interfering_dbu,"
+                            "distance_km,overlap_km2,deepest_km\nP,Q,0,60,40,100.00,"));
     EXPECT_NE(csv.out.find("\nQ,P,0,60,40,100.00,"), std::string::npos);
 
     const Run json = run({f, "--format", "json"});
     std::istringstream lines(json.out);
     std::string first;
     std::getline(lines, first);
-    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\{"protected_id":"P","interfering_id":"Q","channel_offset":0,)"
-                                                   R"("protected_dbu":60.0,"interfering_dbu":40.0,)"
-                                                   R"("distance_km":100.0,"overlap_km2":[0-9.]+,"deepest_km":[0-9.]+\})")))
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex(R"(\{"protected_id":"P","interfering_id":"Q","channel_offset":0,)"
+                                           R"("protected_dbu":60.0,"interfering_dbu":40.0,)"
+                                           R"("distance_km":100.0,"overlap_km2":[0-9.]+,"deepest_km":[0-9.]+\})")))
         << first;
 }
 
 TEST_F(StudyTest, NoOverlapIsExitStatusZeroAndAllListsThePairsWithinReach) {
-    const std::string f = write("stations.csv", "id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n"
-                                                "Q,41.1,-90,250,6,100\n");
+    const std::string f = write("stations.csv",
+                                "id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n"
+                                "Q,41.1,-90,250,6,100\n");
     const Run r = run({f});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "2 stations studied, 0 pairs considered, 0 overlaps\n");
     // Q, 100 km north of P, turns a null toward it: their contours reach
     // far enough to meet, but do not.
     write("null.csv", "azimuth_deg,relative_field\n0,1\n90,1\n120,0\n240,0\n270,1\n");
-    const std::string g = write("near.csv", "id,lat,lon,channel,erp_kw,haat_m,pattern\nP,40,-90,250,6,100,\n"
-                                            "Q,40.9,-90,250,6,100,null.csv\n");
+    const std::string g = write("near.csv",
+                                "id,lat,lon,channel,erp_kw,haat_m,pattern\nP,40,-90,250,6,100,\n"
+                                "Q,40.9,-90,250,6,100,null.csv\n");
     EXPECT_EQ(run({g}).status, 0);
     const Run all = run({g, "--all", "--format", "csv"});
     EXPECT_EQ(all.status, 0);
@@ -78,11 +82,13 @@ TEST_F(StudyTest, BadRowsAreNamedWithTheirLineAndLeftOutTheRestStudied) {
     const Run r = run({f});
     EXPECT_EQ(r.status, 2);
     const std::string at = "rarovar study: " + f + ": ";
-    for (const char* line : {"line 3: channel: TV channel 12: a study follows the FM protection rules",
-                                    "line 4: class: 'D' is not an FM class (A, B1, B, C3, C2, C1, C0, C)",
-                                    "line 5: id: 'P' is already the station on line 2", "line 6: lat: 'north' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)",
-                                    "line 7: erp_kw: the ERP must be greater than 0 kW", "line 8: haat_m: ",
-                                    "line 9: row: 6 fields where the header has 8", "line 10: pattern: "})
+    for (const char* line :
+         {"line 3: channel: TV channel 12: a study follows the FM protection rules",
+          "line 4: class: 'D' is not an FM class (A, B1, B, C3, C2, C1, C0, C)",
+          "line 5: id: 'P' is already the station on line 2",
+          "line 6: lat: 'north' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)",
+          "line 7: erp_kw: the ERP must be greater than 0 kW",
+          "line 8: haat_m: ", "line 9: row: 6 fields where the header has 8", "line 10: pattern: "})
         EXPECT_NE(r.err.find(at + line), std::string::npos) << line << "\n" << r.err;
     EXPECT_NE(r.err.find("missing.csv"), std::string::npos);
     EXPECT_NE(r.err.find("rarovar study: 8 rows left out\n"), std::string::npos) << r.err;
@@ -176,7 +182,8 @@ TEST_F(StudyTest, StandardInputAndTheChannelsOption) {
     for (std::string line; std::getline(lines, line);)
         if (line.find(",R,") == std::string::npos && !line.starts_with("R,")) co_channel += line + "\n";
     EXPECT_EQ(std::count(co_channel.begin(), co_channel.end(), '\n'), 3);
-    for (const char* co : {"0", "±0", "+-0"}) EXPECT_EQ(run({"-", "--format", "csv", "--channels", co}, text).out, co_channel) << co;
+    for (const char* co : {"0", "±0", "+-0"})
+        EXPECT_EQ(run({"-", "--format", "csv", "--channels", co}, text).out, co_channel) << co;
 }
 
 }  // namespace

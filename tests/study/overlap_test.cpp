@@ -143,8 +143,8 @@ TEST(StudyIndex, FindsEveryPairWithinReachAndNoOther) {
     g.allocate = false;  // channels at random: many neighbours within reach
     std::vector<StudyStation> stations;
     for (const auto& s : rarovar::stationgen::generate(g)) {
-        StudyStation t = station(s.id, s.lat_deg, s.lon_deg, s.channel, s.erp_kw, s.haat_m,
-                                 *rarovar::study::class_index(s.cls));
+        StudyStation t =
+            station(s.id, s.lat_deg, s.lon_deg, s.channel, s.erp_kw, s.haat_m, *rarovar::study::class_index(s.cls));
         stations.push_back(t);
     }
     StudyOptions all;

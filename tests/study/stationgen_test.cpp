@@ -24,8 +24,8 @@ TEST(Stationgen, SameSeedSameFileAndEveryStationWithinItsClass) {
     EXPECT_NE(rarovar::stationgen::stations_csv(a, "p"), rarovar::stationgen::stations_csv(generate(o), "p"));
 
     const std::map<std::string, std::pair<double, double>> maxima = {
-        {"A", {6, 100}},    {"B1", {25, 100}},  {"B", {50, 150}},   {"C3", {25, 100}},
-        {"C2", {50, 150}},  {"C1", {100, 299}}, {"C0", {100, 450}}, {"C", {100, 600}}};
+        {"A", {6, 100}},   {"B1", {25, 100}},  {"B", {50, 150}},   {"C3", {25, 100}},
+        {"C2", {50, 150}}, {"C1", {100, 299}}, {"C0", {100, 450}}, {"C", {100, 600}}};
     std::map<std::string, int> count;
     int directional = 0;
     for (const auto& s : a) {

@@ -22,11 +22,13 @@ TEST_F(StudyTest, FlatTerrainGivesTheStudyOfTheTypedHaat) {
     // every radial.
     std::filesystem::create_directories(path("dem"));
     flat_tile(path("dem/N40W091.hgt"), 200);
-    const std::string typed = write("typed.csv", "id,lat,lon,channel,erp_kw,haat_m\nP,40.3,-90.5,250,6,100\n"
-                                                 "Q,40.7,-90.5,251,6,100\nR,40.5,-90.3,250,6,100\n");
-    const std::string terrain = write("terrain.csv", "id,lat,lon,channel,erp_kw,rcamsl_m,agl_m,haat_m\n"
-                                                     "P,40.3,-90.5,250,6,300,,\nQ,40.7,-90.5,251,6,,100,\n"
-                                                     "R,40.5,-90.3,250,6,,,100\n");
+    const std::string typed = write("typed.csv",
+                                    "id,lat,lon,channel,erp_kw,haat_m\nP,40.3,-90.5,250,6,100\n"
+                                    "Q,40.7,-90.5,251,6,100\nR,40.5,-90.3,250,6,100\n");
+    const std::string terrain = write("terrain.csv",
+                                      "id,lat,lon,channel,erp_kw,rcamsl_m,agl_m,haat_m\n"
+                                      "P,40.3,-90.5,250,6,300,,\nQ,40.7,-90.5,251,6,,100,\n"
+                                      "R,40.5,-90.3,250,6,,,100\n");
     const Run a = run({typed, "--format", "csv"});
     const Run b = run({terrain, "--format", "csv", "--terrain", path("dem")});
     EXPECT_EQ(b.err, "");
@@ -38,12 +40,13 @@ TEST_F(StudyTest, FlatTerrainGivesTheStudyOfTheTypedHaat) {
 TEST_F(StudyTest, RowsTheTerrainCannotServeAreLeftOut) {
     std::filesystem::create_directories(path("dem"));
     flat_tile(path("dem/N40W091.hgt"), 200);
-    const std::string f = write("s.csv", "id,lat,lon,channel,erp_kw,rcamsl_m,agl_m\n"
-                                         "P,40.5,-90.5,250,6,300,\n"      // studied
-                                         "OFF,38.5,-90.5,250,6,300,\n"    // no tile
-                                         "LOW,40.5,-90.4,250,6,150,\n"    // below the ground
-                                         "EDGE,40.95,-90.5,250,6,,100\n"  // radials leave the tile
-                                         "TWO,40.5,-90.6,250,6,300,100\n");
+    const std::string f = write("s.csv",
+                                "id,lat,lon,channel,erp_kw,rcamsl_m,agl_m\n"
+                                "P,40.5,-90.5,250,6,300,\n"      // studied
+                                "OFF,38.5,-90.5,250,6,300,\n"    // no tile
+                                "LOW,40.5,-90.4,250,6,150,\n"    // below the ground
+                                "EDGE,40.95,-90.5,250,6,,100\n"  // radials leave the tile
+                                "TWO,40.5,-90.6,250,6,300,100\n");
     const Run r = run({f, "--terrain", path("dem")});
     EXPECT_EQ(r.status, 2);
     for (const char* line : {"line 3: rcamsl_m: no terrain at 38.50 N 90.50 W",

@@ -27,8 +27,8 @@ protected:
 };
 
 TEST_F(TerrainCommands, HaatInEachFormat) {
-    const RunResult text = command({"haat", "--lat", "38-30-00N", "--lon", "78-30-00W", "--agl", "45", "--terrain", flat_,
-                          "--radials", "4"});
+    const RunResult text = command(
+        {"haat", "--lat", "38-30-00N", "--lon", "78-30-00W", "--agl", "45", "--terrain", flat_, "--radials", "4"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.err, "");
     EXPECT_EQ(text.out, "HAAT at 38.500000° N, 78.500000° W, FM: 50 points from 3 to 16 km on each radial, terrain " +
@@ -43,12 +43,13 @@ TEST_F(TerrainCommands, HaatInEachFormat) {
                             "HAAT 45.0 m, the mean of 4 radials\n");
 
     const RunResult csv = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
-                         "--azimuths", "10,202.25", "--format", "csv", "--service", "tv"});
+                                   "--azimuths", "10,202.25", "--format", "csv", "--service", "tv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "azimuth_deg,average_terrain_m,haat_m,points_used\n10.0,187.0,113.2,50\n202.25,187.0,113.2,50\n");
+    EXPECT_EQ(csv.out,
+              "azimuth_deg,average_terrain_m,haat_m,points_used\n10.0,187.0,113.2,50\n202.25,187.0,113.2,50\n");
 
     const RunResult json = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--rcamsl", "300.25", "--terrain", flat_,
-                          "--format", "json", "--points", "7"});
+                                    "--format", "json", "--points", "7"});
     EXPECT_EQ(json.status, 0) << json.err;
     const auto j = nlohmann::json::parse(json.out);
     EXPECT_EQ(j["ground_elevation_m"], 187.0);
@@ -61,8 +62,8 @@ TEST_F(TerrainCommands, HaatInEachFormat) {
 
 TEST_F(TerrainCommands, MissingTerrainStopsOrIsCounted) {
     // 0.05 degree south of a tile that is not there.
-    const std::vector<std::string> site = {"haat", "--lat", "38.95", "--lon", "-78.5", "--rcamsl", "300",
-                                           "--terrain", flat_, "--format", "csv"};
+    const std::vector<std::string> site = {"haat", "--lat",     "38.95", "--lon",    "-78.5", "--rcamsl",
+                                           "300",  "--terrain", flat_,   "--format", "csv"};
     const RunResult stop = command(site);
     EXPECT_EQ(stop.status, 2);
     EXPECT_EQ(stop.out, "");
@@ -78,7 +79,7 @@ TEST_F(TerrainCommands, MissingTerrainStopsOrIsCounted) {
 
     // A radial with no point on the terrain has no HAAT.
     const RunResult none = command({"haat", "--lat", "38.95", "--lon", "-78.5", "--rcamsl", "300", "--terrain", flat_,
-                          "--missing", "skip", "--azimuths", "0", "--from", "10", "--format", "json"});
+                                    "--missing", "skip", "--azimuths", "0", "--from", "10", "--format", "json"});
     EXPECT_EQ(none.status, 1);
     const auto j = nlohmann::json::parse(none.out);
     EXPECT_TRUE(j["haat_m"].is_null());
@@ -92,8 +93,10 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
     struct Case {
         std::string option, value, says;
     } cases[] = {
-        {"--lat", "91", "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
-        {"--lon", "-180.5", "--lon: '-180.5' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
+        {"--lat", "91",
+         "--lat: '91' is not a latitude from -90 to 90 (decimal degrees such as 40.7484, or 40-44-54.4N)"},
+        {"--lon", "-180.5",
+         "--lon: '-180.5' is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)"},
         {"--rcamsl", "150", "--rcamsl: 150 m is below the ground at the site (187.0 m)"},
         {"--radials", "0", "--radials: 0 is not 1 to 3600"},
         {"--azimuths", "0,90,360", "--azimuths: the radial at 0.0 degrees is given twice (360 is 0)"},
@@ -118,8 +121,8 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
 TEST_F(TerrainCommands, ProfileTableAndChart) {
     const std::string d = subdir("north");
     write_hgt(d, 38, -79, [](double lat, double) { return 100.0 + 1200.0 * (lat - 38.0); });
-    const RunResult csv = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "180", "--terrain", d, "--to", "2",
-                         "--step", "1"});
+    const RunResult csv = command(
+        {"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "180", "--terrain", d, "--to", "2", "--step", "1"});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out,
               "distance_km,lat,lon,elevation_m\n"
@@ -128,8 +131,8 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
               "2.000,38.481983,-78.500000,678.4\n");
 
     const std::string svg = path("profile.svg");
-    const RunResult chart = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--agl",
-                           "50", "--svg", svg, "--format", "json"});
+    const RunResult chart = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
+                                     "--agl", "50", "--svg", svg, "--format", "json"});
     EXPECT_EQ(chart.status, 0) << chart.err;
     EXPECT_EQ(nlohmann::json::parse(chart.out)["points"].size(), 161u);  // 0 to 16 km every 0.1 km
     const std::string s = read(svg);
@@ -139,27 +142,28 @@ TEST_F(TerrainCommands, ProfileTableAndChart) {
     EXPECT_NE(s.find("antenna 750.0 m AMSL"), std::string::npos);
 
     // The chart on standard output is all that goes there.
-    const RunResult piped = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
-                                     "--svg", "-", "--to", "1"});
+    const RunResult piped = command(
+        {"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", "-", "--to", "1"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.rfind("<svg", 0), 0u);
     EXPECT_EQ(piped.out.find("distance_km,"), std::string::npos) << "the table follows the chart";
-    const RunResult into_dir = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d,
-                                        "--svg", d});
+    const RunResult into_dir =
+        command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", d});
     EXPECT_EQ(into_dir.status, 2);
     EXPECT_EQ(into_dir.err, "rarovar profile: --svg: " + d + ": is a directory\n");
 
     // Stopped by a missing tile: no chart written.
     const std::string none = path("none.svg");
-    const RunResult stop = command({"profile", "--lat", "38.99", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", none});
+    const RunResult stop =
+        command({"profile", "--lat", "38.99", "--lon", "-78.5", "--azimuth", "0", "--terrain", d, "--svg", none});
     EXPECT_EQ(stop.status, 2);
     EXPECT_EQ(stop.out, "");
     EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST_F(TerrainCommands, ContourOnFlatTerrainIsTheContourWithThatHaat) {
-    const std::vector<std::string> station = {"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250",
-                                              "--field", "60", "--erp", "6", "--radials", "36"};
+    const std::vector<std::string> station = {"contour", "--lat", "38.5",  "--lon", "-78.5",     "--channel", "250",
+                                              "--field", "60",    "--erp", "6",     "--radials", "36"};
     std::vector<std::string> typed = station, site = station;
     typed.insert(typed.end(), {"--haat", "113", "--geojson", path("typed.geojson")});
     site.insert(site.end(), {"--terrain", flat_, "--rcamsl", "300", "--geojson", path("site.geojson")});
@@ -169,7 +173,8 @@ TEST_F(TerrainCommands, ContourOnFlatTerrainIsTheContourWithThatHaat) {
     // The same table below the title line, which names the terrain.
     EXPECT_EQ(a.out.substr(a.out.find('\n')), b.out.substr(b.out.find('\n')));
     EXPECT_NE(b.out.find("HAAT from terrain " + flat_ + " (RCAMSL 300 m; station HAAT 113 m on 8 radials)"),
-              std::string::npos) << b.out;
+              std::string::npos)
+        << b.out;
     const auto ga = nlohmann::json::parse(read(path("typed.geojson")));
     const auto gb = nlohmann::json::parse(read(path("site.geojson")));
     EXPECT_EQ(ga["features"][0]["geometry"], gb["features"][0]["geometry"]);
@@ -186,9 +191,10 @@ TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
     const std::string d = subdir("east");
     write_hgt(d, 38, -79, [](double, double lon) { return 100.0 + 2400.0 * (lon + 79.0); });
     const RunResult c = command({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
-                             "--erp", "6", "--radials", "8", "--terrain", d, "--agl", "150", "--format", "csv"});
+                                 "--erp", "6", "--radials", "8", "--terrain", d, "--agl", "150", "--format", "csv"});
     ASSERT_EQ(c.status, 0) << c.err;
-    const RunResult h = command({"haat", "--lat", "38.5", "--lon", "-78.5", "--terrain", d, "--agl", "150", "--format", "json"});
+    const RunResult h =
+        command({"haat", "--lat", "38.5", "--lon", "-78.5", "--terrain", d, "--agl", "150", "--format", "json"});
     ASSERT_EQ(h.status, 0) << h.err;
     const auto haat = nlohmann::json::parse(h.out);
     std::istringstream rows(c.out);
@@ -203,7 +209,7 @@ TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
     EXPECT_GT(double(haat["radials"][6]["haat_m"]), 150.0);  // west, downhill
 
     const RunResult j = command({"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250", "--field", "60",
-                             "--erp", "6", "--radials", "4", "--terrain", d, "--agl", "150", "--format", "json"});
+                                 "--erp", "6", "--radials", "4", "--terrain", d, "--agl", "150", "--format", "json"});
     ASSERT_EQ(j.status, 0) << j.err;
     const auto first = nlohmann::json::parse(j.out.substr(0, j.out.find('\n')));
     EXPECT_NEAR(double(first["station_haat_m"]), double(haat["haat_m"]), 1e-9);
@@ -213,7 +219,7 @@ TEST_F(TerrainCommands, ContourRadialsEachGetTheirOwnHaat) {
 TEST_F(TerrainCommands, ContourStopsWhereTerrainIsMissing) {
     const std::string map = path("contour.geojson");
     const RunResult r = command({"contour", "--lat", "38.95", "--lon", "-78.5", "--channel", "250", "--field", "60",
-                             "--erp", "6", "--terrain", flat_, "--rcamsl", "300", "--geojson", map});
+                                 "--erp", "6", "--terrain", flat_, "--rcamsl", "300", "--geojson", map});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("N39W079.hgt not in " + flat_), std::string::npos) << r.err;
@@ -229,8 +235,8 @@ TEST_F(TerrainCommands, ContourStopsWhereTerrainIsMissing) {
         {{"--terrain", flat_, "--rcamsl", "100"}, "below the ground at the site"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"contour", "--lat", "38.5", "--lon", "-78.5", "--channel", "250",
-                                         "--field", "60", "--erp", "6"};
+        std::vector<std::string> args = {"contour", "--lat",   "38.5", "--lon", "-78.5", "--channel",
+                                         "250",     "--field", "60",   "--erp", "6"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const RunResult e = command(args);
         EXPECT_EQ(e.status, 2) << c.says;

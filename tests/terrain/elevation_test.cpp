@@ -28,9 +28,14 @@ TEST_F(TileElevation, FourTilesMeetingGiveOnePlane) {
     const auto t = Terrain::open(d);
     // The corner where the four meet, points on their edges, just either
     // side of them, and between posts.
-    const std::pair<double, double> points[] = {{38.0, -78.0},           {38.0, -78.3},        {37.6, -78.0},
-                                                {38.0 + 1e-7, -78.0 - 1e-7}, {37.9999999, -77.9999999},
-                                                {37.123456, -78.654321}, {38.98765, -77.00001}, {37.0, -79.0},
+    const std::pair<double, double> points[] = {{38.0, -78.0},
+                                                {38.0, -78.3},
+                                                {37.6, -78.0},
+                                                {38.0 + 1e-7, -78.0 - 1e-7},
+                                                {37.9999999, -77.9999999},
+                                                {37.123456, -78.654321},
+                                                {38.98765, -77.00001},
+                                                {37.0, -79.0},
                                                 {38.5, -77.0}};
     for (const auto& [lat, lon] : points) {
         const std::optional<double> z = t->elevation_m(lat, lon);
@@ -107,9 +112,8 @@ TEST_F(TileElevation, MissingTileNamesTheTileAndTheDirectory) {
 TEST_F(TileElevation, VoidPostCountsOnlyWhereItHasWeight) {
     const std::string d = subdir("tiles");
     const double vlat = 38.5, vlon = -78.5;  // one void post
-    write_hgt(d, 38, -79, plane, [&](double lat, double lon) {
-        return std::fabs(lat - vlat) < 1e-9 && std::fabs(lon - vlon) < 1e-9;
-    });
+    write_hgt(d, 38, -79, plane,
+              [&](double lat, double lon) { return std::fabs(lat - vlat) < 1e-9 && std::fabs(lon - vlon) < 1e-9; });
     const auto t = Terrain::open(d);
     const double post = 1.0 / 1200.0;
     // In each of the four cells round the void post: no value.
@@ -188,8 +192,8 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
     GDALAllRegister();
     const std::string tif = path("large.tif");
     const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES", nullptr};
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16,
-                                 const_cast<char**>(options));
+    GDALDatasetH ds =
+        GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16, const_cast<char**>(options));
     double gt[6] = {west, px, 0.0, north, 0.0, -px};
     GDALSetGeoTransform(ds, gt);
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
@@ -208,9 +212,15 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
     auto at_post = [&](double col, double row_) {
         return std::pair<double, double>{north - (row_ + 0.5) * px, west + (col + 0.5) * px};
     };
-    for (const auto& [c, r] : std::vector<std::pair<double, double>>{
-             {1023.0, 10.0}, {1023.5, 1023.5}, {1024.0, 1024.0}, {1024.25, 2047.75}, {2048.5, 3071.9},
-             {4198.5, 4098.5}, {4199.0, 4099.0}, {0.0, 0.0}, {3500.123, 1500.987}}) {
+    for (const auto& [c, r] : std::vector<std::pair<double, double>>{{1023.0, 10.0},
+                                                                     {1023.5, 1023.5},
+                                                                     {1024.0, 1024.0},
+                                                                     {1024.25, 2047.75},
+                                                                     {2048.5, 3071.9},
+                                                                     {4198.5, 4098.5},
+                                                                     {4199.0, 4099.0},
+                                                                     {0.0, 0.0},
+                                                                     {3500.123, 1500.987}}) {
         const auto [lat, lon] = at_post(c, r);
         ASSERT_TRUE(t->elevation_m(lat, lon)) << t->missing_reason(lat, lon);
         EXPECT_NEAR(*t->elevation_m(lat, lon), z(lat, lon), 1e-6) << c << " " << r;
@@ -218,9 +228,8 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
 }
 
 TEST_F(RasterElevation, NodataIsVoid) {
-    const std::string tif = write_geotiff(path("holes.tif"), -79.0, 39.0, 0.01, 100, 100, [](double lat, double) {
-        return lat > 38.5 ? -9999.0 : 250.0;
-    });
+    const std::string tif = write_geotiff(path("holes.tif"), -79.0, 39.0, 0.01, 100, 100,
+                                          [](double lat, double) { return lat > 38.5 ? -9999.0 : 250.0; });
     const auto t = Terrain::open(tif);
     EXPECT_EQ(*t->elevation_m(38.2, -78.5), 250.0);
     EXPECT_FALSE(t->elevation_m(38.7, -78.5));
@@ -230,8 +239,8 @@ TEST_F(RasterElevation, NodataIsVoid) {
 TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
     const std::string empty = subdir("empty");
     std::ofstream(path("notes.txt")) << "elevation 120 m\n";
-    const std::string utm = write_geotiff(path("utm.tif"), 500000.0, 4200000.0, 30.0, 10, 10,
-                                          [](double, double) { return 10.0; }, 32617);
+    const std::string utm = write_geotiff(
+        path("utm.tif"), 500000.0, 4200000.0, 30.0, 10, 10, [](double, double) { return 10.0; }, 32617);
     struct Case {
         std::string path, says;
     } cases[] = {

@@ -47,8 +47,7 @@ TEST_F(Haat, FlatGroundOnEveryRadialAndAcrossATileEdge) {
     const auto t = Terrain::open(d);
     EXPECT_EQ(ground_elevation_m(*t, 38.5, -78.0), 187.0);
     for (Service service : {Service::FM, Service::TV}) {
-        const StationHaat s =
-            station_haat(*t, 38.5, -78.0, 500.0, HaatRule::for_service(service), Missing::Error, 12);
+        const StationHaat s = station_haat(*t, 38.5, -78.0, 500.0, HaatRule::for_service(service), Missing::Error, 12);
         ASSERT_EQ(s.radials.size(), 12u);
         for (size_t i = 0; i < s.radials.size(); ++i) {
             const RadialHaat& r = s.radials[i];
@@ -166,7 +165,8 @@ TEST_F(Haat, MissingTileStopsOrIsLeftOut) {
 TEST_F(Haat, VoidPostsAreCounted) {
     // Every post from 78.5 W east is void; the site 0.1 degree west of it.
     const std::string d = subdir("tiles");
-    write_hgt(d, 38, -79, [](double, double) { return 120.0; }, [](double, double lon) { return lon > -78.5 - 1e-9; });
+    write_hgt(
+        d, 38, -79, [](double, double) { return 120.0; }, [](double, double lon) { return lon > -78.5 - 1e-9; });
     const auto t = Terrain::open(d);
     const double lat = 38.5, lon = -78.6, post = 1.0 / 1200.0;
     const HaatRule fm = HaatRule::for_service(Service::FM);
@@ -185,14 +185,17 @@ TEST_F(Haat, SameAnswersFromManyThreads) {
     const std::string d = subdir("tiles");
     for (int la : {37, 38})
         for (int lo : {-79, -78})
-            write_hgt(d, la, lo, [](double lat, double lon) { return 50.0 + 700.0 * std::sin(lat * 9.0) * std::cos(lon * 7.0) + 700.0; });
+            write_hgt(d, la, lo, [](double lat, double lon) {
+                return 50.0 + 700.0 * std::sin(lat * 9.0) * std::cos(lon * 7.0) + 700.0;
+            });
     const HaatRule fm = HaatRule::for_service(Service::FM);
     const StationHaat alone = station_haat(*Terrain::open(d), 38.0, -78.0, 2000.0, fm, Missing::Error, 72);
     const auto shared = Terrain::open(d);
     std::vector<StationHaat> results(8);
     std::vector<std::thread> threads;
     for (size_t k = 0; k < results.size(); ++k)
-        threads.emplace_back([&, k] { results[k] = station_haat(*shared, 38.0, -78.0, 2000.0, fm, Missing::Error, 72); });
+        threads.emplace_back(
+            [&, k] { results[k] = station_haat(*shared, 38.0, -78.0, 2000.0, fm, Missing::Error, 72); });
     for (std::thread& th : threads) th.join();
     for (const StationHaat& s : results) {
         ASSERT_EQ(s.radials.size(), alone.radials.size());
@@ -220,7 +223,7 @@ TEST_F(Haat, ProfileAlongARadial) {
     write_hgt(d, 38, -79, [](double lat, double) { return 100.0 + 1200.0 * (lat - 38.0); });
     const auto t = Terrain::open(d);
     const std::vector<ProfilePoint> p = terrain_profile(*t, 38.5, -78.5, 0.0, 2.5, 1.0, Missing::Error);
-    ASSERT_EQ(p.size(), 4u);  // 0, 1, 2 and the end at 2.5
+    ASSERT_EQ(p.size(), 4u);    // 0, 1, 2 and the end at 2.5
     EXPECT_EQ(p[0].lat, 38.5);  // the site itself, exactly as given
     EXPECT_EQ(p[0].lon, -78.5);
     const double expect_km[] = {0.0, 1.0, 2.0, 2.5};

@@ -3,8 +3,8 @@
 // (1201 x 1201 big-endian posts, north row first) and GeoTIFF / VRT files
 // written with GDAL's API, from a function of latitude and longitude whose
 // value is known everywhere.
-#include <gdal.h>
 #include <cpl_vsi.h>
+#include <gdal.h>
 #include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>

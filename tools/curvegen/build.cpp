@@ -7,9 +7,9 @@
 #include "tools/curvegen/decimals.h"
 #include "tools/curvegen/figures.h"
 #include "tools/curvegen/fit.h"
+#include "tools/curvegen/probe.h"
 #include "tools/curvegen/report.h"
 #include "tools/curvegen/rows.h"
-#include "tools/curvegen/probe.h"
 
 namespace curvegen {
 
@@ -38,16 +38,14 @@ struct Build {
 };
 
 // A loss correction x on the free cells of q, applied to the field table F.
-std::vector<double> corrected(const std::vector<double>& F, const Roughness& q,
-                              const std::vector<double>& x) {
+std::vector<double> corrected(const std::vector<double>& F, const Roughness& q, const std::vector<double>& x) {
     std::vector<double> out_f = F;
     for (size_t a = 0; a < q.size(); ++a) out_f[q.cell[a]] -= x[a];
     return out_f;
 }
 
 // The values of the surface T (curve number `curve`) at the targets.
-void surface_at(int curve, const StoredTable& T, const std::vector<Target>& targets,
-                std::vector<double>& values) {
+void surface_at(int curve, const StoredTable& T, const std::vector<Target>& targets, std::vector<double>& values) {
     const size_t K = targets.size();
     std::vector<float> d(K), h(K), w(K);
     for (size_t k = 0; k < K; ++k) d[k] = targets[k].d, h[k] = targets[k].h;
@@ -100,16 +98,16 @@ std::vector<double> fit_low50(const Build& b, std::vector<std::string>& log) {
             for (const Target& tg : targets) r.push_back(read_surface(CURVE_F50, T, tg.d, tg.h) - tg.T);
             return r;
         };
-        const std::vector<double> p = least_squares({shape.e[0], shape.e[1], shape.e[2], shape.e[3]},
-                                                    misses, SHAPE_JACOBIAN_STEP);
+        const std::vector<double> p =
+            least_squares({shape.e[0], shape.e[1], shape.e[2], shape.e[3]}, misses, SHAPE_JACOBIAN_STEP);
         shape = FarShape{{p[0], p[1], p[2], p[3]}};
         const std::vector<double> r = misses(p);
         double ss = 0;
         for (double v : r) ss += v * v;
-        log.push_back(format("  horizon %.4f (h^%.4f %+.4f) km, width %.4f decades: rms miss "
-                             "%.4f dB",
-                             shape.e[0], shape.e[3], shape.e[1], shape.e[2],
-                             std::sqrt(ss / std::max<size_t>(1, r.size()))));
+        log.push_back(
+            format("  horizon %.4f (h^%.4f %+.4f) km, width %.4f decades: rms miss "
+                   "%.4f dB",
+                   shape.e[0], shape.e[3], shape.e[1], shape.e[2], std::sqrt(ss / std::max<size_t>(1, r.size()))));
     }
     const std::vector<double> shaped = loss_to_field(g.d50, low_shape(shape, &log));
     log.push_back("LOVHF50 fit through the engine's surface:");
@@ -147,12 +145,11 @@ std::vector<Target> fit_time_variability(const Build& b, TableSet& out, std::vec
         };
         p = least_squares(p, misses, TIME_VARIABILITY_JACOBIAN_STEP);
     }
-    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", p[0],
-                         p[1], p[2], std::min(TIME_VARIABILITY_N_MAX, p[3])));
+    log.push_back(format("  level %.3f %+.3f w dB, reached over L = %.2f km, n = %.3f", p[0], p[1], p[2],
+                         std::min(TIME_VARIABILITY_N_MAX, p[3])));
     for (int band = 0; band < NBANDS; ++band) out.smooth[table_id(band, CURVE_F10)] = field10_of(band, p);
     return targets;
 }
-
 
 // A television band: one correction of the loss, the same for both curve
 // families of the band (so the time variability between them stays as
@@ -160,8 +157,8 @@ std::vector<Target> fit_time_variability(const Build& b, TableSet& out, std::vec
 // 2 F(50,50) - F(50,10). The correction leaves the rows inside ten miles
 // alone (they are fixed in `smooth` and `local`): there the bands are set
 // by their printed rows and the near-station transition.
-void fit_tv_band(const Build& b, int band, const Roughness& smooth, const Roughness& local,
-                 TableSet& out, std::vector<std::string>& log) {
+void fit_tv_band(const Build& b, int band, const Roughness& smooth, const Roughness& local, TableSet& out,
+                 std::vector<std::string>& log) {
     const std::vector<Reference>& refs = b.figures.band[band];
     if (refs.empty()) return;
     const int R10 = static_cast<int>(b.g.d10.size());
@@ -181,8 +178,7 @@ void fit_tv_band(const Build& b, int band, const Roughness& smooth, const Roughn
         return std::make_pair(to_float(corrected(built50, smooth, x)), to_float(corrected10(x)));
     };
     // What a figure reads, as the engine does: F(50,50) closer than 15 km.
-    auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d,
-                     float h) -> float {
+    auto value = [&](const Reference& r, const StoredTable& T50, const StoredTable& T10, float d, float h) -> float {
         const float w50 = read_surface(CURVE_F50, T50, d, h);
         if (r.curve == CURVE_F50 || d < static_cast<float>(F10_FROM_F50_BELOW_KM)) return w50;
         const float w10 = read_surface(CURVE_F10, T10, d, h);
@@ -219,13 +215,13 @@ void round_tables(const Build& b, TableSet& out, std::vector<std::string>& log) 
     log.push_back("Continuation of the F(50,50) tables beyond 200 miles:");
     for (int band = 0; band < NBANDS; ++band) {
         const int id50 = table_id(band, CURVE_F50);
-        fit_far_end(g, out.smooth[id50], out.tenths[id50], out.tenths[table_id(band, CURVE_F10)],
-                    table_name(id50), log);
+        fit_far_end(g, out.smooth[id50], out.tenths[id50], out.tenths[table_id(band, CURVE_F10)], table_name(id50),
+                    log);
     }
     log.push_back("Rise above the top height:");
     for (int id = 0; id < NTABLES; ++id) {
-        keep_top_rising(table_curve(id) == CURVE_F50 ? g.d50 : g.d10, out.printed[id], out.tenths[id],
-                        table_name(id), log);
+        keep_top_rising(table_curve(id) == CURVE_F50 ? g.d50 : g.d10, out.printed[id], out.tenths[id], table_name(id),
+                        log);
     }
     log.push_back("Search over the decimals:");
     search_decimals(b.in.refs, g, out, log);
@@ -255,9 +251,8 @@ TableSet build_tables(const Inputs& in) {
     // High VHF and UHF F(50,50): the low band plus each band's own
     // difference through its printed rows.
     for (int id : {HI50, UHF50}) {
-        out.smooth[id] = band50_from_low(g, out.smooth[LO50], printed_row(in, id, 1),
-                                         printed_row(in, id, 6), printed_row(in, id, 25), b.lo1,
-                                         b.lo6, b.lo25);
+        out.smooth[id] = band50_from_low(g, out.smooth[LO50], printed_row(in, id, 1), printed_row(in, id, 6),
+                                         printed_row(in, id, 25), b.lo1, b.lo6, b.lo25);
     }
     const std::vector<Target> targets10 = fit_time_variability(b, out, log);
     log.push_back("LOVHF10 fit through the engine's surface:");

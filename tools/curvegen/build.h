@@ -16,9 +16,9 @@ enum TableId { LO50 = 0, LO10, HI50, HI10, UHF50, UHF10, NTABLES };
 
 const char* table_name(int id);
 const char* table_description(int id);  // curve family, band and its channels
-int table_curve(int id);  // 0 for the F(50,50) tables, 1 for F(50,10)
-int table_band(int id);   // 0 low VHF and FM, 1 high VHF, 2 UHF
-int table_rows(int id);   // 25 or 30
+int table_curve(int id);                // 0 for the F(50,50) tables, 1 for F(50,10)
+int table_band(int id);                 // 0 low VHF and FM, 1 high VHF, 2 UHF
+int table_rows(int id);                 // 25 or 30
 
 struct TableSet {
     // Stored order, in tenths of a dB: value 13 * i + j is Z(i + 1, j + 1) * 10.

@@ -17,8 +17,7 @@ using namespace rarovar;
 namespace curvegen {
 
 namespace {
-std::string line(const char* f, double a = 0, double b = 0, double c = 0, double d = 0,
-                 double e = 0) {
+std::string line(const char* f, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0) {
     char buf[256];
     std::snprintf(buf, sizeof buf, f, a, b, c, d, e);
     return buf;
@@ -44,15 +43,14 @@ const char* curve_name(int curve) {
 std::string figure_line(const Reference& r, double answer) {
     char buf[256];
     if (r.is_field) {
-        std::snprintf(buf, sizeof buf,
-                      "  %s ch %3d %7.3f kW %6.1f m %6.1f km: field %.4f dBu, published %.2f",
+        std::snprintf(buf, sizeof buf, "  %s ch %3d %7.3f kW %6.1f m %6.1f km: field %.4f dBu, published %.2f",
                       curve_name(r.curve), r.channel, r.erp, r.haat, r.distance, answer, r.field);
     } else {
         std::snprintf(buf, sizeof buf,
                       "  %s ch %3d %7.3f kW %6.1f m %5.1f dBu: %8.3f km, published %7.3f "
                       "(%+6.3f, tolerance %.3f)",
-                      curve_name(r.curve), r.channel, r.erp, r.haat, r.field, answer, r.distance,
-                      answer - r.distance, r.tolerance());
+                      curve_name(r.curve), r.channel, r.erp, r.haat, r.field, answer, r.distance, answer - r.distance,
+                      r.tolerance());
     }
     return buf;
 }
@@ -79,8 +77,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     std::vector<StoredTable> T;
     for (int id = 0; id < NTABLES; ++id) {
         T.push_back(tenths_to_float(tables.tenths[id]));
-        load_working_table(static_cast<int16_t>(table_band(id)),
-                           static_cast<int16_t>(table_curve(id)), T.back().data());
+        load_working_table(static_cast<int16_t>(table_band(id)), static_cast<int16_t>(table_curve(id)),
+                           T.back().data());
     }
     const std::vector<double> d50 = distance_grid50(), d10 = distance_grid10(), h = height_grid();
     std::vector<double> v;
@@ -104,10 +102,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
         for (int i = 0; i < R; ++i) {
             for (int j = 0; j < NH; ++j) {
                 const int c = i * NH + j;
-                if ((i > 0 && !(t[c] < t[c - NH])) || (j > 0 && t[c] < t[c - 1]))
-                    ++out.order_faults;
-                out.free_space_margin =
-                    std::min(out.free_space_margin, free_space(d[i]) - t[c] / 10.0);
+                if ((i > 0 && !(t[c] < t[c - NH])) || (j > 0 && t[c] < t[c - 1])) ++out.order_faults;
+                out.free_space_margin = std::min(out.free_space_margin, free_space(d[i]) - t[c] / 10.0);
             }
         }
         // The surface between the grid lines too, from 1.5 km to the end of the curves.
@@ -162,10 +158,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     for (int band = 0; band < 3; ++band) {
         for (int i = 1; i < static_cast<int>(d10.size()); ++i) {
             for (int j = 0; j < NH; ++j) {
-                const float f50 = read_surface(0, T[band * 2], static_cast<float>(d10[i]),
-                                               static_cast<float>(h[j]));
-                out.f10_margin =
-                    std::min(out.f10_margin, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
+                const float f50 = read_surface(0, T[band * 2], static_cast<float>(d10[i]), static_cast<float>(h[j]));
+                out.f10_margin = std::min(out.f10_margin, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
             }
         }
     }
@@ -192,8 +186,7 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                         const size_t k = logd.size() - 1;
                         if (k >= 2) {
                             out.reach_roughness =
-                                std::max(out.reach_roughness,
-                                         std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]));
+                                std::max(out.reach_roughness, std::fabs(logd[k] - 2 * logd[k - 1] + logd[k - 2]));
                         }
                     }
                 }
@@ -201,8 +194,7 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
                     const float erp = static_cast<float>(0.01 * std::pow(1e4, a / 20.0));
                     float prev = -1;
                     for (int b = 0; b <= 48; ++b) {
-                        const float haat =
-                            static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 48.0));
+                        const float haat = static_cast<float>(30.0 * std::pow(1600.0 / 30.0, b / 48.0));
                         const float dist = distance_for(band, curve, erp, haat, field);
                         // Close in, the printed rows of the tallest antennas are
                         // level, and the interpolation dips by metres there.
@@ -218,8 +210,7 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
         }
     }
     out.lines.push_back(line("Order faults: %.0f", out.order_faults));
-    out.lines.push_back(
-        line("Least margin below free space (tables and surface): %.3f dB", out.free_space_margin));
+    out.lines.push_back(line("Least margin below free space (tables and surface): %.3f dB", out.free_space_margin));
     out.lines.push_back(line("Least F(50,10) - F(50,50) from 32 km on: %.3f dB", out.f10_margin));
     out.lines.push_back(line("Largest F(50,90) - F(50,50): %.3f dB from 15 to 32 km, %.3f dB from 32 to 300 km",
                              out.f90_excess_near, out.f90_excess_far));
@@ -227,8 +218,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
         out.lines.push_back(std::string(table_name(id)) + ": " +
                             line("bends in log-distance: largest %.2f dB, largest zig-zag %.2f dB; "
                                  "in log-height: largest %.2f dB, largest zig-zag %.2f dB",
-                                 out.bend_distance[id], out.zigzag_distance[id],
-                                 out.bend_height[id], out.zigzag_height[id]));
+                                 out.bend_distance[id], out.zigzag_distance[id], out.bend_height[id],
+                                 out.zigzag_height[id]));
     }
     out.lines.push_back(
         line("Reach: %.0f faults (more power, or more height from 10 km out, reaching less "

@@ -19,11 +19,11 @@ struct FigureCheck {
 
 struct Checks {
     std::vector<FigureCheck> figures;
-    int order_faults = 0;            // values that do not fall with distance or fall with height
-    double free_space_margin = 0;    // least FS - F over the tables and the surface, dB
-    double f90_excess_near = 0;      // largest F(50,90) - F(50,50) from 15 to 32 km, dB
-    double f90_excess_far = 0;       // the same from 32 to 300 km
-    double f10_margin = 0;           // least F(50,10) - F(50,50) from 32 km on, dB
+    int order_faults = 0;          // values that do not fall with distance or fall with height
+    double free_space_margin = 0;  // least FS - F over the tables and the surface, dB
+    double f90_excess_near = 0;    // largest F(50,90) - F(50,50) from 15 to 32 km, dB
+    double f90_excess_far = 0;     // the same from 32 to 300 km
+    double f10_margin = 0;         // least F(50,10) - F(50,50) from 32 km on, dB
     // Bends of each table along log-distance and log-height (see bends()).
     double bend_distance[6] = {}, zigzag_distance[6] = {};
     double bend_height[6] = {}, zigzag_height[6] = {};

@@ -110,8 +110,8 @@ std::vector<Prediction> cross_check(const Inputs& in, int jobs) {
                 try {
                     answers = predict(in, groups[g]);
                 } catch (const std::exception& e) {
-                    std::fprintf(stderr, "curvegen: without %s: %s\n",
-                                 figure_line(in.refs[groups[g][0]], 0.0).c_str(), e.what());
+                    std::fprintf(stderr, "curvegen: without %s: %s\n", figure_line(in.refs[groups[g][0]], 0.0).c_str(),
+                                 e.what());
                     ::_exit(1);
                 }
                 ok = write_all(fds[1], answers.data(), answers.size() * sizeof(double));
@@ -149,8 +149,8 @@ std::vector<std::string> cross_check_report(const std::vector<Prediction>& rows)
     for (const Prediction& p : rows) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "  %s  %3d  %8.3f  %6.1f  %5.1f  %9.3f  %9.3f  %+9.3f  %+7.2f",
-                      curve_name(p.ref.curve), p.ref.channel, p.ref.erp, p.ref.haat, p.ref.field,
-                      p.ref.distance, p.predicted, p.error_km(), 100.0 * p.error_share());
+                      curve_name(p.ref.curve), p.ref.channel, p.ref.erp, p.ref.haat, p.ref.field, p.ref.distance,
+                      p.predicted, p.error_km(), 100.0 * p.error_share());
         out.push_back(buf);
         (p.ref.band() == 0 ? fm : tv).push_back(std::fabs(100.0 * p.error_share()));
     }
@@ -160,8 +160,7 @@ std::vector<std::string> cross_check_report(const std::vector<Prediction>& rows)
         const size_t n = v.size();
         const double median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
         char buf[160];
-        std::snprintf(buf, sizeof buf, "  %s: %zu figures, worst %.2f %%, median %.2f %%", what, n,
-                      v.back(), median);
+        std::snprintf(buf, sizeof buf, "  %s: %zu figures, worst %.2f %%, median %.2f %%", what, n, v.back(), median);
         out.push_back(buf);
     };
     summary("FM and low VHF", fm);

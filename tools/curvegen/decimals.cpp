@@ -95,9 +95,7 @@ public:
     }
 
 private:
-    void load(int table) {
-        load_table(table_band(table), table_curve(table), tenths_to_float(out_.tenths[table]));
-    }
+    void load(int table) { load_table(table_band(table), table_curve(table), tenths_to_float(out_.tenths[table])); }
 
     // The engine holds the tables as out_.tenths has them again.
     void restore(std::initializer_list<Cell> changed) {
@@ -248,8 +246,7 @@ private:
                 value(cell) -= 1;
                 restore({cell});
             }
-            std::sort(felt.begin(), felt.end(),
-                      [](const auto& a1, const auto& a2) { return a1.first > a2.first; });
+            std::sort(felt.begin(), felt.end(), [](const auto& a1, const auto& a2) { return a1.first > a2.first; });
             if (felt.size() > THREE_FROM) felt.resize(THREE_FROM);
             for (size_t p1 = 0; p1 < felt.size(); ++p1) {
                 for (size_t p2 = p1 + 1; p2 < felt.size(); ++p2) {
@@ -314,8 +311,8 @@ bool top_rises(const std::vector<int>& t, int row) {
     return 7 * (t[c] - t[c - 1]) >= TOP_STEP_KEPT_7THS * (t[c - 1] - t[c - 2]);
 }
 
-void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<int>& t50,
-                 const std::vector<int>& t10, const char* name, std::vector<std::string>& log) {
+void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<int>& t50, const std::vector<int>& t10,
+                 const char* name, std::vector<std::string>& log) {
     const std::vector<double>&d50 = g.d50, &d10 = g.d10, &h = g.h;
     const int R50 = static_cast<int>(d50.size()), R10 = static_cast<int>(d10.size());
     const int ia = R50 - 3, ib = R50 - 2;  // the two free rows before the last
@@ -342,8 +339,7 @@ void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<
                 t50[ca] = ra + sa;
                 t50[cb] = rb + sb;
                 if (!order_holds(t50, R50, d50, ca) || !order_holds(t50, R50, d50, cb)) continue;
-                read_surface(CURVE_F50, tenths_to_float(t50), static_cast<int>(U.size()), U.data(),
-                             V.data(), W.data());
+                read_surface(CURVE_F50, tenths_to_float(t50), static_cast<int>(U.size()), U.data(), V.data(), W.data());
                 bool below = true;
                 for (size_t k = 0; k < rows10.size(); ++k) {
                     below = below && t10[rows10[k] * NH + j] / 10.0 - W[k] >= FAR_END_MARGIN_DB;
@@ -359,23 +355,21 @@ void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<
             }
         }
         if (best == 1e300)
-            log.push_back(format(
-                "  %s: no rounding at %.1f m keeps the continuation below F(50,10)", name, h[j]));
+            log.push_back(format("  %s: no rounding at %.1f m keeps the continuation below F(50,10)", name, h[j]));
         changed += (best_a != ra) + (best_b != rb);
         t50[ca] = best_a;
         t50[cb] = best_b;
     }
-    log.push_back(format(
-        "  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation",
-        name, changed));
+    log.push_back(
+        format("  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation", name, changed));
 }
 
 // Above the highest antenna (1524 m, up to the 1600 m the engine accepts)
 // ITPLBV continues each distance with the trend of the last two height
 // steps; when the last step is much smaller than the one before, the
 // continuation turns down and a higher antenna would reach less far.
-void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixed,
-                     std::vector<int>& t, const char* name, std::vector<std::string>& log) {
+void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixed, std::vector<int>& t,
+                     const char* name, std::vector<std::string>& log) {
     const int R = static_cast<int>(d.size());
     int raised = 0;
     for (int i = 0; i < R; ++i) {
@@ -385,8 +379,7 @@ void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixe
             t[c] += 1;
             if (!order_holds(t, R, d, c)) {
                 t[c] -= 1;
-                log.push_back(
-                    format("  %s: row %d cannot keep rising above the top height", name, i + 1));
+                log.push_back(format("  %s: row %d cannot keep rising above the top height", name, i + 1));
                 break;
             }
             ++raised;
@@ -395,13 +388,11 @@ void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixe
     log.push_back(format("  %s: %d tenths added at the top height", name, raised));
 }
 
-void search_decimals(const std::vector<Reference>& refs, const Grids& g, TableSet& out,
-                     std::vector<std::string>& log) {
+void search_decimals(const std::vector<Reference>& refs, const Grids& g, TableSet& out, std::vector<std::string>& log) {
     DecimalSearch search(refs, g, out);
     log.push_back(format("  after rounding: total miss %.4f", search.total_miss()));
     search.run();
-    log.push_back(format("  after %d moves of 0.1 dB: total miss %.4f", search.moves(),
-                         search.total_miss()));
+    log.push_back(format("  after %d moves of 0.1 dB: total miss %.4f", search.moves(), search.total_miss()));
 }
 
 }  // namespace curvegen

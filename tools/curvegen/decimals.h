@@ -29,19 +29,18 @@ bool top_rises(const std::vector<int>& t, int row);
 // the last (t50, rounded from `smooth`) are rounded, or moved by up to
 // 0.3 dB, so that the continuation stays below the band's F(50,10) (t10)
 // out to its last row, as near to `smooth` as that allows.
-void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<int>& t50,
-                 const std::vector<int>& t10, const char* name, std::vector<std::string>& log);
+void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<int>& t50, const std::vector<int>& t10,
+                 const char* name, std::vector<std::string>& log);
 
 // Raises by tenths the top value of every free row (`fixed` marks the
 // printed ones) of a table on the distances d whose top height would not
 // keep rising.
-void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixed,
-                     std::vector<int>& t, const char* name, std::vector<std::string>& log);
+void keep_top_rising(const std::vector<double>& d, const std::vector<bool>& fixed, std::vector<int>& t,
+                     const char* name, std::vector<std::string>& log);
 
 // The search over the decimals of out.tenths (never more than 0.3 dB from
 // out.smooth, never a printed value), with the engine's answers to the
 // figures `refs`.
-void search_decimals(const std::vector<Reference>& refs, const Grids& g, TableSet& out,
-                     std::vector<std::string>& log);
+void search_decimals(const std::vector<Reference>& refs, const Grids& g, TableSet& out, std::vector<std::string>& log);
 
 }  // namespace curvegen

@@ -80,8 +80,7 @@ bool within(const Cell& corner, const Cell& cell, int below, int above) {
 
 double miss(const Reference& ref, double answer) {
     if (ref.is_field) return std::max(0.0, std::fabs(answer - ref.field) - FIELD_MARGIN_DB) * FIELD_MISS_PER_DB;
-    return std::max(0.0, std::fabs(answer - ref.distance) - DISTANCE_MARGIN_SHARE * ref.tolerance()) /
-           ref.tolerance();
+    return std::max(0.0, std::fabs(answer - ref.distance) - DISTANCE_MARGIN_SHARE * ref.tolerance()) / ref.tolerance();
 }
 
 }  // namespace curvegen

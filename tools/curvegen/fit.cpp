@@ -75,9 +75,8 @@ double share(const std::vector<double>& x, int k) {
 // hence a few Gauss-Newton steps, each solving the least-roughness problem
 // for the linearised targets. The Jacobian is taken by moving one cell at
 // a time.
-std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target>& targets,
-                                    const Evaluate& eval, double weight,
-                                    std::vector<std::string>& log) {
+std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target>& targets, const Evaluate& eval,
+                                    double weight, std::vector<std::string>& log) {
     const size_t n = q.size(), K = targets.size();
     std::vector<double> x(n, 0.0), r(K), v0(K), v1(K);
     if (K == 0) return x;
@@ -95,8 +94,7 @@ std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target
     for (int iteration = 0; iteration < FIT_STEPS; ++iteration) {
         double worst = 0;
         for (size_t k = 0; k < K; ++k) worst = std::max(worst, std::fabs(r[k]) / targets[k].tol);
-        log.push_back(format("  step %d: objective %.3f, largest miss %.3f of its tolerance",
-                             iteration, e, worst));
+        log.push_back(format("  step %d: objective %.3f, largest miss %.3f of its tolerance", iteration, e, worst));
         // J(k, a): change of target value k per dB of loss added to free cell a.
         eval(x, v0);
         std::vector<double> J(K * n);
@@ -145,8 +143,8 @@ std::vector<double> fit_corrections(const Roughness& q, const std::vector<Target
         if (!improved) break;
     }
     for (size_t k = 0; k < K; ++k) {
-        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance",
-                             targets[k].d, targets[k].h, r[k], r[k] / targets[k].tol));
+        log.push_back(format("    %7.2f km %7.2f m: miss %+.4f dB, %+.2f of its tolerance", targets[k].d, targets[k].h,
+                             r[k], r[k] / targets[k].tol));
     }
     return x;
 }
@@ -164,8 +162,8 @@ double Roughness::energy(const std::vector<double>& x) const {
     return e;
 }
 
-Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v,
-                         const std::vector<bool>& fixed, double ridge) {
+Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v, const std::vector<bool>& fixed,
+                         double ridge) {
     const int R = static_cast<int>(u.size());
     Roughness q;
     q.index.assign(R * NH, -1);
@@ -291,9 +289,8 @@ std::vector<double> least_squares(std::vector<double> p,
     return p;
 }
 
-std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local,
-                                  const std::vector<Target>& targets, const Evaluate& eval,
-                                  std::vector<std::string>& log) {
+std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local, const std::vector<Target>& targets,
+                                  const Evaluate& eval, std::vector<std::string>& log) {
     log.push_back(" smoothing fit:");
     const std::vector<double> x1 = fit_corrections(smooth, targets, eval, SMOOTH_WEIGHT, log);
     log.push_back(" local fit:");
@@ -310,9 +307,8 @@ std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& loca
     return x;
 }
 
-std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
-                                  const Grids& g, const std::vector<Target>& targets,
-                                  std::vector<std::string>& log) {
+std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve, const Grids& g,
+                                  const std::vector<Target>& targets, std::vector<std::string>& log) {
     const std::vector<double>& d = curve == CURVE_F50 ? g.d50 : g.d10;
     const std::vector<double>& u = curve == CURVE_F50 ? g.u50 : g.u10;
     const int R = static_cast<int>(d.size());

@@ -42,15 +42,15 @@ struct Roughness {
 
 // The roughness of corrections on the cells not `fixed` of a table on the
 // grid u (log-distance) by v (the height scale).
-Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v,
-                         const std::vector<bool>& fixed, double ridge);
+Roughness make_roughness(const std::vector<double>& u, const std::vector<double>& v, const std::vector<bool>& fixed,
+                         double ridge);
 
 // Damped Gauss-Newton for a few parameters: the p that makes the sum of
 // squares of residuals(p) least, from the start given. The Jacobian is
 // taken with steps of `step`.
-std::vector<double> least_squares(
-    std::vector<double> p, const std::function<std::vector<double>(const std::vector<double>&)>& residuals,
-    double step);
+std::vector<double> least_squares(std::vector<double> p,
+                                  const std::function<std::vector<double>(const std::vector<double>&)>& residuals,
+                                  double step);
 
 // What a set of corrections makes of the targets: the values the engine's
 // surfaces give at the target points.
@@ -63,9 +63,8 @@ using Evaluate = std::function<void(const std::vector<double>& x, std::vector<do
 // say). The second meets every figure with corrections on top of the first
 // that fade out within a few grid lines (a strong pull towards zero), so it
 // changes the surface only next to the figures.
-std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local,
-                                  const std::vector<Target>& targets, const Evaluate& eval,
-                                  std::vector<std::string>& log);
+std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& local, const std::vector<Target>& targets,
+                                  const Evaluate& eval, std::vector<std::string>& log);
 
 // After the fits: the value a figure's answer leans on most is rounded to
 // its decimal first and held there, where a tenth of a dB of it moves the
@@ -76,8 +75,7 @@ std::vector<double> fit_two_stage(const Roughness& smooth, const Roughness& loca
 // set right. F is a field table of curve number `curve` (CURVE_F50 on the
 // F(50,50) distances, CURVE_F10 on the F(50,10) ones); `fixed` marks the
 // cells no fit may move.
-std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve,
-                                  const Grids& g, const std::vector<Target>& targets,
-                                  std::vector<std::string>& log);
+std::vector<double> pin_and_refit(std::vector<double> F, const std::vector<bool>& fixed, int curve, const Grids& g,
+                                  const std::vector<Target>& targets, std::vector<std::string>& log);
 
 }  // namespace curvegen

@@ -21,13 +21,11 @@ void working_form(const StoredTable& table, int16_t LX, std::vector<float>& Z) {
 }
 }  // namespace
 
-void read_surface(int curve, const StoredTable& table, int n, const float* d, const float* h,
-                  float* w) {
+void read_surface(int curve, const StoredTable& table, int n, const float* d, const float* h, float* w) {
     const int16_t LX = curve == 0 ? NDIST50 : NDIST10;
     static std::vector<float> Z;
     working_form(table, LX, Z);
-    ITPLBV(1, LX, NHGT, curve == 0 ? DGRID50 : DGRID10, HGRID, Z.data(), static_cast<int16_t>(n), d,
-           h, w);
+    ITPLBV(1, LX, NHGT, curve == 0 ? DGRID50 : DGRID10, HGRID, Z.data(), static_cast<int16_t>(n), d, h, w);
 }
 
 float read_surface(int curve, const StoredTable& table, float d, float h) {

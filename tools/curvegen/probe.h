@@ -14,8 +14,7 @@ using StoredTable = std::vector<float>;
 
 // The ITPLBV surface of a table of curve number `curve` (0: 25 distances,
 // 1: 30 distances) at n points.
-void read_surface(int curve, const StoredTable& table, int n, const float* d, const float* h,
-                  float* w);
+void read_surface(int curve, const StoredTable& table, int n, const float* d, const float* h, float* w);
 float read_surface(int curve, const StoredTable& table, float d, float h);
 
 // Makes `table` the engine's table of a band and curve number `curve`.

@@ -96,9 +96,8 @@ std::vector<int> round_tenths(const std::vector<double>& F) {
     return t;
 }
 
-std::vector<double> low50_loss(const Grids& g, const RowValues& r1, const RowValues& r6,
-                               const RowValues& r25, const FarShape& shape,
-                               std::vector<std::string>* log) {
+std::vector<double> low50_loss(const Grids& g, const RowValues& r1, const RowValues& r6, const RowValues& r25,
+                               const FarShape& shape, std::vector<std::string>* log) {
     const int R = static_cast<int>(g.d50.size());
     std::vector<double> A(R * NH);
     const double d1 = g.d50[ONE_MILE_ROW], d6 = g.d50[TEN_MILE_ROW], d25 = g.d50[R - 1];
@@ -153,8 +152,7 @@ std::vector<double> low50_loss(const Grids& g, const RowValues& r1, const RowVal
                 const double wk = (k == 0 || k == SIMPSON_PANELS) ? 1.0 : (k % 2 ? 4.0 : 2.0);
                 const double S = step(u);
                 const double own = near.slope_per_decade(d6) - smooth_slope(j, d6);
-                const double slope =
-                    smooth_slope(j, std::pow(10.0, u)) + own * std::exp(-(u - u6) / FADE);
+                const double slope = smooth_slope(j, std::pow(10.0, u)) + own * std::exp(-(u - u6) / FADE);
                 sum_s += wk * slope * (1.0 - S);
                 sum_S += wk * S;
             }
@@ -165,19 +163,17 @@ std::vector<double> low50_loss(const Grids& g, const RowValues& r1, const RowVal
         for (int i = TEN_MILE_ROW + 1; i < R; ++i) A[i * NH + j] = a6 + Is[i] + P * IS[i];
         A[(R - 1) * NH + j] = a25;
         if (log) {
-            log->push_back(
-                format("  %7.2f m: break %s, horizon step at %6.1f km, long-path slope "
-                       "%5.1f dB/decade",
-                       g.h[j], near.straight ? "    none" : format("%5.1f km", near.db).c_str(),
-                       std::pow(10.0, uh), P));
+            log->push_back(format(
+                "  %7.2f m: break %s, horizon step at %6.1f km, long-path slope "
+                "%5.1f dB/decade",
+                g.h[j], near.straight ? "    none" : format("%5.1f km", near.db).c_str(), std::pow(10.0, uh), P));
         }
     }
     return A;
 }
 
-std::vector<double> band50_from_low(const Grids& g, const std::vector<double>& low50,
-                                    const RowValues& r1, const RowValues& r6,
-                                    const RowValues& r25, const RowValues& lo1,
+std::vector<double> band50_from_low(const Grids& g, const std::vector<double>& low50, const RowValues& r1,
+                                    const RowValues& r6, const RowValues& r25, const RowValues& lo1,
                                     const RowValues& lo6, const RowValues& lo25) {
     const int R = static_cast<int>(g.d50.size());
     const int T = TEN_MILE_ROW, O = ONE_MILE_ROW;
@@ -188,13 +184,11 @@ std::vector<double> band50_from_low(const Grids& g, const std::vector<double>& l
         // Its loss below free space is at least the low band's times the
         // smaller of the ratios its printed 1- and 10-mile rows show, so the
         // difference curve cannot lift it towards free space beyond them.
-        const double kept =
-            std::min((free_space(g.d50[O]) - r1[j]) / (free_space(g.d50[O]) - lo1[j]),
-                     (free_space(g.d50[T]) - r6[j]) / (free_space(g.d50[T]) - lo6[j]));
+        const double kept = std::min((free_space(g.d50[O]) - r1[j]) / (free_space(g.d50[O]) - lo1[j]),
+                                     (free_space(g.d50[T]) - r6[j]) / (free_space(g.d50[T]) - lo6[j]));
         for (int i = 0; i < R; ++i) {
             const double fs = free_space(g.d50[i]);
-            F[i * NH + j] =
-                std::min(low50[i * NH + j] + diff(g.u50[i]), fs - kept * (fs - low50[i * NH + j]));
+            F[i * NH + j] = std::min(low50[i * NH + j] + diff(g.u50[i]), fs - kept * (fs - low50[i * NH + j]));
         }
     }
     // The field never falls as the antenna rises.
@@ -254,8 +248,7 @@ std::vector<double> field10(const Grids& g, const RowValues& r1, const RowValues
         };
         const double end = rise(g.d10[R10 - 1]);
         for (int i = 0; i < R10; ++i) {
-            F[i * NH + j] =
-                F50[i * NH + j] + V16 + rise(g.d10[i]) + (V482 - V16 - end) * std::pow(tau(i), 4);
+            F[i * NH + j] = F50[i * NH + j] + V16 + rise(g.d10[i]) + (V482 - V16 - end) * std::pow(tau(i), 4);
         }
     }
     set_row(F, 0, r1);

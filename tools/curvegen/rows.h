@@ -83,16 +83,14 @@ constexpr FarShape SMOOTH_EARTH_SHAPE{{4.0, 3.0, 0.1, 0.5}};
 
 // The loss A of the low-band F(50,50) table in stored order, through its
 // printed rows r1, r6 and r25; with `log`, one line per height.
-std::vector<double> low50_loss(const Grids& g, const RowValues& r1, const RowValues& r6,
-                               const RowValues& r25, const FarShape& shape,
-                               std::vector<std::string>* log);
+std::vector<double> low50_loss(const Grids& g, const RowValues& r1, const RowValues& r6, const RowValues& r25,
+                               const FarShape& shape, std::vector<std::string>* log);
 
 // High VHF or UHF F(50,50) field: the low band's field `low50` plus the
 // band's own difference, a monotone curve in log-distance through the
 // differences at its printed rows (r*, the band's; lo*, the low band's).
-std::vector<double> band50_from_low(const Grids& g, const std::vector<double>& low50,
-                                    const RowValues& r1, const RowValues& r6,
-                                    const RowValues& r25, const RowValues& lo1,
+std::vector<double> band50_from_low(const Grids& g, const std::vector<double>& low50, const RowValues& r1,
+                                    const RowValues& r6, const RowValues& r25, const RowValues& lo1,
                                     const RowValues& lo6, const RowValues& lo25);
 
 // F(50,10): the band's F(50,50) field plus a time-variability term. It

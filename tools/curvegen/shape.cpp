@@ -50,8 +50,7 @@ double hermite_slope(double x0, double x1, double y0, double y1, double g0, doub
 MonotoneCubic::MonotoneCubic(std::vector<double> x, std::vector<double> y)
     : x_(std::move(x)), y_(std::move(y)), g_(x_.size(), 0.0) {
     const size_t n = x_.size();
-    if (n < 2 || y_.size() != n)
-        throw std::invalid_argument("MonotoneCubic needs two or more knots");
+    if (n < 2 || y_.size() != n) throw std::invalid_argument("MonotoneCubic needs two or more knots");
     std::vector<double> h(n - 1), m(n - 1);
     for (size_t k = 0; k + 1 < n; ++k) {
         h[k] = x_[k + 1] - x_[k];
@@ -121,10 +120,8 @@ NearLoss::NearLoss(double d1, double a1_, double d6, double a6)
     double lo = std::log(db_min), hi = std::log(1e4 * d6);  // rise falls as db grows
     for (int it = 0; it < 200; ++it) {
         const double mid = 0.5 * (lo + hi);
-        if (transition_rise(d1, d6, std::exp(mid)) > rise)
-            lo = mid;
-        else
-            hi = mid;
+        if (transition_rise(d1, d6, std::exp(mid)) > rise) lo = mid;
+        else hi = mid;
     }
     db = std::exp(0.5 * (lo + hi));
     const double x1 = d1 / db;

@@ -46,40 +46,36 @@ std::string escaped(const std::string& text) {
 // markers are added between.
 class Chart {
 public:
-    Chart(const std::string& title, const std::string& subtitle, double dmin, double dmax,
-          double fmax)
+    Chart(const std::string& title, const std::string& subtitle, double dmin, double dmax, double fmax)
         : dmin_(dmin), dmax_(dmax), fmax_(fmax) {
-        s_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" +
-              num(H) + "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
-              "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+        s_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" + num(H) +
+              "\" viewBox=\"0 0 " + num(W) + " " + num(H) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
         s_ += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) +
-              "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" + escaped(title) + "</text>\n";
-        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"46\" text-anchor=\"middle\">" +
-              escaped(subtitle) + "</text>\n";
+        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" +
+              escaped(title) + "</text>\n";
+        s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"46\" text-anchor=\"middle\">" + escaped(subtitle) +
+              "</text>\n";
         for (double f = FMIN; f <= fmax_ + 1e-9; f += 10.0) {
-            s_ += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(y(f)) + "\" x2=\"" + num(RIGHT) +
-                  "\" y2=\"" + num(y(f)) + "\" stroke=\"#ddd\"/>\n";
-            s_ += "<text x=\"" + num(LEFT - 6) + "\" y=\"" + num(y(f) + 4) +
-                  "\" text-anchor=\"end\">" + std::to_string(static_cast<int>(f)) + "</text>\n";
+            s_ += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(y(f)) + "\" x2=\"" + num(RIGHT) + "\" y2=\"" +
+                  num(y(f)) + "\" stroke=\"#ddd\"/>\n";
+            s_ += "<text x=\"" + num(LEFT - 6) + "\" y=\"" + num(y(f) + 4) + "\" text-anchor=\"end\">" +
+                  std::to_string(static_cast<int>(f)) + "</text>\n";
         }
         for (double decade = 1.0; decade < dmax_; decade *= 10.0) {
             for (int m = 1; m <= 9; ++m) {
                 const double km = decade * m;
                 if (km < dmin_ || km > dmax_) continue;
                 const bool major = m == 1 || m == 2 || m == 5;
-                s_ += "<line x1=\"" + num(x(km)) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(x(km)) +
-                      "\" y2=\"" + num(BOTTOM) + "\" stroke=\"" + (major ? "#ccc" : "#eee") +
-                      "\"/>\n";
+                s_ += "<line x1=\"" + num(x(km)) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(x(km)) + "\" y2=\"" +
+                      num(BOTTOM) + "\" stroke=\"" + (major ? "#ccc" : "#eee") + "\"/>\n";
                 if (major) {
-                    s_ += "<text x=\"" + num(x(km)) + "\" y=\"" + num(BOTTOM + 16) +
-                          "\" text-anchor=\"middle\">" + std::to_string(static_cast<int>(km)) +
-                          "</text>\n";
+                    s_ += "<text x=\"" + num(x(km)) + "\" y=\"" + num(BOTTOM + 16) + "\" text-anchor=\"middle\">" +
+                          std::to_string(static_cast<int>(km)) + "</text>\n";
                 }
             }
         }
-        s_ += "<rect x=\"" + num(LEFT) + "\" y=\"" + num(TOP) + "\" width=\"" + num(RIGHT - LEFT) +
-              "\" height=\"" + num(BOTTOM - TOP) + "\" fill=\"none\" stroke=\"black\"/>\n";
+        s_ += "<rect x=\"" + num(LEFT) + "\" y=\"" + num(TOP) + "\" width=\"" + num(RIGHT - LEFT) + "\" height=\"" +
+              num(BOTTOM - TOP) + "\" fill=\"none\" stroke=\"black\"/>\n";
         s_ += "<text x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"" + num(BOTTOM + 38) +
               "\" text-anchor=\"middle\">distance (km, log scale)</text>\n";
         s_ += "<text transform=\"translate(24 " + num((TOP + BOTTOM) / 2) +
@@ -111,8 +107,8 @@ public:
     }
 
     void dot(double km, double f, int j, bool filled) {
-        s_ += "<circle cx=\"" + num(x(km)) + "\" cy=\"" + num(y(f)) + "\" r=\"2.2\" stroke=\"" +
-              colour(j) + "\" fill=\"" + (filled ? colour(j) : "white") + "\"/>\n";
+        s_ += "<circle cx=\"" + num(x(km)) + "\" cy=\"" + num(y(f)) + "\" r=\"2.2\" stroke=\"" + colour(j) +
+              "\" fill=\"" + (filled ? colour(j) : "white") + "\"/>\n";
     }
 
     // A published figure: a black diamond at its distance and its field for
@@ -121,10 +117,10 @@ public:
         const double f = r.field - 10.0 * std::log10(r.erp);
         const double cx = x(r.distance), cy = y(f);
         char label[200];
-        std::snprintf(label, sizeof label, "%s: %g kW, %g m, %g dBu at %g km", r.note.c_str(),
-                      r.erp, r.haat, r.field, r.distance);
-        s_ += "<path d=\"M" + num(cx) + " " + num(cy - 4.5) + " L" + num(cx + 4.5) + " " + num(cy) +
-              " L" + num(cx) + " " + num(cy + 4.5) + " L" + num(cx - 4.5) + " " + num(cy) +
+        std::snprintf(label, sizeof label, "%s: %g kW, %g m, %g dBu at %g km", r.note.c_str(), r.erp, r.haat, r.field,
+                      r.distance);
+        s_ += "<path d=\"M" + num(cx) + " " + num(cy - 4.5) + " L" + num(cx + 4.5) + " " + num(cy) + " L" + num(cx) +
+              " " + num(cy + 4.5) + " L" + num(cx - 4.5) + " " + num(cy) +
               " Z\" fill=\"black\" stroke=\"white\" stroke-width=\"0.8\"><title>" + escaped(label) +
               "</title></path>\n";
     }
@@ -134,18 +130,19 @@ public:
         s_ += "<text x=\"" + num(lx) + "\" y=\"" + num(TOP + 10) + "\">antenna height</text>\n";
         for (int j = 12; j >= 0; --j) {
             const double ly = TOP + 30 + (12 - j) * 20;
-            s_ += "<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 26) +
-                  "\" y2=\"" + num(ly) + "\" stroke-width=\"2\" stroke=\"" + colour(j) + "\"/>\n";
+            s_ += "<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 26) + "\" y2=\"" + num(ly) +
+                  "\" stroke-width=\"2\" stroke=\"" + colour(j) + "\"/>\n";
             char label[48];
             std::snprintf(label, sizeof label, "%g m", h[j]);
             s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">" + label + "</text>\n";
         }
         double ly = TOP + 30 + 13 * 20;
-        s_ += "<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 26) +
-              "\" y2=\"" + num(ly) + "\" stroke=\"#888\" stroke-dasharray=\"6 4\"/>\n";
+        s_ += "<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 26) + "\" y2=\"" + num(ly) +
+              "\" stroke=\"#888\" stroke-dasharray=\"6 4\"/>\n";
         s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">free space</text>\n";
         ly += 20;
-        s_ += "<path d=\"M" + num(lx + 13) + " " + num(ly - 4.5) + " l4.5 4.5 l-4.5 4.5 l-4.5 -4.5 Z\" "
+        s_ += "<path d=\"M" + num(lx + 13) + " " + num(ly - 4.5) +
+              " l4.5 4.5 l-4.5 4.5 l-4.5 -4.5 Z\" "
               "fill=\"black\"/>\n";
         s_ += "<text x=\"" + num(lx + 32) + "\" y=\"" + num(ly + 4) + "\">published figure</text>\n";
         if (dots) {
@@ -164,9 +161,7 @@ public:
 
 private:
     static constexpr double FMIN = -40.0;
-    double x(double km) const {
-        return LEFT + (RIGHT - LEFT) * std::log10(km / dmin_) / std::log10(dmax_ / dmin_);
-    }
+    double x(double km) const { return LEFT + (RIGHT - LEFT) * std::log10(km / dmin_) / std::log10(dmax_ / dmin_); }
     double y(double f) const { return BOTTOM - (BOTTOM - TOP) * (f - FMIN) / (fmax_ - FMIN); }
 
     double dmin_, dmax_, fmax_;
@@ -183,8 +178,7 @@ int table_of(const Reference& r) {
 }
 
 const char* const BAND_NAMES[3] = {"LOVHF90", "HIVHF90", "UHF90"};
-const char* const BAND_DESCRIPTIONS[3] = {"low VHF and FM (channels 2 to 6, 200 to 300)",
-                                          "high VHF (channels 7 to 13)",
+const char* const BAND_DESCRIPTIONS[3] = {"low VHF and FM (channels 2 to 6, 200 to 300)", "high VHF (channels 7 to 13)",
                                           "UHF (channels 14 to 83)"};
 
 }  // namespace

@@ -9,11 +9,9 @@ namespace curvegen {
 
 std::string literal(int tenths) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%d.%df", tenths < 0 ? "-" : "", std::abs(tenths) / 10,
-                  std::abs(tenths) % 10);
+    std::snprintf(buf, sizeof buf, "%s%d.%df", tenths < 0 ? "-" : "", std::abs(tenths) / 10, std::abs(tenths) % 10);
     return buf;
 }
-
 
 std::string table_source(const TableSet& tables) {
     std::string s;
@@ -44,8 +42,7 @@ std::string table_source(const TableSet& tables) {
             s += "   ";
             for (int j = 0; j < 13; ++j) {
                 char cell[16];
-                std::snprintf(cell, sizeof cell, " %7s,",
-                              literal(tables.tenths[id][i * 13 + j]).c_str());
+                std::snprintf(cell, sizeof cell, " %7s,", literal(tables.tenths[id][i * 13 + j]).c_str());
                 s += cell;
             }
             s += "\n";

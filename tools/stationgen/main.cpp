@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!have_count) return usage("give the number of stations");
-    if (o.directional > 0.0 && out_file.empty()) return usage("--directional needs --out, to write the patterns beside");
+    if (o.directional > 0.0 && out_file.empty())
+        return usage("--directional needs --out, to write the patterns beside");
 
     const auto stations = rarovar::stationgen::generate(o);
     const std::filesystem::path out(out_file);
