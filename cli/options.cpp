@@ -106,6 +106,30 @@ void pick_one(std::string& given, const char* flag, const char* other) {
     given = flag;
 }
 
+// An either-or pair of flags that set `target`: the pair shows as one line of
+// the help, "FIRST or SECOND", and the second is listed only there.
+template <class Value>
+void add_flag_pair(CLI::App& app, Value& target, const char* first, Value first_value, const char* second,
+                   Value second_value, const std::string& first_help, const std::string& second_help) {
+    auto given = std::make_shared<std::string>();
+    auto* a = app.add_flag_callback(
+        first,
+        [&target, given, first, second, first_value] {
+            pick_one(*given, first, second);
+            target = first_value;
+        },
+        first_help);
+    auto* b = app.add_flag_callback(
+        second,
+        [&target, given, first, second, second_value] {
+            pick_one(*given, second, first);
+            target = second_value;
+        },
+        second_help);
+    a->option_text(std::string("or ") + second);
+    b->group("");
+}
+
 }  // namespace
 
 UsageError::UsageError(std::string_view option, std::string_view reason)
@@ -245,25 +269,8 @@ void add_station_options(CLI::App& app, StationArgs& args) {
 }
 
 void add_unit_options(CLI::App& app, Units& units) {
-    // Each pair shows as one line of the help, "--km or --mi"; the second
-    // of it is listed only there.
-    auto given = std::make_shared<std::string>();
-    auto* km = app.add_flag_callback(
-        "--km",
-        [&units, given] {
-            pick_one(*given, "--km", "--mi");
-            units.distance = DistanceUnit::KM;
-        },
-        "distances in km (default) or statute miles, in and out");
-    auto* mi = app.add_flag_callback(
-        "--mi",
-        [&units, given] {
-            pick_one(*given, "--mi", "--km");
-            units.distance = DistanceUnit::MI;
-        },
-        "distances in statute miles, in and out");
-    km->option_text("or --mi");
-    mi->group("");
+    add_flag_pair(app, units.distance, "--km", DistanceUnit::KM, "--mi", DistanceUnit::MI,
+                  "distances in km (default) or statute miles, in and out", "distances in statute miles, in and out");
     add_field_unit_options(app, units.field);
     app.add_option("--digits", units.digits,
                    "digits after the point for km, mi and dBu (default 2); mV/m get N+2 significant digits")
@@ -272,23 +279,8 @@ void add_unit_options(CLI::App& app, Units& units) {
 }
 
 void add_field_unit_options(CLI::App& app, FieldUnit& unit) {
-    auto given = std::make_shared<std::string>();
-    auto* dbu = app.add_flag_callback(
-        "--dbu",
-        [&unit, given] {
-            pick_one(*given, "--dbu", "--mvm");
-            unit = FieldUnit::DBU;
-        },
-        "fields in dBu (default) or mV/m, in and out");
-    auto* mvm = app.add_flag_callback(
-        "--mvm",
-        [&unit, given] {
-            pick_one(*given, "--mvm", "--dbu");
-            unit = FieldUnit::MVM;
-        },
-        "fields in mV/m, in and out");
-    dbu->option_text("or --mvm");
-    mvm->group("");
+    add_flag_pair(app, unit, "--dbu", FieldUnit::DBU, "--mvm", FieldUnit::MVM,
+                  "fields in dBu (default) or mV/m, in and out", "fields in mV/m, in and out");
 }
 
 void add_format_option(CLI::App& app, std::string& format, const std::vector<std::string>& allowed) {
