@@ -15,32 +15,17 @@
 #include <vector>
 
 #include "../support/run_command.h"
+#include "../support/temp_dir.h"
 #include "engine/rarovar.h"
 #include "study/study.h"
 
-class StudyTest : public ::testing::Test {
+class StudyTest : public test_support::TempDir {
 protected:
-    void SetUp() override {
-        std::string t = (std::filesystem::temp_directory_path() / "study-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir_ = t;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::filesystem::create_directories((dir_ / name).parent_path());
-        std::ofstream(path(name), std::ios::binary) << text;
-        return path(name);
-    }
-
     using Run = test_support::CommandRun;
     static Run run(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), "study");
         return test_support::run_rarovar(std::move(args), input);
     }
-
-    std::filesystem::path dir_;
 };
 
 // The distance to a field, as the engine gives it.
