@@ -1,4 +1,5 @@
 #include "cli/site_terrain.h"
+#include "engine/limits.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -95,7 +96,7 @@ terrain::HaatRule resolve_rule(const TerrainArgs& args) {
 
 terrain::HaatRule rule_for_channel(int channel, const TerrainArgs& args) {
     TerrainArgs a = args;
-    a.service = channel >= 200 && channel <= 300 ? "fm" : "tv";
+    a.service = is_fm_channel(channel) ? "fm" : "tv";
     return resolve_rule(a);
 }
 

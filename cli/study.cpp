@@ -19,6 +19,7 @@
 #include "contour/contour.h"
 #include "contour/coordinates.h"
 #include "contour/inputs.h"
+#include "engine/limits.h"
 #include "inputs/angles.h"
 #include "inputs/csv.h"
 #include "inputs/files.h"
@@ -147,7 +148,7 @@ public:
 
         const std::string_view ch = one_of(row, "channel", "mhz");
         s.channel = ch == "channel" ? channel_value(ch, row.get(ch)) : mhz_channel_value(ch, row.get(ch));
-        if (s.channel < 200)
+        if (!is_fm_channel(s.channel))
             throw UsageError(ch, "TV channel " + std::to_string(s.channel) +
                                      ": a study follows the FM protection rules and takes FM channels 200 to 300 "
                                      "(88 to 108 MHz) only");

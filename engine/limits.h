@@ -97,10 +97,12 @@ inline constexpr int HIGH_VHF_FIRST = 7;
 inline constexpr int HIGH_VHF_LAST = 13;
 inline constexpr int UHF_FIRST = 14;
 
+// Whether a channel is an FM channel.
+constexpr bool is_fm_channel(int channel) { return channel >= FM_CHANNEL_FIRST && channel <= FM_CHANNEL_LAST; }
+
 // Whether a channel is one the engine takes.
 constexpr bool valid_channel(int channel) {
-    return (channel >= TV_CHANNEL_FIRST && channel <= TV_CHANNEL_LAST) ||
-           (channel >= FM_CHANNEL_FIRST && channel <= FM_CHANNEL_LAST);
+    return (channel >= TV_CHANNEL_FIRST && channel <= TV_CHANNEL_LAST) || is_fm_channel(channel);
 }
 
 // The band of a valid channel.

@@ -11,6 +11,7 @@
 
 #include "contour/contour.h"
 #include "contour/radials.h"
+#include "engine/limits.h"
 #include "engine/rarovar.h"
 #include "study/overlap.h"
 #include "study/pool.h"
@@ -183,7 +184,7 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
     if (options.channels < 0 || options.channels > MAX_CHANNEL_OFFSET)
         throw std::invalid_argument("channels: not 0 to 3");
     for (const StudyStation& s : stations) {
-        if (s.channel < 200 || s.channel > 300) throw std::invalid_argument("station " + s.id + ": not an FM channel");
+        if (!is_fm_channel(s.channel)) throw std::invalid_argument("station " + s.id + ": not an FM channel");
         if (!s.radial_haat_m.empty() && s.radial_haat_m.size() != size_t(options.radials))
             throw std::invalid_argument("station " + s.id + ": a HAAT for each radial, or none");
     }
