@@ -112,20 +112,17 @@ template <class Value>
 void add_flag_pair(CLI::App& app, Value& target, const char* first, Value first_value, const char* second,
                    Value second_value, const std::string& first_help, const std::string& second_help) {
     auto given = std::make_shared<std::string>();
-    auto* a = app.add_flag_callback(
-        first,
-        [&target, given, first, second, first_value] {
-            pick_one(*given, first, second);
-            target = first_value;
-        },
-        first_help);
-    auto* b = app.add_flag_callback(
-        second,
-        [&target, given, first, second, second_value] {
-            pick_one(*given, second, first);
-            target = second_value;
-        },
-        second_help);
+    const auto add = [&](const char* flag, const char* other, Value value, const std::string& help) {
+        return app.add_flag_callback(
+            flag,
+            [&target, given, flag, other, value] {
+                pick_one(*given, flag, other);
+                target = value;
+            },
+            help);
+    };
+    auto* a = add(first, second, first_value, first_help);
+    auto* b = add(second, first, second_value, second_help);
     a->option_text(std::string("or ") + second);
     b->group("");
 }
