@@ -186,9 +186,11 @@ int run(const ProfileArgs& a, Io& io) {
         rarovar::maps::Target target;
         rarovar::maps::FileSet files;
         std::string error;
-        if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output &&
-            rarovar::maps::is_standard_output(rarovar::maps::identity_of(target.path)))
-            error = a.svg + " is also standard output";
+        if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output) {
+            const rarovar::maps::FileIdentity id = rarovar::maps::identity_of(target.path);
+            if (rarovar::maps::is_standard_output(id)) error = a.svg + " is also standard output";
+            else if (rarovar::maps::is_standard_error(id)) error = a.svg + " is also standard error, where the messages go";
+        }
         if (!error.empty() ||
             (!target.standard_output && (!files.stage(target.path, chart_svg(chart), error) || !files.commit(error)))) {
             io.err << "rarovar profile: --svg: " << error << "\n";
