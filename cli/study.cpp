@@ -169,9 +169,8 @@ public:
             } else {
                 const bool agl = row.has("agl_m");
                 const char* name = agl ? "agl_m" : "rcamsl_m";
-                const double m = number_value(name, row.get(name));
-                if (agl && !(m >= 0.0 && m <= 10000.0)) throw UsageError(name, "not 0 to 10000 m");
-                if (!agl && !(m >= -500.0 && m <= 12000.0)) throw UsageError(name, "not -500 to 12000 m");
+                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX)
+                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX);
                 height_ = TerrainHeight{0, agl, m};
             }
         }

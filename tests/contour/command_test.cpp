@@ -233,6 +233,9 @@ TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
         {"0,100\n400,100\n", nullptr, "bad.csv:2: azimuth 400 is outside 0 to 360\n"},
         {"0,100\n", nullptr, "bad.csv:1: 1 row, at least 2 are needed\n"},
         {"0,100\n0,100\n", nullptr, "bad.csv:2: azimuth 0 repeats the one on line 1\n"},
+        // Values the engine cannot take, which would overflow between rows.
+        {"0,-1e308\n180,1e308\n", nullptr, "bad.csv:1: HAAT -1e+308 m is outside -12000 to 12000 m\n"},
+        {"0,100,1\n180,100,1e300\n", nullptr, "bad.csv:2: ERP 1e+300 kW is outside 1e-09 to 1e+09 kW\n"},
         {nullptr, "0,1\n90,1.5\n", "bad.csv:2: relative field 1.5 is outside 0 to 1\n"},
         {nullptr, "azimuth_deg\n0\n", "bad.csv:1: missing column 'relative_field'\n"},
     };
