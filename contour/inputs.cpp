@@ -91,6 +91,19 @@ AzimuthTable parse_pattern_file(std::string_view text, const std::string& name) 
     return AzimuthTable(std::move(p.azimuth_deg), std::move(p.relative_field));
 }
 
+std::optional<std::string> pattern_warning(const AzimuthTable& pattern) {
+    const std::vector<double>& field = pattern.values();
+    const size_t top = size_t(std::max_element(field.begin(), field.end()) - field.begin());
+    const double most = field[top];
+    if (most >= 0.9995) return std::nullopt;
+    std::ostringstream s;
+    s << "the greatest relative field is " << most << " (at " << pattern.azimuths()[top]
+      << " degrees), not 1: taken as given, with the ERP as the ERP where the field would be 1, so the strongest "
+         "azimuth gets "
+      << most * most * 100.0 << " % of it; the pattern is not rescaled";
+    return s.str();
+}
+
 HaatFile read_haat_file(const std::string& path) { return parse_haat_file(inputs::read_file(path), path); }
 
 AzimuthTable read_pattern_file(const std::string& path) { return parse_pattern_file(inputs::read_file(path), path); }

@@ -220,6 +220,24 @@ TEST_F(Command, TextAndJsonTables) {
                          R"(,"code":0,"message":""})");
 }
 
+TEST_F(Command, APatternThatNeverReachesOneIsWarnedOfAndUsedAsItIs) {
+    const std::vector<std::string> args = {
+        "--lat",     "40", "--lon",    "-90", "--channel", "250",
+        "--field",   "60", "--erp",    "6",   "--haat",    "100",
+        "--radials", "4",  "--format", "csv", "--pattern", write("p.csv", "0,0.9\n90,0.5\n180,0.3\n270,0.5\n")};
+    const Run r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "rarovar contour: warning: " + path("p.csv") +
+                         ": the greatest relative field is 0.9 (at 0 degrees), not 1: taken as given, with the ERP as "
+                         "the ERP where the field would be 1, so the strongest azimuth gets 81 % of it; the pattern "
+                         "is not rescaled\n");
+    EXPECT_NE(r.out.find("\n0.0,4.86,100.0,"), std::string::npos) << r.out;  // 6 kW x 0.81, not 6 kW
+    // A pattern written to three decimals that rounds to 1 is 1.
+    std::vector<std::string> full = args;
+    full.back() = write("q.csv", "0,0.9996\n90,0.5\n");
+    EXPECT_EQ(run(full).err, "");
+}
+
 TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
     write("good.csv", "0,100\n180,120\n");
     write("old.geojson", "the old file\n");
