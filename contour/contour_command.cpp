@@ -20,10 +20,9 @@ std::string input_name(const std::string& path) { return path == "-" ? "standard
 
 // The whole text of an input file, or of standard input for "-".
 std::string input_text(const std::string& path, std::istream* in) {
-    if (path != "-") return inputs::read_file(path);
-    std::ostringstream text;
-    if (in != nullptr) text << in->rdbuf();
-    return text.str();
+    if (path != "-") return inputs::read_file(path, inputs::TABLE_FILE);
+    if (in == nullptr) return "";
+    return inputs::read_all(*inputs::stream_input(*in), input_name(path), inputs::TABLE_FILE);
 }
 
 std::string azimuth_list(const std::vector<double>& az) {
