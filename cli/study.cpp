@@ -467,17 +467,12 @@ int run(const StudyArgs& a, Io& io) {
     options.keep_geometry = maps_wanted;
 
     std::string text;
-    if (a.file == "-") {
-        std::ostringstream s;
-        s << io.in.rdbuf();
-        text = s.str();
-    } else {
-        try {
-            text = inputs::read_file(a.file);
-        } catch (const inputs::FileError& e) {
-            io.err << NAME << e.what() << "\n";
-            return 2;
-        }
+    try {
+        text = a.file == "-" ? inputs::read_all(*inputs::stream_input(io.in), "standard input", inputs::STATION_FILE)
+                             : inputs::read_file(a.file, inputs::STATION_FILE);
+    } catch (const inputs::FileError& e) {
+        io.err << NAME << e.what() << "\n";
+        return 2;
     }
     const bool terrain = a.terrain_option->count() > 0;
     std::shared_ptr<const terrain::Terrain> model;

@@ -122,6 +122,11 @@ std::vector<std::string> files_on_disk(const std::vector<std::string>& names) {
 
 constexpr int16_t HGT_VOID = -32768;
 constexpr int STRIP = 128;  // rows read in one GDAL call
+// The largest raster read: a side that leaves room for a block's reach in
+// an int, and a table of blocks of at most 2^21 entries (the whole earth at
+// 1 arc-second needs 801,000).
+constexpr int MAX_SIDE = 1 << 30;
+constexpr long long MAX_BLOCKS = 1LL << 21;
 
 // One raster's posts, read in blocks the first time a point needs them.
 // Blocks overlap by one post on their east and south sides, so that the
@@ -222,12 +227,25 @@ private:
         return post_coordinate >= -0.5 && post_coordinate <= n - 0.5;
     }
 
+    // A raster's size is what its header declares, and a header can declare
+    // anything: posts beyond what the block table and the post arithmetic
+    // hold are refused here, before either is sized by them.
+    void check_size() const {
+        const long long blocks = ((long long)width_ + 1023) / 1024 * (((long long)height_ + 1023) / 1024);
+        if (width_ <= MAX_SIDE && height_ <= MAX_SIDE && blocks <= MAX_BLOCKS) return;
+        throw TerrainError(file_ + " declares " + std::to_string(width_) + " x " + std::to_string(height_) +
+                           " posts, more than terrain may have (at most " + std::to_string(MAX_SIDE) +
+                           " on a side and " + std::to_string(MAX_BLOCKS) +
+                           " blocks of 1024 x 1024 posts; the whole earth at 1 arc-second is 1296000 x 648000)");
+    }
+
     void describe() {
         if (gdal::api().GDALGetRasterCount(dataset_) < 1) throw TerrainError(file_ + " has no raster band");
         band_ = gdal::api().GDALGetRasterBand(dataset_, 1);
         width_ = gdal::api().GDALGetRasterXSize(dataset_);
         height_ = gdal::api().GDALGetRasterYSize(dataset_);
         if (width_ < 1 || height_ < 1) throw TerrainError(file_ + " has no posts");
+        check_size();
         if (gdal::api().GDALGetGeoTransform(dataset_, gt_.data()) != CE_None)
             throw TerrainError(file_ + " has no georeferencing (no geotransform)");
         if (gt_[2] != 0.0 || gt_[4] != 0.0)
@@ -344,6 +362,24 @@ private:
     mutable std::mutex io_;
 };
 
+// "not a regular file (a FIFO)": why a path that is neither a raster file
+// nor a folder is refused.
+std::string not_a_file(const fs::file_status& st) {
+    switch (st.type()) {
+    case fs::file_type::fifo: return "not a regular file (a FIFO)";
+    case fs::file_type::socket: return "not a regular file (a socket)";
+    case fs::file_type::character: return "not a regular file (a character device)";
+    case fs::file_type::block: return "not a regular file (a block device)";
+    default: return "not a regular file";
+    }
+}
+
+// A FIFO, a socket or a device: no raster, and GDAL would wait on it or
+// read it without end.
+bool is_special(const fs::file_status& st) {
+    return fs::is_fifo(st) || fs::is_socket(st) || fs::is_character_file(st) || fs::is_block_file(st);
+}
+
 std::string no_terrain(double lat, double lon, const std::string& why) {
     return "no terrain at " + point_text(lat, lon) + ": " + why;
 }
@@ -400,6 +436,10 @@ public:
             if (slot && zipped && slot->name.size() == 11) continue;
             if (slot && zipped == (slot->name.size() > 11))
                 throw TerrainError(path + " holds two files for one tile: " + slot->name + " and " + name);
+            std::error_code kind_ec;
+            const fs::file_status kind = it->status(kind_ec);
+            if (!kind_ec && is_special(kind))
+                throw TerrainError(path + " holds " + name + ", which is " + not_a_file(kind));
             slot = std::make_unique<Tile>();
             slot->name = name;
             slot->file = it->path().string();
@@ -515,6 +555,7 @@ std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) throw TerrainError(path + " does not exist");
     if (fs::is_directory(st)) return std::make_shared<TileDirectory>(path);
+    if (is_special(st)) throw TerrainError(path + " is " + not_a_file(st));
     return std::make_shared<RasterTerrain>(path);
 }
 
