@@ -110,6 +110,36 @@ TEST(StudyGeometry, TwoCirclesGiveTheLensAreaAndDepthOfTheClosedForm) {
     }
 }
 
+TEST(StudyGeometry, DepthOfTwoCirclesAtAnyBearingIsTheClosedForm) {
+    // The deepest point lies between two vertices of the interfering
+    // contour whenever the line between the stations misses a radial; it
+    // matters most where that contour passes close to the protected
+    // station, its vertices there a degree of its own circle apart.
+    const double a = engine_km(6, 100, 250, Curve::F50_50, 60);
+    const double b = engine_km(6, 100, 250, Curve::F50_10, 40);
+    for (const double bearing : {0.37, 47.5, 93.21, 181.6, 268.74, 333.3}) {
+        for (const double depth : {0.3, a - 0.05, a - 0.4, 12.0}) {
+            SCOPED_TRACE("bearing " + std::to_string(bearing) + ", depth " + std::to_string(depth));
+            double lat = 0.0, lon = 0.0;
+            GeographicLib::Geodesic::WGS84().Direct(LAT, LON, bearing, (a + b - depth) * 1000.0, lat, lon);
+            const StudyResult r =
+                run_study({station("P", LAT, LON, 250, 6, 100), station("Q", lat, lon, 250, 6, 100)}, {});
+            ASSERT_EQ(r.rows.size(), 2u);
+            for (const PairRow& row : r.rows) EXPECT_NEAR(row.deepest_km, a + b - row.distance_km, 0.01);
+        }
+    }
+    // Two class B stations a channel apart, the interfering contour of
+    // each passing 70 m from the other.
+    const StudyResult r = run_study({station("Q0", 40.0, -100.0, 250, 50, 150, CLASS_B),
+                                     station("P0", 40.001986, -101.158185, 251, 50, 150, CLASS_B)},
+                                    {});
+    ASSERT_EQ(r.rows.size(), 2u);
+    const double expected =
+        engine_km(50, 150, 250, Curve::F50_50, 54) + engine_km(50, 150, 251, Curve::F50_10, 48) - r.rows[0].distance_km;
+    EXPECT_NEAR(expected, 65.08, 0.005);
+    for (const PairRow& row : r.rows) EXPECT_NEAR(row.deepest_km, expected, 0.01);
+}
+
 TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
     // Q, 100 km north of P, with no field toward P (180 degrees) and the
     // full field 90 degrees away from it.

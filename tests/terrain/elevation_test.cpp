@@ -4,7 +4,10 @@
 // terrain has a reason naming the tile or file it needs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "terrain/terrain.h"
@@ -241,6 +244,21 @@ TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
     std::ofstream(path("notes.txt")) << "elevation 120 m\n";
     const std::string utm = write_geotiff(
         path("utm.tif"), 500000.0, 4200000.0, 30.0, 10, 10, [](double, double) { return 10.0; }, 32617);
+    // A FIFO would keep GDAL waiting for a writer for ever.
+    const std::string fifo = path("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo_tiles = subdir("fifo_tiles");
+    write_hgt(fifo_tiles, 37, -79, plane);
+    ASSERT_EQ(mkfifo((fifo_tiles + "/N38W079.hgt").c_str(), 0600), 0);
+    // Sizes a header declares, far beyond any terrain.
+    const auto declared = [&](const std::string& name, const char* x, const char* y) {
+        std::ofstream(path(name)) << "<VRTDataset rasterXSize=\"" << x << "\" rasterYSize=\"" << y
+                                  << "\"><SRS>EPSG:4326</SRS><GeoTransform>-180, 1e-7, 0, 90, 0, -1e-7</GeoTransform>"
+                                     "<VRTRasterBand dataType=\"Int16\" band=\"1\"/></VRTDataset>\n";
+        return path(name);
+    };
+    const std::string wide = declared("wide.vrt", "2147483647", "1");
+    const std::string huge = declared("huge.vrt", "2147483647", "2147483647");
     struct Case {
         std::string path, says;
     } cases[] = {
@@ -250,6 +268,10 @@ TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
         {path("notes.txt"), "is not a raster GDAL can read"},
         {utm, "is in a projected coordinate system (WGS 84 / UTM zone 17N, EPSG:32617)"},
         {"", "no terrain path given"},
+        {fifo, "is not a regular file (a FIFO)"},
+        {fifo_tiles, "holds N38W079.hgt, which is not a regular file (a FIFO)"},
+        {wide, "declares 2147483647 x 1 posts, more than terrain may have"},
+        {huge, "declares 2147483647 x 2147483647 posts, more than terrain may have"},
     };
     for (const Case& c : cases) {
         try {

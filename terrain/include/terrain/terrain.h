@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace rarovar::terrain {
 
@@ -55,6 +56,16 @@ public:
     // and the tile it needs:
     //   "no terrain at 38.05 N 78.50 W: N38W079.hgt not in DIR".
     virtual std::string missing_reason(double lat, double lon) const = 0;
+
+    // Every file on the disk this terrain reads or may read, so that a
+    // command can refuse an output that would replace one: each tile file
+    // of a directory (touched or not), or the raster, the files GDAL reads
+    // with it (sidecar files, a VRT's sources and, for a VRT among them,
+    // its own in turn) and, for a raster inside an archive (/vsizip/,
+    // /vsitar/, /vsigzip/), the archive. A raster GDAL reads over the
+    // network (/vsicurl/) adds no file. Paths as GDAL or the directory
+    // listing names them, each once.
+    virtual std::vector<std::string> files() const = 0;
 
     // The path as given to open().
     const std::string& path() const { return path_; }
