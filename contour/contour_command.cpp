@@ -20,10 +20,9 @@ std::string input_name(const std::string& path) { return path == "-" ? "standard
 
 // The whole text of an input file, or of standard input for "-".
 std::string input_text(const std::string& path, std::istream* in) {
-    if (path != "-") return inputs::read_file(path);
-    std::ostringstream text;
-    if (in != nullptr) text << in->rdbuf();
-    return text.str();
+    if (path != "-") return inputs::read_file(path, inputs::TABLE_FILE);
+    if (in == nullptr) return "";
+    return inputs::read_all(*inputs::stream_input(*in), input_name(path), inputs::TABLE_FILE);
 }
 
 std::string azimuth_list(const std::vector<double>& az) {
@@ -104,11 +103,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
         settings.maps.prefix = NAME;
-        const int status = rarovar::maps::write_map_outputs(
-            contour_map(c, settings.maps.name), settings.maps,
-            {settings.haat_file == "-" ? "" : settings.haat_file,
-             settings.pattern_file == "-" ? "" : settings.pattern_file, c.request.terrain_source},
-            err, out);
+        std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
+                                           settings.pattern_file == "-" ? "" : settings.pattern_file};
+        if (settings.terrain) {
+            inputs.push_back(settings.terrain->path());
+            for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
+        }
+        const int status =
+            rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, err, out);
         if (status != 0) return status;
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;

@@ -79,8 +79,12 @@ AzimuthTable parse_pattern_file(std::string_view text, const std::string& name) 
     return AzimuthTable(std::move(p.azimuth_deg), std::move(p.relative_field));
 }
 
-HaatFile read_haat_file(const std::string& path) { return parse_haat_file(inputs::read_file(path), path); }
+HaatFile read_haat_file(const std::string& path) {
+    return parse_haat_file(inputs::read_file(path, inputs::TABLE_FILE), path);
+}
 
-AzimuthTable read_pattern_file(const std::string& path) { return parse_pattern_file(inputs::read_file(path), path); }
+AzimuthTable read_pattern_file(const std::string& path) {
+    return parse_pattern_file(inputs::read_file(path, inputs::TABLE_FILE), path);
+}
 
 }  // namespace rarovar::contour
