@@ -16,6 +16,7 @@
 #include "contour/contour_command.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::cli {
 
@@ -72,7 +73,7 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     q.lon_deg = *lon;
 
     q.channel = resolve_channel(a.station);
-    q.curve = curve_value("--curve", a.station.curve);
+    q.model = propagation::curves(curve_value("--curve", a.station.curve));
     if (a.field.empty()) throw UsageError("--field", "give the contour's field (dBu, or mV/m with --mvm)");
     q.field_dbu = field_dbu_value("--field", a.field, a.field_unit);
 

@@ -198,6 +198,13 @@ public:
         return p.is_absolute() ? name : (dir_ / p).string();
     }
 
+    // Every pattern file read, a left-out station's among them.
+    std::vector<std::string> pattern_files() const {
+        std::vector<std::string> files;
+        for (const auto& [path, loaded] : patterns_) files.push_back(path);
+        return files;
+    }
+
     // The height from terrain the last station read gave, if any.
     const std::optional<TerrainHeight>& terrain_height() const { return height_; }
 
@@ -468,17 +475,12 @@ int run(const StudyArgs& a, Io& io) {
     options.keep_geometry = maps_wanted;
 
     std::string text;
-    if (a.file == "-") {
-        std::ostringstream s;
-        s << io.in.rdbuf();
-        text = s.str();
-    } else {
-        try {
-            text = inputs::read_file(a.file);
-        } catch (const inputs::FileError& e) {
-            io.err << NAME << e.what() << "\n";
-            return 2;
-        }
+    try {
+        text = a.file == "-" ? inputs::read_all(*inputs::stream_input(io.in), "standard input", inputs::STATION_FILE)
+                             : inputs::read_file(a.file, inputs::STATION_FILE);
+    } catch (const inputs::FileError& e) {
+        io.err << NAME << e.what() << "\n";
+        return 2;
     }
     const bool terrain = a.terrain_option->count() > 0;
     std::shared_ptr<const terrain::Terrain> model;
@@ -530,8 +532,9 @@ int run(const StudyArgs& a, Io& io) {
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         std::vector<std::string> inputs = {a.file, a.terrain};
-        for (const study::StudyStation& s : R.stations)
-            if (s.pattern) inputs.push_back(reader.pattern_path(s.pattern_source));
+        if (model)
+            for (const std::string& file : model->files()) inputs.push_back(file);
+        for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
         const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);

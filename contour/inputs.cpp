@@ -104,8 +104,12 @@ std::optional<std::string> pattern_warning(const AzimuthTable& pattern) {
     return s.str();
 }
 
-HaatFile read_haat_file(const std::string& path) { return parse_haat_file(inputs::read_file(path), path); }
+HaatFile read_haat_file(const std::string& path) {
+    return parse_haat_file(inputs::read_file(path, inputs::TABLE_FILE), path);
+}
 
-AzimuthTable read_pattern_file(const std::string& path) { return parse_pattern_file(inputs::read_file(path), path); }
+AzimuthTable read_pattern_file(const std::string& path) {
+    return parse_pattern_file(inputs::read_file(path, inputs::TABLE_FILE), path);
+}
 
 }  // namespace rarovar::contour

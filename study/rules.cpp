@@ -7,6 +7,7 @@
 #include "engine/rarovar.h"
 
 #include "contour/contour.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::study {
 
@@ -113,9 +114,9 @@ std::optional<std::string> facility_warning(int cls, double erp_kw, double haat_
 }
 
 std::string rules_markdown() {
-    // The interfering contours are all F(50,10); the header names each
+    // The interfering contours are all on one curve; the header names each
     // offset with its ratio.
-    std::string s = "| class | protected, F(50,50) |";
+    std::string s = "| class | protected, " + std::string(propagation::curve_name(PROTECTED_CURVE)) + " |";
     std::string rule = "|---|---|";
     for (const OffsetRule& o : OFFSETS) {
         const std::string apart = o.offset == 0   ? "co-channel"
