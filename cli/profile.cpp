@@ -190,6 +190,10 @@ int run(const ProfileArgs& a, Io& io) {
             const rarovar::maps::FileIdentity id = rarovar::maps::identity_of(target.path);
             if (rarovar::maps::is_standard_output(id)) error = a.svg + " is also standard output";
             else if (rarovar::maps::is_standard_error(id)) error = a.svg + " is also standard error, where the messages go";
+            // The chart may not take the place of the terrain it was drawn from.
+            for (const std::string& input : t->files())
+                if (error.empty() && rarovar::maps::same_file(id, rarovar::maps::identity_of(input)))
+                    error = a.svg + " is also an input file (" + input + ")";
         }
         if (!error.empty() ||
             (!target.standard_output && (!files.stage(target.path, chart_svg(chart), error) || !files.commit(error)))) {

@@ -107,15 +107,6 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         {"--ogr", {Kind::Ogr, &o.ogr_file}}};
     std::vector<Wanted> wanted;
     const char* on_stdout = nullptr;  // the option that writes there
-    // A file that is standard output or error, or an input, is not replaced.
-    const auto clashes = [&](const std::string& name, const FileIdentity& id, std::string& why) {
-        if (is_standard_output(id)) why = name + " is also standard output";
-        else if (is_standard_error(id)) why = name + " is also standard error, where the messages go";
-        for (const std::string& input : input_paths)
-            if (why.empty() && !input.empty() && same_file(id, identity_of(input)))
-                why = name + " is also an input file (" + input + ")";
-        return why.empty();
-    };
     for (const auto& [option, what] : asked) {
         if (what.second->empty()) continue;
         Wanted w{option, what.first, {}, {}};
@@ -131,6 +122,18 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         wanted.push_back(w);
         if (w.target.standard_output) on_stdout = option;
     }
+    // Known once: a terrain may bring thousands of files.
+    std::vector<std::pair<const std::string*, FileIdentity>> inputs;
+    for (const std::string& input : input_paths)
+        if (!input.empty()) inputs.emplace_back(&input, identity_of(input));
+    // A file that is standard output or error, or an input, is not replaced.
+    const auto clashes = [&](const std::string& name, const FileIdentity& id, std::string& why) {
+        if (is_standard_output(id)) why = name + " is also standard output";
+        else if (is_standard_error(id)) why = name + " is also standard error, where the messages go";
+        for (const auto& [input, input_id] : inputs)
+            if (why.empty() && same_file(id, input_id)) why = name + " is also an input file (" + *input + ")";
+        return why.empty();
+    };
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i].target.standard_output) continue;
         for (size_t j = 0; j < i; ++j)
