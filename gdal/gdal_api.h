@@ -81,6 +81,8 @@ public:
     X(OSRGetAuthorityCode)        \
     X(OSRGetAuthorityName)        \
     X(OSRGetName)                 \
+    X(OSRGetTargetLinearUnits)    \
+    X(OSRIsCompound)              \
     X(OSRIsGeographic)            \
     X(OSRIsProjected)             \
     X(OSRNewSpatialReference)     \

@@ -120,6 +120,23 @@ std::vector<std::string> files_on_disk(const std::vector<std::string>& names) {
     return files;
 }
 
+// Metres in one unit of a band's elevations, by the names GDAL and the
+// tools that write rasters give them; 0 for a unit that is neither metres
+// nor feet.
+double unit_in_metres(const char* unit) {
+    std::string u;
+    for (const char* c = unit ? unit : ""; *c; ++c)
+        if (!std::isspace((unsigned char)*c)) u += char(std::tolower((unsigned char)*c));
+    for (const char* m : {"", "m", "metre", "metres", "meter", "meters"})
+        if (u == m) return 1.0;
+    for (const char* ft : {"ft", "foot", "feet", "internationalfoot", "ft(international)"})
+        if (u == ft) return 0.3048;
+    for (const char* us : {"us-ft", "ftus", "ft_us", "us_ft", "usft", "ussurveyfoot", "us_survey_foot", "foot_us",
+                           "surveyfoot", "usfoot", "us-foot"})
+        if (u == us) return 1200.0 / 3937.0;
+    return 0.0;
+}
+
 constexpr int16_t HGT_VOID = -32768;
 constexpr int STRIP = 128;  // rows read in one GDAL call
 // The largest raster read: a side that leaves room for a block's reach in
@@ -273,6 +290,7 @@ private:
         int has_nodata = 0;
         const double nodata = gdal::api().GDALGetRasterNoDataValue(band_, &has_nodata);
         if (has_nodata) nodata_ = nodata;
+        elevation_units(srs);
         const GDALDataType type = gdal::api().GDALGetRasterDataType(band_);
         int16_ = type == GDT_Int16 || type == GDT_Byte;
         // A tile is read whole; a large raster (a mosaic) in blocks.
@@ -281,6 +299,33 @@ private:
         blocks_x_ = (std::max(width_ - 1, 1) + block_size_ - 1) / block_size_;
         blocks_y_ = (std::max(height_ - 1, 1) + block_size_ - 1) / block_size_;
         blocks_ = std::vector<Block>(size_t(blocks_x_) * size_t(blocks_y_));
+    }
+
+    // A band may store its elevations scaled (decimetres in an Int16 with a
+    // scale of 0.1), offset, and in feet: the band's unit, or where it gives
+    // none the vertical unit of its coordinate system, says which. Each post
+    // read becomes metres as value * scale_ + offset_; a void post is told
+    // by its stored value.
+    void elevation_units(OGRSpatialReferenceH srs) {
+        int has = 0;
+        const double scale = gdal::api().GDALGetRasterScale(band_, &has);
+        const double offset = gdal::api().GDALGetRasterOffset(band_, &has);
+        if (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(offset)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " has an elevation scale of %g and an offset of %g", scale, offset);
+            throw TerrainError(file_ + buf + ": no elevation can be read from it");
+        }
+        const char* unit = gdal::api().GDALGetRasterUnitType(band_);
+        double metres = unit_in_metres(unit);
+        if (metres == 0.0)
+            throw TerrainError(file_ + " gives its elevations in '" + std::string(unit) +
+                               "', a unit that is neither metres nor feet");
+        if (!(unit && *unit) && gdal::api().OSRIsCompound(srs)) {
+            const double vertical = gdal::api().OSRGetTargetLinearUnits(srs, "VERT_CS", nullptr);
+            if (std::isfinite(vertical) && vertical > 0.0) metres = vertical;
+        }
+        scale_ = scale * metres;
+        offset_ = offset * metres;
     }
 
     struct Block {
@@ -296,11 +341,11 @@ private:
             if (p.int16_) {
                 const int16_t v = i16[k];
                 if (v == HGT_VOID || (p.nodata_ && double(v) == *p.nodata_)) return std::nullopt;
-                return double(v);
+                return double(v) * p.scale_ + p.offset_;
             }
             const float v = f32[k];
             if (!std::isfinite(v) || (p.nodata_ && v == float(*p.nodata_))) return std::nullopt;
-            return double(v);
+            return double(v) * p.scale_ + p.offset_;
         }
     };
 
@@ -356,6 +401,7 @@ private:
     int width_ = 0, height_ = 0;
     std::array<double, 6> gt_{};
     std::optional<double> nodata_;
+    double scale_ = 1.0, offset_ = 0.0;  // to metres, from the value stored
     bool int16_ = true;
     int block_size_ = 1024, blocks_x_ = 1, blocks_y_ = 1;
     mutable std::vector<Block> blocks_;

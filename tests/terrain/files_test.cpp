@@ -57,9 +57,9 @@ TEST_F(TerrainInputs, EveryFileATerrainReads) {
 
 TEST_F(TerrainInputs, NoOutputReplacesATerrainFile) {
     const std::vector<std::string> site = {"--lat", "38.5", "--lon", "-78.5"};
-    const std::vector<std::string> contour = {"contour", "--lat",     "38.5", "--lon",    "-78.5", "--channel",
-                                              "250",     "--field",   "60",   "--erp",    "6",     "--radials",
-                                              "8",       "--agl",     "50"};
+    const std::vector<std::string> contour = {"contour",   "--lat",     "38.5",    "--lon", "-78.5",
+                                              "--channel", "250",       "--field", "60",    "--erp",
+                                              "6",         "--radials", "8",       "--agl", "50"};
     for (const char* pattern : {"p.csv", "off.csv"}) write(pattern, "azimuth_deg,relative_field\n0,1\n180,1\n");
     const std::string stations = write("s.csv",
                                        "id,lat,lon,channel,erp_kw,agl_m,pattern\n"
