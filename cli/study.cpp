@@ -129,6 +129,7 @@ public:
     study::StudyStation station(const Row& row, long line) {
         study::StudyStation s;
         s.line = line;
+        line_ = line;
         s.id = std::string(inputs::trim(row.get("id")));
         if (s.id.empty()) throw UsageError("id", "no station id");
         const auto seen = ids_.find(s.id);
@@ -169,9 +170,8 @@ public:
             } else {
                 const bool agl = row.has("agl_m");
                 const char* name = agl ? "agl_m" : "rcamsl_m";
-                const double m = number_value(name, row.get(name));
-                if (agl && !(m >= 0.0 && m <= 10000.0)) throw UsageError(name, "not 0 to 10000 m");
-                if (!agl && !(m >= -500.0 && m <= 12000.0)) throw UsageError(name, "not -500 to 12000 m");
+                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX)
+                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX);
                 height_ = TerrainHeight{0, agl, m};
             }
         }
@@ -208,6 +208,9 @@ public:
     // The height from terrain the last station read gave, if any.
     const std::optional<TerrainHeight>& terrain_height() const { return height_; }
 
+    // Warnings about what was read, with their lines.
+    const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
+
 private:
     // Each pattern file is read once, however many stations name it.
     std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name) {
@@ -217,9 +220,11 @@ private:
             Loaded l;
             try {
                 l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path));
+                if (const auto w = contour::pattern_warning(*l.table)) l.warning = "pattern " + name + ": " + *w;
             } catch (const std::runtime_error& e) {  // the file, or a line of it
                 l.error = e.what();
             }
+            if (!l.warning.empty()) warnings_.emplace_back(line_, l.warning);
             it = patterns_.emplace(path, std::move(l)).first;
         }
         if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
@@ -229,10 +234,13 @@ private:
     struct Loaded {
         std::shared_ptr<const contour::AzimuthTable> table;
         std::string error;
+        std::string warning;  // said once, on the first line that names the file
     };
     std::string path_;
     bool terrain_ = false;
     std::optional<TerrainHeight> height_;
+    std::vector<std::pair<long, std::string>> warnings_;
+    long line_ = 0;  // of the station being read
     std::filesystem::path dir_;
     std::unordered_map<std::string, long> ids_;
     std::map<std::string, Loaded> patterns_;
@@ -494,6 +502,15 @@ int run(const StudyArgs& a, Io& io) {
         return 2;
     }
     if (model) terrain_haat(*model, options, f);
+    // What was read, then what a station claims: warnings by line, and the
+    // rows left out.
+    std::vector<std::pair<long, std::string>> warnings = reader.warnings();
+    for (const study::StudyStation& s : f.stations)
+        if (const auto w = study::facility_warning(s.cls, s.erp_kw, s.haat_m, s.channel))
+            warnings.emplace_back(s.line, "station " + s.id + ": " + *w);
+    std::stable_sort(warnings.begin(), warnings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [line, w] : warnings)
+        io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
     std::sort(f.bad.begin(), f.bad.end());
     for (const auto& [line, b] : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
 
