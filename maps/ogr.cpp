@@ -199,8 +199,12 @@ bool read_back(const std::string& format, const std::string& path, bool one_laye
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
                 if (rows[r][c] != w.rows[r][c]) {
-                    error = "the format " + format + " cannot hold the text " + quoted(w.rows[r][c]) +
-                            " (it reads back as " + quoted(rows[r][c]) + ")";
+                    const std::string& given = w.rows[r][c];
+                    const std::string& read = rows[r][c];
+                    error = "the format " + format + " cannot hold the text " + quoted(given) +
+                            (given.compare(0, read.size(), read) == 0
+                                 ? " (it reads back cut to " + std::to_string(read.size()) + " bytes)"
+                                 : " (it reads back as " + quoted(read) + ")");
                     return false;
                 }
     }

@@ -458,6 +458,27 @@ TEST_F(Outputs, GdalFormatsWriteTheFilesTheyAreAskedFor) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(names(), c.files) << c.format;
     }
+    // A format that cannot hold a text says so, and nothing is written: a
+    // Shapefile's text field holds 254 bytes.
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    MapDocument long_name = small_document();
+    long_name.stations[0].id = std::string(300, 'N');
+    MapOutputs shp;
+    shp.ogr_format = "ESRI Shapefile";
+    shp.ogr_file = path("n.shp");
+    std::ostringstream err, out;
+    EXPECT_EQ(rarovar::maps::write_map_outputs(long_name, shp, {}, err, out), 2);
+    EXPECT_NE(err.str().find("the format ESRI Shapefile cannot hold the text 'NNNN"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(it reads back cut to 254 bytes)"), std::string::npos) << err.str();
+    EXPECT_TRUE(names().empty());
+
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    MapOutputs zipped;
+    zipped.ogr_format = "ESRI Shapefile";
+    zipped.ogr_file = path("z.shp.zip");
+    ASSERT_EQ(write_maps(zipped).status, 0);
     GDALAllRegister();
     GDALDatasetH ds = GDALOpenEx(path("z.shp.zip").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     ASSERT_NE(ds, nullptr);
