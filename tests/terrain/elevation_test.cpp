@@ -192,24 +192,9 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
     const int cols = 4200, rows = 4100;
     const double west = -80.0, north = 40.0, px = 0.001;
     auto z = [&](double lat, double lon) { return 100.0 + (north - lat) / px + (lon - west) / px - 1.0; };
-    GDALAllRegister();
-    const std::string tif = path("large.tif");
-    const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES", nullptr};
-    GDALDatasetH ds =
-        GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16, const_cast<char**>(options));
-    double gt[6] = {west, px, 0.0, north, 0.0, -px};
-    GDALSetGeoTransform(ds, gt);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(srs, "EPSG:4269+5703");  // NAD83 + NAVD88 height, as 3DEP gives it
-    GDALSetSpatialRef(ds, srs);
-    OSRDestroySpatialReference(srs);
-    std::vector<int16_t> row(cols);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) row[size_t(c)] = int16_t(100 + r + c);
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, cols, 1, row.data(), cols, 1, GDT_Int16, 0, 0),
-                  CE_None);
-    }
-    GDALClose(ds);
+    // NAD83 + NAVD88 height, as 3DEP gives it.
+    const std::string tif = write_int16_geotiff(path("large.tif"), cols, rows, {west, px, 0.0, north, 0.0, -px},
+                                                "EPSG:4269+5703", {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES"});
 
     const auto t = Terrain::open(tif);
     auto at_post = [&](double col, double row_) {
@@ -236,25 +221,10 @@ TEST_F(RasterElevation, OnlyTheBlocksAPointNeedsAreRead) {
     // only a point on the damaged strip says the file could not be read.
     const int n = 1201;
     const double west = -79.0, north = 39.0, px = 1.0 / (n - 1);
-    GDALAllRegister();
-    const std::string tif = path("striped.tif");
-    const char* options[] = {"COMPRESS=DEFLATE", "BLOCKYSIZE=16", nullptr};
-    GDALDatasetH ds =
-        GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), n, n, 1, GDT_Int16, const_cast<char**>(options));
-    double gt[6] = {west - px / 2, px, 0.0, north + px / 2, 0.0, -px};
-    GDALSetGeoTransform(ds, gt);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 4326);
-    GDALSetSpatialRef(ds, srs);
-    OSRDestroySpatialReference(srs);
-    std::vector<int16_t> row(n);
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) row[size_t(c)] = int16_t(100 + r + c);
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, n, 1, row.data(), n, 1, GDT_Int16, 0, 0),
-                  CE_None);
-    }
-    GDALClose(ds);
-    ds = GDALOpen(tif.c_str(), GA_ReadOnly);
+    const std::string tif =
+        write_int16_geotiff(path("striped.tif"), n, n, {west - px / 2, px, 0.0, north + px / 2, 0.0, -px}, "EPSG:4326",
+                            {"COMPRESS=DEFLATE", "BLOCKYSIZE=16"});
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_ReadOnly);
     const std::string last = std::to_string((n - 1) / 16);
     const long offset =
         std::stol(GDALGetMetadataItem(GDALGetRasterBand(ds, 1), ("BLOCK_OFFSET_0_" + last).c_str(), "TIFF"));
