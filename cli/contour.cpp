@@ -17,6 +17,7 @@
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "propagation/propagation.h"
+#include "terrain/haat.h"
 
 namespace rarovar::cli {
 
@@ -108,7 +109,7 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     } else {
         const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials);
         if (n < 3 || n > 36000) throw UsageError("--radials", std::to_string(n) + " is not 3 to 36000");
-        q.azimuths = contour::even_azimuths(int(n));
+        q.azimuths = terrain::radial_azimuths(int(n));
     }
 
     s.format = a.format == "csv"    ? contour::TableFormat::Csv

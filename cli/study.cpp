@@ -432,7 +432,7 @@ void write_json(std::ostream& out, const study::StudyResult& R) {
 // every core. A station whose site or radials have no terrain, or whose
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
-    const std::vector<double> azimuths = contour::even_azimuths(options.radials);
+    const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
     const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(

@@ -27,24 +27,25 @@ AzimuthTable::AzimuthTable(std::vector<double> azimuth_deg, std::vector<double> 
     for (size_t i = 0; i < pairs.size(); ++i) std::tie(azimuth_[i], value_[i]) = pairs[i];
 }
 
+double value_toward(const std::vector<double>& azimuths, const std::vector<double>& values, double azimuth_deg) {
+    const size_t n = azimuths.size();
+    const size_t hi = size_t(std::upper_bound(azimuths.begin(), azimuths.end(), azimuth_deg) - azimuths.begin());
+    // Below the first given azimuth or past the last, between the last and
+    // the first one past 360.
+    const size_t i1 = hi % n;
+    const size_t i0 = (hi + n - 1) % n;
+    double a0 = azimuths[i0], a1 = azimuths[i1];
+    if (a1 <= a0) a1 += 360.0;
+    double a = azimuth_deg;
+    if (a < a0) a += 360.0;
+    const double t = a1 > a0 ? (a - a0) / (a1 - a0) : 0.0;
+    return values[i0] + t * (values[i1] - values[i0]);
+}
+
 double AzimuthTable::at(double azimuth_deg) const {
     double az = std::fmod(azimuth_deg, 360.0);
     if (az < 0.0) az += 360.0;
-    const size_t n = azimuth_.size();
-    const size_t upper = size_t(std::upper_bound(azimuth_.begin(), azimuth_.end(), az) - azimuth_.begin());
-    // Between the last given azimuth and the first one past 360.
-    size_t i0 = n - 1, i1 = 0;
-    double a0 = azimuth_[n - 1], a1 = azimuth_[0] + 360.0;
-    if (upper == 0) {
-        az += 360.0;
-    } else if (upper < n) {
-        i0 = upper - 1;
-        i1 = upper;
-        a0 = azimuth_[i0];
-        a1 = azimuth_[i1];
-    }
-    const double t = (az - a0) / (a1 - a0);
-    return value_[i0] + t * (value_[i1] - value_[i0]);
+    return value_toward(azimuth_, value_, az);
 }
 
 double HaatFile::erp_kw_at(double azimuth_deg) const {

@@ -20,9 +20,15 @@ namespace rarovar::contour {
 // about the file as a whole (line 0).
 using inputs::InputError;
 
-// Values given at some azimuths, read at any azimuth by straight-line
-// interpolation between the two given azimuths on either side, going round
-// through 360 degrees. Azimuths are in [0, 360), ascending, no two alike.
+// The value toward `azimuth_deg` (0 to 360) of values given at `azimuths`
+// (ascending, in [0, 360), no two alike, at least one): straight between
+// the two given azimuths on either side, going round through 360 degrees.
+// The one interpolation by azimuth: patterns, HAAT files and the study's
+// contour distances are all read by it.
+double value_toward(const std::vector<double>& azimuths, const std::vector<double>& values, double azimuth_deg);
+
+// Values given at some azimuths, read at any azimuth by value_toward.
+// Azimuths are in [0, 360), ascending, no two alike.
 class AzimuthTable {
 public:
     AzimuthTable() = default;

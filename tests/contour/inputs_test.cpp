@@ -8,6 +8,7 @@
 #include "contour/inputs.h"
 #include "contour/radials.h"
 #include "inputs/files.h"
+#include "terrain/haat.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
 }
 
 TEST(Radials, EvenAndSteppedAzimuths) {
-    EXPECT_EQ(rarovar::contour::even_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
+    EXPECT_EQ(rarovar::terrain::radial_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
     EXPECT_EQ(rarovar::contour::stepped_azimuths(100.0), (std::vector<double>{0, 100, 200, 300}));
     const std::vector<double> tenth = rarovar::contour::stepped_azimuths(0.1);
     ASSERT_EQ(tenth.size(), 3600u);
