@@ -39,11 +39,13 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     try {
         if (!settings.haat_file.empty()) {
             q.haat_source = input_name(settings.haat_file);
-            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source);
+            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);
             q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source);
+            if (const auto w = pattern_warning(*q.pattern))
+                err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }
     } catch (const InputError& e) {
         err << NAME << e.what() << "\n";

@@ -164,6 +164,35 @@ TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
     }
 }
 
+// A station's reach is bounded with its greatest HAAT, but near the top of
+// the curves a lower HAAT reaches a little farther (about 9 m here): the
+// bound must hold that, or a pair whose contours do meet is never studied.
+TEST(StudyIndex, AReachFromALowerHaatIsWithinTheBound) {
+    constexpr int RADIALS = 36, TOWARD_P = 18;  // radial 18 of Q points due south, at P
+    constexpr double LOW_M = 1566.0, HIGH_M = 1600.0, ERP_KW = 29.2;
+    const int cls = *rarovar::study::class_index("B1");
+    const double field = rarovar::study::interfering_dbu(cls, 2);
+    const double low_km = engine_km(ERP_KW, LOW_M, 203, Curve::F50_10, field);
+    const double high_km = engine_km(ERP_KW, HIGH_M, 203, Curve::F50_10, field);
+    ASSERT_GT(low_km - high_km, 0.005);  // the lower HAAT reaches farther
+    const double rp = engine_km(6, 100, 201, Curve::F50_50, rarovar::study::protected_dbu(cls));
+
+    // Q 4 m nearer than its radial toward P reaches.
+    const auto [lat, lon] = north_of(LAT, LON, rp + low_km - 0.004);
+    StudyStation q = station("Q", lat, lon, 203, ERP_KW, HIGH_M, cls);
+    q.radial_haat_m.assign(RADIALS, HIGH_M);
+    q.radial_haat_m[TOWARD_P] = LOW_M;
+    StudyOptions options;
+    options.radials = RADIALS;
+    const StudyResult r = run_study({station("P", LAT, LON, 201, 6, 100, cls), q}, options);
+    const PairRow* p_protected = nullptr;
+    for (const PairRow& row : r.rows)
+        if (row.protected_station == 0) p_protected = &row;
+    ASSERT_NE(p_protected, nullptr);
+    EXPECT_GT(p_protected->overlap_km2, 0.0);
+    EXPECT_NEAR(p_protected->deepest_km, 0.004, 0.001);
+}
+
 TEST(StudyIndex, FindsEveryPairWithinReachAndNoOther) {
     // Omnidirectional stations: every contour is a circle whose radius
     // the engine gives, so the pairs within reach are known pair by pair.
