@@ -32,6 +32,7 @@ struct Layout {
     int erp = -1;
     bool erp_dbk = false;
     int haat = -1;
+    HeightUnit haat_unit = HeightUnit::M;
     int channel = -1;
     bool mhz = false;
     int curve = -1;
@@ -66,8 +67,9 @@ Layout read_header(const CsvRecord& header) {
         if (name == "erp_kw" || name == "erp_dbk") {
             take(L.erp, index, name);
             L.erp_dbk = name == "erp_dbk";
-        } else if (name == "haat_m") {
+        } else if (name == "haat_m" || name == "haat_ft") {
             take(L.haat, index, name);
+            L.haat_unit = name == "haat_ft" ? HeightUnit::FT : HeightUnit::M;
         } else if (name == "channel" || name == "mhz") {
             take(L.channel, index, name);
             L.mhz = name == "mhz";
@@ -82,7 +84,7 @@ Layout read_header(const CsvRecord& header) {
         }
     }
     if (L.erp < 0) throw UsageError("header", "no erp_kw or erp_dbk column");
-    if (L.haat < 0) throw UsageError("header", "no haat_m column");
+    if (L.haat < 0) throw UsageError("header", "no haat_m or haat_ft column");
     if (L.channel < 0) throw UsageError("header", "no channel or mhz column");
     if (L.distance < 0 && L.field < 0)
         throw UsageError("header", "no distance_km, distance_mi, field_dbu or field_mvm column");
@@ -121,7 +123,7 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
         }
         Station s;
         s.erp_kw = L.erp_dbk ? erp_dbk_value(name(L.erp), cell(L.erp)) : erp_kw_value(name(L.erp), cell(L.erp));
-        s.haat_m = haat_value(name(L.haat), cell(L.haat));
+        s.haat_m = haat_value(name(L.haat), cell(L.haat), L.haat_unit);
         s.channel = L.mhz ? mhz_channel_value(name(L.channel), cell(L.channel))
                           : channel_value(name(L.channel), cell(L.channel));
         // An empty curve cell is the default curve.
@@ -472,7 +474,7 @@ Runner setup_batch(CLI::App& sub) {
     add_unit_options(sub, args->options.units);
     add_format_option(sub, args->options.format, {"csv", "jsonl"});
     sub.footer(R"(
-Columns: erp_kw or erp_dbk, haat_m, channel or mhz, curve (optional; 50,50,
+Columns: erp_kw or erp_dbk, haat_m or haat_ft, channel or mhz, curve (optional; 50,50,
 50,10 or 50,90; empty is 50,50), and distance_km or distance_mi (to find the
 field) and/or field_dbu or field_mvm (to find the distance; with both
 columns each row fills one). Other columns are carried through; result,

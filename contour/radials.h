@@ -41,6 +41,9 @@ struct ContourRequest {
     std::string terrain_source;  // "" when the HAAT was given
     double rcamsl_m = 0.0;
     double station_haat_m = 0.0;
+
+    // The unit the table and the caption write heights in.
+    inputs::HeightUnit heights = inputs::HeightUnit::M;
 };
 
 struct Radial {

@@ -164,11 +164,11 @@ TEST_F(StudyTest, AHeaderWithoutAColumnTheStudyNeedsIsRefusedWhole) {
     EXPECT_EQ(run({write("s.csv", three_stations()), "--threads", "0"}).status, 2);
 }
 
-TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
+TEST_F(StudyTest, JsonLinesMhzDbkAndFeetGiveWhatTheCsvGives) {
     const std::string csv = write("s.csv", three_stations());
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     char q[160];
-    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_m":100})",
+    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
                   lat, lon);
     // A key of its own with an object or an array is ignored as any other
     // column is; under a station's key it is refused.
