@@ -13,11 +13,14 @@
 // names none the vertical unit of a compound coordinate system) become
 // metres.
 //
-// Posts are read into memory whole when a point first needs them: a tile
-// file at once, a large raster in blocks of 1024 x 1024 posts; each tile or
-// block is read exactly once, under its own once-flag, so one Terrain can be
-// shared by many threads calling elevation_m() at the same time. No GDAL
-// call is made once a point's posts are in memory.
+// Posts are read into memory in blocks when a point first needs them,
+// each block shaped as the file stores its posts: strips of 128 whole rows
+// of a tile or a raster stored in rows, whole tiles of the file (about
+// 1024 posts a side) otherwise; so a profile reads only the strips it
+// crosses, and a HAAT on 360 radials most of its tile. Each block is read
+// exactly once, under its own once-flag, so one Terrain can be shared by
+// many threads calling elevation_m() at the same time. No GDAL call is made
+// once a point's posts are in memory.
 #include <memory>
 #include <optional>
 #include <stdexcept>
