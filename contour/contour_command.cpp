@@ -39,11 +39,13 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     try {
         if (!settings.haat_file.empty()) {
             q.haat_source = input_name(settings.haat_file);
-            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source);
+            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);
             q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source);
+            if (const auto w = pattern_warning(*q.pattern))
+                err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }
     } catch (const InputError& e) {
         err << NAME << e.what() << "\n";
@@ -103,11 +105,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
         settings.maps.prefix = NAME;
-        const int status = rarovar::maps::write_map_outputs(
-            contour_map(c, settings.maps.name), settings.maps,
-            {settings.haat_file == "-" ? "" : settings.haat_file,
-             settings.pattern_file == "-" ? "" : settings.pattern_file, c.request.terrain_source},
-            err, out);
+        std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
+                                           settings.pattern_file == "-" ? "" : settings.pattern_file};
+        if (settings.terrain) {
+            inputs.push_back(settings.terrain->path());
+            for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
+        }
+        const int status =
+            rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, err, out);
         if (status != 0) return status;
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;

@@ -21,7 +21,7 @@ namespace rarovar::study {
 struct OverlapResult {
     double area_km2 = 0.0;
     double deepest_km = 0.0;
-    std::vector<LonLatPolygon> polygons;  // when asked for
+    std::vector<maps::Polygon> polygons;  // when asked for
 };
 
 // One thread's tools: its own GEOS context. Not to be shared between
@@ -42,7 +42,7 @@ public:
     // azimuths: the overlap is then found without GEOS, in time linear in
     // the radials.
     OverlapResult find(double a_lat, double a_lon, const std::vector<double>& azimuths,
-                       const std::vector<double>& protected_km, const std::vector<LonLatPoint>& interfering,
+                       const std::vector<double>& protected_km, const std::vector<maps::LonLat>& interfering,
                        bool keep_polygons, const std::vector<double>* interfering_km = nullptr);
 
 private:

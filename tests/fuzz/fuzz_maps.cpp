@@ -65,13 +65,15 @@ bool ascii(const std::string& s) {
 }
 
 // What an XML reader gives back for an ASCII text the writers escaped:
-// control characters other than tab and newline become '?'.
+// control characters other than tab and newline become '?', and a text of
+// blanks and newlines alone is no text to tinyxml2.
 std::string as_xml_reads(const std::string& s) {
     std::string out;
     for (char ch : s) {
         const unsigned char u = static_cast<unsigned char>(ch);
         out += (u < 0x20 && ch != '\t' && ch != '\n') || u == 0x7f ? '?' : ch;
     }
+    if (out.find_first_not_of(" \t\n") == std::string::npos) out.clear();
     return out;
 }
 

@@ -166,13 +166,13 @@ TEST(StudyGeometry, ContoursRoundOneSiteGiveWhatTheirIntersectionGives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<double> azimuths, p_km, q_km;
-        std::vector<rarovar::study::LonLatPoint> q_vertices;
+        std::vector<rarovar::maps::LonLat> q_vertices;
         for (int i = 0; i < c.radials; ++i) {
             azimuths.push_back(360.0 * i / c.radials);
             const double az = azimuths.back() * std::numbers::pi / 180.0;
             p_km.push_back(c.p(az));
             q_km.push_back(c.q(az));
-            rarovar::study::LonLatPoint v{};
+            rarovar::maps::LonLat v{};
             GeographicLib::Geodesic::WGS84().Direct(LAT, LON, azimuths.back(), q_km.back() * 1000.0, v.lat, v.lon);
             q_vertices.push_back(v);
         }
@@ -182,7 +182,7 @@ TEST(StudyGeometry, ContoursRoundOneSiteGiveWhatTheirIntersectionGives) {
         EXPECT_EQ(by_sector.deepest_km, by_geos.deepest_km);
         ASSERT_EQ(by_sector.polygons.size(), 1u);
         ASSERT_EQ(by_geos.polygons.size(), 1u);
-        EXPECT_EQ(by_sector.polygons[0].size(), 1u);  // no hole
+        EXPECT_EQ(by_sector.polygons[0].rings.size(), 1u);  // no hole
         if (std::string(c.name) == "circles") {
             EXPECT_NEAR(by_sector.area_km2, std::numbers::pi * 900.0, 0.01 * 900.0);
         }
@@ -244,6 +244,35 @@ TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
         EXPECT_EQ(r.overlaps, 0u);
         EXPECT_TRUE(r.problems.empty());
     }
+}
+
+// A station's reach is bounded with its greatest HAAT, but near the top of
+// the curves a lower HAAT reaches a little farther (about 9 m here): the
+// bound must hold that, or a pair whose contours do meet is never studied.
+TEST(StudyIndex, AReachFromALowerHaatIsWithinTheBound) {
+    constexpr int RADIALS = 36, TOWARD_P = 18;  // radial 18 of Q points due south, at P
+    constexpr double LOW_M = 1566.0, HIGH_M = 1600.0, ERP_KW = 29.2;
+    const int cls = *rarovar::study::class_index("B1");
+    const double field = rarovar::study::interfering_dbu(cls, 2);
+    const double low_km = engine_km(ERP_KW, LOW_M, 203, Curve::F50_10, field);
+    const double high_km = engine_km(ERP_KW, HIGH_M, 203, Curve::F50_10, field);
+    ASSERT_GT(low_km - high_km, 0.005);  // the lower HAAT reaches farther
+    const double rp = engine_km(6, 100, 201, Curve::F50_50, rarovar::study::protected_dbu(cls));
+
+    // Q 4 m nearer than its radial toward P reaches.
+    const auto [lat, lon] = north_of(LAT, LON, rp + low_km - 0.004);
+    StudyStation q = station("Q", lat, lon, 203, ERP_KW, HIGH_M, cls);
+    q.radial_haat_m.assign(RADIALS, HIGH_M);
+    q.radial_haat_m[TOWARD_P] = LOW_M;
+    StudyOptions options;
+    options.radials = RADIALS;
+    const StudyResult r = run_study({station("P", LAT, LON, 201, 6, 100, cls), q}, options);
+    const PairRow* p_protected = nullptr;
+    for (const PairRow& row : r.rows)
+        if (row.protected_station == 0) p_protected = &row;
+    ASSERT_NE(p_protected, nullptr);
+    EXPECT_GT(p_protected->overlap_km2, 0.0);
+    EXPECT_NEAR(p_protected->deepest_km, 0.004, 0.001);
 }
 
 TEST(StudyIndex, FindsEveryPairWithinReachAndNoOther) {
