@@ -201,6 +201,7 @@ int run(const ProfileArgs& a, Io& io) {
         if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output) {
             const rarovar::maps::FileIdentity id = rarovar::maps::identity_of(target.path);
             if (rarovar::maps::is_standard_output(id)) error = a.svg + " is also standard output";
+            else if (rarovar::maps::is_standard_error(id)) error = a.svg + " is also standard error, where the messages go";
             // The chart may not take the place of the terrain it was drawn from.
             for (const std::string& input : t->files())
                 if (error.empty() && rarovar::maps::same_file(id, rarovar::maps::identity_of(input)))

@@ -333,6 +333,11 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
     while (lines.next(json)) {
         try {
             if (!json.error.empty()) throw UsageError("row", json.error);
+            // An object or an array under a key of its own is ignored as any
+            // other column is; under a station's key it is no value.
+            for (const std::string& key : json.nested)
+                if (std::find(std::begin(COLUMNS), std::end(COLUMNS), key) != std::end(COLUMNS))
+                    throw UsageError(key, "an object or an array is not a value of " + key);
             row.clear();
             for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
             add_station(f, reader, reader.station(row, json.line));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <numbers>
 #include <unordered_set>
 #include <vector>
 
@@ -187,6 +188,9 @@ public:
     ~Posts() { close_file(); }
     Posts(const Posts&) = delete;
     Posts& operator=(const Posts&) = delete;
+
+    // The spacing of the rows of posts, degrees of latitude.
+    double row_spacing_deg() const { return std::fabs(gt_[5]); }
 
     enum class Outcome { Value, Outside, Void, Unread };
     struct Sample {
@@ -499,6 +503,12 @@ std::string no_terrain(double lat, double lon, const std::string& why) {
     return "no terrain at " + point_text(lat, lon) + ": " + why;
 }
 
+// Degrees of latitude as metres on a sphere of the earth's mean radius.
+double metres_of_latitude(double degrees) {
+    constexpr double EARTH_MEAN_RADIUS_M = 6371008.8;
+    return degrees * std::numbers::pi / 180.0 * EARTH_MEAN_RADIUS_M;
+}
+
 bool valid_point(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90.0 && lat <= 90.0;
 }
@@ -526,6 +536,12 @@ public:
         case Posts::Outcome::Unread: return no_terrain(lat, lon, path() + " could not be read: " + s.error);
         }
         return "";
+    }
+
+    std::optional<double> post_spacing_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon) || posts_.sample(lat, wrapped(lon)).outcome == Posts::Outcome::Outside)
+            return std::nullopt;
+        return metres_of_latitude(posts_.row_spacing_deg());
     }
 
     std::vector<std::string> files() const override { return files_on_disk(posts_.gdal_names()); }
@@ -591,6 +607,13 @@ public:
         case Posts::Outcome::Unread: return no_terrain(lat, lon, t->file + " could not be read: " + s.error);
         }
         return "";
+    }
+
+    std::optional<double> post_spacing_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return std::nullopt;
+        const Tile* t = tile(lat, wrapped(lon));
+        if (!t || !t->posts) return std::nullopt;
+        return metres_of_latitude(t->posts->row_spacing_deg());
     }
 
     // Every tile file, the archives an unzipped tile serves before among
