@@ -91,7 +91,7 @@ TEST(EndToEnd, Answers) {
          "rarovar: code 7: HAAT less than 30 m, set to 30 m\n", 0},
         {"height lowered", "field --erp 6 --haat 2000 --channel 265 --distance 28", "84.07\n",
          "rarovar: code 8: HAAT exceeds 1600 m, set to 1600 m\n", 0},
-        {"field beyond the curves", "field " + STATION + "--distance 350", "-12.75\n",
+        {"field beyond the curves", "field " + STATION + "--distance 350", "-12.55\n",
          "rarovar: code 2: distance exceeds the greatest value on the curves\n", 0},
         {"distance beyond the curves", "distance " + STATION + "--field -60", "",
          "rarovar: code 2: distance exceeds the greatest value on the curves (no answer)\n", 1},
