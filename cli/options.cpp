@@ -9,6 +9,7 @@
 
 #include "inputs/numbers.h"
 #include "inputs/text.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::cli {
 
@@ -155,7 +156,25 @@ double erp_dbk_value(std::string_view name, std::string_view text) {
     return kw_from_dbk(dbk);
 }
 
-double haat_value(std::string_view name, std::string_view text) { return number_value(name, text); }
+double haat_value(std::string_view name, std::string_view text, HeightUnit unit) {
+    return height_value(name, text, HAAT_READ_M_MIN, HAAT_READ_M_MAX, unit);
+}
+
+double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m, HeightUnit unit) {
+    const double m = inputs::metres_from(number_value(name, text), unit);
+    if (!(m >= lo_m && m <= hi_m)) {
+        const auto limit = unit == HeightUnit::FT ? converted_limit_text : limit_text;
+        throw UsageError(name, quoted(trimmed(text)) + " is not " + limit(inputs::height_in(lo_m, unit)) + " to " +
+                                   limit(inputs::height_in(hi_m, unit)) + " " +
+                                   std::string(inputs::height_unit_name(unit)));
+    }
+    return m;
+}
+
+void add_height_unit_option(CLI::App& app, HeightUnit& unit) {
+    app.add_flag_callback(
+        "--ft", [&unit] { unit = HeightUnit::FT; }, "heights (HAAT, RCAMSL, above ground) in feet, in and out");
+}
 
 int channel_value(std::string_view name, std::string_view text) {
     const double n = number_value(name, text);
@@ -177,18 +196,22 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
 }
 
 Curve curve_value(std::string_view name, std::string_view text) {
-    if (text == "50,50" || text == "50/50") return Curve::F50_50;
-    if (text == "50,10" || text == "50/10") return Curve::F50_10;
-    if (text == "50,90" || text == "50/90") return Curve::F50_90;
+    // As written ("50,50"), or in any case, blanks around, with a slash for
+    // the comma or the family's F(...) round it.
+    for (const Curve curve : propagation::curve_families())
+        if (text == curve_name(curve)) return curve;
     std::string t(trimmed(text));
     for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (t.size() > 3 && t.front() == 'F' && t[1] == '(' && t.back() == ')') t = t.substr(2, t.size() - 3);
     for (char& c : t)
         if (c == '/') c = ',';
-    if (t == "50,50") return Curve::F50_50;
-    if (t == "50,10") return Curve::F50_10;
-    if (t == "50,90") return Curve::F50_90;
-    throw UsageError(name, quoted(trimmed(text)) + " is not a curve (50,50, 50,10 or 50,90)");
+    std::string names;
+    for (const Curve curve : propagation::curve_families()) {
+        if (t == curve_name(curve)) return curve;
+        names += (names.empty() ? "" : ", ") + std::string(curve_name(curve));
+    }
+    throw UsageError(name, quoted(trimmed(text)) + " is not a curve (" + names.substr(0, names.rfind(", ")) + " or " +
+                               names.substr(names.rfind(", ") + 2) + ")");
 }
 
 double distance_km_value(std::string_view name, std::string_view text, DistanceUnit unit) {
@@ -218,11 +241,10 @@ double field_dbu_value(std::string_view name, std::string_view text, FieldUnit u
 }
 
 std::string_view curve_name(Curve curve) {
-    switch (curve) {
-    case Curve::F50_10: return "50,10";
-    case Curve::F50_90: return "50,90";
-    default: return "50,50";
-    }
+    // The family's name without its F(...): "F(50,10)" is "50,10".
+    std::string_view s = propagation::curve_name(curve);
+    if (s.size() < 3 || s.substr(0, 2) != "F(") return curve_name(Curve::F50_50);
+    return s.substr(2, s.size() - 3);
 }
 
 std::string_view unit_name(DistanceUnit unit) { return unit == DistanceUnit::MI ? "mi" : "km"; }
@@ -309,7 +331,7 @@ StationChoice resolve_station(const StationArgs& args) {
         throw UsageError("--erp", "give the ERP with --erp KW or --erp-dbk DBK");
     if (args.haat.empty()) throw UsageError("--haat", "give the antenna height in m");
     c.station.erp_kw = *resolve_erp(args);
-    c.station.haat_m = haat_value("--haat", args.haat);
+    c.station.haat_m = haat_value("--haat", args.haat, args.heights);
     c.station.channel = resolve_channel(args);
     c.curve = curve_value("--curve", args.curve);
     return c;

@@ -12,8 +12,10 @@
 namespace rarovar::cli {
 
 void add_site_options(CLI::App& app, SiteArgs& args) {
-    app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S with N/S")->option_text("DEG");
-    app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
+    app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
+        ->option_text("DEG");
+    app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
+        ->option_text("DEG");
 }
 
 Site resolve_site(const SiteArgs& args) {
@@ -111,17 +113,17 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     const std::optional<double> ground = t.elevation_m(site.lat, site.lon);
     ground_m = ground.value_or(std::numeric_limits<double>::quiet_NaN());
     if (!args.agl.empty()) {
-        const double agl = number_value("--agl", args.agl);
-        if (!(agl >= 0.0 && agl <= 10000.0)) throw UsageError("--agl", args.agl + " is not 0 to 10000 m");
+        const double agl = height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX, args.heights);
         if (!ground) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
         return *ground + agl;
     }
-    const double rcamsl = number_value("--rcamsl", args.rcamsl);
-    if (!(rcamsl >= -500.0 && rcamsl <= 12000.0)) throw UsageError("--rcamsl", args.rcamsl + " is not -500 to 12000 m");
+    const double rcamsl = height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX, args.heights);
     if (ground && rcamsl < *ground) {
+        const std::string unit(inputs::height_unit_name(args.heights));
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f", *ground);
-        throw UsageError("--rcamsl", args.rcamsl + " m is below the ground at the site (" + buf + " m)");
+        std::snprintf(buf, sizeof buf, "%.1f", inputs::height_in(*ground, args.heights));
+        throw UsageError("--rcamsl",
+                         args.rcamsl + " " + unit + " is below the ground at the site (" + buf + " " + unit + ")");
     }
     if (!ground && resolve_missing(args) == terrain::Missing::Error)
         throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));

@@ -129,6 +129,7 @@ public:
     study::StudyStation station(const Row& row, long line) {
         study::StudyStation s;
         s.line = line;
+        line_ = line;
         s.id = std::string(inputs::trim(row.get("id")));
         if (s.id.empty()) throw UsageError("id", "no station id");
         const auto seen = ids_.find(s.id);
@@ -155,24 +156,33 @@ public:
         const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
         s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
         height_ = std::nullopt;
+        // Each height in m or in ft, as its column's name says.
+        const auto given = [&](const char* m, const char* ft) -> const char* {
+            if (row.has(m) && row.has(ft)) throw UsageError(m, std::string("give ") + m + " or " + ft + ", not both");
+            return row.has(m) ? m : row.has(ft) ? ft : nullptr;
+        };
+        const auto unit = [](const char* column) {
+            return std::string_view(column).ends_with("_ft") ? HeightUnit::FT : HeightUnit::M;
+        };
+        const char* haat = given("haat_m", "haat_ft");
+        const char* rcamsl = given("rcamsl_m", "rcamsl_ft");
+        const char* agl = given("agl_m", "agl_ft");
         if (!terrain_) {
-            if (row.has("rcamsl_m") || row.has("agl_m"))
-                throw UsageError(row.has("rcamsl_m") ? "rcamsl_m" : "agl_m",
+            if (rcamsl || agl)
+                throw UsageError(rcamsl ? rcamsl : agl,
                                  "a height above sea level or ground needs --terrain for the HAAT");
-            if (!row.has("haat_m")) throw UsageError("haat_m", "no antenna height");
-            s.haat_m = haat_value("haat_m", row.get("haat_m"));
+            if (!haat) throw UsageError("haat_m", "no antenna height");
+            s.haat_m = haat_value(haat, row.get(haat), unit(haat));
         } else {
-            const int given = int(row.has("haat_m")) + int(row.has("rcamsl_m")) + int(row.has("agl_m"));
-            if (given != 1) throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m");
-            if (row.has("haat_m")) {
-                s.haat_m = haat_value("haat_m", row.get("haat_m"));
+            if (int(haat != nullptr) + int(rcamsl != nullptr) + int(agl != nullptr) != 1)
+                throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m (or their _ft columns)");
+            if (haat) {
+                s.haat_m = haat_value(haat, row.get(haat), unit(haat));
             } else {
-                const bool agl = row.has("agl_m");
-                const char* name = agl ? "agl_m" : "rcamsl_m";
-                const double m = number_value(name, row.get(name));
-                if (agl && !(m >= 0.0 && m <= 10000.0)) throw UsageError(name, "not 0 to 10000 m");
-                if (!agl && !(m >= -500.0 && m <= 12000.0)) throw UsageError(name, "not -500 to 12000 m");
-                height_ = TerrainHeight{0, agl, m};
+                const char* name = agl ? agl : rcamsl;
+                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX, unit(name))
+                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX, unit(name));
+                height_ = TerrainHeight{0, agl != nullptr, m};
             }
         }
 
@@ -198,8 +208,18 @@ public:
         return p.is_absolute() ? name : (dir_ / p).string();
     }
 
+    // Every pattern file read, a left-out station's among them.
+    std::vector<std::string> pattern_files() const {
+        std::vector<std::string> files;
+        for (const auto& [path, loaded] : patterns_) files.push_back(path);
+        return files;
+    }
+
     // The height from terrain the last station read gave, if any.
     const std::optional<TerrainHeight>& terrain_height() const { return height_; }
+
+    // Warnings about what was read, with their lines.
+    const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
 
 private:
     // Each pattern file is read once, however many stations name it.
@@ -210,9 +230,11 @@ private:
             Loaded l;
             try {
                 l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path));
+                if (const auto w = contour::pattern_warning(*l.table)) l.warning = "pattern " + name + ": " + *w;
             } catch (const std::runtime_error& e) {  // the file, or a line of it
                 l.error = e.what();
             }
+            if (!l.warning.empty()) warnings_.emplace_back(line_, l.warning);
             it = patterns_.emplace(path, std::move(l)).first;
         }
         if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
@@ -222,10 +244,13 @@ private:
     struct Loaded {
         std::shared_ptr<const contour::AzimuthTable> table;
         std::string error;
+        std::string warning;  // said once, on the first line that names the file
     };
     std::string path_;
     bool terrain_ = false;
     std::optional<TerrainHeight> height_;
+    std::vector<std::pair<long, std::string>> warnings_;
+    long line_ = 0;  // of the station being read
     std::filesystem::path dir_;
     std::unordered_map<std::string, long> ids_;
     std::map<std::string, Loaded> patterns_;
@@ -248,8 +273,8 @@ void add_station(StationFile& f, const StationReader& reader, study::StudyStatio
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id",      "lat",    "lon",   "channel", "mhz",      "erp_kw",
-                               "erp_dbk", "haat_m", "class", "pattern", "rcamsl_m", "agl_m"};
+const char* const COLUMNS[] = {"id",    "lat",     "lon",      "channel", "mhz",     "erp_kw",    "erp_dbk", "haat_m",
+                               "class", "pattern", "rcamsl_m", "agl_m",   "haat_ft", "rcamsl_ft", "agl_ft"};
 
 StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
     StationFile f;
@@ -268,7 +293,9 @@ StationFile read_csv(std::string_view text, StationReader& reader, bool terrain)
     const auto named = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
     for (const char* required : {"id", "lat", "lon"})
         if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
-    if (!named("haat_m") && !(terrain && (named("rcamsl_m") || named("agl_m"))))
+    const auto named_in = [&](const char* m, const char* ft) { return named(m) || named(ft); };
+    if (!named_in("haat_m", "haat_ft") &&
+        !(terrain && (named_in("rcamsl_m", "rcamsl_ft") || named_in("agl_m", "agl_ft"))))
         throw UsageError("header", terrain ? "no haat_m, rcamsl_m or agl_m column"
                                    : named("rcamsl_m") || named("agl_m")
                                        ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
@@ -306,6 +333,11 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
     while (lines.next(json)) {
         try {
             if (!json.error.empty()) throw UsageError("row", json.error);
+            // An object or an array under a key of its own is ignored as any
+            // other column is; under a station's key it is no value.
+            for (const std::string& key : json.nested)
+                if (std::find(std::begin(COLUMNS), std::end(COLUMNS), key) != std::end(COLUMNS))
+                    throw UsageError(key, "an object or an array is not a value of " + key);
             row.clear();
             for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
             add_station(f, reader, reader.station(row, json.line));
@@ -405,7 +437,7 @@ void write_json(std::ostream& out, const study::StudyResult& R) {
 // every core. A station whose site or radials have no terrain, or whose
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
-    const std::vector<double> azimuths = contour::even_azimuths(options.radials);
+    const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
     const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(
@@ -460,17 +492,12 @@ int run(const StudyArgs& a, Io& io) {
     options.keep_geometry = maps_wanted;
 
     std::string text;
-    if (a.file == "-") {
-        std::ostringstream s;
-        s << io.in.rdbuf();
-        text = s.str();
-    } else {
-        try {
-            text = inputs::read_file(a.file);
-        } catch (const inputs::FileError& e) {
-            io.err << NAME << e.what() << "\n";
-            return 2;
-        }
+    try {
+        text = a.file == "-" ? inputs::read_all(*inputs::stream_input(io.in), "standard input", inputs::STATION_FILE)
+                             : inputs::read_file(a.file, inputs::STATION_FILE);
+    } catch (const inputs::FileError& e) {
+        io.err << NAME << e.what() << "\n";
+        return 2;
     }
     const bool terrain = a.terrain_option->count() > 0;
     std::shared_ptr<const terrain::Terrain> model;
@@ -492,6 +519,15 @@ int run(const StudyArgs& a, Io& io) {
         return 2;
     }
     if (model) terrain_haat(*model, options, f);
+    // What was read, then what a station claims: warnings by line, and the
+    // rows left out.
+    std::vector<std::pair<long, std::string>> warnings = reader.warnings();
+    for (const study::StudyStation& s : f.stations)
+        if (const auto w = study::facility_warning(s.cls, s.erp_kw, s.haat_m, s.channel))
+            warnings.emplace_back(s.line, "station " + s.id + ": " + *w);
+    std::stable_sort(warnings.begin(), warnings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [line, w] : warnings)
+        io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
     std::sort(f.bad.begin(), f.bad.end());
     for (const auto& [line, b] : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
 
@@ -513,8 +549,9 @@ int run(const StudyArgs& a, Io& io) {
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         std::vector<std::string> inputs = {a.file, a.terrain};
-        for (const study::StudyStation& s : R.stations)
-            if (s.pattern) inputs.push_back(reader.pattern_path(s.pattern_source));
+        if (model)
+            for (const std::string& file : model->files()) inputs.push_back(file);
+        for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
         const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);

@@ -16,13 +16,8 @@ Contour build_contour(ContourRequest request) {
     return c;
 }
 
-std::string curve_name(rarovar::Curve curve) {
-    switch (curve) {
-    case rarovar::Curve::F50_50: return "F(50,50)";
-    case rarovar::Curve::F50_10: return "F(50,10)";
-    case rarovar::Curve::F50_90: return "F(50,90)";
-    }
-    return "?";
+std::string model_name(const ContourRequest& request) {
+    return std::string(request.model->label(request.channel).family);
 }
 
 std::string number_text(double v, int decimals) { return rarovar::maps::number_text(v, decimals); }
@@ -36,7 +31,7 @@ double tidy(double engine_value) {
 }
 
 std::string contour_title(const ContourRequest& request) {
-    return number_text(request.field_dbu, 2) + " dBu " + curve_name(request.curve) + " contour";
+    return number_text(request.field_dbu, 2) + " dBu " + model_name(request) + " contour";
 }
 
 std::string inputs_text(const ContourRequest& request) {
@@ -48,10 +43,14 @@ std::string inputs_text(const ContourRequest& request) {
         if (request.pattern) s += " with " + request.pattern_source;
     }
     s += ", HAAT ";
+    const auto height = [&](double m) {
+        return number_text(inputs::height_in(m, request.heights), 1) + " " +
+               std::string(inputs::height_unit_name(request.heights));
+    };
     if (!request.terrain_source.empty())
-        s += "from terrain " + request.terrain_source + " (RCAMSL " + number_text(request.rcamsl_m, 1) +
-             " m; station HAAT " + number_text(request.station_haat_m, 1) + " m on 8 radials)";
-    else s += request.haat_file ? "from " + request.haat_source : number_text(request.haat_m, 1) + " m";
+        s += "from terrain " + request.terrain_source + " (RCAMSL " + height(request.rcamsl_m) + "; station HAAT " +
+             height(request.station_haat_m) + " on 8 radials)";
+    else s += request.haat_file ? "from " + request.haat_source : height(request.haat_m);
     return s;
 }
 

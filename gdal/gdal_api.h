@@ -9,6 +9,7 @@
 // returns the same table. The types come from GDAL's own headers, so a
 // call through the table is checked as a direct call would be.
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
@@ -35,18 +36,26 @@ public:
     X(CPLPopErrorHandler)         \
     X(CPLPushErrorHandler)        \
     X(CPLQuietErrorHandler)       \
+    X(CSLDestroy)                 \
     X(GDALAllRegister)            \
     X(GDALClose)                  \
     X(GDALCreate)                 \
     X(GDALDatasetCreateLayer)     \
+    X(GDALDatasetGetLayer)        \
+    X(GDALDatasetGetLayerByName)  \
     X(GDALFlushRasterCache)       \
+    X(GDALGetBlockSize)           \
     X(GDALGetDriverByName)        \
+    X(GDALGetFileList)            \
     X(GDALGetGeoTransform)        \
     X(GDALGetMetadataItem)        \
     X(GDALGetRasterBand)          \
     X(GDALGetRasterCount)         \
     X(GDALGetRasterDataType)      \
     X(GDALGetRasterNoDataValue)   \
+    X(GDALGetRasterOffset)        \
+    X(GDALGetRasterScale)         \
+    X(GDALGetRasterUnitType)      \
     X(GDALGetRasterXSize)         \
     X(GDALGetRasterYSize)         \
     X(GDALGetSpatialRef)          \
@@ -54,6 +63,7 @@ public:
     X(GDALRasterIO)               \
     X(OGR_F_Create)               \
     X(OGR_F_Destroy)              \
+    X(OGR_F_GetFieldAsString)     \
     X(OGR_F_SetFieldDouble)       \
     X(OGR_F_SetFieldInteger)      \
     X(OGR_F_SetFieldInteger64)    \
@@ -70,10 +80,14 @@ public:
     X(OGR_L_CreateFeature)        \
     X(OGR_L_CreateField)          \
     X(OGR_L_GetLayerDefn)         \
+    X(OGR_L_GetNextFeature)       \
+    X(OGR_L_ResetReading)         \
     X(OSRDestroySpatialReference) \
     X(OSRGetAuthorityCode)        \
     X(OSRGetAuthorityName)        \
     X(OSRGetName)                 \
+    X(OSRGetTargetLinearUnits)    \
+    X(OSRIsCompound)              \
     X(OSRIsGeographic)            \
     X(OSRIsProjected)             \
     X(OSRNewSpatialReference)     \

@@ -1,5 +1,7 @@
 #include "study/overlap.h"
 
+#include "contour/inputs.h"
+
 // Only the reentrant functions, each taking the thread's own context.
 #define GEOS_USE_ONLY_R_API
 #include "study/geos_api.h"
@@ -66,19 +68,11 @@ bool inside(const std::vector<double>& xy, double x, double y) {
     return in;
 }
 
-// The protected contour's distance toward `az`, straight between the two
-// radials on either side, going round through 360 degrees.
-double contour_at(const std::vector<double>& azimuths, const std::vector<double>& km, double az) {
-    const size_t n = azimuths.size();
-    const size_t hi = size_t(std::upper_bound(azimuths.begin(), azimuths.end(), az) - azimuths.begin());
-    const size_t i1 = hi % n;
-    const size_t i0 = (hi + n - 1) % n;
-    double a0 = azimuths[i0], a1 = azimuths[i1];
-    if (a1 <= a0) a1 += 360.0;
-    double a = az;
-    if (a < a0) a += 360.0;
-    const double t = a1 > a0 ? (a - a0) / (a1 - a0) : 0.0;
-    return km[i0] + t * (km[i1] - km[i0]);
+// The difference b - a of two azimuths, brought into [-180, 180).
+double turn(double a, double b) {
+    double d = std::fmod(b - a + 540.0, 360.0);
+    if (d < 0.0) d += 360.0;
+    return d - 180.0;
 }
 
 struct Walk {
@@ -90,8 +84,58 @@ struct Walk {
     bool keep;
     OverlapResult& out;
 
-    // One ring: its area (m2, unsigned), and its vertices' depths.
-    double ring(const GEOSGeometry* r, LonLatRing* kept) {
+    // The depth at P, a point on the ray at `azimuths[i]`.
+    void ray_depth(size_t i, double r) { out.deepest_km = std::max(out.deepest_km, protected_km[i] - r); }
+
+    // The depth at any point (x, y).
+    void point_depth(double x, double y) {
+        double az = std::atan2(x, y) / DEG;
+        if (az < 0.0) az += 360.0;
+        out.deepest_km = std::max(out.deepest_km, contour::value_toward(azimuths, protected_km, az) - std::hypot(x, y));
+    }
+
+    // The greatest depth along the edge P Q. Seen from the station the
+    // nearest point of the overlap on each ray lies on an edge, mostly
+    // between two vertices: where the edge crosses a radial, where the
+    // protected distance is exact, and at the edge's foot, its point
+    // nearest the station, where an interfering contour passing close to
+    // the station reaches deepest.
+    void edge(double px, double py, double qx, double qy) {
+        point_depth(px, py);
+        const double dx = qx - px, dy = qy - py;
+        const double len2 = dx * dx + dy * dy;
+        if (len2 <= 0.0) return;
+        const double t = -(px * dx + py * dy) / len2;
+        if (t > 0.0 && t < 1.0) point_depth(px + t * dx, py + t * dy);
+        // The radials strictly between P's azimuth and Q's, the short way.
+        double from = std::atan2(px, py) / DEG;
+        if (from < 0.0) from += 360.0;
+        const double sweep = turn(from, std::atan2(qx, qy) / DEG);
+        if (sweep == 0.0) return;
+        const double lo = sweep > 0.0 ? from : from + sweep;
+        const double span = std::fabs(sweep);
+        const size_t n = azimuths.size();
+        const double start = lo < 0.0 ? lo + 360.0 : lo;
+        size_t k = size_t(std::upper_bound(azimuths.begin(), azimuths.end(), start) - azimuths.begin());
+        for (size_t m = 0; m < n; ++m, ++k) {
+            const size_t i = k % n;
+            double ahead = azimuths[i] - start;
+            if (ahead < 0.0) ahead += 360.0;
+            if (ahead >= span) break;
+            const double ux = std::sin(azimuths[i] * DEG), uy = std::cos(azimuths[i] * DEG);
+            // P + s (Q - P) on the ray: its cross product with the ray's
+            // direction is zero.
+            const double across = dx * uy - dy * ux;
+            if (across == 0.0) continue;
+            const double s = -(px * uy - py * ux) / across;
+            if (s < 0.0 || s > 1.0) continue;
+            const double r = (px + s * dx) * ux + (py + s * dy) * uy;
+            if (r >= 0.0) ray_depth(i, r);
+        }
+    }
+
+    // One ring: its area (m2, unsigned), and the depths along its edges.
+    double ring(const GEOSGeometry* r, maps::Ring* kept) {
         const GEOSCoordSequence* seq = geos_api().GEOSGeom_getCoordSeq_r(c, r);
         unsigned n = 0;
         if (!seq || !geos_api().GEOSCoordSeq_getSize_r(c, seq, &n) || n < 4) return 0.0;
@@ -100,9 +144,7 @@ struct Walk {
         GeographicLib::PolygonArea area(GeographicLib::Geodesic::WGS84());
         for (unsigned i = 0; i + 1 < n; ++i) {
             const double x = xy[2 * i], y = xy[2 * i + 1];
-            double az = std::atan2(x, y) / DEG;
-            if (az < 0.0) az += 360.0;
-            out.deepest_km = std::max(out.deepest_km, contour_at(azimuths, protected_km, az) - std::hypot(x, y));
+            edge(x, y, xy[2 * i + 2], xy[2 * i + 3]);
             double lat = 0.0, lon = 0.0;
             projection.Reverse(lat0, lon0, x * 1000.0, y * 1000.0, lat, lon);
             area.AddPoint(lat, lon);
@@ -115,13 +157,13 @@ struct Walk {
     }
 
     void polygon(const GEOSGeometry* p) {
-        LonLatPolygon kept;
-        kept.emplace_back();
-        double m2 = ring(geos_api().GEOSGetExteriorRing_r(c, p), keep ? &kept.back() : nullptr);
+        maps::Polygon kept;
+        kept.rings.emplace_back();
+        double m2 = ring(geos_api().GEOSGetExteriorRing_r(c, p), keep ? &kept.rings.back() : nullptr);
         const int holes = geos_api().GEOSGetNumInteriorRings_r(c, p);
         for (int h = 0; h < holes; ++h) {
-            kept.emplace_back();
-            m2 -= ring(geos_api().GEOSGetInteriorRingN_r(c, p, h), keep ? &kept.back() : nullptr);
+            kept.rings.emplace_back();
+            m2 -= ring(geos_api().GEOSGetInteriorRingN_r(c, p, h), keep ? &kept.rings.back() : nullptr);
         }
         out.area_km2 += m2 / 1e6;
         if (keep) out.polygons.push_back(std::move(kept));
@@ -164,13 +206,6 @@ double angle(const Unit& a, const Unit& b) {
     return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a.x * b.x + a.y * b.y + a.z * b.z);
 }
 
-// The difference b - a of two azimuths, brought into [-180, 180).
-double turn(double a, double b) {
-    double d = std::fmod(b - a + 540.0, 360.0);
-    if (d < 0.0) d += 360.0;
-    return d - 180.0;
-}
-
 // The interfering contour in the projection about the protected station,
 // with only the part that can matter projected exactly.
 //
@@ -184,7 +219,7 @@ double turn(double a, double b) {
 // vertices near it and their neighbours need the exact projection, which
 // is what costs. Returns false when no vertex is far (nothing to gain).
 bool trimmed_ring(const GeographicLib::AzimuthalEquidistant& projection, double lat0, double lon0,
-                  const std::vector<LonLatPoint>& ring, double protected_km, std::vector<double>& xy) {
+                  const std::vector<maps::LonLat>& ring, double protected_km, std::vector<double>& xy) {
     const size_t n = ring.size();
     const Unit a = unit(lat0, lon0);
     const double sa = std::sin(lat0 * DEG), ca = std::cos(lat0 * DEG);
@@ -277,7 +312,7 @@ OverlapFinder::OverlapFinder() : context_(geos_api().GEOS_init_r()) {
 OverlapFinder::~OverlapFinder() { geos_api().GEOS_finish_r(context_); }
 
 OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<double>& azimuths,
-                                  const std::vector<double>& protected_km, const std::vector<LonLatPoint>& interfering,
+                                  const std::vector<double>& protected_km, const std::vector<maps::LonLat>& interfering,
                                   bool keep_polygons) {
     const GeographicLib::AzimuthalEquidistant projection(GeographicLib::Geodesic::WGS84());
     GEOSContextHandle_t c = context_;
@@ -297,7 +332,7 @@ OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<
     std::vector<double> ixy;
     const auto project_all = [&] {
         ixy.clear();
-        for (const LonLatPoint& p : interfering) {
+        for (const maps::LonLat& p : interfering) {
             double x = 0.0, y = 0.0;
             projection.Forward(a_lat, a_lon, p.lat, p.lon, x, y);
             ixy.push_back(x / 1000.0);

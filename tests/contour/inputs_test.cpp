@@ -8,6 +8,7 @@
 #include "contour/inputs.h"
 #include "contour/radials.h"
 #include "inputs/files.h"
+#include "terrain/haat.h"
 
 namespace {
 
@@ -61,6 +62,23 @@ TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
     EXPECT_FALSE(f.erp_field);
 }
 
+TEST(InputFiles, AHaatInFeetByItsColumnOrByTheUnitOfAFileWithoutAHeader) {
+    using rarovar::contour::parse_haat_file;
+    using rarovar::inputs::HeightUnit;
+    const std::vector<double> metres = {30.48, 304.8};
+    EXPECT_EQ(parse_haat_file("haat_ft,azimuth_deg\n100,0\n1000,90\n", "h.csv").haat_m.values(), metres);
+    EXPECT_EQ(parse_haat_file("0,100\n90,1000\n", "h.csv", HeightUnit::FT).haat_m.values(), metres);
+    // A header says the unit, whatever --ft says.
+    EXPECT_EQ(parse_haat_file("azimuth_deg,haat_m\n0,100\n90,1000\n", "h.csv", HeightUnit::FT).haat_m.values(),
+              (std::vector<double>{100, 1000}));
+    try {
+        parse_haat_file("azimuth_deg,haat_ft\n0,100\n90,40000\n", "h.csv");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "HAAT 40000 ft is outside -39370.1 to 39370.1 ft");
+    }
+}
+
 TEST(InputFiles, FaultsNameTheLineAndTheReason) {
     struct Case {
         bool pattern;
@@ -85,6 +103,9 @@ TEST(InputFiles, FaultsNameTheLineAndTheReason) {
         {false, "0,100\n# note\n90,100\n90,120\n", 4, "azimuth 90 repeats the one on line 3"},
         {false, "0,100\n360,100\n", 2, "azimuth 360 repeats the one on line 1"},
         {false, "0,100,1\n90,100,0\n", 2, "ERP 0 kW is not more than 0"},
+        {false, "0,-1e308\n180,1e308\n", 1, "HAAT -1e+308 m is outside -12000 to 12000 m"},
+        {false, "0,100\n180,12000.5\n", 2, "HAAT 12000.5 m is outside -12000 to 12000 m"},
+        {false, "0,100,1\n90,100,1e300\n", 2, "ERP 1e+300 kW is outside 1e-09 to 1e+09 kW"},
         {false, "# only one\n0,100\n", 2, "1 row, at least 2 are needed"},
         {false, "", 0, "0 rows, at least 2 are needed"},
         {true, "0,1\n90,1.2\n", 2, "relative field 1.2 is outside 0 to 1"},
@@ -151,11 +172,18 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
 }
 
 TEST(Radials, EvenAndSteppedAzimuths) {
-    EXPECT_EQ(rarovar::contour::even_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
+    EXPECT_EQ(rarovar::terrain::radial_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
     EXPECT_EQ(rarovar::contour::stepped_azimuths(100.0), (std::vector<double>{0, 100, 200, 300}));
     const std::vector<double> tenth = rarovar::contour::stepped_azimuths(0.1);
     ASSERT_EQ(tenth.size(), 3600u);
     EXPECT_NEAR(tenth.back(), 359.9, 1e-9);
+    // Steps whose last multiple falls a rounding short of 360 (9375 x
+    // 0.0384 is 359.99999999999994): that azimuth is 0 again, not a radial.
+    for (const auto& [step, n] : {std::pair{0.0384, 9375u}, std::pair{360.0 / 39, 39u}, std::pair{0.0192, 18750u}}) {
+        const std::vector<double> az = rarovar::contour::stepped_azimuths(step);
+        EXPECT_EQ(az.size(), n) << step;
+        EXPECT_LT(az.back(), 360.0 - step / 2) << step;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // terrain has a reason naming the tile or file it needs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "terrain/terrain.h"
@@ -189,24 +192,9 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
     const int cols = 4200, rows = 4100;
     const double west = -80.0, north = 40.0, px = 0.001;
     auto z = [&](double lat, double lon) { return 100.0 + (north - lat) / px + (lon - west) / px - 1.0; };
-    GDALAllRegister();
-    const std::string tif = path("large.tif");
-    const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES", nullptr};
-    GDALDatasetH ds =
-        GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16, const_cast<char**>(options));
-    double gt[6] = {west, px, 0.0, north, 0.0, -px};
-    GDALSetGeoTransform(ds, gt);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(srs, "EPSG:4269+5703");  // NAD83 + NAVD88 height, as 3DEP gives it
-    GDALSetSpatialRef(ds, srs);
-    OSRDestroySpatialReference(srs);
-    std::vector<int16_t> row(cols);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) row[size_t(c)] = int16_t(100 + r + c);
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, cols, 1, row.data(), cols, 1, GDT_Int16, 0, 0),
-                  CE_None);
-    }
-    GDALClose(ds);
+    // NAD83 + NAVD88 height, as 3DEP gives it.
+    const std::string tif = write_int16_geotiff(path("large.tif"), cols, rows, {west, px, 0.0, north, 0.0, -px},
+                                                "EPSG:4269+5703", {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES"});
 
     const auto t = Terrain::open(tif);
     auto at_post = [&](double col, double row_) {
@@ -227,6 +215,56 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
     }
 }
 
+TEST_F(RasterElevation, OnlyTheBlocksAPointNeedsAreRead) {
+    // A striped, compressed GeoTIFF of 1201 x 1201 posts whose last strip
+    // is damaged: points in the north read their own strips and are served;
+    // only a point on the damaged strip says the file could not be read.
+    const int n = 1201;
+    const double west = -79.0, north = 39.0, px = 1.0 / (n - 1);
+    const std::string tif =
+        write_int16_geotiff(path("striped.tif"), n, n, {west - px / 2, px, 0.0, north + px / 2, 0.0, -px}, "EPSG:4326",
+                            {"COMPRESS=DEFLATE", "BLOCKYSIZE=16"});
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_ReadOnly);
+    const std::string last = std::to_string((n - 1) / 16);
+    const long offset =
+        std::stol(GDALGetMetadataItem(GDALGetRasterBand(ds, 1), ("BLOCK_OFFSET_0_" + last).c_str(), "TIFF"));
+    const long size =
+        std::stol(GDALGetMetadataItem(GDALGetRasterBand(ds, 1), ("BLOCK_SIZE_0_" + last).c_str(), "TIFF"));
+    GDALClose(ds);
+    {
+        std::fstream f(tif, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(offset);
+        f << std::string(size_t(size), '\xff');
+    }
+
+    const auto t = Terrain::open(tif);
+    // Every post row of the northern half, and between them: across the
+    // edges of every block read there.
+    for (double r = 0.0; r <= n / 2; r += 0.5) {
+        const double lat = north - r * px, lon = west + 0.3;
+        ASSERT_TRUE(t->elevation_m(lat, lon)) << r << ": " << t->missing_reason(lat, lon);
+        EXPECT_NEAR(*t->elevation_m(lat, lon), 100.0 + r + 0.3 / px, 1e-6) << r;
+    }
+    EXPECT_FALSE(t->elevation_m(north - (n - 1) * px, west + 0.3));
+    EXPECT_NE(t->missing_reason(north - (n - 1) * px, west + 0.3).find(tif + " could not be read"), std::string::npos)
+        << t->missing_reason(north - (n - 1) * px, west + 0.3);
+
+    // Forty rasters, each partly read, keep a bounded number of files open;
+    // one that closed its file after a read opens it again for the next.
+    const auto open_files = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+    const long before = open_files();
+    std::vector<std::shared_ptr<const Terrain>> many;
+    for (int k = 0; k < 40; ++k) {
+        many.push_back(Terrain::open(tif));
+        ASSERT_TRUE(many.back()->elevation_m(north - 10 * px, west + 0.3));
+    }
+    EXPECT_LT(open_files() - before, 40);
+    for (const auto& m : many) {
+        ASSERT_TRUE(m->elevation_m(north - 600 * px, west + 0.3)) << m->missing_reason(north - 600 * px, west + 0.3);
+        EXPECT_NEAR(*m->elevation_m(north - 600 * px, west + 0.3), 100.0 + 600 + 0.3 / px, 1e-6);
+    }
+}
+
 TEST_F(RasterElevation, NodataIsVoid) {
     const std::string tif = write_geotiff(path("holes.tif"), -79.0, 39.0, 0.01, 100, 100,
                                           [](double lat, double) { return lat > 38.5 ? -9999.0 : 250.0; });
@@ -236,11 +274,80 @@ TEST_F(RasterElevation, NodataIsVoid) {
     EXPECT_EQ(t->missing_reason(38.7, -78.5), "no terrain at 38.70 N 78.50 W: void posts in " + tif);
 }
 
+TEST_F(RasterElevation, ScaleOffsetAndFeetGiveMetres) {
+    // 6200 stored in every post south of 38.5 N, nodata north of it, copied
+    // by GDAL's translator with a scale, an offset or a unit in feet.
+    const std::string stored = write_geotiff(path("stored.tif"), -79.0, 39.0, 0.01, 100, 100,
+                                             [](double lat, double) { return lat > 38.5 ? -9999.0 : 6200.0; });
+    GDALDatasetH source = GDALOpen(stored.c_str(), GA_ReadOnly);
+    const struct Case {
+        std::string name;
+        std::vector<std::string> translate;
+        std::string unit;
+        double metres;  // NaN: refused
+        std::string says;
+    } cases[] = {
+        {"decimetres", {"-ot", "Int16", "-a_scale", "0.1"}, "", 620.0, ""},
+        {"offset", {"-ot", "Int16", "-a_scale", "0.1", "-a_offset", "-100"}, "", 520.0, ""},
+        {"feet", {"-ot", "Int16"}, "ft", 6200 * 0.3048, ""},
+        {"decifeet", {"-ot", "Int16", "-a_scale", "0.1"}, "feet", 620 * 0.3048, ""},
+        {"metres named", {"-ot", "Float32"}, "metre", 6200.0, ""},
+        {"US survey feet of a compound system", {"-a_srs", "EPSG:4269+6360"}, "", 6200 * 1200.0 / 3937.0, ""},
+        {"furlongs", {}, "furlong", NAN, "gives its elevations in 'furlong', a unit that is neither metres nor feet"},
+        {"scale 0",
+         {"-a_scale", "0"},
+         "",
+         NAN,
+         "has an elevation scale of 0 and an offset of 0: no elevation can be read from it"},
+    };
+    for (const Case& c : cases) {
+        const std::string tif = path(c.name + ".tif");
+        std::vector<char*> args;
+        for (const std::string& a : c.translate) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        GDALTranslateOptions* options = GDALTranslateOptionsNew(args.data(), nullptr);
+        GDALDatasetH copy = GDALTranslate(tif.c_str(), source, options, nullptr);
+        GDALTranslateOptionsFree(options);
+        ASSERT_NE(copy, nullptr) << c.name;
+        if (!c.unit.empty()) GDALSetRasterUnitType(GDALGetRasterBand(copy, 1), c.unit.c_str());
+        GDALClose(copy);
+        if (std::isnan(c.metres)) {
+            try {
+                Terrain::open(tif);
+                ADD_FAILURE() << c.name << " opened";
+            } catch (const TerrainError& e) {
+                EXPECT_EQ(std::string(e.what()), tif + " " + c.says) << c.name;
+            }
+            continue;
+        }
+        const auto t = Terrain::open(tif);
+        ASSERT_TRUE(t->elevation_m(38.2, -78.4)) << c.name << ": " << t->missing_reason(38.2, -78.4);
+        EXPECT_NEAR(*t->elevation_m(38.2, -78.4), c.metres, 1e-9) << c.name;
+        EXPECT_FALSE(t->elevation_m(38.7, -78.4)) << c.name << ": a void post stays void";
+    }
+    GDALClose(source);
+}
+
 TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
     const std::string empty = subdir("empty");
     std::ofstream(path("notes.txt")) << "elevation 120 m\n";
     const std::string utm = write_geotiff(
         path("utm.tif"), 500000.0, 4200000.0, 30.0, 10, 10, [](double, double) { return 10.0; }, 32617);
+    // A FIFO would keep GDAL waiting for a writer for ever.
+    const std::string fifo = path("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo_tiles = subdir("fifo_tiles");
+    write_hgt(fifo_tiles, 37, -79, plane);
+    ASSERT_EQ(mkfifo((fifo_tiles + "/N38W079.hgt").c_str(), 0600), 0);
+    // Sizes a header declares, far beyond any terrain.
+    const auto declared = [&](const std::string& name, const char* x, const char* y) {
+        std::ofstream(path(name)) << "<VRTDataset rasterXSize=\"" << x << "\" rasterYSize=\"" << y
+                                  << "\"><SRS>EPSG:4326</SRS><GeoTransform>-180, 1e-7, 0, 90, 0, -1e-7</GeoTransform>"
+                                     "<VRTRasterBand dataType=\"Int16\" band=\"1\"/></VRTDataset>\n";
+        return path(name);
+    };
+    const std::string wide = declared("wide.vrt", "2147483647", "1");
+    const std::string huge = declared("huge.vrt", "2147483647", "2147483647");
     struct Case {
         std::string path, says;
     } cases[] = {
@@ -250,6 +357,10 @@ TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
         {path("notes.txt"), "is not a raster GDAL can read"},
         {utm, "is in a projected coordinate system (WGS 84 / UTM zone 17N, EPSG:32617)"},
         {"", "no terrain path given"},
+        {fifo, "is not a regular file (a FIFO)"},
+        {fifo_tiles, "holds N38W079.hgt, which is not a regular file (a FIFO)"},
+        {wide, "declares 2147483647 x 1 posts, more than terrain may have"},
+        {huge, "declares 2147483647 x 2147483647 posts, more than terrain may have"},
     };
     for (const Case& c : cases) {
         try {

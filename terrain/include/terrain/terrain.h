@@ -8,17 +8,24 @@
 //
 // Elevations are metres above the model's own vertical datum (the geoid of
 // the model: EGM96 for SRTM, EGM2008 for Copernicus GLO-30, NAVD88 for
-// 3DEP); no datum shift is applied.
+// 3DEP); no datum shift is applied. A band's scale and offset are applied
+// to what it stores, and elevations in feet (the band's unit, or where it
+// names none the vertical unit of a compound coordinate system) become
+// metres.
 //
-// Posts are read into memory whole when a point first needs them: a tile
-// file at once, a large raster in blocks of 1024 x 1024 posts; each tile or
-// block is read exactly once, under its own once-flag, so one Terrain can be
-// shared by many threads calling elevation_m() at the same time. No GDAL
-// call is made once a point's posts are in memory.
+// Posts are read into memory in blocks when a point first needs them,
+// each block shaped as the file stores its posts: strips of 128 whole rows
+// of a tile or a raster stored in rows, whole tiles of the file (about
+// 1024 posts a side) otherwise; so a profile reads only the strips it
+// crosses, and a HAAT on 360 radials most of its tile. Each block is read
+// exactly once, under its own once-flag, so one Terrain can be shared by
+// many threads calling elevation_m() at the same time. No GDAL call is made
+// once a point's posts are in memory.
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace rarovar::terrain {
 
@@ -35,7 +42,9 @@ public:
     // are opened when first needed), or a raster file. Throws TerrainError
     // when the path does not exist, is a directory with no .hgt tile, is
     // not a raster GDAL reads, is in a projected coordinate system (the
-    // message names it), has no coordinate system, or is rotated.
+    // message names it), has no coordinate system, is rotated, or gives its
+    // elevations in a unit that is neither metres nor feet, or with a scale
+    // of 0.
     static std::shared_ptr<const Terrain> open(const std::string& path);
 
     virtual ~Terrain();
@@ -55,6 +64,23 @@ public:
     // and the tile it needs:
     //   "no terrain at 38.05 N 78.50 W: N38W079.hgt not in DIR".
     virtual std::string missing_reason(double lat, double lon) const = 0;
+
+    // Every file on the disk this terrain reads or may read, so that a
+    // command can refuse an output that would replace one: each tile file
+    // of a directory (touched or not), or the raster, the files GDAL reads
+    // with it (sidecar files, a VRT's sources and, for a VRT among them,
+    // its own in turn) and, for a raster inside an archive (/vsizip/,
+    // /vsitar/, /vsigzip/), the archive. A raster GDAL reads over the
+    // network (/vsicurl/) adds no file. Paths as GDAL or the directory
+    // listing names them, each once.
+    virtual std::vector<std::string> files() const = 0;
+
+    // The north-south spacing of the posts that cover (lat, lon), in metres
+    // (the posts' spacing in latitude on a sphere of the earth's mean
+    // radius): 30.9 m for 1-arc-second tiles, 92.7 m for 3-arc-second ones.
+    // nullopt where nothing covers the point. Opens the tile it needs, as
+    // elevation_m() does; safe to call from many threads at once.
+    virtual std::optional<double> post_spacing_m(double lat, double lon) const = 0;
 
     // The path as given to open().
     const std::string& path() const { return path_; }
