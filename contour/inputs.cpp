@@ -53,23 +53,27 @@ double HaatFile::erp_kw_at(double azimuth_deg) const {
     return f * f;
 }
 
-HaatFile parse_haat_file(std::string_view text, const std::string& name) {
-    const inputs::Table table = inputs::read_table(text, name, {"azimuth_deg", "haat_m"}, {"erp_kw"});
+HaatFile parse_haat_file(std::string_view text, const std::string& name, inputs::HeightUnit unit) {
+    const inputs::Table table = inputs::read_table(text, name, {"azimuth_deg", "haat_m|haat_ft"}, {"erp_kw"});
     inputs::check_azimuths(table, name);
+    if (table.header) unit = table.names[1] == "haat_ft" ? inputs::HeightUnit::FT : inputs::HeightUnit::M;
+    const char* unit_name = unit == inputs::HeightUnit::FT ? "ft" : "m";
     const bool erp = table.present[2];
     std::vector<double> az, haat, field;
     // A value beyond what the engine takes is refused with its line, not
     // carried into the interpolation between rows.
-    const auto outside = [&](int line, const char* what, double v, double lo, double hi, const char* unit) {
+    const auto outside = [&](int line, const char* what, double v, double lo, double hi, const char* in) {
         std::ostringstream s;
-        s << what << ' ' << v << ' ' << unit << " is outside " << lo << " to " << hi << ' ' << unit;
+        s << what << ' ' << v << ' ' << in << " is outside " << lo << " to " << hi << ' ' << in;
         throw InputError(name, line, s.str());
     };
     for (const inputs::TableRow& r : table.rows) {
-        if (!(r.value[1] >= HAAT_READ_M_MIN && r.value[1] <= HAAT_READ_M_MAX))
-            outside(r.line, "HAAT", r.value[1], HAAT_READ_M_MIN, HAAT_READ_M_MAX, "m");
+        const double m = inputs::metres_from(r.value[1], unit);
+        if (!(m >= HAAT_READ_M_MIN && m <= HAAT_READ_M_MAX))
+            outside(r.line, "HAAT", r.value[1], inputs::height_in(HAAT_READ_M_MIN, unit),
+                    inputs::height_in(HAAT_READ_M_MAX, unit), unit_name);
         az.push_back(r.value[0]);
-        haat.push_back(r.value[1]);
+        haat.push_back(m);
         if (erp) {
             if (!(r.value[2] > 0.0)) {
                 std::ostringstream s;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inputs/heights.h"
 #include "inputs/numbers.h"
 #include "inputs/table.h"
 
@@ -54,7 +55,10 @@ struct HaatFile {
 
 // `name` is the file name used in messages. The pattern may be CSV or
 // the MSI form (inputs/pattern.h); only its horizontal part is used.
-HaatFile parse_haat_file(std::string_view text, const std::string& name);
+// The HAAT column is haat_m or haat_ft, as the header names it; a file
+// without a header gives its HAAT in `unit`. Every HAAT is kept in metres.
+HaatFile parse_haat_file(std::string_view text, const std::string& name,
+                         inputs::HeightUnit unit = inputs::HeightUnit::M);
 AzimuthTable parse_pattern_file(std::string_view text, const std::string& name);
 
 // A warning for a pattern whose greatest relative field is not 1 (below

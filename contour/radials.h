@@ -44,6 +44,9 @@ struct ContourRequest {
     std::shared_ptr<const terrain::Terrain> terrain;
     double rcamsl_m = 0.0;
     double station_haat_m = 0.0;
+
+    // The unit the table and the caption write heights in.
+    inputs::HeightUnit heights = inputs::HeightUnit::M;
 };
 
 struct Radial {

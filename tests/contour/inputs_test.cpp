@@ -62,6 +62,23 @@ TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
     EXPECT_FALSE(f.erp_field);
 }
 
+TEST(InputFiles, AHaatInFeetByItsColumnOrByTheUnitOfAFileWithoutAHeader) {
+    using rarovar::contour::parse_haat_file;
+    using rarovar::inputs::HeightUnit;
+    const std::vector<double> metres = {30.48, 304.8};
+    EXPECT_EQ(parse_haat_file("haat_ft,azimuth_deg\n100,0\n1000,90\n", "h.csv").haat_m.values(), metres);
+    EXPECT_EQ(parse_haat_file("0,100\n90,1000\n", "h.csv", HeightUnit::FT).haat_m.values(), metres);
+    // A header says the unit, whatever --ft says.
+    EXPECT_EQ(parse_haat_file("azimuth_deg,haat_m\n0,100\n90,1000\n", "h.csv", HeightUnit::FT).haat_m.values(),
+              (std::vector<double>{100, 1000}));
+    try {
+        parse_haat_file("azimuth_deg,haat_ft\n0,100\n90,40000\n", "h.csv");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "HAAT 40000 ft is outside -39370.1 to 39370.1 ft");
+    }
+}
+
 TEST(InputFiles, FaultsNameTheLineAndTheReason) {
     struct Case {
         bool pattern;

@@ -164,21 +164,28 @@ TEST_F(StudyTest, AHeaderWithoutAColumnTheStudyNeedsIsRefusedWhole) {
     EXPECT_EQ(run({write("s.csv", three_stations()), "--threads", "0"}).status, 2);
 }
 
-TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
+TEST_F(StudyTest, JsonLinesMhzDbkAndFeetGiveWhatTheCsvGives) {
     const std::string csv = write("s.csv", three_stations());
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     char q[160];
-    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_m":100})",
+    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
                   lat, lon);
+    // A key of its own with an object or an array is ignored as any other
+    // column is; under a station's key it is refused.
     const std::string jsonl = write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
-                                                   R"("erp_kw":6,"haat_m":100,"class":"A"})" + "\n" + q + "\n\n" +
+                                                   R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" +
+                                                   "\n" + q + "\n\n" +
                                                    R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n" + "[1,2]\n");
+                                                   R"("haat_m":100})" + "\n" + "[1,2]\n" +
+                                                   R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
+                                                   R"("haat_m":100})" + "\n");
     const Run a = run({csv, "--format", "csv"});
     const Run b = run({jsonl, "--format", "csv"});
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.status, 2);
     EXPECT_NE(b.err.find(": line 5: row: not a JSON object"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find(": line 6: lat: an object or an array is not a value of lat"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("2 rows left out"), std::string::npos) << b.err;
     // On standard input, told from CSV by its first character.
     std::ifstream in(jsonl);
     std::ostringstream text;
