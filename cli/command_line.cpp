@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <set>
 #include <streambuf>
 #include <vector>
@@ -391,6 +392,9 @@ int run_command_line(int argc, const char* const* argv, Io io) {
             return usage_error(io, sub->get_name(), e.what());
         } catch (const inputs::FileError& e) {
             return usage_error(io, "", e.what());
+        } catch (const std::bad_alloc&) {
+            // What ran out, not the library's name for it.
+            return usage_error(io, sub->get_name(), "out of memory");
         }
     }
     return usage_error(io, "", "no command given (see rarovar --help)");

@@ -1,6 +1,11 @@
 // rarovar study as a user runs it: the stations file (CSV or JSON lines),
 // rows that cannot be read, the outputs, the exit status, the rules table
 // of the README, and the same answer on any number of threads.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <regex>
 
 #include "study/rules.h"
@@ -168,17 +173,17 @@ TEST_F(StudyTest, JsonLinesMhzDbkAndFeetGiveWhatTheCsvGives) {
     const std::string csv = write("s.csv", three_stations());
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     char q[160];
-    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
+    std::snprintf(q, sizeof q,
+                  R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
                   lat, lon);
     // A key of its own with an object or an array is ignored as any other
     // column is; under a station's key it is refused.
-    const std::string jsonl = write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
-                                                   R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" +
-                                                   "\n" + q + "\n\n" +
-                                                   R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n" + "[1,2]\n" +
-                                                   R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n");
+    const std::string jsonl =
+        write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
+                             R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" + "\n" + q + "\n\n" +
+                             R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" + R"("haat_m":100})" +
+                             "\n" + "[1,2]\n" + R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
+                             R"("haat_m":100})" + "\n");
     const Run a = run({csv, "--format", "csv"});
     const Run b = run({jsonl, "--format", "csv"});
     EXPECT_EQ(b.out, a.out);
@@ -220,10 +225,60 @@ TEST_F(StudyTest, StationsPiledAtOneSiteAreNamedAsTheCostTheyAre) {
     const Run r = run({write("pile.csv", rows), "--format", "csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 120 * 119);
-    EXPECT_EQ(r.err, "rarovar study: " + path("pile.csv") +
-                         ": 120 stations give 14280 directions within reach, 119 a station, where stations spread "
-                         "over a map give a few (14280 of them between stations at one site): are stations "
-                         "repeated?\n");
+    EXPECT_EQ(r.err,
+              "rarovar study: " + path("pile.csv") +
+                  ": warning: 120 stations give 14280 directions within reach, 119 a station, where stations spread "
+                  "over a map give a few (14280 of them between stations at one site): are stations "
+                  "repeated?\n");
+}
+
+// Under a limit on the address space the study says what ran out: the
+// threads it could not start, or the memory itself.
+TEST_F(StudyTest, WhatRanOutIsNamed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limits leave";
+#else
+    rarovar::stationgen::GenOptions g;
+    g.count = 2000;
+    g.seed = 5;
+    g.allocate = false;
+    const std::string f =
+        write("stations.csv", rarovar::stationgen::stations_csv(rarovar::stationgen::generate(g), "p"));
+    const auto under_limit = [&](size_t headroom_mb, std::vector<std::string> args) {
+        int pipe_fds[2];
+        EXPECT_EQ(pipe(pipe_fds), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipe_fds[0]);
+            // The address space in use now, from /proc, and the headroom.
+            size_t pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(headroom_mb) << 20);
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+            const Run r = run(args);
+            (void)!::write(pipe_fds[1], r.err.data(), r.err.size());
+            _exit(r.status);
+        }
+        close(pipe_fds[1]);
+        std::string err;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+        close(pipe_fds[0]);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << err;
+        return err;
+    };
+    const std::string threads = under_limit(200, {f, "--threads", "1024"});
+    EXPECT_TRUE(
+        std::regex_search(threads, std::regex("^rarovar study: --threads 1024: only [0-9]+ of 125 threads could "
+                                              "be started \\(Resource temporarily unavailable\\): give fewer\n$")))
+        << threads;
+    const std::string memory = under_limit(4, {f, "--threads", "1"});
+    EXPECT_EQ(memory,
+              "rarovar study: " + f + ": out of memory while building the contours and overlaps of 2000 stations\n");
+#endif
 }
 
 TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {
