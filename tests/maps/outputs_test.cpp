@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 
+#include "../support/under_limit.h"
 #include "maps/atomic_file.h"
 #include "maps/outputs.h"
 #include "temp_dir.h"
@@ -532,29 +533,14 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     MapOutputs o;
     o.kml = path("c.kml");
     o.svg = path("c.svg");
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
-        const rlimit small{2048, 2048};  // the KML fits, the SVG does not
-        setrlimit(RLIMIT_FSIZE, &small);
+    // The KML fits under the limit, the SVG does not.
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 2048, [&] {
         std::ostringstream err, out;
         const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
-        const std::string e = err.str();
-        (void)!::write(pipe_fds[1], e.data(), e.size());
-        _exit(status);
-    }
-    close(pipe_fds[1]);
-    std::string err;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+        return std::pair(status, err.str());
+    });
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(err.find("--svg: " + path("c.svg") + ": cannot be written (File too large)"), std::string::npos) << err;
     EXPECT_EQ(names(), (std::vector<std::string>{"c.kml", "c.svg"}));
     EXPECT_EQ(read(path("c.kml")), "the old kml\n") << "the KML, staged before, is not renamed into place";
@@ -566,29 +552,13 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
 TEST_F(Outputs, AGeoPackageCutShortSaysWhatRanOut) {
     MapOutputs o;
     o.gpkg = path("c.gpkg");
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{40960, 40960};
-        setrlimit(RLIMIT_FSIZE, &small);
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 40960, [&] {
         std::ostringstream err, out;
         const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
-        const std::string e = err.str();
-        (void)!::write(pipe_fds[1], e.data(), e.size());
-        _exit(status);
-    }
-    close(pipe_fds[1]);
-    std::string err;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+        return std::pair(status, err.str());
+    });
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(
         err.find("--gpkg: " + path("c.gpkg") +
                  ": cannot be written (the file reached the limit on a file's size, 40960 bytes (ulimit -f); GDAL: "),

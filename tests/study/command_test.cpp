@@ -1,13 +1,9 @@
 // rarovar study as a user runs it: the stations file (CSV or JSON lines),
 // rows that cannot be read, the outputs, the exit status, the rules table
 // of the README, and the same answer on any number of threads.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <regex>
 
+#include "../support/under_limit.h"
 #include "study/rules.h"
 #include "study_fixture.h"
 #include "tools/stationgen/generate.h"
@@ -244,38 +240,20 @@ TEST_F(StudyTest, WhatRanOutIsNamed) {
     g.allocate = false;
     const std::string f =
         write("stations.csv", rarovar::stationgen::stations_csv(rarovar::stationgen::generate(g), "p"));
-    const auto under_limit = [&](size_t headroom_mb, std::vector<std::string> args) {
-        int pipe_fds[2];
-        EXPECT_EQ(pipe(pipe_fds), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(pipe_fds[0]);
-            // The address space in use now, from /proc, and the headroom.
-            size_t pages = 0;
-            std::ifstream("/proc/self/statm") >> pages;
-            const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(headroom_mb) << 20);
-            const rlimit limit{bytes, bytes};
-            setrlimit(RLIMIT_AS, &limit);
-            const Run r = run(args);
-            (void)!::write(pipe_fds[1], r.err.data(), r.err.size());
-            _exit(r.status);
-        }
-        close(pipe_fds[1]);
-        std::string err;
-        char buf[4096];
-        for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-        close(pipe_fds[0]);
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << err;
-        return err;
+    const auto under_limit = [&](rlim_t headroom_mb, std::vector<std::string> args) {
+        const test_support::ChildRun r = test_support::under_limit(RLIMIT_AS, headroom_mb << 20, [&] {
+            const Run run_ = run(args);
+            return std::pair(run_.status, run_.err);
+        });
+        EXPECT_EQ(r.status, 2) << r.err;
+        return r.err;
     };
     const std::string threads = under_limit(200, {f, "--threads", "1024"});
     EXPECT_TRUE(
         std::regex_search(threads, std::regex("^rarovar study: --threads 1024: only [0-9]+ of 125 threads could "
                                               "be started \\(Resource temporarily unavailable\\): give fewer\n$")))
         << threads;
-    const std::string memory = under_limit(4, {f, "--threads", "1"});
+    const std::string memory = under_limit(4, {f, "--threads", "1", "--radials", "36000"});
     EXPECT_EQ(memory,
               "rarovar study: " + f + ": out of memory while building the contours and overlaps of 2000 stations\n");
 #endif
