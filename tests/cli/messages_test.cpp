@@ -80,9 +80,9 @@ TEST(Messages, OneRuleForOptionsAndCells) {
     }
     const Ran cells = run({"batch"}, "erp_kw,haat_m,channel,distance_km\n 6,100\t, 265 ,28\n6 0,100,265,28\n");
     EXPECT_EQ(cells.out,
-              "erp_kw,haat_m,channel,distance_km,result,code,message\n"
-              "\" 6\",\"100\t\",\" 265 \",28,60.20,0,\n"
-              "6 0,100,265,28,,,line 3: erp_kw: not a finite number: '6 0'\n");
+              "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n"
+              "\" 6\",\"100\t\",\" 265 \",28,60.20,dBu,0,\n"
+              "6 0,100,265,28,,,,line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.err, "rarovar batch: 1 of 2 rows failed; first: line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.status, 1);
 }
