@@ -157,6 +157,13 @@ double erp_dbk_value(std::string_view name, std::string_view text) {
 
 double haat_value(std::string_view name, std::string_view text) { return number_value(name, text); }
 
+double rotation_value(std::string_view name, std::string_view text) {
+    const double deg = number_value(name, text);
+    if (!(deg >= -360.0 && deg <= 360.0))
+        throw UsageError(name, quoted(trimmed(text)) + " is not a rotation of -360 to 360 degrees");
+    return deg;
+}
+
 int channel_value(std::string_view name, std::string_view text) {
     const double n = number_value(name, text);
     if (n != std::floor(n) || !valid_channel(int(std::fmax(-1.0, std::fmin(n, 1000.0)))))

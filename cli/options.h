@@ -78,6 +78,8 @@ int resolve_channel(const StationArgs& args);
 double erp_kw_value(std::string_view name, std::string_view text);   // kW
 double erp_dbk_value(std::string_view name, std::string_view text);  // dBk, as kW
 double haat_value(std::string_view name, std::string_view text);
+// A pattern's rotation, degrees clockwise, -360 to 360.
+double rotation_value(std::string_view name, std::string_view text);
 int channel_value(std::string_view name, std::string_view text);
 int mhz_channel_value(std::string_view name, std::string_view text);
 Curve curve_value(std::string_view name, std::string_view text);
