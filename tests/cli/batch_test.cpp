@@ -32,6 +32,15 @@ Batch batch(const std::string& input, const std::string& format = "csv") {
     return b;
 }
 
+// One value of every JSON Lines row.
+std::vector<std::string> column_of(const std::string& jsonl, const nlohmann::json::json_pointer& key) {
+    std::vector<std::string> v;
+    std::istringstream lines(jsonl);
+    for (std::string line; std::getline(lines, line);) v.push_back(nlohmann::json::parse(line)[key]);
+    return v;
+}
+const nlohmann::json::json_pointer MESSAGE("/message");
+
 TEST(Batch, EachRowAnswersWhatItGives) {
     // A distance gets its field, a field its distance, in one layout; an
     // empty curve is the default curve.
@@ -69,11 +78,7 @@ TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
     const std::string haat = "line 3: haat_m: not a finite number: '1\\xEF\\xBB\\xBF00'";
     EXPECT_NE(csv.out.find(channel), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(haat), std::string::npos) << csv.out;
-    std::istringstream lines(jsonl.out);
-    std::string line;
-    std::vector<std::string> messages;
-    while (std::getline(lines, line)) messages.push_back(nlohmann::json::parse(line)["message"]);
-    EXPECT_EQ(messages, (std::vector<std::string>{channel, haat}));
+    EXPECT_EQ(column_of(jsonl.out, MESSAGE), (std::vector<std::string>{channel, haat}));
     for (const Batch* b : {&csv, &jsonl}) EXPECT_EQ(b->counts.first_failure, channel);
     // The cells themselves: CSV carries the bytes as they were; JSON, which
     // must be valid UTF-8, names the byte that is not.
@@ -111,15 +116,9 @@ TEST(Batch, AControlCharacterFailsItsRowAndIsNeverWritten) {
                   "\"tab\there\nand a line\",6,100,265,28,60.20,dBu,0,\n");
     EXPECT_EQ(csv.counts.failed, 3);
     const Batch jsonl = batch(input, "jsonl");
-    std::istringstream lines(jsonl.out);
-    std::vector<std::string> messages, sites;
-    for (std::string line; std::getline(lines, line);) {
-        const nlohmann::json j = nlohmann::json::parse(line);
-        messages.push_back(j["message"]);
-        sites.push_back(j["input"]["site"]);
-    }
-    EXPECT_EQ(messages, (std::vector<std::string>{esc, nul, c1, ""}));
-    EXPECT_EQ(sites, (std::vector<std::string>{"", "B", "", "tab\there\nand a line"}));
+    EXPECT_EQ(column_of(jsonl.out, MESSAGE), (std::vector<std::string>{esc, nul, c1, ""}));
+    EXPECT_EQ(column_of(jsonl.out, nlohmann::json::json_pointer("/input/site")),
+              (std::vector<std::string>{"", "B", "", "tab\there\nand a line"}));
 }
 
 TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
@@ -135,10 +134,7 @@ TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
                   "6,100,265,28,,,,\"" +
                   second + "\"\n");
     const Batch jsonl = batch(input, "jsonl");
-    std::istringstream lines(jsonl.out);
-    std::vector<std::string> messages;
-    for (std::string line; std::getline(lines, line);) messages.push_back(nlohmann::json::parse(line)["message"]);
-    EXPECT_EQ(messages, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(column_of(jsonl.out, MESSAGE), (std::vector<std::string>{first, second}));
 }
 
 TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {
