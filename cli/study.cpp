@@ -579,28 +579,29 @@ int run(const StudyArgs& a, Io& io) {
         }
     }
     StationReader reader(a.file, terrain, a.pattern_dir);
+    const std::string file = inputs::shown(a.file);  // as messages show what they name
     StationFile f;
     try {
         f = is_jsonl(a.file, text) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
     } catch (const UsageError& e) {
-        io.err << NAME << a.file << ": " << e.what() << "\n";
+        io.err << NAME << file << ": " << e.what() << "\n";
         return 2;
     }
     if (model) terrain_haat(*model, options, f);
     std::sort(f.bad.begin(), f.bad.end());
-    for (const auto& [line, b] : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
+    for (const auto& [line, b] : f.bad) io.err << NAME << file << ": " << b << " (left out)\n";
 
     study::StudyResult R;
     try {
         R = study::run_study(std::move(f.stations), options);
     } catch (const std::exception& e) {
         // A contour GEOS could not intersect: nothing half-written.
-        io.err << NAME << a.file << ": " << e.what() << "\n";
+        io.err << NAME << file << ": " << e.what() << "\n";
         return 2;
     }
     for (const study::StationProblem& p : R.problems) {
         const study::StudyStation& s = R.stations[p.station];
-        io.err << NAME << a.file << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
+        io.err << NAME << file << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
                << " (left out)\n";
     }
     if (maps_wanted) {
