@@ -16,6 +16,7 @@
 #include "contour/contour_command.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::cli {
 
@@ -72,7 +73,7 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     q.lon_deg = *lon;
 
     q.channel = resolve_channel(a.station);
-    q.curve = curve_value("--curve", a.station.curve);
+    q.model = propagation::curves(curve_value("--curve", a.station.curve));
     if (a.field.empty()) throw UsageError("--field", "give the contour's field (dBu, or mV/m with --mvm)");
     q.field_dbu = field_dbu_value("--field", a.field, a.field_unit);
 
@@ -143,8 +144,10 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
 Runner setup_contour(CLI::App& sub) {
     auto args = std::make_shared<ContourArgs>();
     ContourArgs& a = *args;
-    sub.add_option("--lat", a.lat, "station latitude, decimal degrees or D-M-S with N/S")->option_text("DEG");
-    sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
+    sub.add_option("--lat", a.lat, "station latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
+        ->option_text("DEG");
+    sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
+        ->option_text("DEG");
     add_station_options(sub, a.station);
     a.haat_file_option = sub.add_option("--haat-file", a.haat_file,
                                         "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat; - for standard input")

@@ -9,6 +9,7 @@
 
 #include "inputs/numbers.h"
 #include "inputs/text.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::cli {
 
@@ -184,18 +185,22 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
 }
 
 Curve curve_value(std::string_view name, std::string_view text) {
-    if (text == "50,50" || text == "50/50") return Curve::F50_50;
-    if (text == "50,10" || text == "50/10") return Curve::F50_10;
-    if (text == "50,90" || text == "50/90") return Curve::F50_90;
+    // As written ("50,50"), or in any case, blanks around, with a slash for
+    // the comma or the family's F(...) round it.
+    for (const Curve curve : propagation::curve_families())
+        if (text == curve_name(curve)) return curve;
     std::string t(trimmed(text));
     for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (t.size() > 3 && t.front() == 'F' && t[1] == '(' && t.back() == ')') t = t.substr(2, t.size() - 3);
     for (char& c : t)
         if (c == '/') c = ',';
-    if (t == "50,50") return Curve::F50_50;
-    if (t == "50,10") return Curve::F50_10;
-    if (t == "50,90") return Curve::F50_90;
-    throw UsageError(name, quoted(trimmed(text)) + " is not a curve (50,50, 50,10 or 50,90)");
+    std::string names;
+    for (const Curve curve : propagation::curve_families()) {
+        if (t == curve_name(curve)) return curve;
+        names += (names.empty() ? "" : ", ") + std::string(curve_name(curve));
+    }
+    throw UsageError(name, quoted(trimmed(text)) + " is not a curve (" + names.substr(0, names.rfind(", ")) + " or " +
+                               names.substr(names.rfind(", ") + 2) + ")");
 }
 
 double distance_km_value(std::string_view name, std::string_view text, DistanceUnit unit) {
@@ -225,11 +230,10 @@ double field_dbu_value(std::string_view name, std::string_view text, FieldUnit u
 }
 
 std::string_view curve_name(Curve curve) {
-    switch (curve) {
-    case Curve::F50_10: return "50,10";
-    case Curve::F50_90: return "50,90";
-    default: return "50,50";
-    }
+    // The family's name without its F(...): "F(50,10)" is "50,10".
+    std::string_view s = propagation::curve_name(curve);
+    if (s.size() < 3 || s.substr(0, 2) != "F(") return curve_name(Curve::F50_50);
+    return s.substr(2, s.size() - 3);
 }
 
 std::string_view unit_name(DistanceUnit unit) { return unit == DistanceUnit::MI ? "mi" : "km"; }

@@ -186,9 +186,14 @@ int run(const ProfileArgs& a, Io& io) {
         rarovar::maps::Target target;
         rarovar::maps::FileSet files;
         std::string error;
-        if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output &&
-            rarovar::maps::is_standard_output(rarovar::maps::identity_of(target.path)))
-            error = a.svg + " is also standard output";
+        if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output) {
+            const rarovar::maps::FileIdentity id = rarovar::maps::identity_of(target.path);
+            if (rarovar::maps::is_standard_output(id)) error = a.svg + " is also standard output";
+            // The chart may not take the place of the terrain it was drawn from.
+            for (const std::string& input : t->files())
+                if (error.empty() && rarovar::maps::same_file(id, rarovar::maps::identity_of(input)))
+                    error = a.svg + " is also an input file (" + input + ")";
+        }
         if (!error.empty() ||
             (!target.standard_output && (!files.stage(target.path, chart_svg(chart), error) || !files.commit(error)))) {
             io.err << "rarovar profile: --svg: " << error << "\n";

@@ -12,8 +12,10 @@
 namespace rarovar::cli {
 
 void add_site_options(CLI::App& app, SiteArgs& args) {
-    app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S with N/S")->option_text("DEG");
-    app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S with E/W")->option_text("DEG");
+    app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
+        ->option_text("DEG");
+    app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
+        ->option_text("DEG");
 }
 
 Site resolve_site(const SiteArgs& args) {

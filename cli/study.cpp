@@ -241,11 +241,15 @@ public:
         return s;
     }
 
-    // Where a station's pattern file is, as it was read.
-    std::string pattern_path(const std::string& name) const { return folder_.resolve(name); }
-
     // Whether a station read so far named its channel by MHz.
     bool named_mhz() const { return named_mhz_; }
+
+    // Every pattern file read, a left-out station's among them.
+    std::vector<std::string> pattern_files() const {
+        std::vector<std::string> files;
+        for (const auto& [key, loaded] : patterns_) files.push_back(key.first);
+        return files;
+    }
 
     // The height from terrain the last station read gave, if any.
     const std::optional<TerrainHeight>& terrain_height() const { return height_; }
@@ -254,7 +258,7 @@ private:
     // Each pattern file is read once for each rotation, however many
     // stations name it.
     std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name, double rotation) {
-        const std::string path = pattern_path(name);
+        const std::string path = folder_.resolve(name);
         auto it = patterns_.find({path, rotation});
         if (it == patterns_.end()) {
             Loaded l;
@@ -555,17 +559,12 @@ int run(const StudyArgs& a, Io& io) {
     options.keep_geometry = maps_wanted;
 
     std::string text;
-    if (a.file == "-") {
-        std::ostringstream s;
-        s << io.in.rdbuf();
-        text = s.str();
-    } else {
-        try {
-            text = inputs::read_file(a.file);
-        } catch (const inputs::FileError& e) {
-            io.err << NAME << e.what() << "\n";
-            return 2;
-        }
+    try {
+        text = a.file == "-" ? inputs::read_all(*inputs::stream_input(io.in), "standard input", inputs::STATION_FILE)
+                             : inputs::read_file(a.file, inputs::STATION_FILE);
+    } catch (const inputs::FileError& e) {
+        io.err << NAME << e.what() << "\n";
+        return 2;
     }
     const bool terrain = a.terrain_option->count() > 0;
     std::shared_ptr<const terrain::Terrain> model;
@@ -579,29 +578,29 @@ int run(const StudyArgs& a, Io& io) {
         }
     }
     StationReader reader(a.file, terrain, a.pattern_dir);
-    const std::string file = inputs::shown(a.file);  // as messages show what they name
+    const std::string named = inputs::shown(a.file);  // as messages show what they name
     StationFile f;
     try {
         f = is_jsonl(a.file, text) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
     } catch (const UsageError& e) {
-        io.err << NAME << file << ": " << e.what() << "\n";
+        io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
     if (model) terrain_haat(*model, options, f);
     std::sort(f.bad.begin(), f.bad.end());
-    for (const auto& [line, b] : f.bad) io.err << NAME << file << ": " << b << " (left out)\n";
+    for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
 
     study::StudyResult R;
     try {
         R = study::run_study(std::move(f.stations), options);
     } catch (const std::exception& e) {
         // A contour GEOS could not intersect: nothing half-written.
-        io.err << NAME << file << ": " << e.what() << "\n";
+        io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
     for (const study::StationProblem& p : R.problems) {
         const study::StudyStation& s = R.stations[p.station];
-        io.err << NAME << file << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
+        io.err << NAME << named << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
                << " (left out)\n";
     }
     if (maps_wanted) {
@@ -610,8 +609,9 @@ int run(const StudyArgs& a, Io& io) {
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         std::vector<std::string> inputs = {a.file, a.terrain};
-        for (const study::StudyStation& s : R.stations)
-            if (s.pattern) inputs.push_back(reader.pattern_path(s.pattern_source));
+        if (model)
+            for (const std::string& file : model->files()) inputs.push_back(file);
+        for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
         const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);

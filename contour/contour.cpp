@@ -17,13 +17,8 @@ Contour build_contour(ContourRequest request) {
     return c;
 }
 
-std::string curve_name(rarovar::Curve curve) {
-    switch (curve) {
-    case rarovar::Curve::F50_50: return "F(50,50)";
-    case rarovar::Curve::F50_10: return "F(50,10)";
-    case rarovar::Curve::F50_90: return "F(50,90)";
-    }
-    return "?";
+std::string model_name(const ContourRequest& request) {
+    return std::string(request.model->label(request.channel).family);
 }
 
 std::string number_text(double v, int decimals) { return rarovar::maps::number_text(v, decimals); }
@@ -37,7 +32,7 @@ double tidy(double engine_value) {
 }
 
 std::string contour_title(const ContourRequest& request) {
-    return number_text(request.field_dbu, 2) + " dBu " + curve_name(request.curve) + " contour";
+    return number_text(request.field_dbu, 2) + " dBu " + model_name(request) + " contour";
 }
 
 // The file names are shown as messages show text: the line goes to a

@@ -18,8 +18,8 @@ struct Contour {
 
 Contour build_contour(ContourRequest request);
 
-// "F(50,50)", "F(50,10)", "F(50,90)".
-std::string curve_name(rarovar::Curve curve);
+// The request's model as titles name it: the curve family, "F(50,50)".
+std::string model_name(const ContourRequest& request);
 // "60 dBu F(50,50) contour".
 std::string contour_title(const ContourRequest& request);
 // "channel 265, 6 kW ERP with pattern.csv, HAAT 100 m", or the files named.

@@ -20,10 +20,9 @@ std::string input_name(const std::string& path) { return path == "-" ? "standard
 
 // The whole text of an input file, or of standard input for "-".
 std::string input_text(const std::string& path, std::istream* in) {
-    if (path != "-") return inputs::read_file(path);
-    std::ostringstream text;
-    if (in != nullptr) text << in->rdbuf();
-    return text.str();
+    if (path != "-") return inputs::read_file(path, inputs::TABLE_FILE);
+    if (in == nullptr) return "";
+    return inputs::read_all(*inputs::stream_input(*in), input_name(path), inputs::TABLE_FILE);
 }
 
 std::string azimuth_list(const std::vector<double>& az) {
@@ -86,13 +85,19 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
 
     const Contour c = build_contour(std::move(q));
 
-    // Radials with no distance, by reason.
-    std::map<rarovar::Code, std::vector<double>> left_out;
+    // Radials with no distance, by the model's code, with its reason.
+    std::map<int, std::pair<std::string, std::vector<double>>> left_out;
     for (const Radial& r : c.radials)
-        if (!r.answer.answered) left_out[r.answer.code].push_back(r.azimuth_deg);
-    for (const auto& [code, az] : left_out)
+        if (!r.answer.answered) {
+            auto& [why, az] = left_out[r.answer.code];
+            if (az.empty()) why = r.answer.warnings.text();
+            az.push_back(r.azimuth_deg);
+        }
+    for (const auto& [code, reason] : left_out) {
+        const auto& [why, az] = reason;
         err << NAME << "warning: no distance on " << az.size() << (az.size() == 1 ? " radial" : " radials") << " ("
-            << rarovar::message(code) << "), left out of the contour: " << azimuth_list(az) << "\n";
+            << why << "), left out of the contour: " << azimuth_list(az) << "\n";
+    }
 
     const bool maps_wanted = rarovar::maps::any_map_output(settings.maps);
     const bool mappable = !c.rings.empty();
@@ -100,11 +105,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
         settings.maps.prefix = NAME;
-        const int status = rarovar::maps::write_map_outputs(
-            contour_map(c, settings.maps.name), settings.maps,
-            {settings.haat_file == "-" ? "" : settings.haat_file,
-             settings.pattern_file == "-" ? "" : settings.pattern_file, c.request.terrain_source},
-            err, out);
+        std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
+                                           settings.pattern_file == "-" ? "" : settings.pattern_file};
+        if (settings.terrain) {
+            inputs.push_back(settings.terrain->path());
+            for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
+        }
+        const int status =
+            rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, err, out);
         if (status != 0) return status;
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;

@@ -59,7 +59,7 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
     } else {
         station.emplace_back("haat_m", q.haat_m);
     }
-    station.emplace_back("curve", curve_name(q.curve));
+    station.emplace_back("curve", model_name(q));
     station.emplace_back("field_dbu", q.field_dbu);
     station.emplace_back("field_mvm", tidy(rarovar::mvm_from_dbu(q.field_dbu)));
     station.emplace_back("latitude_deg", maps::coordinate(q.lat_deg));
@@ -99,7 +99,7 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
         erp_line += " from terrain (station HAAT " + number_text(q.station_haat_m, 1) + " m, RCAMSL " +
                     number_text(q.rcamsl_m, 1) + " m)";
     doc.legend.push_back(erp_line);
-    doc.legend.push_back("Curve " + curve_name(q.curve) + "; field " + number_text(q.field_dbu, 2) + " dBu (" +
+    doc.legend.push_back("Curve " + model_name(q) + "; field " + number_text(q.field_dbu, 2) + " dBu (" +
                          number_text(tidy(rarovar::mvm_from_dbu(q.field_dbu)), 4) + " mV/m)");
     if (!c.vertices.empty())
         doc.legend.push_back("Contour " + number_text(near_km, 1) + " km (" + number_text(near_az, 1) + "\u00B0) to " +

@@ -96,10 +96,12 @@ AzimuthTable parse_pattern_file(std::string_view text, const std::string& name, 
     return table;
 }
 
-HaatFile read_haat_file(const std::string& path) { return parse_haat_file(inputs::read_file(path), path); }
+HaatFile read_haat_file(const std::string& path) {
+    return parse_haat_file(inputs::read_file(path, inputs::TABLE_FILE), path);
+}
 
 AzimuthTable read_pattern_file(const std::string& path, double rotation_deg) {
-    return parse_pattern_file(inputs::read_file(path), path, rotation_deg);
+    return parse_pattern_file(inputs::read_file(path, inputs::TABLE_FILE), path, rotation_deg);
 }
 
 }  // namespace rarovar::contour

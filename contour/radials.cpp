@@ -42,8 +42,14 @@ std::vector<Radial> compute_radials(const ContourRequest& request) {
         r.azimuth_deg = az;
         r.erp_kw = erp_toward(request, az);
         r.haat_m = haat_toward(request, az);
-        const rarovar::Station station{r.erp_kw, r.haat_m, request.channel};
-        r.answer = rarovar::distance_to(station, request.curve, request.field_dbu);
+        propagation::Bearing b;
+        b.lat_deg = request.lat_deg;
+        b.lon_deg = request.lon_deg;
+        b.channel = request.channel;
+        b.azimuth_deg = az;
+        b.erp_kw = r.erp_kw;
+        b.haat_m = r.haat_m;
+        r.answer = request.model->distance_to(b, request.field_dbu);
         radials.push_back(r);
     }
     return radials;

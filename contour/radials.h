@@ -1,13 +1,15 @@
 #pragma once
 // A station's contour, radial by radial: the ERP toward each azimuth (from
 // one ERP and a horizontal pattern, or from the HAAT file's own column), the
-// HAAT along it, and the engine's distance to the contour field.
+// HAAT along it, and the model's distance to the contour field.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "contour/inputs.h"
 #include "engine/rarovar.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::contour {
 
@@ -15,7 +17,8 @@ struct ContourRequest {
     double lat_deg = 0.0;  // WGS84, north positive
     double lon_deg = 0.0;  // WGS84, east positive
     int channel = 0;
-    rarovar::Curve curve = rarovar::Curve::F50_50;
+    // The propagation model that finds each radial's distance.
+    std::shared_ptr<const propagation::Model> model = propagation::curves(rarovar::Curve::F50_50);
     double field_dbu = 0.0;
 
     // ERP: `erp_kw` times the square of the pattern's relative field, or,
@@ -47,7 +50,7 @@ struct Radial {
     double azimuth_deg = 0.0;
     double erp_kw = 0.0;
     double haat_m = 0.0;
-    rarovar::Answer answer;  // the distance in km and the engine's code
+    propagation::Answer answer;  // the distance in km, the model's code and warnings
 };
 
 // N radials evenly round from 0 degrees true.

@@ -50,8 +50,8 @@ void write_text(std::ostream& out, const Contour& c) {
         } else {
             line += padded("-", 13) + padded("-", 13);
         }
-        line += padded(std::to_string(rarovar::code_number(r.answer.code)), 6);
-        const std::string_view m = rarovar::message(r.answer.code);
+        line += padded(std::to_string(r.answer.code), 6);
+        const std::string m = r.answer.warnings.text();
         if (!m.empty()) line += "  " + std::string(m);
         out << line << "\n";
     }
@@ -64,7 +64,7 @@ void write_csv(std::ostream& out, const Contour& c) {
         if (r.answer.answered)
             out << short_text(r.answer.value) << ',' << short_text(rarovar::mi_from_km(r.answer.value));
         else out << ',';
-        out << ',' << rarovar::code_number(r.answer.code) << ',' << csv_field(rarovar::message(r.answer.code)) << "\n";
+        out << ',' << r.answer.code << ',' << csv_field(r.answer.warnings.text()) << "\n";
     }
 }
 
@@ -85,8 +85,8 @@ void write_json(std::ostream& out, const Contour& c) {
             j["distance_km"] = nullptr;
             j["distance_mi"] = nullptr;
         }
-        j["code"] = rarovar::code_number(r.answer.code);
-        j["message"] = std::string(rarovar::message(r.answer.code));
+        j["code"] = r.answer.code;
+        j["message"] = r.answer.warnings.text();
         out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
 }

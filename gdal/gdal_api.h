@@ -9,6 +9,7 @@
 // returns the same table. The types come from GDAL's own headers, so a
 // call through the table is checked as a direct call would be.
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
@@ -35,18 +36,24 @@ public:
     X(CPLPopErrorHandler)         \
     X(CPLPushErrorHandler)        \
     X(CPLQuietErrorHandler)       \
+    X(CSLDestroy)                 \
     X(GDALAllRegister)            \
     X(GDALClose)                  \
     X(GDALCreate)                 \
     X(GDALDatasetCreateLayer)     \
     X(GDALFlushRasterCache)       \
+    X(GDALGetBlockSize)           \
     X(GDALGetDriverByName)        \
+    X(GDALGetFileList)            \
     X(GDALGetGeoTransform)        \
     X(GDALGetMetadataItem)        \
     X(GDALGetRasterBand)          \
     X(GDALGetRasterCount)         \
     X(GDALGetRasterDataType)      \
     X(GDALGetRasterNoDataValue)   \
+    X(GDALGetRasterOffset)        \
+    X(GDALGetRasterScale)         \
+    X(GDALGetRasterUnitType)      \
     X(GDALGetRasterXSize)         \
     X(GDALGetRasterYSize)         \
     X(GDALGetSpatialRef)          \
@@ -74,6 +81,8 @@ public:
     X(OSRGetAuthorityCode)        \
     X(OSRGetAuthorityName)        \
     X(OSRGetName)                 \
+    X(OSRGetTargetLinearUnits)    \
+    X(OSRIsCompound)              \
     X(OSRIsGeographic)            \
     X(OSRIsProjected)             \
     X(OSRNewSpatialReference)     \

@@ -30,20 +30,27 @@ std::optional<double> read_angle(std::string_view text, char positive, char nega
     const char last = char(text.back() & ~0x20);  // upper case
     double value = 0.0;
     if (last == positive || last == negative) {
-        std::string_view body = text.substr(0, text.size() - 1);
+        // The parts are parted by dashes ("41-30-00N") or by blanks, as
+        // many as the writer typed ("41 30 00 N"), one kind in an angle;
+        // blanks may stand before the hemisphere either way.
+        std::string_view body = trim(text.substr(0, text.size() - 1));
+        const bool dashes = body.find('-') != std::string_view::npos;
+        const auto separator = [dashes](char c) { return dashes ? c == '-' : is_blank(c); };
         double scale = 1.0;
         for (int part = 0;; ++part) {
             if (part == 3) return std::nullopt;
-            const size_t dash = body.find('-');
-            const std::string_view piece = body.substr(0, dash);
-            const bool last_part = dash == std::string_view::npos;
+            size_t end = 0;
+            while (end < body.size() && !separator(body[end])) ++end;
+            const std::string_view piece = body.substr(0, end);
+            const bool last_part = end == body.size();
             if (!last_part && !all_digits(piece)) return std::nullopt;
             const std::optional<double> v = unsigned_decimal(piece);
             if (!v || (part > 0 && !(*v < 60.0))) return std::nullopt;
             value += *v / scale;
             scale *= 60.0;
             if (last_part) break;
-            body.remove_prefix(dash + 1);
+            body.remove_prefix(end + 1);
+            if (!dashes) body = trim(body);
         }
         if (last == negative) value = -value;
     } else {

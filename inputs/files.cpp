@@ -57,6 +57,14 @@ private:
     std::istream& in_;
 };
 
+// "16 MiB", "1 MiB": a limit in messages (every limit a whole number of
+// MiB or of KiB).
+std::string size_text(size_t bytes) {
+    if (bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 FileError::FileError(const std::string& path, const std::string& reason)
@@ -93,12 +101,33 @@ std::unique_ptr<ByteSource> stream_input(std::istream& in) {
     return std::make_unique<StreamSource>(in);
 }
 
-std::string read_file(const std::string& path) {
-    const std::unique_ptr<ByteSource> source = open_input(path);
+std::string read_all(ByteSource& source, const std::string& name, InputLimit limit) {
     std::string text;
     char buffer[1 << 16];
-    for (size_t n; (n = source->read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    size_t line_start = 0;  // where the line being read began, in text
+    long line = 1;
+    for (size_t n; (n = source.read(buffer, sizeof buffer)) > 0;) {
+        if (n > limit.bytes - text.size())
+            throw FileError(name, "more than " + size_text(limit.bytes) + ", larger than " + limit.what + " may be");
+        const size_t from = text.size();
+        text.append(buffer, n);
+        for (size_t i = from; i < text.size(); ++i) {
+            if (text[i] != '\n' && text[i] != '\r') continue;
+            if (i - line_start > MAX_LINE) break;
+            line_start = i + 1;
+            // CR LF is one line end.
+            if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') continue;
+            ++line;
+        }
+        if (text.size() - line_start > MAX_LINE)
+            throw FileError(name, "line " + std::to_string(line) + " is longer than " + size_text(MAX_LINE));
+    }
     return text;
+}
+
+std::string read_file(const std::string& path, InputLimit limit) {
+    const std::unique_ptr<ByteSource> source = open_input(path);
+    return read_all(*source, path, limit);
 }
 
 }  // namespace rarovar::inputs

@@ -57,7 +57,31 @@ std::unique_ptr<ByteSource> standard_input();
 // `in` is std::cin.
 std::unique_ptr<ByteSource> stream_input(std::istream& in);
 
-// The whole file at `path`, through open_input.
-std::string read_file(const std::string& path);
+// How much of an input a reader that holds it whole takes in: at most
+// `bytes` bytes, no line longer than MAX_LINE. `what` names the kind of
+// input in the message ("a pattern file").
+struct InputLimit {
+    const char* what;
+    size_t bytes;
+};
+
+// The longest line any reader of a whole input takes, as batch's records.
+constexpr size_t MAX_LINE = size_t(1) << 20;
+
+// The inputs read whole, each with room to spare beyond what one holds in
+// use: a HAAT or pattern file (36000 rows of a few numbers), a file of
+// stations (a million rows).
+constexpr InputLimit TABLE_FILE{"a HAAT or pattern file", size_t(16) << 20};
+constexpr InputLimit STATION_FILE{"a file of stations", size_t(256) << 20};
+
+// All of `source`, `name` naming it in messages. A FileError as soon as it
+// holds more than limit.bytes ("NAME: more than 16 MiB, larger than a HAAT
+// or pattern file may be") or a line longer than MAX_LINE ("NAME: line 3
+// is longer than 1 MiB"), before more is held in memory: /dev/zero or a
+// runaway pipe ends the read, not the program.
+std::string read_all(ByteSource& source, const std::string& name, InputLimit limit);
+
+// The whole file at `path`, through open_input, within `limit`.
+std::string read_file(const std::string& path, InputLimit limit);
 
 }  // namespace rarovar::inputs

@@ -122,6 +122,10 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         wanted.push_back(w);
         if (w.target.standard_output) on_stdout = option;
     }
+    // Known once: a terrain may bring thousands of files.
+    std::vector<std::pair<const std::string*, FileIdentity>> inputs;
+    for (const std::string& input : input_paths)
+        if (!input.empty()) inputs.emplace_back(&input, identity_of(input));
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i].target.standard_output) continue;
         for (size_t j = 0; j < i; ++j)
@@ -129,9 +133,9 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
                 return refuse(wanted[i].option, wanted[i].target.given + " is also the file of " + wanted[j].option);
         if (is_standard_output(wanted[i].id))
             return refuse(wanted[i].option, wanted[i].target.given + " is also standard output");
-        for (const std::string& input : input_paths)
-            if (!input.empty() && same_file(wanted[i].id, identity_of(input)))
-                return refuse(wanted[i].option, wanted[i].target.given + " is also an input file (" + input + ")");
+        for (const auto& [input, id] : inputs)
+            if (same_file(wanted[i].id, id))
+                return refuse(wanted[i].option, wanted[i].target.given + " is also an input file (" + *input + ")");
     }
 
     const auto text_of = [&](Kind kind) {

@@ -81,6 +81,13 @@ double contour_at(const std::vector<double>& azimuths, const std::vector<double>
     return km[i0] + t * (km[i1] - km[i0]);
 }
 
+// The difference b - a of two azimuths, brought into [-180, 180).
+double turn(double a, double b) {
+    double d = std::fmod(b - a + 540.0, 360.0);
+    if (d < 0.0) d += 360.0;
+    return d - 180.0;
+}
+
 struct Walk {
     GEOSContextHandle_t c;
     const GeographicLib::AzimuthalEquidistant& projection;
@@ -90,7 +97,57 @@ struct Walk {
     bool keep;
     OverlapResult& out;
 
-    // One ring: its area (m2, unsigned), and its vertices' depths.
+    // The depth at P, a point on the ray at `azimuths[i]`.
+    void ray_depth(size_t i, double r) { out.deepest_km = std::max(out.deepest_km, protected_km[i] - r); }
+
+    // The depth at any point (x, y).
+    void point_depth(double x, double y) {
+        double az = std::atan2(x, y) / DEG;
+        if (az < 0.0) az += 360.0;
+        out.deepest_km = std::max(out.deepest_km, contour_at(azimuths, protected_km, az) - std::hypot(x, y));
+    }
+
+    // The greatest depth along the edge P Q. Seen from the station the
+    // nearest point of the overlap on each ray lies on an edge, mostly
+    // between two vertices: where the edge crosses a radial, where the
+    // protected distance is exact, and at the edge's foot, its point
+    // nearest the station, where an interfering contour passing close to
+    // the station reaches deepest.
+    void edge(double px, double py, double qx, double qy) {
+        point_depth(px, py);
+        const double dx = qx - px, dy = qy - py;
+        const double len2 = dx * dx + dy * dy;
+        if (len2 <= 0.0) return;
+        const double t = -(px * dx + py * dy) / len2;
+        if (t > 0.0 && t < 1.0) point_depth(px + t * dx, py + t * dy);
+        // The radials strictly between P's azimuth and Q's, the short way.
+        double from = std::atan2(px, py) / DEG;
+        if (from < 0.0) from += 360.0;
+        const double sweep = turn(from, std::atan2(qx, qy) / DEG);
+        if (sweep == 0.0) return;
+        const double lo = sweep > 0.0 ? from : from + sweep;
+        const double span = std::fabs(sweep);
+        const size_t n = azimuths.size();
+        const double start = lo < 0.0 ? lo + 360.0 : lo;
+        size_t k = size_t(std::upper_bound(azimuths.begin(), azimuths.end(), start) - azimuths.begin());
+        for (size_t m = 0; m < n; ++m, ++k) {
+            const size_t i = k % n;
+            double ahead = azimuths[i] - start;
+            if (ahead < 0.0) ahead += 360.0;
+            if (ahead >= span) break;
+            const double ux = std::sin(azimuths[i] * DEG), uy = std::cos(azimuths[i] * DEG);
+            // P + s (Q - P) on the ray: its cross product with the ray's
+            // direction is zero.
+            const double across = dx * uy - dy * ux;
+            if (across == 0.0) continue;
+            const double s = -(px * uy - py * ux) / across;
+            if (s < 0.0 || s > 1.0) continue;
+            const double r = (px + s * dx) * ux + (py + s * dy) * uy;
+            if (r >= 0.0) ray_depth(i, r);
+        }
+    }
+
+    // One ring: its area (m2, unsigned), and the depths along its edges.
     double ring(const GEOSGeometry* r, LonLatRing* kept) {
         const GEOSCoordSequence* seq = geos_api().GEOSGeom_getCoordSeq_r(c, r);
         unsigned n = 0;
@@ -100,9 +157,7 @@ struct Walk {
         GeographicLib::PolygonArea area(GeographicLib::Geodesic::WGS84());
         for (unsigned i = 0; i + 1 < n; ++i) {
             const double x = xy[2 * i], y = xy[2 * i + 1];
-            double az = std::atan2(x, y) / DEG;
-            if (az < 0.0) az += 360.0;
-            out.deepest_km = std::max(out.deepest_km, contour_at(azimuths, protected_km, az) - std::hypot(x, y));
+            edge(x, y, xy[2 * i + 2], xy[2 * i + 3]);
             double lat = 0.0, lon = 0.0;
             projection.Reverse(lat0, lon0, x * 1000.0, y * 1000.0, lat, lon);
             area.AddPoint(lat, lon);
@@ -162,13 +217,6 @@ constexpr double EARTH_KM = 6371.0088;
 double angle(const Unit& a, const Unit& b) {
     const double cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
     return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a.x * b.x + a.y * b.y + a.z * b.z);
-}
-
-// The difference b - a of two azimuths, brought into [-180, 180).
-double turn(double a, double b) {
-    double d = std::fmod(b - a + 540.0, 360.0);
-    if (d < 0.0) d += 360.0;
-    return d - 180.0;
 }
 
 // The interfering contour in the projection about the protected station,

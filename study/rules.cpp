@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "contour/contour.h"
+#include "propagation/propagation.h"
 
 namespace rarovar::study {
 
@@ -56,9 +57,9 @@ double protected_dbu(int cls) { return CLASSES[cls].protected_dbu; }
 double interfering_dbu(int cls, int offset) { return CLASSES[cls].protected_dbu - OFFSETS[std::abs(offset)].du_db; }
 
 std::string rules_markdown() {
-    // The interfering contours are all F(50,10); the header names each
+    // The interfering contours are all on one curve; the header names each
     // offset with its ratio.
-    std::string s = "| class | protected, F(50,50) |";
+    std::string s = "| class | protected, " + std::string(propagation::curve_name(PROTECTED_CURVE)) + " |";
     std::string rule = "|---|---|";
     for (const OffsetRule& o : OFFSETS) {
         const std::string apart = o.offset == 0   ? "co-channel"

@@ -9,7 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/rarovar.h"
+
 namespace rarovar::study {
+
+// The curve families the rules are written for: protected contours on
+// F(50,50), interfering ones on F(50,10).
+inline constexpr rarovar::Curve PROTECTED_CURVE = rarovar::Curve::F50_50;
+inline constexpr rarovar::Curve INTERFERING_CURVE = rarovar::Curve::F50_10;
 
 struct StationClass {
     std::string_view name;  // "A", "B1", "B", "C3", "C2", "C1", "C0", "C"

@@ -13,6 +13,7 @@
 #include "contour/radials.h"
 #include "engine/limits.h"
 #include "engine/rarovar.h"
+#include "propagation/propagation.h"
 #include "study/overlap.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -59,17 +60,29 @@ double haat_on(const StudyStation& s, size_t radial) {
     return s.radial_haat_m.empty() ? s.haat_m : s.radial_haat_m[radial];
 }
 
-std::string field_text(double dbu, rarovar::Curve curve) {
-    return contour::number_text(dbu, 2) + " dBu " + contour::curve_name(curve);
+std::string field_text(double dbu, const propagation::Model& model, int channel) {
+    return contour::number_text(dbu, 2) + " dBu " + std::string(model.label(channel).family);
 }
 
-// The distance to `field_dbu` on every radial, through the library. A
+// The station toward an azimuth as the model is asked about it.
+propagation::Bearing bearing(const StudyStation& s, double azimuth_deg, double erp_kw, double haat_m) {
+    propagation::Bearing b;
+    b.lat_deg = s.lat_deg;
+    b.lon_deg = s.lon_deg;
+    b.channel = s.channel;
+    b.azimuth_deg = azimuth_deg;
+    b.erp_kw = erp_kw;
+    b.haat_m = haat_m;
+    return b;
+}
+
+// The distance to `field_dbu` on every radial, by the model. A
 // radial the pattern gives no power (a null) ends on the station. Radials
 // with the same ERP and HAAT as the one before (every radial of an
 // omnidirectional station on one HAAT) reuse its answer. Empty, with the
 // reason, when a radial's distance lies beyond the curves.
-std::vector<double> contour_km(const StudyStation& s, const std::vector<double>& azimuths, rarovar::Curve curve,
-                               double field_dbu, std::string& why) {
+std::vector<double> contour_km(const StudyStation& s, const std::vector<double>& azimuths,
+                               const propagation::Model& model, double field_dbu, std::string& why) {
     std::vector<double> km(azimuths.size());
     double last_erp = -1.0, last_haat = NAN, last_km = 0.0;
     for (size_t i = 0; i < azimuths.size(); ++i) {
@@ -81,10 +94,10 @@ std::vector<double> contour_km(const StudyStation& s, const std::vector<double>&
         }
         double d = 0.0;
         if (erp >= rarovar::ERP_KW_MIN) {
-            const rarovar::Answer a = rarovar::distance_to({erp, haat, s.channel}, curve, field_dbu);
+            const propagation::Answer a = model.distance_to(bearing(s, azimuths[i], erp, haat), field_dbu);
             if (!a.answered) {
-                why = "no distance to the " + field_text(field_dbu, curve) + " contour toward " +
-                      contour::number_text(azimuths[i], 3) + " degrees: " + std::string(rarovar::message(a.code));
+                why = "no distance to the " + field_text(field_dbu, model, s.channel) + " contour toward " +
+                      contour::number_text(azimuths[i], 3) + " degrees: " + a.warnings.text();
                 return {};
             }
             d = a.value;
@@ -96,11 +109,11 @@ std::vector<double> contour_km(const StudyStation& s, const std::vector<double>&
     return km;
 }
 
-// The farthest any radial of the station can reach to `field_dbu` on
-// F(50,10): the distance with the strongest ERP of its pattern and its
+// The farthest any radial of the station can reach to `field_dbu` by the
+// interfering model: the distance with the strongest ERP of its pattern and its
 // greatest HAAT, with a margin for the few metres by which a greater height
 // may reach less far close in. Negative when it lies beyond the curves.
-double reach_bound_km(const StudyStation& s, double field_dbu) {
+double reach_bound_km(const StudyStation& s, const propagation::Model& model, double field_dbu) {
     double erp = s.erp_kw;
     if (s.pattern) {
         double f = 0.0;
@@ -110,7 +123,7 @@ double reach_bound_km(const StudyStation& s, double field_dbu) {
     double haat = s.haat_m;
     if (!s.radial_haat_m.empty()) haat = *std::max_element(s.radial_haat_m.begin(), s.radial_haat_m.end());
     if (!(erp >= rarovar::ERP_KW_MIN)) return 0.0;
-    const rarovar::Answer a = rarovar::distance_to({erp, haat, s.channel}, rarovar::Curve::F50_10, field_dbu);
+    const propagation::Answer a = model.distance_to(bearing(s, 0.0, erp, haat), field_dbu);
     if (!a.answered) return -1.0;
     return a.value * 1.005 + 0.1;
 }
@@ -196,6 +209,8 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
     const size_t n = R.stations.size();
     const FieldSet F(options.channels);
     const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    const std::shared_ptr<const propagation::Model> protecting = propagation::curves(PROTECTED_CURVE);
+    const std::shared_ptr<const propagation::Model> interfering = propagation::curves(INTERFERING_CURVE);
 
     // Every station's protected contour and the bound of each interfering
     // field it may need.
@@ -208,14 +223,14 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         StudyContour& c = R.protected_contours[i];
         c.station = i;
         c.field_dbu = protected_dbu(s.cls);
-        c.distance_km = contour_km(s, R.azimuths, rarovar::Curve::F50_50, c.field_dbu, trouble[i]);
+        c.distance_km = contour_km(s, R.azimuths, *protecting, c.field_dbu, trouble[i]);
         if (c.distance_km.empty()) return;
         protected_reach[i] = *std::max_element(c.distance_km.begin(), c.distance_km.end());
         bound[i].resize(F.fields.size());
         for (size_t f = 0; f < F.fields.size(); ++f) {
-            bound[i][f] = reach_bound_km(s, F.fields[f]);
+            bound[i][f] = reach_bound_km(s, *interfering, F.fields[f]);
             if (bound[i][f] < 0.0) {
-                trouble[i] = "its " + field_text(F.fields[f], rarovar::Curve::F50_10) +
+                trouble[i] = "its " + field_text(F.fields[f], *interfering, s.channel) +
                              " interfering contour lies beyond the curves";
                 return;
             }
@@ -283,7 +298,7 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         c.station = b;
         c.field_dbu = F.fields[size_t(keys[k] % NF)];
         std::string why;
-        c.distance_km = contour_km(s, R.azimuths, rarovar::Curve::F50_10, c.field_dbu, why);
+        c.distance_km = contour_km(s, R.azimuths, *interfering, c.field_dbu, why);
         if (c.distance_km.empty()) {
             // Within the bound, which was found on the curves: cannot
             // happen but for a HAAT that dips; take the bound all round.

@@ -5,6 +5,7 @@
 
 #include "contour/contour.h"
 #include "contour/geodesy.h"
+#include "propagation/propagation.h"
 #include "study/rules.h"
 
 namespace rarovar::study {
@@ -56,14 +57,15 @@ maps::Polygon map_polygon(const LonLatPolygon& p) {
     return out;
 }
 
-// A protected contour (F(50,50)) or an interfering one (F(50,10)).
+// A protected contour or an interfering one, each on its curve.
 maps::Area contour_area(const StudyResult& R, const StudyContour& c, bool is_protected) {
     const StudyStation& s = R.stations[c.station];
-    const rarovar::Curve curve = is_protected ? rarovar::Curve::F50_50 : rarovar::Curve::F50_10;
+    const propagation::Model& model = *propagation::curves(is_protected ? PROTECTED_CURVE : INTERFERING_CURVE);
     const std::string kind = is_protected ? "protected" : "interfering";
     maps::Area a;
     a.id = s.id;
-    a.label = contour::number_text(c.field_dbu, 2) + " dBu " + contour::curve_name(curve) + " " + kind + " contour";
+    a.label = contour::number_text(c.field_dbu, 2) + " dBu " + std::string(model.label(s.channel).family) + " " + kind +
+              " contour";
     a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
     a.properties = {{"station", s.id}, {"kind", kind}, {"field_dbu", c.field_dbu}};
     return a;
@@ -119,8 +121,10 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
                         {"deepest_km", row.deepest_km}};
         doc.overlaps.push_back(std::move(a));
     }
-    doc.legend = {"protected contours, F(50,50)", "overlaps with interfering contours, F(50,10)"};
-    if (options.interfering) doc.legend.insert(doc.legend.begin() + 1, "interfering contours, F(50,10)");
+    const std::string protecting(propagation::curve_name(PROTECTED_CURVE));
+    const std::string interfering(propagation::curve_name(INTERFERING_CURVE));
+    doc.legend = {"protected contours, " + protecting, "overlaps with interfering contours, " + interfering};
+    if (options.interfering) doc.legend.insert(doc.legend.begin() + 1, "interfering contours, " + interfering);
     return doc;
 }
 

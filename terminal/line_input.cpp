@@ -42,7 +42,11 @@ bool printable(int b) { return b >= 0x20 && b <= 0x7E; }
 //   and Ctrl-Z, which end it and count as typed (as on a terminal, CAN and
 //   SUB cancel a sequence), so a string left open ends with its line. An
 //   ESC that does not begin ST ends the string and begins a sequence.
-// - After ESC any other byte makes it a lone ESC, and that byte counts.
+// - Any other escape sequence is ESC, intermediate bytes 20h to 2Fh and one
+//   final byte 30h to 7Eh: an Alt key (Alt+5 is ESC "5") or a sequence
+//   that sets a character set (ESC "(" "B"). A control byte (DEL among
+//   them) ends it and counts as typed, as inside CSI; so ESC before Enter
+//   is a lone ESC.
 // - A byte 80h to 9Fh is a C1 control, the 8-bit form of ESC and a byte
 //   40h to 5Fh, unless it continues a UTF-8 character; the UTF-8 forms
 //   C2 80 to C2 9F of these controls count as them too. Every other UTF-8
@@ -54,7 +58,7 @@ public:
     bool typed(int b);
 
 private:
-    enum class State { TEXT, ESCAPE, CONTROL_SEQUENCE, SINGLE_SHIFT, STRING, STRING_ESCAPE };
+    enum class State { TEXT, ESCAPE, ESCAPE_INTERMEDIATE, CONTROL_SEQUENCE, SINGLE_SHIFT, STRING, STRING_ESCAPE };
     static constexpr int NOT_CONTINUED = -1;
     static constexpr int CONSUMED = 0;
     int continue_utf8(int b);
@@ -128,7 +132,14 @@ bool KeyFilter::typed(int b) {
         }
         case State::ESCAPE:
             if (b >= 0x40 && b <= 0x5F && begin_c1(b + 0x40)) return false;
+            [[fallthrough]];
+        case State::ESCAPE_INTERMEDIATE:
+            if (b >= 0x20 && b <= 0x2F) {
+                state_ = State::ESCAPE_INTERMEDIATE;
+                return false;
+            }
             state_ = State::TEXT;
+            if (b >= 0x30 && b <= 0x7E) return false;
             continue;
         case State::CONTROL_SEQUENCE:
             if (b >= 0x20 && b <= 0x3F) return false;

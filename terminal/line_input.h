@@ -12,8 +12,9 @@ namespace rarovar {
 // The echo never leaves the row it starts on: a character is refused once
 // the cursor stands in column 79, so the last one stands in column 78.
 // Only bytes 20h-7Eh are echoed and stored; Ctrl-Z (1Ah) is stored without
-// echo; other control bytes, bytes above 7Eh and escape sequences (ESC "["
-// ... final byte, ESC "O" x, a lone ESC) are dropped. Flushes the back end
+// echo; other control bytes, bytes above 7Eh and escape sequences are
+// dropped whole (ESC "[" ... final byte, ESC "O" x, an Alt key such as
+// ESC "5", control strings, a lone ESC). Flushes the back end
 // before waiting. Returns the number of characters stored in line (not
 // terminated). End of input is returned as a line ending in the
 // end-of-file character 1Ah.

@@ -242,7 +242,37 @@ void enable_raw_mode() {
     if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) T.raw_mode_on = true;
 }
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Every signal whose default effect ends the program (SIGKILL cannot be
+// caught), and the real-time signals besides: the terminal is given back
+// on each before it takes that effect.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The signals a fault of the program itself raises: one the kernel sent is
+// raised again by the faulting instruction once its handler returns.
+bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGSYS; }
+
+// The ending signals as a set, and what each did before the back end's
+// handler took its place.
+sigset_t ending_set;
+struct sigaction previous_action[NSIG];
+
+void fill_ending_set() {
+    sigemptyset(&ending_set);
+    for (int sig : ENDING_SIGNALS) sigaddset(&ending_set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&ending_set, sig);
+}
 
 // Gives the terminal back: modes as found, colours reset, cursor visible
 // where the model has it. No cell is written. Safe in a signal handler.
@@ -267,10 +297,8 @@ void give_terminal_back() {
 void disable_raw_mode() {
     // An ending signal in the middle of this would find the work marked done
     // and end the program with the terminal still raw: hold them off.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int sig : ENDING_SIGNALS) sigaddset(&ending, sig);
-    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &ending_set, &before);
     if (!T.restored) {
         T.restored = 1;
         give_terminal_back();
@@ -291,12 +319,42 @@ void raise_with_default_effect(int sig) {
     ::raise(sig);
 }
 
-// Restores the terminal, then the signal ends the program.
-void on_ending_signal(int sig) {
+// Restores the terminal, then the signal ends the program as it would
+// have. A fault the kernel raised goes back to what handled it before (the
+// default, or a sanitizer's report): the faulting instruction runs again
+// and raises it afresh. A signal sent by a process takes its default effect.
+void on_ending_signal(int sig, siginfo_t* info, void*) {
     const int saved_errno = errno;
     disable_raw_mode();
+    if (is_fault(sig) && info != nullptr && info->si_code > 0) {
+        ::sigaction(sig, &previous_action[sig], nullptr);
+        errno = saved_errno;
+        return;
+    }
     raise_with_default_effect(sig);
     errno = saved_errno;
+}
+
+// A stack of its own for the handlers, so that a stack overflow's SIGSEGV
+// still gives the terminal back.
+void use_signal_stack() {
+    static char stack[1 << 16];
+    stack_t old{};
+    if (::sigaltstack(nullptr, &old) == 0 && !(old.ss_flags & SS_DISABLE)) return;  // one is set already
+    stack_t ss{};
+    ss.ss_sp = stack;
+    ss.ss_size = sizeof stack;
+    ::sigaltstack(&ss, nullptr);
+}
+
+void catch_ending_signal(int sig) {
+    struct sigaction& old = previous_action[sig];
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;  // e.g. nohup
+    struct sigaction sa {};
+    sa.sa_sigaction = on_ending_signal;
+    sa.sa_mask = ending_set;
+    sa.sa_flags = SA_RESTART | SA_SIGINFO | SA_ONSTACK;
+    ::sigaction(sig, &sa, nullptr);
 }
 
 // A stop sent from outside (the suspend key itself is a byte of the line):
@@ -321,16 +379,9 @@ void on_continue_or_resize(int sig) {
 }
 
 void install_signal_handlers() {
-    for (int sig : ENDING_SIGNALS) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // e.g. nohup
-        struct sigaction sa {};
-        sa.sa_handler = on_ending_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int other : ENDING_SIGNALS) sigaddset(&sa.sa_mask, other);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(sig, &sa, nullptr);
-    }
+    use_signal_stack();
+    for (int sig : ENDING_SIGNALS) catch_ending_signal(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_ending_signal(sig);
     struct sigaction old {};
     if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
         struct sigaction sa {};
@@ -464,6 +515,7 @@ ConsoleBackend* open_terminal_backend() {
     static bool opened = false;
     if (!opened) {
         opened = true;
+        fill_ending_set();
         enable_raw_mode();
         std::atexit(restore_at_exit);
         install_signal_handlers();

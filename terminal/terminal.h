@@ -15,9 +15,13 @@
 //   until a resize makes room. The normal screen is used, never the
 //   alternate one. Output that is not a terminal gets the same byte
 //   stream, as for an 80 x 25 terminal.
-// - Way out (restore, atexit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE):
-//   terminal modes as found, colours reset, cursor visible where the model
-//   has it, no cell written; a signal then takes its default effect.
+// - Way out (restore, atexit, and every signal whose default effect ends
+//   the program: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV,
+//   SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGALRM, the real-time signals and
+//   the rest): terminal modes as found, colours reset, cursor visible where
+//   the model has it, no cell written; the signal then ends the program as
+//   it would have (a fault goes on to the handler it had before, the
+//   default or a sanitizer's).
 // - A stop sent from outside (SIGTSTP) gives the terminal back while the
 //   program is stopped; on continuing, and when the terminal is resized,
 //   the raw modes are taken again and the whole screen is redrawn at once.
@@ -33,7 +37,7 @@ bool terminal_is_dumb();
 
 // Opens the terminal back end on standard input and output, and makes
 // sure the terminal is given back as it was found on every way out
-// (normal exit, runtime report, SIGINT, SIGTERM, SIGHUP).
+// (normal exit, runtime report, every ending signal).
 ConsoleBackend* open_terminal_backend();
 
 // The errno of the first write to standard output that failed, 0 while

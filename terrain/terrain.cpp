@@ -51,8 +51,99 @@ double wrapped(double lon) {
     return w - 180.0;
 }
 
+// The file on the disk that GDAL reads for `name`: the name itself, or for
+// a file inside an archive (/vsizip/z.zip/N38W079.hgt, /vsitar/{t.tar}/x,
+// /vsigzip/x.gz, an archive in an archive) the archive. nullopt for a name
+// on no disk (/vsicurl/, /vsimem/) or an archive that is not there.
+std::optional<std::string> file_on_disk(const std::string& name, int depth = 0) {
+    if (name.rfind("/vsi", 0) != 0) return name;
+    if (depth > 8) return std::nullopt;
+    for (const std::string prefix : {"/vsizip/", "/vsitar/", "/vsigzip/", "/vsi7z/", "/vsirar/"}) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        if (!rest.empty() && rest[0] == '{') {
+            // {archive}/inside, the braces nesting.
+            int open = 0;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                open += rest[i] == '{' ? 1 : rest[i] == '}' ? -1 : 0;
+                if (open == 0) return file_on_disk(rest.substr(1, i - 1), depth + 1);
+            }
+            return std::nullopt;
+        }
+        if (rest.rfind("/vsi", 0) == 0) return file_on_disk(rest, depth + 1);
+        // The archive is the first leading part of the path that is a file.
+        std::error_code ec;
+        for (size_t cut = rest.find('/', 1);; cut = rest.find('/', cut + 1)) {
+            const std::string archive = rest.substr(0, cut);
+            if (fs::is_regular_file(archive, ec)) return archive;
+            if (cut == std::string::npos) return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_vrt_name(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = char(std::tolower((unsigned char)c));
+    return ext == ".vrt";
+}
+
+// Adds to `names` each file GDAL reads for `dataset` that is not there yet,
+// and for a VRT among them the files that one reads in turn.
+void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth = 0) {
+    char** list = gdal::api().GDALGetFileList(dataset);
+    std::vector<std::string> found;
+    for (char** f = list; f && *f; ++f) found.emplace_back(*f);
+    gdal::api().CSLDestroy(list);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (std::find(names.begin(), names.end(), found[i]) != names.end()) continue;
+        names.push_back(found[i]);
+        // The first file is the dataset's own; a VRT it names is opened to
+        // list its sources (a VRT that names itself is refused by GDAL).
+        if (i == 0 || depth >= 8 || !is_vrt_name(found[i])) continue;
+        GDALDatasetH inner =
+            gdal::api().GDALOpenEx(found[i].c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (!inner) continue;
+        gdal_files(inner, names, depth + 1);
+        gdal::api().GDALClose(inner);
+    }
+}
+
+// The files on the disk behind GDAL's names, each once.
+std::vector<std::string> files_on_disk(const std::vector<std::string>& names) {
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        const std::optional<std::string> f = file_on_disk(name);
+        if (f && std::find(files.begin(), files.end(), *f) == files.end()) files.push_back(*f);
+    }
+    return files;
+}
+
+// Metres in one unit of a band's elevations, by the names GDAL and the
+// tools that write rasters give them; 0 for a unit that is neither metres
+// nor feet.
+double unit_in_metres(const char* unit) {
+    std::string u;
+    for (const char* c = unit ? unit : ""; *c; ++c)
+        if (!std::isspace((unsigned char)*c)) u += char(std::tolower((unsigned char)*c));
+    for (const char* m : {"", "m", "metre", "metres", "meter", "meters"})
+        if (u == m) return 1.0;
+    for (const char* ft : {"ft", "foot", "feet", "internationalfoot", "ft(international)"})
+        if (u == ft) return 0.3048;
+    for (const char* us : {"us-ft", "ftus", "ft_us", "us_ft", "usft", "ussurveyfoot", "us_survey_foot", "foot_us",
+                           "surveyfoot", "usfoot", "us-foot"})
+        if (u == us) return 1200.0 / 3937.0;
+    return 0.0;
+}
+
 constexpr int16_t HGT_VOID = -32768;
 constexpr int STRIP = 128;  // rows read in one GDAL call
+// The largest raster read: a side that leaves room for a block's reach in
+// an int, and a table of blocks of at most 2^21 entries (the whole earth at
+// 1 arc-second needs 801,000).
+constexpr int MAX_SIDE = 1 << 30;
+constexpr long long MAX_BLOCKS = 1LL << 21;
 
 // One raster's posts, read in blocks the first time a point needs them.
 // Blocks overlap by one post on their east and south sides, so that the
@@ -69,6 +160,7 @@ public:
                                ")");
         try {
             describe();
+            gdal_files(dataset_, gdal_names_);
         } catch (...) {
             gdal::api().GDALClose(dataset_);
             throw;
@@ -136,6 +228,8 @@ public:
                deg(std::min(x0, x1), 'E', 'W') + " to " + deg(std::max(x0, x1), 'E', 'W');
     }
     const std::string& file() const { return file_; }
+    // Every file GDAL reads for this raster, by GDAL's names.
+    const std::vector<std::string>& gdal_names() const { return gdal_names_; }
 
 private:
     // A point on a post, give or take the rounding of its degrees, reads
@@ -150,12 +244,25 @@ private:
         return post_coordinate >= -0.5 && post_coordinate <= n - 0.5;
     }
 
+    // A raster's size is what its header declares, and a header can declare
+    // anything: posts beyond what the block table and the post arithmetic
+    // hold are refused here, before either is sized by them.
+    void check_size() const {
+        const long long blocks = ((long long)width_ + 1023) / 1024 * (((long long)height_ + 1023) / 1024);
+        if (width_ <= MAX_SIDE && height_ <= MAX_SIDE && blocks <= MAX_BLOCKS) return;
+        throw TerrainError(file_ + " declares " + std::to_string(width_) + " x " + std::to_string(height_) +
+                           " posts, more than terrain may have (at most " + std::to_string(MAX_SIDE) +
+                           " on a side and " + std::to_string(MAX_BLOCKS) +
+                           " blocks of 1024 x 1024 posts; the whole earth at 1 arc-second is 1296000 x 648000)");
+    }
+
     void describe() {
         if (gdal::api().GDALGetRasterCount(dataset_) < 1) throw TerrainError(file_ + " has no raster band");
         band_ = gdal::api().GDALGetRasterBand(dataset_, 1);
         width_ = gdal::api().GDALGetRasterXSize(dataset_);
         height_ = gdal::api().GDALGetRasterYSize(dataset_);
         if (width_ < 1 || height_ < 1) throw TerrainError(file_ + " has no posts");
+        check_size();
         if (gdal::api().GDALGetGeoTransform(dataset_, gt_.data()) != CE_None)
             throw TerrainError(file_ + " has no georeferencing (no geotransform)");
         if (gt_[2] != 0.0 || gt_[4] != 0.0)
@@ -183,6 +290,7 @@ private:
         int has_nodata = 0;
         const double nodata = gdal::api().GDALGetRasterNoDataValue(band_, &has_nodata);
         if (has_nodata) nodata_ = nodata;
+        elevation_units(srs);
         const GDALDataType type = gdal::api().GDALGetRasterDataType(band_);
         int16_ = type == GDT_Int16 || type == GDT_Byte;
         // A tile is read whole; a large raster (a mosaic) in blocks.
@@ -191,6 +299,33 @@ private:
         blocks_x_ = (std::max(width_ - 1, 1) + block_size_ - 1) / block_size_;
         blocks_y_ = (std::max(height_ - 1, 1) + block_size_ - 1) / block_size_;
         blocks_ = std::vector<Block>(size_t(blocks_x_) * size_t(blocks_y_));
+    }
+
+    // A band may store its elevations scaled (decimetres in an Int16 with a
+    // scale of 0.1), offset, and in feet: the band's unit, or where it gives
+    // none the vertical unit of its coordinate system, says which. Each post
+    // read becomes metres as value * scale_ + offset_; a void post is told
+    // by its stored value.
+    void elevation_units(OGRSpatialReferenceH srs) {
+        int has = 0;
+        const double scale = gdal::api().GDALGetRasterScale(band_, &has);
+        const double offset = gdal::api().GDALGetRasterOffset(band_, &has);
+        if (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(offset)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " has an elevation scale of %g and an offset of %g", scale, offset);
+            throw TerrainError(file_ + buf + ": no elevation can be read from it");
+        }
+        const char* unit = gdal::api().GDALGetRasterUnitType(band_);
+        double metres = unit_in_metres(unit);
+        if (metres == 0.0)
+            throw TerrainError(file_ + " gives its elevations in '" + std::string(unit) +
+                               "', a unit that is neither metres nor feet");
+        if (!(unit && *unit) && gdal::api().OSRIsCompound(srs)) {
+            const double vertical = gdal::api().OSRGetTargetLinearUnits(srs, "VERT_CS", nullptr);
+            if (std::isfinite(vertical) && vertical > 0.0) metres = vertical;
+        }
+        scale_ = scale * metres;
+        offset_ = offset * metres;
     }
 
     struct Block {
@@ -206,11 +341,11 @@ private:
             if (p.int16_) {
                 const int16_t v = i16[k];
                 if (v == HGT_VOID || (p.nodata_ && double(v) == *p.nodata_)) return std::nullopt;
-                return double(v);
+                return double(v) * p.scale_ + p.offset_;
             }
             const float v = f32[k];
             if (!std::isfinite(v) || (p.nodata_ && v == float(*p.nodata_))) return std::nullopt;
-            return double(v);
+            return double(v) * p.scale_ + p.offset_;
         }
     };
 
@@ -260,16 +395,36 @@ private:
     }
 
     std::string file_;
+    std::vector<std::string> gdal_names_;
     mutable GDALDatasetH dataset_ = nullptr;  // closed once a raster read whole is in memory
     mutable GDALRasterBandH band_ = nullptr;
     int width_ = 0, height_ = 0;
     std::array<double, 6> gt_{};
     std::optional<double> nodata_;
+    double scale_ = 1.0, offset_ = 0.0;  // to metres, from the value stored
     bool int16_ = true;
     int block_size_ = 1024, blocks_x_ = 1, blocks_y_ = 1;
     mutable std::vector<Block> blocks_;
     mutable std::mutex io_;
 };
+
+// "not a regular file (a FIFO)": why a path that is neither a raster file
+// nor a folder is refused.
+std::string not_a_file(const fs::file_status& st) {
+    switch (st.type()) {
+    case fs::file_type::fifo: return "not a regular file (a FIFO)";
+    case fs::file_type::socket: return "not a regular file (a socket)";
+    case fs::file_type::character: return "not a regular file (a character device)";
+    case fs::file_type::block: return "not a regular file (a block device)";
+    default: return "not a regular file";
+    }
+}
+
+// A FIFO, a socket or a device: no raster, and GDAL would wait on it or
+// read it without end.
+bool is_special(const fs::file_status& st) {
+    return fs::is_fifo(st) || fs::is_socket(st) || fs::is_character_file(st) || fs::is_block_file(st);
+}
 
 std::string no_terrain(double lat, double lon, const std::string& why) {
     return "no terrain at " + point_text(lat, lon) + ": " + why;
@@ -304,6 +459,8 @@ public:
         return "";
     }
 
+    std::vector<std::string> files() const override { return files_on_disk(posts_.gdal_names()); }
+
 private:
     Posts posts_;
 };
@@ -318,12 +475,17 @@ public:
             const std::string name = it->path().filename().string();
             int lat = 0, lon = 0;
             if (!parse_tile_name(name, lat, lon)) continue;
+            files_.push_back(it->path().string());
             std::unique_ptr<Tile>& slot = tiles_[index(lat, lon)];
             // The tile as it was unzipped serves before its archive.
             const bool zipped = name.size() > 11;
             if (slot && zipped && slot->name.size() == 11) continue;
             if (slot && zipped == (slot->name.size() > 11))
                 throw TerrainError(path + " holds two files for one tile: " + slot->name + " and " + name);
+            std::error_code kind_ec;
+            const fs::file_status kind = it->status(kind_ec);
+            if (!kind_ec && is_special(kind))
+                throw TerrainError(path + " holds " + name + ", which is " + not_a_file(kind));
             slot = std::make_unique<Tile>();
             slot->name = name;
             slot->file = it->path().string();
@@ -361,6 +523,10 @@ public:
         }
         return "";
     }
+
+    // Every tile file, the archives an unzipped tile serves before among
+    // them: a command may read any of them.
+    std::vector<std::string> files() const override { return files_; }
 
 private:
     struct Tile {
@@ -413,6 +579,7 @@ private:
     }
 
     mutable std::vector<std::unique_ptr<Tile>> tiles_;
+    std::vector<std::string> files_;
 };
 
 }  // namespace
@@ -434,6 +601,7 @@ std::shared_ptr<const Terrain> Terrain::open(const std::string& path) {
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) throw TerrainError(path + " does not exist");
     if (fs::is_directory(st)) return std::make_shared<TileDirectory>(path);
+    if (is_special(st)) throw TerrainError(path + " is " + not_a_file(st));
     return std::make_shared<RasterTerrain>(path);
 }
 

@@ -182,6 +182,28 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
     }
 }
 
+// A suggestion only for a slip: two edits at most, and fewer than half the
+// name's letters. Each pair of rows sits either side of one bound.
+TEST(EndToEnd, DidYouMeanOnlyForASlip) {
+    const struct {
+        std::string args;
+        std::string suggested;  // "" for none
+    } cases[] = {
+        {"dxxtance", "distance"},   {"dxxxance", ""},
+        {"fxxld", "field"},         {"hxxt", ""},
+        {"haxt", "haat"},           {"field --dxxtance 3", "--distance"},
+        {"field --dixxxnce 3", ""},
+    };
+    for (const auto& c : cases) {
+        const Ran r = rarovar(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        if (c.suggested.empty()) EXPECT_EQ(r.err.find("did you mean"), std::string::npos) << c.args << "\n" << r.err;
+        else
+            EXPECT_NE(r.err.find("; did you mean " + c.suggested + "?\n"), std::string::npos) << c.args << "\n"
+                                                                                              << r.err;
+    }
+}
+
 TEST(EndToEnd, HelpAndVersion) {
     const struct {
         std::string args;

@@ -177,6 +177,13 @@ TEST(Radials, EvenAndSteppedAzimuths) {
     const std::vector<double> tenth = rarovar::contour::stepped_azimuths(0.1);
     ASSERT_EQ(tenth.size(), 3600u);
     EXPECT_NEAR(tenth.back(), 359.9, 1e-9);
+    // Steps whose last multiple falls a rounding short of 360 (9375 x
+    // 0.0384 is 359.99999999999994): that azimuth is 0 again, not a radial.
+    for (const auto& [step, n] : {std::pair{0.0384, 9375u}, std::pair{360.0 / 39, 39u}, std::pair{0.0192, 18750u}}) {
+        const std::vector<double> az = rarovar::contour::stepped_azimuths(step);
+        EXPECT_EQ(az.size(), n) << step;
+        EXPECT_LT(az.back(), 360.0 - step / 2) << step;
+    }
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(OpenInput, RefusesADirectoryAndAFileThatCannotBeRead) {
     chmod(unreadable.c_str(), 0);
     const bool root = geteuid() == 0;  // root reads any file
 
-    EXPECT_EQ(rarovar::inputs::read_file(file), "a,b\n");
+    EXPECT_EQ(rarovar::inputs::read_file(file, rarovar::inputs::TABLE_FILE), "a,b\n");
     const struct {
         std::string path, message;
     } cases[] = {
@@ -163,6 +163,40 @@ TEST(OpenInput, RefusesADirectoryAndAFileThatCannotBeRead) {
     std::remove(file.c_str());
     std::remove(unreadable.c_str());
     rmdir(dir.c_str());
+}
+
+// A reader of a whole input stops at its limits with a message naming the
+// input, however the bytes arrive; a device that never ends is stopped too.
+TEST(ReadAll, StopsAtTheSizeAndLineLimits) {
+    using rarovar::inputs::MAX_LINE;
+    const rarovar::inputs::InputLimit small{"a test file", 2 * MAX_LINE + 1024};
+    const std::string line(MAX_LINE, 'x');
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {line + "\r\n" + line + "\n", ""},  // at both limits
+        {"a\r\nb\rc\n" + line + "x\n", "f.csv: line 4 is longer than 1 MiB"},
+        {line + "x", "f.csv: line 1 is longer than 1 MiB"},
+        {line + "\n" + line + "\n" + std::string(1100, '\n'),
+         "f.csv: more than 2049 KiB, larger than a test file may be"},
+    };
+    for (const auto& c : cases) {
+        for (const size_t piece : {size_t(1) << 16, size_t(4093)}) {
+            rarovar::inputs::TextSource source(c.text, piece);
+            try {
+                EXPECT_EQ(rarovar::inputs::read_all(source, "f.csv", small), c.text);
+                EXPECT_EQ(c.error, "");
+            } catch (const rarovar::inputs::FileError& e) {
+                EXPECT_EQ(e.what(), c.error);
+            }
+        }
+    }
+    try {
+        rarovar::inputs::read_file("/dev/zero", rarovar::inputs::TABLE_FILE);
+        ADD_FAILURE() << "read /dev/zero whole";
+    } catch (const rarovar::inputs::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "/dev/zero: line 1 is longer than 1 MiB");
+    }
 }
 
 }  // namespace

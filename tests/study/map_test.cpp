@@ -1,5 +1,8 @@
 // A study as the map writers are given it: the stations, their contours,
 // the overlaps as closed counter-clockwise rings in longitude and latitude.
+#include <map>
+#include <regex>
+
 #include "study/study_map.h"
 #include "study_fixture.h"
 
@@ -62,6 +65,50 @@ std::string read_file(const std::string& p) {
     return s.str();
 }
 
+// The picture of P with Q due north of it, co-channel, with the interfering
+// contours: each contour and overlap drawn once under its label, the two
+// stations named, and every vertex of both overlaps between the stations
+// (the lens lies between them; the picture's y grows southward).
+void expect_study_picture(const std::string& svg) {
+    ASSERT_TRUE(svg.starts_with("<?xml") || svg.starts_with("<svg")) << svg.substr(0, 80);
+    EXPECT_TRUE(svg.ends_with("</svg>\n"));
+    std::map<std::string, std::vector<std::string>> paths;  // class -> titles
+    std::vector<std::vector<std::pair<double, double>>> overlaps;
+    const std::regex path(R"re(<path class="(contour|overlap)" d="([^"]*)"><title>([^<]*)</title>)re");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), path), end; m != end; ++m) {
+        paths[(*m)[1]].push_back((*m)[3]);
+        if ((*m)[1] != "overlap") continue;
+        overlaps.emplace_back();
+        const std::string d = (*m)[2];
+        const std::regex point(R"(([ML])(-?[0-9.]+) (-?[0-9.]+))");
+        for (std::sregex_iterator q(d.begin(), d.end(), point); q != end; ++q)
+            overlaps.back().emplace_back(std::stod((*q)[2]), std::stod((*q)[3]));
+    }
+    const std::vector<std::string> contours = {"60 dBu F(50,50) protected contour", "60 dBu F(50,50) protected contour",
+                                               "40 dBu F(50,10) interfering contour",
+                                               "40 dBu F(50,10) interfering contour"};
+    EXPECT_EQ(paths["contour"], contours);
+    EXPECT_EQ(paths["overlap"],
+              (std::vector<std::string>{"overlap of P&#39;s protected contour with Q&#39;s interfering contour",
+                                        "overlap of Q&#39;s protected contour with P&#39;s interfering contour"}));
+
+    std::map<std::string, double> station_y;
+    const std::regex station(
+        R"re(<g class="station"><circle cx="[-0-9.]+" cy="([-0-9.]+)" r="5"/><text [^>]*>([^<]*)</text>)re");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), station), end; m != end; ++m)
+        station_y[(*m)[2]] = std::stod((*m)[1]);
+    ASSERT_EQ(station_y.size(), 2u);
+    ASSERT_GT(station_y["P"], station_y["Q"]);  // P south of Q
+    ASSERT_EQ(overlaps.size(), 2u);
+    for (const auto& ring : overlaps) {
+        ASSERT_GE(ring.size(), 3u);
+        for (const auto& [x, y] : ring) {
+            EXPECT_GT(y, station_y["Q"]);
+            EXPECT_LT(y, station_y["P"]);
+        }
+    }
+}
+
 TEST_F(StudyTest, MapOptionsWriteTheStudyAsMapFiles) {
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     char q[96];
@@ -75,7 +122,7 @@ TEST_F(StudyTest, MapOptionsWriteTheStudyAsMapFiles) {
     EXPECT_NE(geojson.find("\"P/Q\""), std::string::npos);
     EXPECT_NE(geojson.find("\"Q/P\""), std::string::npos);
     EXPECT_NE(geojson.find("40 dBu F(50,10) interfering contour"), std::string::npos);
-    EXPECT_NE(read_file(path("s.svg")).find("<svg"), std::string::npos);
+    expect_study_picture(read_file(path("s.svg")));
 
     // The map on standard output, and nothing else there.
     const Run out = run({f, "--geojson", "-"});

@@ -110,6 +110,36 @@ TEST(StudyGeometry, TwoCirclesGiveTheLensAreaAndDepthOfTheClosedForm) {
     }
 }
 
+TEST(StudyGeometry, DepthOfTwoCirclesAtAnyBearingIsTheClosedForm) {
+    // The deepest point lies between two vertices of the interfering
+    // contour whenever the line between the stations misses a radial; it
+    // matters most where that contour passes close to the protected
+    // station, its vertices there a degree of its own circle apart.
+    const double a = engine_km(6, 100, 250, Curve::F50_50, 60);
+    const double b = engine_km(6, 100, 250, Curve::F50_10, 40);
+    for (const double bearing : {0.37, 47.5, 93.21, 181.6, 268.74, 333.3}) {
+        for (const double depth : {0.3, a - 0.05, a - 0.4, 12.0}) {
+            SCOPED_TRACE("bearing " + std::to_string(bearing) + ", depth " + std::to_string(depth));
+            double lat = 0.0, lon = 0.0;
+            GeographicLib::Geodesic::WGS84().Direct(LAT, LON, bearing, (a + b - depth) * 1000.0, lat, lon);
+            const StudyResult r =
+                run_study({station("P", LAT, LON, 250, 6, 100), station("Q", lat, lon, 250, 6, 100)}, {});
+            ASSERT_EQ(r.rows.size(), 2u);
+            for (const PairRow& row : r.rows) EXPECT_NEAR(row.deepest_km, a + b - row.distance_km, 0.01);
+        }
+    }
+    // Two class B stations a channel apart, the interfering contour of
+    // each passing 70 m from the other.
+    const StudyResult r = run_study({station("Q0", 40.0, -100.0, 250, 50, 150, CLASS_B),
+                                     station("P0", 40.001986, -101.158185, 251, 50, 150, CLASS_B)},
+                                    {});
+    ASSERT_EQ(r.rows.size(), 2u);
+    const double expected =
+        engine_km(50, 150, 250, Curve::F50_50, 54) + engine_km(50, 150, 251, Curve::F50_10, 48) - r.rows[0].distance_km;
+    EXPECT_NEAR(expected, 65.08, 0.005);
+    for (const PairRow& row : r.rows) EXPECT_NEAR(row.deepest_km, expected, 0.01);
+}
+
 TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
     // Q, 100 km north of P, with no field toward P (180 degrees) and the
     // full field 90 degrees away from it.
@@ -132,6 +162,35 @@ TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
         EXPECT_EQ(r.overlaps, 0u);
         EXPECT_TRUE(r.problems.empty());
     }
+}
+
+// A station's reach is bounded with its greatest HAAT, but near the top of
+// the curves a lower HAAT reaches a little farther (about 9 m here): the
+// bound must hold that, or a pair whose contours do meet is never studied.
+TEST(StudyIndex, AReachFromALowerHaatIsWithinTheBound) {
+    constexpr int RADIALS = 36, TOWARD_P = 18;  // radial 18 of Q points due south, at P
+    constexpr double LOW_M = 1566.0, HIGH_M = 1600.0, ERP_KW = 29.2;
+    const int cls = *rarovar::study::class_index("B1");
+    const double field = rarovar::study::interfering_dbu(cls, 2);
+    const double low_km = engine_km(ERP_KW, LOW_M, 203, Curve::F50_10, field);
+    const double high_km = engine_km(ERP_KW, HIGH_M, 203, Curve::F50_10, field);
+    ASSERT_GT(low_km - high_km, 0.005);  // the lower HAAT reaches farther
+    const double rp = engine_km(6, 100, 201, Curve::F50_50, rarovar::study::protected_dbu(cls));
+
+    // Q 4 m nearer than its radial toward P reaches.
+    const auto [lat, lon] = north_of(LAT, LON, rp + low_km - 0.004);
+    StudyStation q = station("Q", lat, lon, 203, ERP_KW, HIGH_M, cls);
+    q.radial_haat_m.assign(RADIALS, HIGH_M);
+    q.radial_haat_m[TOWARD_P] = LOW_M;
+    StudyOptions options;
+    options.radials = RADIALS;
+    const StudyResult r = run_study({station("P", LAT, LON, 201, 6, 100, cls), q}, options);
+    const PairRow* p_protected = nullptr;
+    for (const PairRow& row : r.rows)
+        if (row.protected_station == 0) p_protected = &row;
+    ASSERT_NE(p_protected, nullptr);
+    EXPECT_GT(p_protected->overlap_km2, 0.0);
+    EXPECT_NEAR(p_protected->deepest_km, 0.004, 0.001);
 }
 
 TEST(StudyIndex, FindsEveryPairWithinReachAndNoOther) {

@@ -89,6 +89,11 @@ struct WayOut {
     bool screen_unchanged;                   // the screen is as it was before act
 };
 
+// The program at its prompt sent `sig` from outside.
+WayOut killed_by(const char* name, int sig) {
+    return {name, std::nullopt, [sig](TmuxSession& t) { t.signal_command(sig); }, 128 + sig, nullptr, true};
+}
+
 const WayOut WAYS_OUT[] = {
     {"Q", std::nullopt,
      [](TmuxSession& t) {
@@ -104,8 +109,17 @@ const WayOut WAYS_OUT[] = {
      0, "ENDFILE ON UNIT", false},
     {"EndOfPipedInput", std::string("x\n"), [](TmuxSession&) {}, 0, "ENDFILE ON UNIT", false},
     {"InterruptKey", std::nullopt, [](TmuxSession& t) { t.send_keys({"C-c"}); }, 128 + SIGINT, nullptr, true},
-    {"SIGTERM", std::nullopt, [](TmuxSession& t) { t.signal_command(SIGTERM); }, 128 + SIGTERM, nullptr, true},
-    {"SIGHUP", std::nullopt, [](TmuxSession& t) { t.signal_command(SIGHUP); }, 128 + SIGHUP, nullptr, true},
+    killed_by("SIGTERM", SIGTERM),
+    killed_by("SIGHUP", SIGHUP),
+    // Signals that end a program without its asking: a crash, a timer, a user
+    // signal. Each still gives the terminal back and ends as it would have.
+    killed_by("SIGSEGV", SIGSEGV),
+    killed_by("SIGABRT", SIGABRT),
+    killed_by("SIGBUS", SIGBUS),
+    killed_by("SIGFPE", SIGFPE),
+    killed_by("SIGUSR1", SIGUSR1),
+    killed_by("SIGALRM", SIGALRM),
+    killed_by("SIGRTMIN", SIGRTMIN),
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
@@ -394,6 +408,12 @@ struct RawInput {
 const RawInput RAW_INPUTS[] = {
     {"ArrowKeys", "x\x1b[Ay\x1b[B\x1b[C\x1b[D\x1bOA7", "xy7"},
     {"EraseDisplay", "x\x1b[2Jy7", "xy7"},
+    // Alt+5 Alt+0 (ESC 5 ESC 0) and a character-set sequence.
+    {"AltKeys",
+     "x\x1b"
+     "5\x1b"
+     "0y\x1b(B7",
+     "xy7"},
     {"PastedColours", "\x1b[31;1;44mx\x1b[0my\x1b[38;5;196m7", "xy7"},
     {"Nul",
      std::string("x\0y\0\0"

@@ -113,11 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ab", "ab"},
                       TypedCase{"ArrowKeys", "a\x1b[A\x1b[Bb\x1bOD\n", "ab", "ab"},
                       TypedCase{"PastedSequences", "a\x1b[2J\x1b[1;31mb\x1b[200~c\x1b[?25l\n", "abc", "abc"},
-                      TypedCase{"LoneEscape",
-                                "a\x1b"
-                                "b\x1b\x1b"
-                                "c\n",
-                                "abc", "abc"},
+                      // Alt+5 Alt+0 is ESC "5" ESC "0": nothing typed.
+                      TypedCase{"AltKeys",
+                                "\x1b"
+                                "5\x1b"
+                                "0a\x1b"
+                                "b\x1b(Bc\x1b "
+                                "Fd\n",
+                                "acd", "acd"},
+                      TypedCase{"LoneEscape", "a\x1b\x1b[Ab\x1b\x7f\x1b\tc\n", "ac", "ac"},
                       TypedCase{"EnterInsideASequence", "ab\x1b[12\ncd\n", "ab", "ab"},
                       TypedCase{"EscapeBeforeEnter", "ab\x1b\n", "ab", "ab"},
                       // Control strings, up to BEL or ST, whatever they hold.
@@ -140,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ab", "ab"},
                       TypedCase{"EscapeEndsAStringAndBeginsASequence",
                                 "a\x1b]0;x\x1b[1mb\x1b]0;y\x1b"
-                                "c\n",
-                                "abc", "abc"},
+                                "cd\n",
+                                "abd", "abd"},
                       TypedCase{"EnterInsideAString", "ab\x1b]0;open\ncd\n", "ab", "ab"},
                       // The same in 8 bits, and in UTF-8; a byte that continues a UTF-8
                       // character is part of it, not a control.
@@ -272,14 +276,14 @@ TEST_F(LineInputTest, CrLfEndsOneLine) {
 }
 
 // A control string left open ends with its line: the next line starts
-// afresh, and a later terminator is only a control byte.
+// afresh, and a later terminator is only a control, dropped.
 TEST_F(LineInputTest, OpenStringEndsWithTheLine) {
     for (const char* end : {"\n", "\r", "\r\n"}) {
         backend_ = std::make_unique<CountingBackend>(std::string("a\x1bPopen") + end +
                                                      "bc\x07"
                                                      "d\x1b\\\n");
         set_backend(backend_.get());
-        for (const char* want : {"a", "bcd\\"}) {
+        for (const char* want : {"a", "bcd"}) {
             set_cursor(0, 3);
             read_formatted("(1A80)", answer_);
             EXPECT_EQ(answer(), want);

@@ -4,7 +4,10 @@
 // terrain has a reason naming the tile or file it needs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "terrain/terrain.h"
@@ -236,11 +239,80 @@ TEST_F(RasterElevation, NodataIsVoid) {
     EXPECT_EQ(t->missing_reason(38.7, -78.5), "no terrain at 38.70 N 78.50 W: void posts in " + tif);
 }
 
+TEST_F(RasterElevation, ScaleOffsetAndFeetGiveMetres) {
+    // 6200 stored in every post south of 38.5 N, nodata north of it, copied
+    // by GDAL's translator with a scale, an offset or a unit in feet.
+    const std::string stored = write_geotiff(path("stored.tif"), -79.0, 39.0, 0.01, 100, 100,
+                                             [](double lat, double) { return lat > 38.5 ? -9999.0 : 6200.0; });
+    GDALDatasetH source = GDALOpen(stored.c_str(), GA_ReadOnly);
+    const struct Case {
+        std::string name;
+        std::vector<std::string> translate;
+        std::string unit;
+        double metres;  // NaN: refused
+        std::string says;
+    } cases[] = {
+        {"decimetres", {"-ot", "Int16", "-a_scale", "0.1"}, "", 620.0, ""},
+        {"offset", {"-ot", "Int16", "-a_scale", "0.1", "-a_offset", "-100"}, "", 520.0, ""},
+        {"feet", {"-ot", "Int16"}, "ft", 6200 * 0.3048, ""},
+        {"decifeet", {"-ot", "Int16", "-a_scale", "0.1"}, "feet", 620 * 0.3048, ""},
+        {"metres named", {"-ot", "Float32"}, "metre", 6200.0, ""},
+        {"US survey feet of a compound system", {"-a_srs", "EPSG:4269+6360"}, "", 6200 * 1200.0 / 3937.0, ""},
+        {"furlongs", {}, "furlong", NAN, "gives its elevations in 'furlong', a unit that is neither metres nor feet"},
+        {"scale 0",
+         {"-a_scale", "0"},
+         "",
+         NAN,
+         "has an elevation scale of 0 and an offset of 0: no elevation can be read from it"},
+    };
+    for (const Case& c : cases) {
+        const std::string tif = path(c.name + ".tif");
+        std::vector<char*> args;
+        for (const std::string& a : c.translate) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        GDALTranslateOptions* options = GDALTranslateOptionsNew(args.data(), nullptr);
+        GDALDatasetH copy = GDALTranslate(tif.c_str(), source, options, nullptr);
+        GDALTranslateOptionsFree(options);
+        ASSERT_NE(copy, nullptr) << c.name;
+        if (!c.unit.empty()) GDALSetRasterUnitType(GDALGetRasterBand(copy, 1), c.unit.c_str());
+        GDALClose(copy);
+        if (std::isnan(c.metres)) {
+            try {
+                Terrain::open(tif);
+                ADD_FAILURE() << c.name << " opened";
+            } catch (const TerrainError& e) {
+                EXPECT_EQ(std::string(e.what()), tif + " " + c.says) << c.name;
+            }
+            continue;
+        }
+        const auto t = Terrain::open(tif);
+        ASSERT_TRUE(t->elevation_m(38.2, -78.4)) << c.name << ": " << t->missing_reason(38.2, -78.4);
+        EXPECT_NEAR(*t->elevation_m(38.2, -78.4), c.metres, 1e-9) << c.name;
+        EXPECT_FALSE(t->elevation_m(38.7, -78.4)) << c.name << ": a void post stays void";
+    }
+    GDALClose(source);
+}
+
 TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
     const std::string empty = subdir("empty");
     std::ofstream(path("notes.txt")) << "elevation 120 m\n";
     const std::string utm = write_geotiff(
         path("utm.tif"), 500000.0, 4200000.0, 30.0, 10, 10, [](double, double) { return 10.0; }, 32617);
+    // A FIFO would keep GDAL waiting for a writer for ever.
+    const std::string fifo = path("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo_tiles = subdir("fifo_tiles");
+    write_hgt(fifo_tiles, 37, -79, plane);
+    ASSERT_EQ(mkfifo((fifo_tiles + "/N38W079.hgt").c_str(), 0600), 0);
+    // Sizes a header declares, far beyond any terrain.
+    const auto declared = [&](const std::string& name, const char* x, const char* y) {
+        std::ofstream(path(name)) << "<VRTDataset rasterXSize=\"" << x << "\" rasterYSize=\"" << y
+                                  << "\"><SRS>EPSG:4326</SRS><GeoTransform>-180, 1e-7, 0, 90, 0, -1e-7</GeoTransform>"
+                                     "<VRTRasterBand dataType=\"Int16\" band=\"1\"/></VRTDataset>\n";
+        return path(name);
+    };
+    const std::string wide = declared("wide.vrt", "2147483647", "1");
+    const std::string huge = declared("huge.vrt", "2147483647", "2147483647");
     struct Case {
         std::string path, says;
     } cases[] = {
@@ -250,6 +322,10 @@ TEST_F(RasterElevation, WhatCannotBeOpenedSaysWhy) {
         {path("notes.txt"), "is not a raster GDAL can read"},
         {utm, "is in a projected coordinate system (WGS 84 / UTM zone 17N, EPSG:32617)"},
         {"", "no terrain path given"},
+        {fifo, "is not a regular file (a FIFO)"},
+        {fifo_tiles, "holds N38W079.hgt, which is not a regular file (a FIFO)"},
+        {wide, "declares 2147483647 x 1 posts, more than terrain may have"},
+        {huge, "declares 2147483647 x 2147483647 posts, more than terrain may have"},
     };
     for (const Case& c : cases) {
         try {

@@ -17,26 +17,24 @@ using namespace terrain_files;
 
 constexpr double DEG = 180.0 / M_PI;
 
-// The distances of a rule's points, km.
-std::vector<double> distances(const HaatRule& r) {
+// Where each service's rule reads the terrain, as the rules write it: FM 3
+// to 16 km, TV 2 to 10 miles (3.2 to 16.1 km), 50 points each. The closed
+// forms below are computed from these, never from the rule under test.
+struct ServiceSpan {
+    Service service;
+    double from_km, to_km;
+};
+constexpr ServiceSpan SPANS[] = {{Service::FM, 3.0, 16.0}, {Service::TV, 3.2, 16.1}};
+constexpr int POINTS = 50;
+
+// The distances of a span's points, km, both ends included.
+std::vector<double> distances(const ServiceSpan& span) {
     std::vector<double> d;
-    for (int i = 0; i < r.points; ++i) d.push_back(r.from_km + (r.to_km - r.from_km) * i / (r.points - 1));
+    for (int i = 0; i < POINTS; ++i) d.push_back(span.from_km + (span.to_km - span.from_km) * i / (POINTS - 1));
     return d;
 }
 
 class Haat : public TileDir {};
-
-TEST_F(Haat, RulesOfTheServices) {
-    const HaatRule fm = HaatRule::for_service(Service::FM), tv = HaatRule::for_service(Service::TV);
-    EXPECT_EQ(fm.service, Service::FM);
-    EXPECT_EQ(fm.from_km, 3.0);
-    EXPECT_EQ(fm.to_km, 16.0);
-    EXPECT_EQ(fm.points, 50);
-    EXPECT_EQ(tv.service, Service::TV);
-    EXPECT_EQ(tv.from_km, 3.2);
-    EXPECT_EQ(tv.to_km, 16.1);
-    EXPECT_EQ(tv.points, 50);
-}
 
 TEST_F(Haat, FlatGroundOnEveryRadialAndAcrossATileEdge) {
     // The site on the edge between two tiles: radials west read one, east
@@ -76,9 +74,9 @@ TEST_F(Haat, TiltedPlanesAgainstTheirClosedForm) {
     const auto tn = Terrain::open(north), te = Terrain::open(east);
     const double lat = 38.5, lon = -78.5, rcamsl = 2000.0;
 
-    for (Service service : {Service::FM, Service::TV}) {
-        const HaatRule rule = HaatRule::for_service(service);
-        const double mean_km = (rule.from_km + rule.to_km) / 2;
+    for (const ServiceSpan& span : SPANS) {
+        const HaatRule rule = HaatRule::for_service(span.service);
+        const double mean_km = (span.from_km + span.to_km) / 2;
         struct Case {
             const Terrain& terrain;
             double azimuth, average;
@@ -109,23 +107,25 @@ TEST_F(Haat, SiteWhereFourTilesMeet) {
         for (int lo : {-79, -78}) write_hgt(d, la, lo, plane);
     const auto t = Terrain::open(d);
     const double lat = 38.0, lon = -78.0, rcamsl = 4000.0;
-    const HaatRule fm = HaatRule::for_service(Service::FM);
     const double M = meridian_radius_km(lat), N = normal_radius_km(lat);
-    double north = 0, south = 0, east = 0, west = 0;
-    for (double km : distances(fm)) {
-        north += plane(lat + km / meridian_radius_km(lat + 0.04) * DEG, lon);
-        south += plane(lat - km / meridian_radius_km(lat - 0.04) * DEG, lon);
-        const double bend = km * km * std::tan(lat / DEG) / (2 * M * N) * DEG;
-        const double dlon = km / (N * std::cos(lat / DEG)) * DEG;
-        east += plane(lat - bend, lon + dlon);
-        west += plane(lat - bend, lon - dlon);
-    }
-    const StationHaat s = station_haat(*t, lat, lon, rcamsl, fm, Missing::Error, 4);
-    EXPECT_EQ(s.ground_elevation_m, plane(lat, lon));
-    const double expect[] = {north / 50, east / 50, south / 50, west / 50};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(s.radials[size_t(i)].average_terrain_m, expect[i], 0.1) << s.radials[size_t(i)].azimuth_deg;
-        EXPECT_EQ(s.radials[size_t(i)].points_used, 50);
+    for (const ServiceSpan& span : SPANS) {
+        double north = 0, south = 0, east = 0, west = 0;
+        for (double km : distances(span)) {
+            north += plane(lat + km / meridian_radius_km(lat + 0.04) * DEG, lon);
+            south += plane(lat - km / meridian_radius_km(lat - 0.04) * DEG, lon);
+            const double bend = km * km * std::tan(lat / DEG) / (2 * M * N) * DEG;
+            const double dlon = km / (N * std::cos(lat / DEG)) * DEG;
+            east += plane(lat - bend, lon + dlon);
+            west += plane(lat - bend, lon - dlon);
+        }
+        const StationHaat s =
+            station_haat(*t, lat, lon, rcamsl, HaatRule::for_service(span.service), Missing::Error, 4);
+        EXPECT_EQ(s.ground_elevation_m, plane(lat, lon));
+        const double expect[] = {north / POINTS, east / POINTS, south / POINTS, west / POINTS};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(s.radials[size_t(i)].average_terrain_m, expect[i], 0.1) << s.radials[size_t(i)].azimuth_deg;
+            EXPECT_EQ(s.radials[size_t(i)].points_used, POINTS);
+        }
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(Haat, MissingTileStopsOrIsLeftOut) {
         EXPECT_EQ(std::string(e.what()).rfind("no terrain at 39.", 0), 0u) << e.what();
     }
     int inside = 0;
-    for (double km : distances(fm))
+    for (double km : distances(SPANS[0]))
         if (lat + km / meridian_radius_km(lat) * DEG < 39.0) ++inside;
     ASSERT_EQ(inside, 10);
     const RadialHaat r = radial_haat(*t, lat, lon, 400.0, 0.0, fm, Missing::Skip);
@@ -171,7 +171,7 @@ TEST_F(Haat, VoidPostsAreCounted) {
     const double lat = 38.5, lon = -78.6, post = 1.0 / 1200.0;
     const HaatRule fm = HaatRule::for_service(Service::FM);
     int clear = 0;
-    for (double km : distances(fm))
+    for (double km : distances(SPANS[0]))
         if (lon + km / (normal_radius_km(lat) * std::cos(lat / DEG)) * DEG <= -78.5 - post) ++clear;
     ASSERT_EQ(clear, 22);
     const RadialHaat r = radial_haat(*t, lat, lon, 200.0, 90.0, fm, Missing::Skip);

@@ -8,7 +8,10 @@
 //
 // Elevations are metres above the model's own vertical datum (the geoid of
 // the model: EGM96 for SRTM, EGM2008 for Copernicus GLO-30, NAVD88 for
-// 3DEP); no datum shift is applied.
+// 3DEP); no datum shift is applied. A band's scale and offset are applied
+// to what it stores, and elevations in feet (the band's unit, or where it
+// names none the vertical unit of a compound coordinate system) become
+// metres.
 //
 // Posts are read into memory whole when a point first needs them: a tile
 // file at once, a large raster in blocks of 1024 x 1024 posts; each tile or
@@ -19,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace rarovar::terrain {
 
@@ -35,7 +39,9 @@ public:
     // are opened when first needed), or a raster file. Throws TerrainError
     // when the path does not exist, is a directory with no .hgt tile, is
     // not a raster GDAL reads, is in a projected coordinate system (the
-    // message names it), has no coordinate system, or is rotated.
+    // message names it), has no coordinate system, is rotated, or gives its
+    // elevations in a unit that is neither metres nor feet, or with a scale
+    // of 0.
     static std::shared_ptr<const Terrain> open(const std::string& path);
 
     virtual ~Terrain();
@@ -55,6 +61,16 @@ public:
     // and the tile it needs:
     //   "no terrain at 38.05 N 78.50 W: N38W079.hgt not in DIR".
     virtual std::string missing_reason(double lat, double lon) const = 0;
+
+    // Every file on the disk this terrain reads or may read, so that a
+    // command can refuse an output that would replace one: each tile file
+    // of a directory (touched or not), or the raster, the files GDAL reads
+    // with it (sidecar files, a VRT's sources and, for a VRT among them,
+    // its own in turn) and, for a raster inside an archive (/vsizip/,
+    // /vsitar/, /vsigzip/), the archive. A raster GDAL reads over the
+    // network (/vsicurl/) adds no file. Paths as GDAL or the directory
+    // listing names them, each once.
+    virtual std::vector<std::string> files() const = 0;
 
     // The path as given to open().
     const std::string& path() const { return path_; }

@@ -1,0 +1,40 @@
+#include "propagation/propagation.h"
+
+#include "engine/limits.h"
+
+namespace rarovar::propagation {
+
+std::string Warnings::text() const {
+    std::string s;
+    for (const Warning& w : *this) {
+        if (!s.empty()) s += "; ";
+        s += w.text;
+    }
+    return s;
+}
+
+std::string_view curve_name(rarovar::Curve curve) {
+    switch (curve) {
+    case rarovar::Curve::F50_50: return "F(50,50)";
+    case rarovar::Curve::F50_10: return "F(50,10)";
+    case rarovar::Curve::F50_90: return "F(50,90)";
+    }
+    return "?";
+}
+
+std::span<const rarovar::Curve> curve_families() {
+    static constexpr rarovar::Curve ALL[] = {rarovar::Curve::F50_50, rarovar::Curve::F50_10, rarovar::Curve::F50_90};
+    return ALL;
+}
+
+std::string_view band_name(int channel) {
+    if (!rarovar::valid_channel(channel)) return "";
+    switch (rarovar::band_of_channel(channel)) {
+    case rarovar::Band::LOW_VHF_FM: return "low VHF and FM";
+    case rarovar::Band::HIGH_VHF: return "high VHF";
+    case rarovar::Band::UHF: return "UHF";
+    }
+    return "";
+}
+
+}  // namespace rarovar::propagation
