@@ -156,7 +156,16 @@ double erp_dbk_value(std::string_view name, std::string_view text) {
     return kw_from_dbk(dbk);
 }
 
-double haat_value(std::string_view name, std::string_view text) { return number_value(name, text); }
+double haat_value(std::string_view name, std::string_view text) {
+    return height_value(name, text, HAAT_READ_M_MIN, HAAT_READ_M_MAX);
+}
+
+double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m) {
+    const double m = number_value(name, text);
+    if (!(m >= lo_m && m <= hi_m))
+        throw UsageError(name, quoted(trimmed(text)) + " is not " + limit_text(lo_m) + " to " + limit_text(hi_m) + " m");
+    return m;
+}
 
 double rotation_value(std::string_view name, std::string_view text) {
     const double deg = number_value(name, text);

@@ -77,9 +77,13 @@ int resolve_channel(const StationArgs& args);
 // The rules, each naming `name` in its refusal.
 double erp_kw_value(std::string_view name, std::string_view text);   // kW
 double erp_dbk_value(std::string_view name, std::string_view text);  // dBk, as kW
+// A HAAT, HAAT_READ_M_MIN to HAAT_READ_M_MAX (engine/limits.h); the engine
+// then limits it to the curves' heights, with a warning.
 double haat_value(std::string_view name, std::string_view text);
 // A pattern's rotation, degrees clockwise, -360 to 360.
 double rotation_value(std::string_view name, std::string_view text);
+// A height in m from lo_m to hi_m (an RCAMSL, a height above ground).
+double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m);
 int channel_value(std::string_view name, std::string_view text);
 int mhz_channel_value(std::string_view name, std::string_view text);
 Curve curve_value(std::string_view name, std::string_view text);

@@ -113,13 +113,11 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     const std::optional<double> ground = t.elevation_m(site.lat, site.lon);
     ground_m = ground.value_or(std::numeric_limits<double>::quiet_NaN());
     if (!args.agl.empty()) {
-        const double agl = number_value("--agl", args.agl);
-        if (!(agl >= 0.0 && agl <= 10000.0)) throw UsageError("--agl", args.agl + " is not 0 to 10000 m");
+        const double agl = height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX);
         if (!ground) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
         return *ground + agl;
     }
-    const double rcamsl = number_value("--rcamsl", args.rcamsl);
-    if (!(rcamsl >= -500.0 && rcamsl <= 12000.0)) throw UsageError("--rcamsl", args.rcamsl + " is not -500 to 12000 m");
+    const double rcamsl = height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX);
     if (ground && rcamsl < *ground) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.1f", *ground);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -165,6 +166,7 @@ public:
     study::StudyStation station(const Row& row, long line) {
         study::StudyStation s;
         s.line = line;
+        line_ = line;
         s.id = std::string(inputs::trim(row.get("id")));
         if (s.id.empty()) throw UsageError("id", "no station id");
         // The id goes into every output, and the pattern's name into the
@@ -212,9 +214,8 @@ public:
             } else {
                 const bool agl = row.has("agl_m");
                 const char* name = agl ? "agl_m" : "rcamsl_m";
-                const double m = number_value(name, row.get(name));
-                if (agl && !(m >= 0.0 && m <= 10000.0)) throw UsageError(name, "not 0 to 10000 m");
-                if (!agl && !(m >= -500.0 && m <= 12000.0)) throw UsageError(name, "not -500 to 12000 m");
+                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX)
+                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX);
                 height_ = TerrainHeight{0, agl, m};
             }
         }
@@ -254,6 +255,9 @@ public:
     // The height from terrain the last station read gave, if any.
     const std::optional<TerrainHeight>& terrain_height() const { return height_; }
 
+    // Warnings about what was read, with their lines.
+    const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
+
 private:
     // Each pattern file is read once for each rotation, however many
     // stations name it.
@@ -264,9 +268,12 @@ private:
             Loaded l;
             try {
                 l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path, rotation));
+                if (const auto w = contour::pattern_warning(*l.table)) l.warning = "pattern " + name + ": " + *w;
             } catch (const std::runtime_error& e) {  // the file, or a line of it
                 l.error = e.what();
             }
+            // The warning is the file's, whichever way it is turned: said once.
+            if (!l.warning.empty() && warned_.insert(path).second) warnings_.emplace_back(line_, l.warning);
             it = patterns_.emplace(std::make_pair(path, rotation), std::move(l)).first;
         }
         if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
@@ -276,11 +283,15 @@ private:
     struct Loaded {
         std::shared_ptr<const contour::AzimuthTable> table;
         std::string error;
+        std::string warning;  // said once, on the first line that names the file
     };
     bool terrain_ = false;
     bool named_mhz_ = false;
     std::optional<TerrainHeight> height_;
     PatternFolder folder_;
+    std::vector<std::pair<long, std::string>> warnings_;
+    std::set<std::string> warned_;  // the pattern files warned of
+    long line_ = 0;                 // of the station being read
     std::unordered_map<std::string, long> ids_;
     std::map<std::pair<std::string, double>, Loaded> patterns_;
 };
@@ -587,6 +598,15 @@ int run(const StudyArgs& a, Io& io) {
         return 2;
     }
     if (model) terrain_haat(*model, options, f);
+    // What was read, then what a station claims: warnings by line, and the
+    // rows left out.
+    std::vector<std::pair<long, std::string>> warnings = reader.warnings();
+    for (const study::StudyStation& s : f.stations)
+        if (const auto w = study::facility_warning(s.cls, s.erp_kw, s.haat_m, s.channel))
+            warnings.emplace_back(s.line, "station " + s.id + ": " + *w);
+    std::stable_sort(warnings.begin(), warnings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [line, w] : warnings)
+        io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
     std::sort(f.bad.begin(), f.bad.end());
     for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
 

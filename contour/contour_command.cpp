@@ -46,6 +46,8 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
                                            settings.pattern_rotation_deg);
             q.pattern_rotation_deg = settings.pattern_rotation_deg;
+            if (const auto w = pattern_warning(*q.pattern))
+                err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }
     } catch (const InputError& e) {
         err << NAME << e.what() << "\n";

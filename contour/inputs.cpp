@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/limits.h"
 #include "inputs/files.h"
 #include "inputs/pattern.h"
 
@@ -56,7 +57,16 @@ HaatFile parse_haat_file(std::string_view text, const std::string& name) {
     inputs::check_azimuths(table, name);
     const bool erp = table.present[2];
     std::vector<double> az, haat, field;
+    // A value beyond what the engine takes is refused with its line, not
+    // carried into the interpolation between rows.
+    const auto outside = [&](int line, const char* what, double v, double lo, double hi, const char* unit) {
+        std::ostringstream s;
+        s << what << ' ' << v << ' ' << unit << " is outside " << lo << " to " << hi << ' ' << unit;
+        throw InputError(name, line, s.str());
+    };
     for (const inputs::TableRow& r : table.rows) {
+        if (!(r.value[1] >= HAAT_READ_M_MIN && r.value[1] <= HAAT_READ_M_MAX))
+            outside(r.line, "HAAT", r.value[1], HAAT_READ_M_MIN, HAAT_READ_M_MAX, "m");
         az.push_back(r.value[0]);
         haat.push_back(r.value[1]);
         if (erp) {
@@ -65,6 +75,8 @@ HaatFile parse_haat_file(std::string_view text, const std::string& name) {
                 s << "ERP " << r.value[2] << " kW is not more than 0";
                 throw InputError(name, r.line, s.str());
             }
+            if (!(r.value[2] >= ERP_KW_MIN && r.value[2] <= ERP_KW_MAX))
+                outside(r.line, "ERP", r.value[2], ERP_KW_MIN, ERP_KW_MAX, "kW");
             field.push_back(std::sqrt(r.value[2]));
         }
     }
@@ -94,6 +106,19 @@ AzimuthTable parse_pattern_file(std::string_view text, const std::string& name, 
             throw InputError(name, 0, m.str());
         }
     return table;
+}
+
+std::optional<std::string> pattern_warning(const AzimuthTable& pattern) {
+    const std::vector<double>& field = pattern.values();
+    const size_t top = size_t(std::max_element(field.begin(), field.end()) - field.begin());
+    const double most = field[top];
+    if (most >= 0.9995) return std::nullopt;
+    std::ostringstream s;
+    s << "the greatest relative field is " << most << " (at " << pattern.azimuths()[top]
+      << " degrees), not 1: taken as given, with the ERP as the ERP where the field would be 1, so the strongest "
+         "azimuth gets "
+      << most * most * 100.0 << " % of it; the pattern is not rescaled";
+    return s.str();
 }
 
 HaatFile read_haat_file(const std::string& path) {

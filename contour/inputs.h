@@ -56,6 +56,13 @@ struct HaatFile {
 HaatFile parse_haat_file(std::string_view text, const std::string& name);
 AzimuthTable parse_pattern_file(std::string_view text, const std::string& name, double rotation_deg = 0.0);
 
+// A warning for a pattern whose greatest relative field is not 1 (below
+// 0.9995, so not 1 to the three decimals patterns are written with): the
+// ERP is then still the ERP where the field would be 1, and no azimuth
+// gets all of it. The pattern is used as it is, not rescaled. Empty for a
+// pattern that reaches 1.
+std::optional<std::string> pattern_warning(const AzimuthTable& pattern);
+
 // Reads the whole file (inputs::FileError when it is a directory or cannot
 // be read), then parses it.
 HaatFile read_haat_file(const std::string& path);

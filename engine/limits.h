@@ -16,6 +16,20 @@ namespace rarovar {
 // form takes exactly this range.
 inline constexpr float HAAT_M_MIN = 30.0f;
 inline constexpr float HAAT_M_MAX = 1600.0f;
+// The heights a reader takes (options, batch cells, HAAT files, station
+// files), before the engine limits them: what an antenna on Earth can have.
+// Its radiation centre stands between the lowest dry land (430 m below sea
+// level) and the highest summit (8849 m) with the tallest mast on it; its
+// height above the ground between 0 and that mast; its HAAT, the centre
+// less the average of terrain within the same span, no further out. A
+// value beyond these is a typing or unit slip, and a file of such values
+// would make the interpolation between rows overflow.
+inline constexpr double RCAMSL_M_MIN = -500.0;
+inline constexpr double RCAMSL_M_MAX = 12000.0;
+inline constexpr double AGL_M_MIN = 0.0;
+inline constexpr double AGL_M_MAX = 10000.0;
+inline constexpr double HAAT_READ_M_MIN = -12000.0;
+inline constexpr double HAAT_READ_M_MAX = 12000.0;
 
 // ---------------------------------------------------------------------------
 // Distance (km).

@@ -1,6 +1,10 @@
 #include "study/rules.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+
+#include "engine/rarovar.h"
 
 #include "contour/contour.h"
 #include "propagation/propagation.h"
@@ -13,8 +17,17 @@ namespace {
 // they serve the crowded zones, where the stronger field would leave no
 // room for neighbours.
 constexpr StationClass CLASSES[] = {
-    {"A", 60.0}, {"B1", 57.0}, {"B", 54.0}, {"C3", 60.0}, {"C2", 60.0}, {"C1", 60.0}, {"C0", 60.0}, {"C", 60.0},
+    {"A", 60.0, 6.0, 100.0},   {"B1", 57.0, 25.0, 100.0},  {"B", 54.0, 50.0, 150.0},   {"C3", 60.0, 25.0, 100.0},
+    {"C2", 60.0, 50.0, 150.0}, {"C1", 60.0, 100.0, 299.0}, {"C0", 60.0, 100.0, 450.0}, {"C", 60.0, 100.0, 600.0},
 };
+
+// The distance to the reference field of `erp_kw` at `haat_m`.
+double reference_km(double erp_kw, double haat_m, int channel) {
+    return rarovar::distance_to({erp_kw, haat_m, channel}, rarovar::Curve::F50_50, REFERENCE_DBU).value;
+}
+
+// Within this the two distances are one (they are shown to 10 m).
+constexpr double SAME_KM = 0.005;
 
 // A co-channel signal must be 20 dB below the wanted one; one channel away
 // (200 kHz) the receiver's selectivity leaves 6 dB to find; two or three
@@ -29,6 +42,8 @@ constexpr OffsetRule OFFSETS[] = {
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 std::string dbu_text(double v) { return rarovar::contour::number_text(v, 2); }
+
+using rarovar::contour::number_text;
 
 }  // namespace
 
@@ -55,6 +70,48 @@ std::string class_names() {
 double protected_dbu(int cls) { return CLASSES[cls].protected_dbu; }
 
 double interfering_dbu(int cls, int offset) { return CLASSES[cls].protected_dbu - OFFSETS[std::abs(offset)].du_db; }
+
+std::optional<std::string> facility_warning(int cls, double erp_kw, double haat_m, int channel) {
+    const StationClass& own = CLASSES[cls];
+    const double own_km = reference_km(own.max_erp_kw, own.reference_haat_m, channel);
+    const double km = reference_km(erp_kw, haat_m, channel);
+    // Below the reference HAAT the class keeps its maximum ERP; above it,
+    // the ERP that puts the contour where the reference facility's is.
+    double max_kw = own.max_erp_kw;
+    if (haat_m > own.reference_haat_m) {
+        const rarovar::Answer f = rarovar::field_at({1.0, haat_m, channel}, rarovar::Curve::F50_50, own_km);
+        max_kw = std::min(max_kw, std::pow(10.0, (REFERENCE_DBU - f.value) / 10.0));
+    }
+    const bool too_far = km > own_km + SAME_KM;
+    if (!too_far && !(erp_kw > own.max_erp_kw * (1.0 + 1e-9))) return std::nullopt;
+
+    std::string s = "class " + std::string(own.name) + ": " + number_text(erp_kw, 3) + " kW at " +
+                    number_text(haat_m, 1) + " m HAAT is above the class's maximum ERP at that HAAT, " +
+                    number_text(max_kw, 3) + " kW; its " + number_text(REFERENCE_DBU, 0) + " dBu F(50,50) contour (" +
+                    number_text(km, 2) + " km) ";
+    if (!too_far) return s + "stays within class " + std::string(own.name) + "'s (" + number_text(own_km, 2) + " km)";
+    // The classes whose reference contour is the shortest that reaches as
+    // far as the station's.
+    double best = 0.0;
+    std::string names;
+    for (const StationClass& c : CLASSES) {
+        const double c_km = reference_km(c.max_erp_kw, c.reference_haat_m, channel);
+        if (c_km + SAME_KM < km) continue;
+        if (names.empty() || c_km < best - SAME_KM) {
+            best = c_km;
+            names = std::string(c.name);
+        } else if (c_km <= best + SAME_KM) {
+            names += " or " + std::string(c.name);
+        }
+    }
+    if (names.empty()) {
+        const StationClass& top = CLASSES[std::size(CLASSES) - 1];
+        return s + "reaches beyond the reference facility of every class (class " + std::string(top.name) + ", " +
+               number_text(reference_km(top.max_erp_kw, top.reference_haat_m, channel), 2) + " km)";
+    }
+    return s + "matches the reference facility of class " + names + " (" + number_text(best, 2) +
+           " km), not that of class " + std::string(own.name) + " (" + number_text(own_km, 2) + " km)";
+}
 
 std::string rules_markdown() {
     // The interfering contours are all on one curve; the header names each

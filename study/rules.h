@@ -21,6 +21,11 @@ inline constexpr rarovar::Curve INTERFERING_CURVE = rarovar::Curve::F50_10;
 struct StationClass {
     std::string_view name;  // "A", "B1", "B", "C3", "C2", "C1", "C0", "C"
     double protected_dbu;   // the protected contour, F(50,50)
+    // The class's reference facility: its greatest ERP at its reference
+    // HAAT. A station of the class may be taller with less power, as long
+    // as its 60 dBu F(50,50) contour reaches no farther than this one's.
+    double max_erp_kw;
+    double reference_haat_m;
 };
 
 struct OffsetRule {
@@ -47,6 +52,18 @@ double protected_dbu(int cls);
 // `cls` from a station `offset` channels away (|offset| <= 3): the
 // protected field minus the ratio.
 double interfering_dbu(int cls, int offset);
+
+// The field whose F(50,50) contour measures a facility against its class.
+inline constexpr double REFERENCE_DBU = 60.0;
+
+// A station against the reference facility of its class `cls`, on its
+// channel (FM): empty when it is within it, else a warning that says by how
+// much it is above the class's maximum ERP at its HAAT and which class's
+// reference facility its 60 dBu contour matches (the class with the
+// shortest reference contour that still reaches as far; two classes share
+// one reference facility, "B or C2"), or that it reaches beyond every
+// class's. A station's distance within 5 m of its class's counts as equal.
+std::optional<std::string> facility_warning(int cls, double erp_kw, double haat_m, int channel);
 
 // The rules as a Markdown table, one row a class: what the README prints.
 std::string rules_markdown();

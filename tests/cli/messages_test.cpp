@@ -59,6 +59,11 @@ TEST(Messages, OneRuleForOptionsAndCells) {
          "rarovar contour: --radials: no value given\n"},
         {{"haat", "--azimuths", ""}, 2, "", "rarovar haat: --azimuths: no value given\n"},
         {{"contour", "--field", " "}, 2, "", "rarovar contour: --field: no value given\n"},
+        // Heights no antenna has are refused before the engine limits them.
+        {{"field", "--erp", "6", "--haat", "1e308", "--channel", "265", "--distance", "28"},
+         2,
+         "",
+         "rarovar field: --haat: '1e308' is not -12000 to 12000 m\n"},
         {{"field", "--erp", "6", "--haat", "100", "--channel", "265", "--mi", "--distance", "400"},
          2,
          "",
@@ -85,6 +90,10 @@ TEST(Messages, OneRuleForOptionsAndCells) {
               "6 0,100,265,28,,,,line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.err, "rarovar batch: 1 of 2 rows failed; first: line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.status, 1);
+    const Ran haat = run({"batch"}, "erp_kw,haat_m,channel,distance_km\n6,-1e308,265,28\n");
+    EXPECT_EQ(haat.out,
+              "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n"
+              "6,-1e308,265,28,,,,line 2: haat_m: '-1e308' is not -12000 to 12000 m\n");
 }
 
 }  // namespace

@@ -236,6 +236,24 @@ TEST_F(Command, PatternRotationTurnsTheLobeClockwiseAndTheTitleSaysSo) {
     EXPECT_EQ(erp, (std::vector<std::string>{"     2.500", "    10.000", "     2.500", "     0.400"}));
 }
 
+TEST_F(Command, APatternThatNeverReachesOneIsWarnedOfAndUsedAsItIs) {
+    const std::vector<std::string> args = {
+        "--lat",     "40", "--lon",    "-90", "--channel", "250",
+        "--field",   "60", "--erp",    "6",   "--haat",    "100",
+        "--radials", "4",  "--format", "csv", "--pattern", write("p.csv", "0,0.9\n90,0.5\n180,0.3\n270,0.5\n")};
+    const Run r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "rarovar contour: warning: " + path("p.csv") +
+                         ": the greatest relative field is 0.9 (at 0 degrees), not 1: taken as given, with the ERP as "
+                         "the ERP where the field would be 1, so the strongest azimuth gets 81 % of it; the pattern "
+                         "is not rescaled\n");
+    EXPECT_NE(r.out.find("\n0.0,4.86,100.0,"), std::string::npos) << r.out;  // 6 kW x 0.81, not 6 kW
+    // A pattern written to three decimals that rounds to 1 is 1.
+    std::vector<std::string> full = args;
+    full.back() = write("q.csv", "0,0.9996\n90,0.5\n");
+    EXPECT_EQ(run(full).err, "");
+}
+
 TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
     write("good.csv", "0,100\n180,120\n");
     write("old.geojson", "the old file\n");
@@ -249,6 +267,9 @@ TEST_F(Command, BadInputFilesEndTheRunWithNoOutputFile) {
         {"0,100\n400,100\n", nullptr, "bad.csv:2: azimuth 400 is outside 0 to 360\n"},
         {"0,100\n", nullptr, "bad.csv:1: 1 row, at least 2 are needed\n"},
         {"0,100\n0,100\n", nullptr, "bad.csv:2: azimuth 0 repeats the one on line 1\n"},
+        // Values the engine cannot take, which would overflow between rows.
+        {"0,-1e308\n180,1e308\n", nullptr, "bad.csv:1: HAAT -1e+308 m is outside -12000 to 12000 m\n"},
+        {"0,100,1\n180,100,1e300\n", nullptr, "bad.csv:2: ERP 1e+300 kW is outside 1e-09 to 1e+09 kW\n"},
         {nullptr, "0,1\n90,1.5\n", "bad.csv:2: relative field 1.5 is outside 0 to 1\n"},
         {nullptr, "azimuth_deg\n0\n", "bad.csv:1: missing column 'relative_field'\n"},
     };

@@ -130,6 +130,58 @@ TEST_F(StudyTest, BadRowsAreNamedWithTheirLineAndLeftOutTheRestStudied) {
     EXPECT_TRUE(r.out.ends_with("2 stations studied, 2 pairs considered, 2 overlaps\n")) << r.out;
 }
 
+TEST(StudyRules, AStationBeyondItsClassIsNamedWithTheClassItMatches) {
+    using rarovar::study::facility_warning;
+    const auto cls = [](const char* name) { return *rarovar::study::class_index(name); };
+    // Every reference facility is within its own class.
+    for (const auto& c : rarovar::study::station_classes())
+        EXPECT_EQ(facility_warning(cls(c.name.data()), c.max_erp_kw, c.reference_haat_m, 250), std::nullopt) << c.name;
+    struct Case {
+        const char* cls;
+        double erp_kw, haat_m;
+        const char* says;  // empty: no warning
+    } cases[] = {
+        {"A", 3.0, 60.0, ""},  // lower and weaker than the class may be
+        {"A", 60.0, 100.0,
+         "matches the reference facility of class B or C2 (52.17 km), not that of class A (28.29 km)"},
+        {"C", 100.0, 1200.0, "reaches beyond the reference facility of every class (class C, 91.82 km)"},
+        {"A", 10.0, 30.0,
+         "above the class's maximum ERP at that HAAT, 6 kW; its 60 dBu F(50,50) contour (18.17 "
+         "km) stays within class A's (28.29 km)"},
+        // Taller than the reference: the ERP that keeps the same contour,
+        // 2.765 kW at 150 m, and just above it.
+        {"A", 2.76, 150.0, ""},
+        {"A", 2.8, 150.0, "above the class's maximum ERP at that HAAT, 2.765 kW"},
+        {"B1", 50.0, 100.0, "class B or C2"},
+    };
+    for (const Case& c : cases) {
+        const auto w = facility_warning(cls(c.cls), c.erp_kw, c.haat_m, 250);
+        if (*c.says == 0) EXPECT_EQ(w, std::nullopt) << c.cls << " " << c.erp_kw;
+        else if (!w) ADD_FAILURE() << c.cls << " " << c.erp_kw << " kW at " << c.haat_m << " m: no warning";
+        else EXPECT_NE(w->find(c.says), std::string::npos) << *w;
+    }
+}
+
+TEST_F(StudyTest, WarningsNameTheLineAndLeaveTheStatusAsItIs) {
+    write("weak.csv", "azimuth_deg,relative_field\n0,0.9\n180,0.5\n");
+    const std::string f = write("stations.csv",
+                                "id,lat,lon,channel,erp_kw,haat_m,class,pattern\nP,40,-90,250,6,100,A,weak.csv\n"
+                                "BIG,30,-100,251,60,100,A,\nQ,35,-100,260,6,100,A,weak.csv\n");
+    const Run r = run({f});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "3 stations studied, 0 pairs considered, 0 overlaps\n");
+    EXPECT_EQ(r.err,
+              "rarovar study: " + f +
+                  ": line 2: warning: pattern weak.csv: the greatest relative field is 0.9 (at 0 degrees), not 1: "
+                  "taken as given, with the ERP as the ERP where the field would be 1, so the strongest azimuth gets "
+                  "81 % of it; the pattern is not rescaled\n"
+                  "rarovar study: " +
+                  f +
+                  ": line 3: warning: station BIG: class A: 60 kW at 100 m HAAT is above the class's maximum ERP at "
+                  "that HAAT, 6 kW; its 60 dBu F(50,50) contour (46.28 km) matches the reference facility of class "
+                  "B or C2 (52.17 km), not that of class A (28.29 km)\n");
+}
+
 TEST_F(StudyTest, AHeaderWithoutAColumnTheStudyNeedsIsRefusedWhole) {
     for (const char* header : {"lat,lon,channel,erp_kw,haat_m", "id,lat,lon,erp_kw,haat_m", "id,lat,lon,channel,haat_m",
                                "id,lat,lon,channel,erp_kw", "id,lat,lon,channel,channel,erp_kw,haat_m"}) {
