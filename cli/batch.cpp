@@ -108,10 +108,9 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
         // Every cell is carried into the output, so a control character in
         // any of them refuses the row (and the cell is written empty).
-        for (size_t i = 0; i < r.fields.size(); ++i) {
-            const std::string control = inputs::control_fault(r.fields[i]);
-            if (!control.empty()) throw UsageError(name(int(i)), control);
-        }
+        for (size_t i = 0; i < r.fields.size(); ++i)
+            if (inputs::find_control(r.fields[i]) != std::string_view::npos)
+                throw UsageError(name(int(i)), inputs::control_fault(r.fields[i]));
         // With both a distance and a field column, the row answers the one
         // it fills.
         if (L.distance >= 0 && L.field >= 0) {

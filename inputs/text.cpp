@@ -123,6 +123,8 @@ std::string quoted(std::string_view text) {
 size_t find_control(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = uint8_t(text[i]);
+        // Printable ASCII, the common case, in one comparison.
+        if (uint8_t(c - 0x20) < 0x5F) continue;
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return i;
         if (c == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) >= 0x80 && uint8_t(text[i + 1]) < 0xA0) return i;
     }
