@@ -11,5 +11,7 @@ Runner setup_contour(CLI::App& sub);
 Runner setup_haat(CLI::App& sub);
 Runner setup_profile(CLI::App& sub);
 Runner setup_study(CLI::App& sub);
+Runner setup_loss(CLI::App& sub);
+Runner setup_path(CLI::App& sub);
 
 }  // namespace rarovar::cli

@@ -17,6 +17,7 @@
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "propagation/propagation.h"
+#include "terrain/haat.h"
 
 namespace rarovar::cli {
 
@@ -29,7 +30,7 @@ antenna and its HAAT on 8 radials, on 360 radials, drawn as GeoJSON and SVG:
       --curve 50,50 --field 60 --erp 6 --haat-file haat.csv \
       --pattern pattern.csv --radials 360 --geojson contour.geojson --svg contour.svg
 
-haat.csv holds rows of azimuth_deg,haat_m (optionally a third column
+haat.csv holds rows of azimuth_deg,haat_m (haat_ft in feet; optionally a third column
 erp_kw, in place of --erp and --pattern); pattern.csv rows of
 azimuth_deg,relative_field. A header row naming the columns is allowed.
 With --terrain PATH and --rcamsl M or --agl M in place of --haat or
@@ -97,7 +98,8 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
         throw UsageError("--haat",
                          "give the HAAT on every radial with --haat M, or a file of them with --haat-file F, "
                          "or --terrain PATH with --rcamsl M or --agl M");
-    if (!a.station.haat.empty()) q.haat_m = haat_value("--haat", a.station.haat);
+    if (!a.station.haat.empty()) q.haat_m = haat_value("--haat", a.station.haat, a.station.heights);
+    q.heights = a.station.heights;
 
     if (!a.radials.empty() && !a.step.empty()) throw UsageError("--radials", "give --radials or --step, not both");
     if (!a.step.empty()) {
@@ -107,7 +109,7 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     } else {
         const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials);
         if (n < 3 || n > 36000) throw UsageError("--radials", std::to_string(n) + " is not 3 to 36000");
-        q.azimuths = contour::even_azimuths(int(n));
+        q.azimuths = terrain::radial_azimuths(int(n));
     }
 
     s.format = a.format == "csv"    ? contour::TableFormat::Csv
@@ -133,7 +135,9 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     if (terrain_given(a.terrain)) {
         s.terrain = open_terrain(a.terrain);
         double ground = 0.0;
-        s.rcamsl_m = resolve_rcamsl(a.terrain, *s.terrain, {q.lat_deg, q.lon_deg}, ground);
+        TerrainArgs terrain = a.terrain;
+        terrain.heights = a.station.heights;
+        s.rcamsl_m = resolve_rcamsl(terrain, *s.terrain, {q.lat_deg, q.lon_deg}, ground);
         s.haat_rule = rule_for_channel(q.channel, a.terrain);
     }
     return s;
@@ -163,6 +167,7 @@ Runner setup_contour(CLI::App& sub) {
         ->option_text("DEG");
     sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
     add_field_unit_options(sub, a.field_unit);
+    add_height_unit_option(sub, a.station.heights);
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
         ->option_text("N");
     sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG");

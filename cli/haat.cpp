@@ -95,24 +95,40 @@ std::vector<double> resolve_azimuths(const HaatArgs& a) {
     return terrain::radial_azimuths(int(n));
 }
 
+// Every height of `s` in the unit asked for.
+terrain::StationHaat in_unit(terrain::StationHaat s, inputs::HeightUnit unit) {
+    const auto to = [unit](double& m) { m = inputs::height_in(m, unit); };
+    to(s.ground_elevation_m);
+    to(s.rcamsl_m);
+    to(s.haat_m);
+    for (terrain::RadialHaat& r : s.radials) {
+        to(r.average_terrain_m);
+        to(r.haat_m);
+    }
+    return s;
+}
+
 void write_text(std::ostream& out, const HaatArgs& a, const Site& site, const terrain::HaatRule& rule,
                 const terrain::StationHaat& s) {
+    const std::string u(inputs::height_unit_name(a.terrain.heights));
     out << "HAAT at " << contour::latitude_text(site.lat) << ", " << contour::longitude_text(site.lon) << ", "
         << (rule.service == terrain::Service::TV ? "TV" : "FM") << ": " << rule.points << " points from "
         << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain "
         << inputs::shown(a.terrain.terrain) << "\n";
-    out << "ground elevation " << fixed1(s.ground_elevation_m) << " m, RCAMSL " << fixed1(s.rcamsl_m) << " m\n";
-    out << "azimuth_deg  average_terrain_m    haat_m  points_used\n";
+    out << "ground elevation " << fixed1(s.ground_elevation_m) << " " << u << ", RCAMSL " << fixed1(s.rcamsl_m) << " "
+        << u << "\n";
+    out << "azimuth_deg" << padded("average_terrain_" + u, 19) << padded("haat_" + u, 10) << "  points_used\n";
     for (const terrain::RadialHaat& r : s.radials)
         out << padded(azimuth_text(r.azimuth_deg), 11) << padded(fixed1(r.average_terrain_m), 19)
             << padded(fixed1(r.haat_m), 10) << padded(std::to_string(r.points_used), 13) << "\n";
     int with = 0;
     for (const terrain::RadialHaat& r : s.radials) with += r.has_haat;
-    out << "HAAT " << fixed1(s.haat_m) << " m, the mean of " << with << (with == 1 ? " radial" : " radials") << "\n";
+    out << "HAAT " << fixed1(s.haat_m) << " " << u << ", the mean of " << with << (with == 1 ? " radial" : " radials")
+        << "\n";
 }
 
-void write_csv(std::ostream& out, const terrain::StationHaat& s) {
-    out << "azimuth_deg,average_terrain_m,haat_m,points_used\n";
+void write_csv(std::ostream& out, const terrain::StationHaat& s, std::string_view u) {
+    out << "azimuth_deg,average_terrain_" << u << ",haat_" << u << ",points_used\n";
     auto field = [](double v) { return std::isnan(v) ? std::string() : fixed1(v); };
     for (const terrain::RadialHaat& r : s.radials)
         out << azimuth_text(r.azimuth_deg) << ',' << field(r.average_terrain_m) << ',' << field(r.haat_m) << ','
@@ -123,17 +139,17 @@ nlohmann::ordered_json number_or_null(double v) {
     return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
 }
 
-void write_json(std::ostream& out, const terrain::StationHaat& s) {
+void write_json(std::ostream& out, const terrain::StationHaat& s, const std::string& u) {
     nlohmann::ordered_json j;
-    j["ground_elevation_m"] = number_or_null(s.ground_elevation_m);
-    j["rcamsl_m"] = s.rcamsl_m;
-    j["haat_m"] = number_or_null(s.haat_m);
+    j["ground_elevation_" + u] = number_or_null(s.ground_elevation_m);
+    j["rcamsl_" + u] = s.rcamsl_m;
+    j["haat_" + u] = number_or_null(s.haat_m);
     nlohmann::ordered_json radials = nlohmann::ordered_json::array();
     for (const terrain::RadialHaat& r : s.radials) {
         nlohmann::ordered_json o;
         o["azimuth_deg"] = r.azimuth_deg;
-        o["average_terrain_m"] = number_or_null(r.average_terrain_m);
-        o["haat_m"] = number_or_null(r.haat_m);
+        o["average_terrain_" + u] = number_or_null(r.average_terrain_m);
+        o["haat_" + u] = number_or_null(r.haat_m);
         o["points_used"] = r.points_used;
         radials.push_back(o);
     }
@@ -171,8 +187,10 @@ int run(const HaatArgs& a, Io& io) {
                << " with no terrain left out (--missing skip)\n";
     if (std::isnan(s.ground_elevation_m)) io.err << "rarovar haat: warning: no terrain at the site itself\n";
 
-    if (a.format == "csv") write_csv(io.out, s);
-    else if (a.format == "json") write_json(io.out, s);
+    const std::string u(inputs::height_unit_name(a.terrain.heights));
+    s = in_unit(std::move(s), a.terrain.heights);
+    if (a.format == "csv") write_csv(io.out, s, u);
+    else if (a.format == "json") write_json(io.out, s, u);
     else write_text(io.out, a, site, rule, s);
     io.out.flush();
     return left_out > 0 || std::isnan(s.ground_elevation_m) ? 1 : 0;
@@ -185,6 +203,7 @@ Runner setup_haat(CLI::App& sub) {
     HaatArgs& a = *args;
     add_site_options(sub, a.site);
     add_terrain_options(sub, a.terrain, true, true);
+    add_height_unit_option(sub, a.terrain.heights);
     sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N");
     sub.add_option("--azimuths", a.azimuths, "the radials' azimuths, degrees true, in place of --radials")
         ->option_text("A,B,...");

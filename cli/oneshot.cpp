@@ -27,7 +27,9 @@ int report(Io& io, bool find_field, const StationChoice& c, double input, const 
     if (args.format == "json") {
         nlohmann::ordered_json inputs;
         inputs["erp_kw"] = c.station.erp_kw;
-        inputs["haat_m"] = c.station.haat_m;
+        if (args.station.heights == HeightUnit::FT)
+            inputs["haat_ft"] = json_value(inputs::height_in(c.station.haat_m, HeightUnit::FT), true);
+        else inputs["haat_m"] = c.station.haat_m;
         inputs["channel"] = c.station.channel;
         inputs["curve"] = curve_name(c.curve);
         if (find_field) {
@@ -63,6 +65,7 @@ Runner setup(CLI::App& sub, bool find_field) {
         sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")->option_text("D");
     else sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")->option_text("F");
     add_unit_options(sub, args->units);
+    add_height_unit_option(sub, args->station.heights);
     add_format_option(sub, args->format, {"text", "json"});
     sub.footer(find_field ? "\nExample: rarovar field --erp 6 --haat 100 --channel 265 --distance 28   (prints 60.20)"
                           : "\nExample: rarovar distance --erp 6 --haat 100 --channel 265 --field 60   (prints 28.29)");

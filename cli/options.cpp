@@ -156,14 +156,18 @@ double erp_dbk_value(std::string_view name, std::string_view text) {
     return kw_from_dbk(dbk);
 }
 
-double haat_value(std::string_view name, std::string_view text) {
-    return height_value(name, text, HAAT_READ_M_MIN, HAAT_READ_M_MAX);
+double haat_value(std::string_view name, std::string_view text, HeightUnit unit) {
+    return height_value(name, text, HAAT_READ_M_MIN, HAAT_READ_M_MAX, unit);
 }
 
-double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m) {
-    const double m = number_value(name, text);
-    if (!(m >= lo_m && m <= hi_m))
-        throw UsageError(name, quoted(trimmed(text)) + " is not " + limit_text(lo_m) + " to " + limit_text(hi_m) + " m");
+double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m, HeightUnit unit) {
+    const double m = inputs::metres_from(number_value(name, text), unit);
+    if (!(m >= lo_m && m <= hi_m)) {
+        const auto limit = unit == HeightUnit::FT ? converted_limit_text : limit_text;
+        throw UsageError(name, quoted(trimmed(text)) + " is not " + limit(inputs::height_in(lo_m, unit)) + " to " +
+                                   limit(inputs::height_in(hi_m, unit)) + " " +
+                                   std::string(inputs::height_unit_name(unit)));
+    }
     return m;
 }
 
@@ -172,6 +176,11 @@ double rotation_value(std::string_view name, std::string_view text) {
     if (!(deg >= -360.0 && deg <= 360.0))
         throw UsageError(name, quoted(trimmed(text)) + " is not a rotation of -360 to 360 degrees");
     return deg;
+}
+
+void add_height_unit_option(CLI::App& app, HeightUnit& unit) {
+    app.add_flag_callback(
+        "--ft", [&unit] { unit = HeightUnit::FT; }, "heights (HAAT, RCAMSL, above ground) in feet, in and out");
 }
 
 int channel_value(std::string_view name, std::string_view text) {
@@ -329,7 +338,7 @@ StationChoice resolve_station(const StationArgs& args) {
         throw UsageError("--erp", "give the ERP with --erp KW or --erp-dbk DBK");
     if (args.haat.empty()) throw UsageError("--haat", "give the antenna height in m");
     c.station.erp_kw = *resolve_erp(args);
-    c.station.haat_m = haat_value("--haat", args.haat);
+    c.station.haat_m = haat_value("--haat", args.haat, args.heights);
     c.station.channel = resolve_channel(args);
     c.curve = curve_value("--curve", args.curve);
     return c;

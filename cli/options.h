@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/rarovar.h"
+#include "inputs/heights.h"
 
 namespace CLI {
 class App;
@@ -28,6 +29,7 @@ public:
 double number_value(std::string_view option, std::string_view text);
 
 enum class DistanceUnit { KM, MI };
+using inputs::HeightUnit;
 enum class FieldUnit { DBU, MVM };
 
 // How distances and fields are read and written.
@@ -48,12 +50,15 @@ struct StationArgs {
     std::string channel;
     std::string mhz;
     std::string curve = "50,50";
+    HeightUnit heights = HeightUnit::M;  // of --haat
 };
 
 // --erp KW | --erp-dbk DBK, --haat M, --channel N | --mhz MHZ, --curve C.
 void add_station_options(CLI::App& app, StationArgs& args);
 // --km | --mi, --dbu | --mvm, --digits N.
 void add_unit_options(CLI::App& app, Units& units);
+// --ft: heights in feet (metres without it), in and out.
+void add_height_unit_option(CLI::App& app, HeightUnit& unit);
 // --dbu | --mvm alone, for a command that reads a field but writes no
 // value in the chosen units.
 void add_field_unit_options(CLI::App& app, FieldUnit& unit);
@@ -77,13 +82,15 @@ int resolve_channel(const StationArgs& args);
 // The rules, each naming `name` in its refusal.
 double erp_kw_value(std::string_view name, std::string_view text);   // kW
 double erp_dbk_value(std::string_view name, std::string_view text);  // dBk, as kW
-// A HAAT, HAAT_READ_M_MIN to HAAT_READ_M_MAX (engine/limits.h); the engine
-// then limits it to the curves' heights, with a warning.
-double haat_value(std::string_view name, std::string_view text);
+// A HAAT in `unit`, in m, HAAT_READ_M_MIN to HAAT_READ_M_MAX (engine/
+// limits.h); the engine then limits it to the curves' heights, with a
+// warning.
+double haat_value(std::string_view name, std::string_view text, HeightUnit unit = HeightUnit::M);
+// A height in `unit` (an RCAMSL, a height above ground), in m, lo_m to hi_m.
+double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m,
+                    HeightUnit unit = HeightUnit::M);
 // A pattern's rotation, degrees clockwise, -360 to 360.
 double rotation_value(std::string_view name, std::string_view text);
-// A height in m from lo_m to hi_m (an RCAMSL, a height above ground).
-double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m);
 int channel_value(std::string_view name, std::string_view text);
 int mhz_channel_value(std::string_view name, std::string_view text);
 Curve curve_value(std::string_view name, std::string_view text);

@@ -50,6 +50,7 @@ struct Chart {
     terrain::HaatRule rule;
     std::optional<terrain::RadialHaat> haat;  // with a height given
     std::string caption;
+    std::string unit = "m";  // of the heights, which are given in it
 };
 
 // The chart: distance across, elevation up, the averaging segment shaded,
@@ -101,7 +102,7 @@ std::string chart_svg(const Chart& c) {
     s << "<text x=\"" << (left + W - right) / 2 << "\" y=\"" << H - 12
       << "\" text-anchor=\"middle\">distance (km)</text>\n";
     s << "<text x=\"16\" y=\"" << (top + H - bottom) / 2 << "\" transform=\"rotate(-90 16 " << (top + H - bottom) / 2
-      << ")\" text-anchor=\"middle\">elevation (m)</text>\n";
+      << ")\" text-anchor=\"middle\">elevation (" << c.unit << ")</text>\n";
     s << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << W - left - right << "\" height=\""
       << H - top - bottom << "\" fill=\"none\" stroke=\"black\"/>\n";
     // The terrain, broken where there is none.
@@ -127,12 +128,13 @@ std::string chart_svg(const Chart& c) {
               << fixed(Y(c.haat->average_terrain_m), 2) << "\" y2=\"" << fixed(Y(c.haat->average_terrain_m), 2)
               << "\" stroke=\"#2060c0\" stroke-width=\"2\"/><text x=\"" << fixed(X(a0) + 4, 2) << "\" y=\""
               << fixed(Y(c.haat->average_terrain_m) - 4, 2) << "\" fill=\"#2060c0\">average terrain "
-              << fixed(c.haat->average_terrain_m, 1) << " m</text>\n";
+              << fixed(c.haat->average_terrain_m, 1) << " " << c.unit << "</text>\n";
         if (std::isfinite(rcamsl))
             s << "<line class=\"antenna\" x1=\"" << left << "\" x2=\"" << W - right << "\" y1=\"" << fixed(Y(rcamsl), 2)
               << "\" y2=\"" << fixed(Y(rcamsl), 2) << "\" stroke=\"#c02020\" stroke-dasharray=\"6 4\"/><text x=\""
               << left + 4 << "\" y=\"" << fixed(Y(rcamsl) - 4, 2) << "\" fill=\"#c02020\">antenna " << fixed(rcamsl, 1)
-              << " m AMSL, HAAT " << (c.haat->has_haat ? fixed(c.haat->haat_m, 1) : "-") << " m</text>\n";
+              << " " << c.unit << " AMSL, HAAT " << (c.haat->has_haat ? fixed(c.haat->haat_m, 1) : "-") << " " << c.unit
+              << "</text>\n";
     }
     s << "</svg>\n";
     return s.str();
@@ -172,6 +174,16 @@ int run(const ProfileArgs& a, Io& io) {
         io.err << "rarovar profile: " << e.what() << "\n";
         return 2;
     }
+    // Every height in the unit asked for, from here on.
+    const inputs::HeightUnit unit = a.terrain.heights;
+    chart.unit = std::string(inputs::height_unit_name(unit));
+    for (auto& p : chart.points)
+        if (p.elevation_m) p.elevation_m = inputs::height_in(*p.elevation_m, unit);
+    if (chart.haat) {
+        chart.haat->haat_m = inputs::height_in(chart.haat->haat_m, unit);
+        chart.haat->average_terrain_m = inputs::height_in(chart.haat->average_terrain_m, unit);
+    }
+    const std::string elevation = "elevation_" + chart.unit;
     int none = 0;
     for (const auto& p : chart.points) none += !p.elevation_m;
     if (none > 0)
@@ -189,6 +201,7 @@ int run(const ProfileArgs& a, Io& io) {
         if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output) {
             const rarovar::maps::FileIdentity id = rarovar::maps::identity_of(target.path);
             if (rarovar::maps::is_standard_output(id)) error = a.svg + " is also standard output";
+            else if (rarovar::maps::is_standard_error(id)) error = a.svg + " is also standard error, where the messages go";
             // The chart may not take the place of the terrain it was drawn from.
             for (const std::string& input : t->files())
                 if (error.empty() && rarovar::maps::same_file(id, rarovar::maps::identity_of(input)))
@@ -217,11 +230,11 @@ int run(const ProfileArgs& a, Io& io) {
             pts.push_back({{"distance_km", p.distance_km},
                            {"lat", p.lat},
                            {"lon", p.lon},
-                           {"elevation_m", p.elevation_m ? nlohmann::ordered_json(*p.elevation_m) : nullptr}});
+                           {elevation, p.elevation_m ? nlohmann::ordered_json(*p.elevation_m) : nullptr}});
         j["points"] = pts;
         io.out << j.dump() << "\n";
     } else {
-        io.out << "distance_km,lat,lon,elevation_m\n";
+        io.out << "distance_km,lat,lon," << elevation << "\n";
         for (const auto& p : chart.points)
             io.out << fixed(p.distance_km, 3) << ',' << fixed(p.lat, 6) << ',' << fixed(p.lon, 6) << ','
                    << (p.elevation_m ? fixed(*p.elevation_m, 1) : "") << "\n";
@@ -238,6 +251,7 @@ Runner setup_profile(CLI::App& sub) {
     add_site_options(sub, a.site);
     sub.add_option("--azimuth", a.azimuth, "the radial, degrees true")->option_text("DEG");
     add_terrain_options(sub, a.terrain, true, false);
+    add_height_unit_option(sub, a.terrain.heights);
     sub.add_option("--service", a.terrain.service, "fm (averaging 3 to 16 km) or tv (3.2 to 16.1 km); default fm")
         ->option_text("S")
         ->check(CLI::IsMember({"fm", "tv"}));

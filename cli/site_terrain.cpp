@@ -113,15 +113,17 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     const std::optional<double> ground = t.elevation_m(site.lat, site.lon);
     ground_m = ground.value_or(std::numeric_limits<double>::quiet_NaN());
     if (!args.agl.empty()) {
-        const double agl = height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX);
+        const double agl = height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX, args.heights);
         if (!ground) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
         return *ground + agl;
     }
-    const double rcamsl = height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX);
+    const double rcamsl = height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX, args.heights);
     if (ground && rcamsl < *ground) {
+        const std::string unit(inputs::height_unit_name(args.heights));
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f", *ground);
-        throw UsageError("--rcamsl", args.rcamsl + " m is below the ground at the site (" + buf + " m)");
+        std::snprintf(buf, sizeof buf, "%.1f", inputs::height_in(*ground, args.heights));
+        throw UsageError("--rcamsl",
+                         args.rcamsl + " " + unit + " is below the ground at the site (" + buf + " " + unit + ")");
     }
     if (!ground && resolve_missing(args) == terrain::Missing::Error)
         throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "inputs/heights.h"
 #include "terrain/haat.h"
 #include "terrain/profile.h"
 
@@ -32,6 +33,7 @@ struct TerrainArgs {
     std::string service = "fm";
     std::string from, to, points;
     std::string missing = "error";
+    inputs::HeightUnit heights = inputs::HeightUnit::M;  // of --rcamsl and --agl
     CLI::Option* terrain_option = nullptr;
 };
 // --terrain PATH, and with `height` --rcamsl M | --agl M; with `rule` the

@@ -200,23 +200,33 @@ public:
         const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
         s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
         height_ = std::nullopt;
+        // Each height in m or in ft, as its column's name says.
+        const auto given = [&](const char* m, const char* ft) -> const char* {
+            if (row.has(m) && row.has(ft)) throw UsageError(m, std::string("give ") + m + " or " + ft + ", not both");
+            return row.has(m) ? m : row.has(ft) ? ft : nullptr;
+        };
+        const auto unit = [](const char* column) {
+            return std::string_view(column).ends_with("_ft") ? HeightUnit::FT : HeightUnit::M;
+        };
+        const char* haat = given("haat_m", "haat_ft");
+        const char* rcamsl = given("rcamsl_m", "rcamsl_ft");
+        const char* agl = given("agl_m", "agl_ft");
         if (!terrain_) {
-            if (row.has("rcamsl_m") || row.has("agl_m"))
-                throw UsageError(row.has("rcamsl_m") ? "rcamsl_m" : "agl_m",
+            if (rcamsl || agl)
+                throw UsageError(rcamsl ? rcamsl : agl,
                                  "a height above sea level or ground needs --terrain for the HAAT");
-            if (!row.has("haat_m")) throw UsageError("haat_m", "no antenna height");
-            s.haat_m = haat_value("haat_m", row.get("haat_m"));
+            if (!haat) throw UsageError("haat_m", "no antenna height");
+            s.haat_m = haat_value(haat, row.get(haat), unit(haat));
         } else {
-            const int given = int(row.has("haat_m")) + int(row.has("rcamsl_m")) + int(row.has("agl_m"));
-            if (given != 1) throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m");
-            if (row.has("haat_m")) {
-                s.haat_m = haat_value("haat_m", row.get("haat_m"));
+            if (int(haat != nullptr) + int(rcamsl != nullptr) + int(agl != nullptr) != 1)
+                throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m (or their _ft columns)");
+            if (haat) {
+                s.haat_m = haat_value(haat, row.get(haat), unit(haat));
             } else {
-                const bool agl = row.has("agl_m");
-                const char* name = agl ? "agl_m" : "rcamsl_m";
-                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX)
-                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX);
-                height_ = TerrainHeight{0, agl, m};
+                const char* name = agl ? agl : rcamsl;
+                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX, unit(name))
+                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX, unit(name));
+                height_ = TerrainHeight{0, agl != nullptr, m};
             }
         }
 
@@ -313,8 +323,9 @@ void add_station(StationFile& f, const StationReader& reader, study::StudyStatio
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id",     "lat",   "lon",     "channel",          "mhz",      "erp_kw", "erp_dbk",
-                               "haat_m", "class", "pattern", "pattern_rotation", "rcamsl_m", "agl_m"};
+const char* const COLUMNS[] = {"id",      "lat",       "lon",    "channel",         "mhz",      "erp_kw",
+                               "erp_dbk", "haat_m",    "class",  "pattern",         "rcamsl_m", "agl_m",
+                               "haat_ft", "rcamsl_ft", "agl_ft", "pattern_rotation"};
 
 StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
     StationFile f;
@@ -333,7 +344,9 @@ StationFile read_csv(std::string_view text, StationReader& reader, bool terrain)
     const auto named = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
     for (const char* required : {"id", "lat", "lon"})
         if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
-    if (!named("haat_m") && !(terrain && (named("rcamsl_m") || named("agl_m"))))
+    const auto named_in = [&](const char* m, const char* ft) { return named(m) || named(ft); };
+    if (!named_in("haat_m", "haat_ft") &&
+        !(terrain && (named_in("rcamsl_m", "rcamsl_ft") || named_in("agl_m", "agl_ft"))))
         throw UsageError("header", terrain ? "no haat_m, rcamsl_m or agl_m column"
                                    : named("rcamsl_m") || named("agl_m")
                                        ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
@@ -371,6 +384,11 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
     while (lines.next(json)) {
         try {
             if (!json.error.empty()) throw UsageError("row", json.error);
+            // An object or an array under a key of its own is ignored as any
+            // other column is; under a station's key it is no value.
+            for (const std::string& key : json.nested)
+                if (std::find(std::begin(COLUMNS), std::end(COLUMNS), key) != std::end(COLUMNS))
+                    throw UsageError(key, "an object or an array is not a value of " + key);
             row.clear();
             for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
             add_station(f, reader, reader.station(row, json.line));
@@ -515,7 +533,7 @@ void write_json(std::ostream& out, const study::StudyResult& R, const Columns& c
 // every core. A station whose site or radials have no terrain, or whose
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
-    const std::vector<double> azimuths = contour::even_azimuths(options.radials);
+    const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
     const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(

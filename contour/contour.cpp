@@ -49,10 +49,14 @@ std::string inputs_text(const ContourRequest& request) {
             s += " turned " + number_text(request.pattern_rotation_deg, 3) + " degrees clockwise";
     }
     s += ", HAAT ";
+    const auto height = [&](double m) {
+        return number_text(inputs::height_in(m, request.heights), 1) + " " +
+               std::string(inputs::height_unit_name(request.heights));
+    };
     if (!request.terrain_source.empty())
-        s += "from terrain " + shown(request.terrain_source) + " (RCAMSL " + number_text(request.rcamsl_m, 1) +
-             " m; station HAAT " + number_text(request.station_haat_m, 1) + " m on 8 radials)";
-    else s += request.haat_file ? "from " + shown(request.haat_source) : number_text(request.haat_m, 1) + " m";
+        s += "from terrain " + shown(request.terrain_source) + " (RCAMSL " + height(request.rcamsl_m) +
+             "; station HAAT " + height(request.station_haat_m) + " on 8 radials)";
+    else s += request.haat_file ? "from " + shown(request.haat_source) : height(request.haat_m);
     return s;
 }
 

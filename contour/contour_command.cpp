@@ -39,7 +39,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     try {
         if (!settings.haat_file.empty()) {
             q.haat_source = input_name(settings.haat_file);
-            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source);
+            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);

@@ -77,12 +77,7 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
         maps::Area area;
         area.id = name;
         area.label = doc.title;
-        for (const Ring& ring : c.rings) {
-            maps::Ring r;
-            r.reserve(ring.size());
-            for (const Position& p : ring) r.push_back({p.lon, p.lat});
-            area.polygons.push_back({{std::move(r)}});
-        }
+        for (const Ring& ring : c.rings) area.polygons.push_back({{ring}});
         area.properties = station;
         area.properties.insert(area.properties.begin(), {"title", doc.title});
         doc.contours.push_back(std::move(area));

@@ -15,11 +15,11 @@ double lon_step(double a, double b) {
     return d;
 }
 
-double signed_area(const std::vector<Position>& r) {
+double signed_area(const std::vector<LonLat>& r) {
     double a = 0.0;
     for (size_t i = 0, n = r.size(); i < n; ++i) {
-        const Position& p = r[i];
-        const Position& q = r[(i + 1) % n];
+        const LonLat& p = r[i];
+        const LonLat& q = r[(i + 1) % n];
         a += p.lon * q.lat - q.lon * p.lat;
     }
     return a / 2.0;
@@ -27,9 +27,9 @@ double signed_area(const std::vector<Position>& r) {
 
 // Drops repeated neighbours and closes the ring; empty when nothing with an
 // area is left.
-Ring closed(std::vector<Position> pts) {
-    std::vector<Position> out;
-    for (const Position& p : pts)
+Ring closed(std::vector<LonLat> pts) {
+    std::vector<LonLat> out;
+    for (const LonLat& p : pts)
         if (out.empty() || p.lon != out.back().lon || p.lat != out.back().lat) out.push_back(p);
     while (out.size() > 1 && out.back().lon == out.front().lon && out.back().lat == out.front().lat) out.pop_back();
     if (out.size() < 3 || std::fabs(signed_area(out)) < 1e-12) return {};
@@ -37,10 +37,10 @@ Ring closed(std::vector<Position> pts) {
     return out;
 }
 
-std::vector<Position> open(const Ring& r) { return std::vector<Position>(r.begin(), r.end() - 1); }
+std::vector<LonLat> open(const Ring& r) { return std::vector<LonLat>(r.begin(), r.end() - 1); }
 
 struct Chain {
-    std::vector<Position> pts;  // from a crossing of the meridian to the next
+    std::vector<LonLat> pts;  // from a crossing of the meridian to the next
     bool east = false;
 };
 
@@ -56,7 +56,7 @@ void join(const std::vector<Chain>& chains, bool east, std::vector<Ring>& out) {
     std::vector<bool> used(chains.size(), false);
     for (size_t first : side) {
         if (used[first]) continue;
-        std::vector<Position> ring;
+        std::vector<LonLat> ring;
         size_t c = first;
         for (size_t guard = 0; guard <= side.size(); ++guard) {
             used[c] = true;
@@ -81,24 +81,26 @@ void join(const std::vector<Chain>& chains, bool east, std::vector<Ring>& out) {
 
 }  // namespace
 
+Vertex vertex_along(double lat_deg, double lon_deg, double azimuth_deg, double distance_km) {
+    Vertex x;
+    x.azimuth_deg = azimuth_deg;
+    x.distance_km = distance_km;
+    GeographicLib::Geodesic::WGS84().Direct(lat_deg, lon_deg, azimuth_deg, distance_km * 1000.0, x.lat_deg, x.lon_deg);
+    return x;
+}
+
 std::vector<Vertex> contour_vertices(const ContourRequest& request, const std::vector<Radial>& radials) {
-    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     std::vector<Vertex> v;
     v.reserve(radials.size());
-    for (const Radial& r : radials) {
-        if (!r.answer.answered) continue;
-        Vertex x;
-        x.azimuth_deg = r.azimuth_deg;
-        x.distance_km = r.answer.value;
-        wgs84.Direct(request.lat_deg, request.lon_deg, r.azimuth_deg, r.answer.value * 1000.0, x.lat_deg, x.lon_deg);
-        v.push_back(x);
-    }
+    for (const Radial& r : radials)
+        if (r.answer.answered)
+            v.push_back(vertex_along(request.lat_deg, request.lon_deg, r.azimuth_deg, r.answer.value));
     return v;
 }
 
-void split_ring(const std::vector<Position>& ring, double lon, std::vector<Ring>& west, std::vector<Ring>& east) {
+void split_ring(const std::vector<LonLat>& ring, double lon, std::vector<Ring>& west, std::vector<Ring>& east) {
     const size_t n = ring.size();
-    const auto is_east = [lon](const Position& p) { return p.lon > lon; };
+    const auto is_east = [lon](const LonLat& p) { return p.lon > lon; };
     size_t k = n;
     for (size_t i = 0; i < n && k == n; ++i)
         if (is_east(ring[i]) != is_east(ring[(i + 1) % n])) k = i;
@@ -107,9 +109,9 @@ void split_ring(const std::vector<Position>& ring, double lon, std::vector<Ring>
         if (!r.empty()) (n > 0 && is_east(ring[0]) ? east : west).push_back(std::move(r));
         return;
     }
-    const auto crossing = [lon](const Position& p, const Position& q) {
+    const auto crossing = [lon](const LonLat& p, const LonLat& q) {
         const double t = (lon - p.lon) / (q.lon - p.lon);
-        return Position{lon, p.lat + t * (q.lat - p.lat)};
+        return LonLat{lon, p.lat + t * (q.lat - p.lat)};
     };
     // Walk once round from the first crossing, cutting a chain at each.
     std::vector<Chain> chains;
@@ -120,7 +122,7 @@ void split_ring(const std::vector<Position>& ring, double lon, std::vector<Ring>
         const size_t j = (i + 1) % n;
         cur.pts.push_back(ring[i]);
         if (is_east(ring[i]) != is_east(ring[j])) {
-            const Position x = crossing(ring[i], ring[j]);
+            const LonLat x = crossing(ring[i], ring[j]);
             cur.pts.push_back(x);
             chains.push_back(std::move(cur));
             cur = Chain{{x}, is_east(ring[j])};
@@ -135,7 +137,7 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices) {
     if (n < 3) return {};
     // Counter-clockwise is the reverse of the radials' order. Longitudes are
     // unrolled so that each step is the short way round.
-    std::vector<Position> u(n);
+    std::vector<LonLat> u(n);
     for (size_t i = 0; i < n; ++i) {
         const Vertex& v = vertices[n - 1 - i];
         u[i].lat = v.lat_deg;
@@ -143,14 +145,14 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices) {
     }
     const double wrap = std::round((u[n - 1].lon + lon_step(u[n - 1].lon, u[0].lon) - u[0].lon) / 360.0) * 360.0;
 
-    std::vector<Position> ring;
+    std::vector<LonLat> ring;
     if (wrap == 0.0) {
         ring = u;
     } else {
         // Round a pole: eastward round the north pole, westward round the
         // south. Start where the ring first crosses an antimeridian, go once
         // round to the same place 360 degrees on, and close along the pole.
-        std::vector<Position> w = u;
+        std::vector<LonLat> w = u;
         w.push_back({u[0].lon + wrap, u[0].lat});
         const double dir = wrap > 0.0 ? 1.0 : -1.0;
         double c = 180.0 * (2.0 * std::floor((dir * u[0].lon - 180.0) / 360.0) + 3.0) * dir;
@@ -158,7 +160,7 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices) {
         size_t i = 0;
         while (i + 2 < w.size() && !(dir * w[i].lon < dir * c && dir * w[i + 1].lon >= dir * c)) ++i;
         const double t = (c - w[i].lon) / (w[i + 1].lon - w[i].lon);
-        const Position x{c, w[i].lat + t * (w[i + 1].lat - w[i].lat)};
+        const LonLat x{c, w[i].lat + t * (w[i + 1].lat - w[i].lat)};
         const double shift = -(c + dir * 180.0);  // the crossing goes to -180 (north) or 180 (south)
         ring.push_back({x.lon + shift, x.lat});
         for (size_t j = i + 1; j < n; ++j) ring.push_back({w[j].lon + shift, w[j].lat});
@@ -172,7 +174,7 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices) {
     // Cut at every antimeridian strictly inside the ring's span, then bring
     // each piece into [-180, 180].
     double lo = INFINITY, hi = -INFINITY;
-    for (const Position& p : ring) {
+    for (const LonLat& p : ring) {
         lo = std::min(lo, p.lon);
         hi = std::max(hi, p.lon);
     }
@@ -188,13 +190,13 @@ std::vector<Ring> map_rings(const std::vector<Vertex>& vertices) {
     }
     for (Ring& r : pieces) {
         double plo = INFINITY, phi = -INFINITY;
-        for (const Position& p : r) {
+        for (const LonLat& p : r) {
             plo = std::min(plo, p.lon);
             phi = std::max(phi, p.lon);
         }
         const double k = std::round((plo + phi) / 2.0 / 360.0);
         if (k != 0.0)
-            for (Position& p : r) p.lon -= 360.0 * k;
+            for (LonLat& p : r) p.lon -= 360.0 * k;
     }
     return pieces;
 }

@@ -27,24 +27,25 @@ AzimuthTable::AzimuthTable(std::vector<double> azimuth_deg, std::vector<double> 
     for (size_t i = 0; i < pairs.size(); ++i) std::tie(azimuth_[i], value_[i]) = pairs[i];
 }
 
+double value_toward(const std::vector<double>& azimuths, const std::vector<double>& values, double azimuth_deg) {
+    const size_t n = azimuths.size();
+    const size_t hi = size_t(std::upper_bound(azimuths.begin(), azimuths.end(), azimuth_deg) - azimuths.begin());
+    // Below the first given azimuth or past the last, between the last and
+    // the first one past 360.
+    const size_t i1 = hi % n;
+    const size_t i0 = (hi + n - 1) % n;
+    double a0 = azimuths[i0], a1 = azimuths[i1];
+    if (a1 <= a0) a1 += 360.0;
+    double a = azimuth_deg;
+    if (a < a0) a += 360.0;
+    const double t = a1 > a0 ? (a - a0) / (a1 - a0) : 0.0;
+    return values[i0] + t * (values[i1] - values[i0]);
+}
+
 double AzimuthTable::at(double azimuth_deg) const {
     double az = std::fmod(azimuth_deg, 360.0);
     if (az < 0.0) az += 360.0;
-    const size_t n = azimuth_.size();
-    const size_t upper = size_t(std::upper_bound(azimuth_.begin(), azimuth_.end(), az) - azimuth_.begin());
-    // Between the last given azimuth and the first one past 360.
-    size_t i0 = n - 1, i1 = 0;
-    double a0 = azimuth_[n - 1], a1 = azimuth_[0] + 360.0;
-    if (upper == 0) {
-        az += 360.0;
-    } else if (upper < n) {
-        i0 = upper - 1;
-        i1 = upper;
-        a0 = azimuth_[i0];
-        a1 = azimuth_[i1];
-    }
-    const double t = (az - a0) / (a1 - a0);
-    return value_[i0] + t * (value_[i1] - value_[i0]);
+    return value_toward(azimuth_, value_, az);
 }
 
 double HaatFile::erp_kw_at(double azimuth_deg) const {
@@ -52,23 +53,27 @@ double HaatFile::erp_kw_at(double azimuth_deg) const {
     return f * f;
 }
 
-HaatFile parse_haat_file(std::string_view text, const std::string& name) {
-    const inputs::Table table = inputs::read_table(text, name, {"azimuth_deg", "haat_m"}, {"erp_kw"});
+HaatFile parse_haat_file(std::string_view text, const std::string& name, inputs::HeightUnit unit) {
+    const inputs::Table table = inputs::read_table(text, name, {"azimuth_deg", "haat_m|haat_ft"}, {"erp_kw"});
     inputs::check_azimuths(table, name);
+    if (table.header) unit = table.names[1] == "haat_ft" ? inputs::HeightUnit::FT : inputs::HeightUnit::M;
+    const char* unit_name = unit == inputs::HeightUnit::FT ? "ft" : "m";
     const bool erp = table.present[2];
     std::vector<double> az, haat, field;
     // A value beyond what the engine takes is refused with its line, not
     // carried into the interpolation between rows.
-    const auto outside = [&](int line, const char* what, double v, double lo, double hi, const char* unit) {
+    const auto outside = [&](int line, const char* what, double v, double lo, double hi, const char* in) {
         std::ostringstream s;
-        s << what << ' ' << v << ' ' << unit << " is outside " << lo << " to " << hi << ' ' << unit;
+        s << what << ' ' << v << ' ' << in << " is outside " << lo << " to " << hi << ' ' << in;
         throw InputError(name, line, s.str());
     };
     for (const inputs::TableRow& r : table.rows) {
-        if (!(r.value[1] >= HAAT_READ_M_MIN && r.value[1] <= HAAT_READ_M_MAX))
-            outside(r.line, "HAAT", r.value[1], HAAT_READ_M_MIN, HAAT_READ_M_MAX, "m");
+        const double m = inputs::metres_from(r.value[1], unit);
+        if (!(m >= HAAT_READ_M_MIN && m <= HAAT_READ_M_MAX))
+            outside(r.line, "HAAT", r.value[1], inputs::height_in(HAAT_READ_M_MIN, unit),
+                    inputs::height_in(HAAT_READ_M_MAX, unit), unit_name);
         az.push_back(r.value[0]);
-        haat.push_back(r.value[1]);
+        haat.push_back(m);
         if (erp) {
             if (!(r.value[2] > 0.0)) {
                 std::ostringstream s;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inputs/heights.h"
 #include "inputs/numbers.h"
 #include "inputs/table.h"
 
@@ -19,9 +20,15 @@ namespace rarovar::contour {
 // about the file as a whole (line 0).
 using inputs::InputError;
 
-// Values given at some azimuths, read at any azimuth by straight-line
-// interpolation between the two given azimuths on either side, going round
-// through 360 degrees. Azimuths are in [0, 360), ascending, no two alike.
+// The value toward `azimuth_deg` (0 to 360) of values given at `azimuths`
+// (ascending, in [0, 360), no two alike, at least one): straight between
+// the two given azimuths on either side, going round through 360 degrees.
+// The one interpolation by azimuth: patterns, HAAT files and the study's
+// contour distances are all read by it.
+double value_toward(const std::vector<double>& azimuths, const std::vector<double>& values, double azimuth_deg);
+
+// Values given at some azimuths, read at any azimuth by value_toward.
+// Azimuths are in [0, 360), ascending, no two alike.
 class AzimuthTable {
 public:
     AzimuthTable() = default;
@@ -49,11 +56,14 @@ struct HaatFile {
 // `name` is the file name used in messages. The pattern may be CSV or
 // the MSI form (inputs/pattern.h); only its horizontal part is used.
 //
+// The HAAT column is haat_m or haat_ft, as the header names it; a file
+// without a header gives its HAAT in `unit`. Every HAAT is kept in metres.
+HaatFile parse_haat_file(std::string_view text, const std::string& name,
+                         inputs::HeightUnit unit = inputs::HeightUnit::M);
 // A pattern is given relative to the antenna's boresight; `rotation_deg`
 // (-360 to 360) turns it clockwise, so that the value given at azimuth a
 // stands at true azimuth a + rotation_deg. It is turned here, as it is
 // read, so that everything after sees a pattern in degrees true.
-HaatFile parse_haat_file(std::string_view text, const std::string& name);
 AzimuthTable parse_pattern_file(std::string_view text, const std::string& name, double rotation_deg = 0.0);
 
 // A warning for a pattern whose greatest relative field is not 1 (below

@@ -4,13 +4,6 @@
 
 namespace rarovar::contour {
 
-std::vector<double> even_azimuths(int n) {
-    std::vector<double> az;
-    az.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) az.push_back(360.0 * i / n);
-    return az;
-}
-
 std::vector<double> stepped_azimuths(double step_deg) {
     std::vector<double> az;
     // Counted, not summed, so that 0.1-degree steps do not drift; a last
@@ -23,11 +16,15 @@ std::vector<double> stepped_azimuths(double step_deg) {
     return az;
 }
 
+double erp_toward(double erp_kw, const AzimuthTable* pattern, double azimuth_deg) {
+    if (!pattern) return erp_kw;
+    const double f = pattern->at(azimuth_deg);
+    return erp_kw * f * f;
+}
+
 double erp_toward(const ContourRequest& request, double azimuth_deg) {
     if (request.haat_file && request.haat_file->erp_field) return request.haat_file->erp_kw_at(azimuth_deg);
-    if (!request.pattern) return request.erp_kw;
-    const double f = request.pattern->at(azimuth_deg);
-    return request.erp_kw * f * f;
+    return erp_toward(request.erp_kw, request.pattern ? &*request.pattern : nullptr, azimuth_deg);
 }
 
 double haat_toward(const ContourRequest& request, double azimuth_deg) {

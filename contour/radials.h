@@ -44,6 +44,9 @@ struct ContourRequest {
     std::string terrain_source;  // "" when the HAAT was given
     double rcamsl_m = 0.0;
     double station_haat_m = 0.0;
+
+    // The unit the table and the caption write heights in.
+    inputs::HeightUnit heights = inputs::HeightUnit::M;
 };
 
 struct Radial {
@@ -53,11 +56,19 @@ struct Radial {
     propagation::Answer answer;  // the distance in km, the model's code and warnings
 };
 
-// N radials evenly round from 0 degrees true.
-std::vector<double> even_azimuths(int n);
-// 0, step, 2 step, ... below 360.
+// N radials evenly round from 0 degrees true are terrain::radial_azimuths
+// (terrain/haat.h), the one generator the HAAT, the contour and the study
+// share. A step instead: 0, step, 2 step, ... below 360.
 std::vector<double> stepped_azimuths(double step_deg);
 
+// The ERP toward an azimuth of a station of `erp_kw` where its horizontal
+// pattern is 1: erp_kw times the square of the pattern's relative field
+// there (the field interpolated, the power its square); erp_kw itself with
+// no pattern. Every contour's and every study's radial is given its ERP by
+// this one function.
+double erp_toward(double erp_kw, const AzimuthTable* pattern, double azimuth_deg);
+// A contour's: the HAAT file's erp_kw column where it has one, else the
+// above with the request's ERP and pattern.
 double erp_toward(const ContourRequest& request, double azimuth_deg);
 double haat_toward(const ContourRequest& request, double azimuth_deg);
 

@@ -1,6 +1,7 @@
 #include "contour/table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,6 +23,17 @@ std::string csv_field(std::string_view s) {
 // The shortest text of a single-precision value.
 std::string short_text(double v) { return nlohmann::json(tidy(v)).dump(); }
 
+// A height in metres, in feet to the nine digits a conversion carries.
+double feet_value(double m) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, inputs::height_in(m, inputs::HeightUnit::FT),
+                                 std::chars_format::general, 9);
+    double v = 0.0;
+    std::from_chars(buf, r.ptr, v);
+    return v;
+}
+std::string feet_text(double m) { return nlohmann::json(feet_value(m)).dump(); }
+
 std::string padded(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
@@ -34,7 +46,9 @@ std::string fixed(double v, int decimals) {
 
 void write_text(std::ostream& out, const Contour& c) {
     out << contour_title(c.request) << ", " << inputs_text(c.request) << "\n";
-    out << "azimuth_deg    erp_kw    haat_m  distance_km  distance_mi  code\n";
+    const inputs::HeightUnit unit = c.request.heights;
+    out << (unit == inputs::HeightUnit::FT ? "azimuth_deg    erp_kw   haat_ft  distance_km  distance_mi  code\n"
+                                           : "azimuth_deg    erp_kw    haat_m  distance_km  distance_mi  code\n");
     // As many decimals of azimuth as the finest radial needs, up to 3.
     int az_decimals = 1;
     for (const Radial& r : c.radials) {
@@ -44,7 +58,7 @@ void write_text(std::ostream& out, const Contour& c) {
     }
     for (const Radial& r : c.radials) {
         std::string line = padded(fixed(r.azimuth_deg, az_decimals), 11) + padded(fixed(r.erp_kw, 3), 10) +
-                           padded(fixed(r.haat_m, 1), 10);
+                           padded(fixed(inputs::height_in(r.haat_m, unit), 1), 10);
         if (r.answer.answered) {
             line += padded(fixed(r.answer.value, 3), 13) + padded(fixed(rarovar::mi_from_km(r.answer.value), 3), 13);
         } else {
@@ -58,9 +72,11 @@ void write_text(std::ostream& out, const Contour& c) {
 }
 
 void write_csv(std::ostream& out, const Contour& c) {
-    out << "azimuth_deg,erp_kw,haat_m,distance_km,distance_mi,code,message\n";
+    const inputs::HeightUnit unit = c.request.heights;
+    out << "azimuth_deg,erp_kw,haat_" << inputs::height_unit_name(unit) << ",distance_km,distance_mi,code,message\n";
     for (const Radial& r : c.radials) {
-        out << short_text(r.azimuth_deg) << ',' << short_text(r.erp_kw) << ',' << short_text(r.haat_m) << ',';
+        out << short_text(r.azimuth_deg) << ',' << short_text(r.erp_kw) << ','
+            << (unit == inputs::HeightUnit::FT ? feet_text(r.haat_m) : short_text(r.haat_m)) << ',';
         if (r.answer.answered)
             out << short_text(r.answer.value) << ',' << short_text(rarovar::mi_from_km(r.answer.value));
         else out << ',';
@@ -73,10 +89,18 @@ void write_json(std::ostream& out, const Contour& c) {
         nlohmann::ordered_json j;
         j["azimuth_deg"] = tidy(r.azimuth_deg);
         j["erp_kw"] = tidy(r.erp_kw);
-        j["haat_m"] = tidy(r.haat_m);
-        if (!c.request.terrain_source.empty()) {
-            j["rcamsl_m"] = c.request.rcamsl_m;
-            j["station_haat_m"] = c.request.station_haat_m;
+        if (c.request.heights == inputs::HeightUnit::FT) {
+            j["haat_ft"] = feet_value(r.haat_m);
+            if (!c.request.terrain_source.empty()) {
+                j["rcamsl_ft"] = feet_value(c.request.rcamsl_m);
+                j["station_haat_ft"] = feet_value(c.request.station_haat_m);
+            }
+        } else {
+            j["haat_m"] = tidy(r.haat_m);
+            if (!c.request.terrain_source.empty()) {
+                j["rcamsl_m"] = c.request.rcamsl_m;
+                j["station_haat_m"] = c.request.station_haat_m;
+            }
         }
         if (r.answer.answered) {
             j["distance_km"] = tidy(r.answer.value);

@@ -73,6 +73,8 @@ constexpr size_t MAX_LINE = size_t(1) << 20;
 // stations (a million rows).
 constexpr InputLimit TABLE_FILE{"a HAAT or pattern file", size_t(16) << 20};
 constexpr InputLimit STATION_FILE{"a file of stations", size_t(256) << 20};
+// A terrain profile: a million points of a dozen bytes each.
+constexpr InputLimit PROFILE_FILE{"a terrain profile file", size_t(16) << 20};
 
 // All of `source`, `name` naming it in messages. A FileError as soon as it
 // holds more than limit.bytes ("NAME: more than 16 MiB, larger than a HAAT

@@ -26,6 +26,17 @@ bool looks_like_name(std::string_view field) {
            !parse_number(field);
 }
 
+// Whether a column asked for as `spec` ("haat_m", or its names parted by
+// '|': "haat_m|haat_ft") goes by `field`.
+bool goes_by(std::string_view spec, std::string_view field) {
+    for (size_t start = 0;;) {
+        const size_t bar = spec.find('|', start);
+        if (spec.substr(start, bar - start) == field) return true;
+        if (bar == std::string_view::npos) return false;
+        start = bar + 1;
+    }
+}
+
 std::string number_text(double v) {
     std::ostringstream s;
     s << v;
@@ -44,6 +55,10 @@ Table read_table(std::string_view text, const std::string& name, const std::vect
                  const std::vector<std::string>& optional) {
     std::vector<std::string> all = required;
     all.insert(all.end(), optional.begin(), optional.end());
+    // The name each column goes by: its first, unless the header uses
+    // another of its names.
+    std::vector<std::string> names(all.size());
+    for (size_t c = 0; c < all.size(); ++c) names[c] = all[c].substr(0, all[c].find('|'));
     // Position of each wanted column in a row; -1 when absent.
     std::vector<int> position(all.size(), -1);
     size_t width = 0;  // number of fields a row must have; 0 until known
@@ -59,21 +74,24 @@ Table read_table(std::string_view text, const std::string& name, const std::vect
         if (width == 0 && looks_like_name(fields[0])) {
             // A header: every name must be one we know, and once.
             for (size_t f = 0; f < fields.size(); ++f) {
-                const auto it = std::find(all.begin(), all.end(), fields[f]);
+                const auto it =
+                    std::find_if(all.begin(), all.end(), [&](const std::string& a) { return goes_by(a, fields[f]); });
                 if (it == all.end()) throw InputError(name, line_no, "unknown column " + quoted(fields[f]));
                 const size_t c = size_t(it - all.begin());
+                names[c] = std::string(fields[f]);
                 if (position[c] >= 0)
                     throw InputError(name, line_no, "column " + quoted(fields[f]) + " is named twice");
                 position[c] = int(f);
             }
             for (size_t c = 0; c < required.size(); ++c)
-                if (position[c] < 0) throw InputError(name, line_no, "missing column " + quoted(all[c]));
+                if (position[c] < 0) throw InputError(name, line_no, "missing column " + quoted(names[c]));
             width = fields.size();
+            table.header = true;
             continue;
         }
         if (width == 0) {
             if (fields.size() < required.size())
-                throw InputError(name, line_no, "missing column " + quoted(all[fields.size()]));
+                throw InputError(name, line_no, "missing column " + quoted(names[fields.size()]));
             if (fields.size() > all.size())
                 throw InputError(name, line_no,
                                  std::to_string(fields.size()) + " fields, at most " + std::to_string(all.size()) +
@@ -83,7 +101,7 @@ Table read_table(std::string_view text, const std::string& name, const std::vect
         }
         if (fields.size() < width) {
             const auto missing = std::find(position.begin(), position.end(), int(fields.size()));
-            throw InputError(name, line_no, "missing column " + quoted(all[size_t(missing - position.begin())]));
+            throw InputError(name, line_no, "missing column " + quoted(names[size_t(missing - position.begin())]));
         }
         if (fields.size() > width)
             throw InputError(name, line_no,
@@ -93,17 +111,19 @@ Table read_table(std::string_view text, const std::string& name, const std::vect
             if (position[c] < 0) continue;
             const std::string_view field = fields[size_t(position[c])];
             const NumberFault fault = read_number(field, row.value[c]);
-            if (fault == NumberFault::EMPTY) throw InputError(name, line_no, "empty field in column " + quoted(all[c]));
+            if (fault == NumberFault::EMPTY)
+                throw InputError(name, line_no, "empty field in column " + quoted(names[c]));
             if (fault == NumberFault::OUT_OF_RANGE)
-                throw InputError(name, line_no, quoted(field) + " is out of range in column " + quoted(all[c]));
+                throw InputError(name, line_no, quoted(field) + " is out of range in column " + quoted(names[c]));
             if (fault != NumberFault::NONE)
-                throw InputError(name, line_no, quoted(field) + " is not a number in column " + quoted(all[c]));
+                throw InputError(name, line_no, quoted(field) + " is not a number in column " + quoted(names[c]));
         }
         table.rows.push_back(std::move(row));
     }
     table.present.resize(all.size());
     for (size_t c = 0; c < all.size(); ++c) table.present[c] = position[c] >= 0;
     table.last_line = table.rows.empty() ? 0 : table.rows.back().line;
+    table.names = std::move(names);
     return table;
 }
 

@@ -32,11 +32,16 @@ struct TableRow {
 struct Table {
     std::vector<TableRow> rows;
     std::vector<bool> present;  // for each column asked for, whether the file has it
-    int last_line = 0;          // the line of the last row, 0 without rows
+    // For each column asked for, the name it goes by: the one the header
+    // gives it, or its first.
+    std::vector<std::string> names;
+    bool header = false;  // the file names its columns
+    int last_line = 0;    // the line of the last row, 0 without rows
 };
 
 // Reads rows holding the `required` columns and, when present, the
-// `optional` ones. Without a header the columns are the required ones in
+// `optional` ones. A column may go by more than one name, parted by '|'
+// ("haat_m|haat_ft"): a header may give it any of them. Without a header the columns are the required ones in
 // order, then as many optional ones as the first row holds. `name` is the
 // file named in an InputError.
 Table read_table(std::string_view text, const std::string& name, const std::vector<std::string>& required,

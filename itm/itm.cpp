@@ -97,17 +97,46 @@ std::string_view mode_name(Mode mode) {
     return "unknown";
 }
 
+namespace {
+
+struct WarningText {
+    std::string_view name;
+    std::string_view meaning;
+};
+
+// In the order of the bits, from the lowest.
+constexpr WarningText WARNINGS[] = {
+    {"tx_height", "the transmitting antenna is below 1 m or above 1000 m"},
+    {"rx_height", "the receiving antenna is below 1 m or above 1000 m"},
+    {"frequency", "the frequency is outside 40 MHz to 10 GHz"},
+    {"path_over_1000_km", "the path is longer than 1000 km"},
+    {"path_over_2000_km", "the path is longer than 2000 km, beyond the model's range"},
+    {"path_short_for_heights", "the path is short for the difference of the antenna heights"},
+    {"path_under_1_km", "the path is shorter than 1 km, below the model's range"},
+    {"tx_horizon_angle", "the transmitter's horizon angle is beyond 0.2 rad"},
+    {"rx_horizon_angle", "the receiver's horizon angle is beyond 0.2 rad"},
+    {"tx_horizon_near", "the transmitter's horizon is nearer than a tenth of its smooth-earth horizon"},
+    {"rx_horizon_near", "the receiver's horizon is nearer than a tenth of its smooth-earth horizon"},
+    {"tx_horizon_far", "the transmitter's horizon is beyond three times its smooth-earth horizon"},
+    {"rx_horizon_far", "the receiver's horizon is beyond three times its smooth-earth horizon"},
+    {"extreme_variability", "a percentage is beyond about 0.1 or 99.9"},
+    {"surface_refractivity", "the surface refractivity at the path's height is outside 250 to 400 N-units"},
+    {"ground_impedance", "the ground constants give a surface impedance the model does not expect"},
+};
+
+}  // namespace
+
 std::vector<std::string_view> warning_names(uint32_t bits) {
-    static constexpr std::string_view names[] = {
-        "tx_height",           "rx_height",          "frequency",         "path_over_1000_km",
-        "path_over_2000_km",   "path_short_for_heights", "path_under_1_km", "tx_horizon_angle",
-        "rx_horizon_angle",    "tx_horizon_near",    "rx_horizon_near",   "tx_horizon_far",
-        "rx_horizon_far",      "extreme_variability", "surface_refractivity", "ground_impedance",
-    };
     std::vector<std::string_view> out;
-    for (size_t b = 0; b < std::size(names); ++b)
-        if (bits & (1u << b)) out.push_back(names[b]);
+    for (size_t b = 0; b < std::size(WARNINGS); ++b)
+        if (bits & (1u << b)) out.push_back(WARNINGS[b].name);
     return out;
+}
+
+std::string_view warning_meaning(uint32_t bit) {
+    for (size_t b = 0; b < std::size(WARNINGS); ++b)
+        if (bit == (1u << b)) return WARNINGS[b].meaning;
+    return "";
 }
 
 double field_dbu(double erp_kw, double loss_db, double frequency_mhz) {
@@ -121,8 +150,9 @@ Result point_to_point(std::span<const double> elevations_m, double step_m, doubl
                       const Parameters& parameters) {
     check(parameters, h_tx_m, h_rx_m);
     if (elevations_m.size() < 3)
-        refuse(InputFault::ProfileIntervals, "profile of", static_cast<double>(elevations_m.size() ? elevations_m.size() - 1 : 0),
-               "intervals has fewer than 2");
+        refuse(InputFault::ProfileIntervals, "profile has",
+               static_cast<double>(elevations_m.empty() ? 0 : elevations_m.size() - 1),
+               "intervals, fewer than the 2 the model needs");
     if (!(step_m > 0.0 && std::isfinite(step_m)))
         refuse(InputFault::ProfileStep, "profile spacing", step_m, "m is not a positive number");
     for (size_t k = 0; k < elevations_m.size(); ++k)

@@ -45,7 +45,12 @@ constexpr bool valid_mdvar(int mdvar) {
     return mdvar >= 0 && mdvar <= 33 && mdvar % 10 <= 3;
 }
 
-// What the model answers by, at this distance.
+// Which of the model's three regions the distance falls in. Line of sight
+// runs to the sum of the two smooth-earth horizon distances (from the
+// effective heights), so a path that terrain blocks close to one end is
+// still line of sight when it is short enough: the loss there blends the
+// two-ray and the diffraction answers. Diffraction runs from there to the
+// distance where troposcatter gives less loss.
 enum class Mode { LineOfSight = 1, Diffraction = 2, Troposcatter = 3 };
 std::string_view mode_name(Mode mode);  // "line_of_sight", "diffraction", "troposcatter"
 
@@ -71,6 +76,9 @@ enum Warning : uint32_t {
 };
 // The names of the warnings set in `bits`, lowest bit first, e.g. "tx_height".
 std::vector<std::string_view> warning_names(uint32_t bits);
+// What one warning means, in words ("" for a value that is not one bit of
+// the list above).
+std::string_view warning_meaning(uint32_t bit);
 
 // Why an input was refused. `what()` names the input and its value.
 enum class InputFault {

@@ -9,21 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "maps/geometry.h"
+
 namespace rarovar::maps {
-
-struct LonLat {
-    double lon = 0.0;  // degrees east, in [-180, 180]
-    double lat = 0.0;  // degrees north
-};
-
-// A closed ring: the last position repeats the first. Outer rings run
-// counter-clockwise, holes clockwise (RFC 7946).
-using Ring = std::vector<LonLat>;
-
-// One polygon: its outer ring first, then its holes.
-struct Polygon {
-    std::vector<Ring> rings;
-};
 
 // A property as GeoJSON would carry it: text, a number, a flag or a list
 // of numbers (the azimuths left out of a contour). Kept in the order given.

@@ -1,5 +1,7 @@
 #include "study/overlap.h"
 
+#include "contour/inputs.h"
+
 // Only the reentrant functions, each taking the thread's own context.
 #define GEOS_USE_ONLY_R_API
 #include "study/geos_api.h"
@@ -66,21 +68,6 @@ bool inside(const std::vector<double>& xy, double x, double y) {
     return in;
 }
 
-// The protected contour's distance toward `az`, straight between the two
-// radials on either side, going round through 360 degrees.
-double contour_at(const std::vector<double>& azimuths, const std::vector<double>& km, double az) {
-    const size_t n = azimuths.size();
-    const size_t hi = size_t(std::upper_bound(azimuths.begin(), azimuths.end(), az) - azimuths.begin());
-    const size_t i1 = hi % n;
-    const size_t i0 = (hi + n - 1) % n;
-    double a0 = azimuths[i0], a1 = azimuths[i1];
-    if (a1 <= a0) a1 += 360.0;
-    double a = az;
-    if (a < a0) a += 360.0;
-    const double t = a1 > a0 ? (a - a0) / (a1 - a0) : 0.0;
-    return km[i0] + t * (km[i1] - km[i0]);
-}
-
 // The difference b - a of two azimuths, brought into [-180, 180).
 double turn(double a, double b) {
     double d = std::fmod(b - a + 540.0, 360.0);
@@ -104,7 +91,7 @@ struct Walk {
     void point_depth(double x, double y) {
         double az = std::atan2(x, y) / DEG;
         if (az < 0.0) az += 360.0;
-        out.deepest_km = std::max(out.deepest_km, contour_at(azimuths, protected_km, az) - std::hypot(x, y));
+        out.deepest_km = std::max(out.deepest_km, contour::value_toward(azimuths, protected_km, az) - std::hypot(x, y));
     }
 
     // The greatest depth along the edge P Q. Seen from the station the
@@ -148,7 +135,7 @@ struct Walk {
     }
 
     // One ring: its area (m2, unsigned), and the depths along its edges.
-    double ring(const GEOSGeometry* r, LonLatRing* kept) {
+    double ring(const GEOSGeometry* r, maps::Ring* kept) {
         const GEOSCoordSequence* seq = geos_api().GEOSGeom_getCoordSeq_r(c, r);
         unsigned n = 0;
         if (!seq || !geos_api().GEOSCoordSeq_getSize_r(c, seq, &n) || n < 4) return 0.0;
@@ -170,13 +157,13 @@ struct Walk {
     }
 
     void polygon(const GEOSGeometry* p) {
-        LonLatPolygon kept;
-        kept.emplace_back();
-        double m2 = ring(geos_api().GEOSGetExteriorRing_r(c, p), keep ? &kept.back() : nullptr);
+        maps::Polygon kept;
+        kept.rings.emplace_back();
+        double m2 = ring(geos_api().GEOSGetExteriorRing_r(c, p), keep ? &kept.rings.back() : nullptr);
         const int holes = geos_api().GEOSGetNumInteriorRings_r(c, p);
         for (int h = 0; h < holes; ++h) {
-            kept.emplace_back();
-            m2 -= ring(geos_api().GEOSGetInteriorRingN_r(c, p, h), keep ? &kept.back() : nullptr);
+            kept.rings.emplace_back();
+            m2 -= ring(geos_api().GEOSGetInteriorRingN_r(c, p, h), keep ? &kept.rings.back() : nullptr);
         }
         out.area_km2 += m2 / 1e6;
         if (keep) out.polygons.push_back(std::move(kept));
@@ -232,7 +219,7 @@ double angle(const Unit& a, const Unit& b) {
 // vertices near it and their neighbours need the exact projection, which
 // is what costs. Returns false when no vertex is far (nothing to gain).
 bool trimmed_ring(const GeographicLib::AzimuthalEquidistant& projection, double lat0, double lon0,
-                  const std::vector<LonLatPoint>& ring, double protected_km, std::vector<double>& xy) {
+                  const std::vector<maps::LonLat>& ring, double protected_km, std::vector<double>& xy) {
     const size_t n = ring.size();
     const Unit a = unit(lat0, lon0);
     const double sa = std::sin(lat0 * DEG), ca = std::cos(lat0 * DEG);
@@ -325,7 +312,7 @@ OverlapFinder::OverlapFinder() : context_(geos_api().GEOS_init_r()) {
 OverlapFinder::~OverlapFinder() { geos_api().GEOS_finish_r(context_); }
 
 OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<double>& azimuths,
-                                  const std::vector<double>& protected_km, const std::vector<LonLatPoint>& interfering,
+                                  const std::vector<double>& protected_km, const std::vector<maps::LonLat>& interfering,
                                   bool keep_polygons) {
     const GeographicLib::AzimuthalEquidistant projection(GeographicLib::Geodesic::WGS84());
     GEOSContextHandle_t c = context_;
@@ -345,7 +332,7 @@ OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<
     std::vector<double> ixy;
     const auto project_all = [&] {
         ixy.clear();
-        for (const LonLatPoint& p : interfering) {
+        for (const maps::LonLat& p : interfering) {
             double x = 0.0, y = 0.0;
             projection.Forward(a_lat, a_lon, p.lat, p.lon, x, y);
             ixy.push_back(x / 1000.0);

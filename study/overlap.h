@@ -21,7 +21,7 @@ namespace rarovar::study {
 struct OverlapResult {
     double area_km2 = 0.0;
     double deepest_km = 0.0;
-    std::vector<LonLatPolygon> polygons;  // when asked for
+    std::vector<maps::Polygon> polygons;  // when asked for
 };
 
 // One thread's tools: its own GEOS context. Not to be shared between
@@ -39,7 +39,7 @@ public:
     // A distance of 0 puts the vertex on the station (a null of the
     // pattern).
     OverlapResult find(double a_lat, double a_lon, const std::vector<double>& azimuths,
-                       const std::vector<double>& protected_km, const std::vector<LonLatPoint>& interfering,
+                       const std::vector<double>& protected_km, const std::vector<maps::LonLat>& interfering,
                        bool keep_polygons);
 
 private:

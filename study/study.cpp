@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "contour/contour.h"
+#include "contour/geodesy.h"
 #include "contour/radials.h"
 #include "engine/limits.h"
 #include "engine/rarovar.h"
@@ -17,6 +18,7 @@
 #include "study/overlap.h"
 #include "study/pool.h"
 #include "study/rules.h"
+#include "terrain/haat.h"
 
 namespace rarovar::study {
 
@@ -50,12 +52,6 @@ struct FieldSet {
     }
 };
 
-double erp_toward(const StudyStation& s, double azimuth_deg) {
-    if (!s.pattern) return s.erp_kw;
-    const double f = s.pattern->at(azimuth_deg);
-    return s.erp_kw * f * f;
-}
-
 double haat_on(const StudyStation& s, size_t radial) {
     return s.radial_haat_m.empty() ? s.haat_m : s.radial_haat_m[radial];
 }
@@ -86,7 +82,7 @@ std::vector<double> contour_km(const StudyStation& s, const std::vector<double>&
     std::vector<double> km(azimuths.size());
     double last_erp = -1.0, last_haat = NAN, last_km = 0.0;
     for (size_t i = 0; i < azimuths.size(); ++i) {
-        const double erp = erp_toward(s, azimuths[i]);
+        const double erp = contour::erp_toward(s.erp_kw, s.pattern.get(), azimuths[i]);
         const double haat = haat_on(s, i);
         if (erp == last_erp && haat == last_haat) {
             km[i] = last_km;
@@ -204,7 +200,7 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
 
     StudyResult R;
     R.stations = std::move(stations);
-    R.azimuths = contour::even_azimuths(options.radials);
+    R.azimuths = terrain::radial_azimuths(options.radials);
     const unsigned threads = thread_count(options.threads);
     const size_t n = R.stations.size();
     const FieldSet F(options.channels);
@@ -289,7 +285,7 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     R.interfering_contours.resize(keys.size());
-    std::vector<std::vector<LonLatPoint>> vertices(keys.size());
+    std::vector<std::vector<maps::LonLat>> vertices(keys.size());
     std::vector<double> interfering_reach(keys.size(), 0.0);
     parallel_for(keys.size(), threads, [&](unsigned, size_t k) {
         const size_t b = size_t(keys[k] / NF);
@@ -305,10 +301,12 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
             c.distance_km.assign(R.azimuths.size(), bound[b][keys[k] % NF]);
         }
         interfering_reach[k] = *std::max_element(c.distance_km.begin(), c.distance_km.end());
-        std::vector<LonLatPoint>& v = vertices[k];
+        std::vector<maps::LonLat>& v = vertices[k];
         v.resize(R.azimuths.size());
-        for (size_t r = 0; r < R.azimuths.size(); ++r)
-            wgs84.Direct(s.lat_deg, s.lon_deg, R.azimuths[r], c.distance_km[r] * 1000.0, v[r].lat, v[r].lon);
+        for (size_t r = 0; r < R.azimuths.size(); ++r) {
+            const contour::Vertex x = contour::vertex_along(s.lat_deg, s.lon_deg, R.azimuths[r], c.distance_km[r]);
+            v[r] = {x.lon_deg, x.lat_deg};
+        }
     });
 
     // Each direction whose contours' reaches meet, intersected.

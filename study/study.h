@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "contour/inputs.h"
+#include "maps/geometry.h"
 
 namespace rarovar::study {
 
@@ -38,7 +39,7 @@ struct StudyStation {
     std::shared_ptr<const contour::AzimuthTable> pattern;
     std::string pattern_source;
     double pattern_rotation_deg = 0.0;  // how far `pattern` was turned clockwise as it was read
-    // The HAAT on each of the study's radials (contour::even_azimuths of
+    // The HAAT on each of the study's radials (terrain::radial_azimuths of
     // StudyOptions::radials), from terrain; empty to use haat_m on all.
     std::vector<double> radial_haat_m;
 };
@@ -50,15 +51,6 @@ struct StudyOptions {
     bool all = false;            // keep every pair within reach, not only overlaps
     bool keep_geometry = false;  // keep the overlaps' polygons (for maps)
 };
-
-// A polygon in longitude and latitude: outer ring first, then holes; each
-// ring closed (the last point repeats the first).
-struct LonLatPoint {
-    double lon = 0.0;
-    double lat = 0.0;
-};
-using LonLatRing = std::vector<LonLatPoint>;
-using LonLatPolygon = std::vector<LonLatRing>;
 
 // One studied direction: A (protected) against B (interfering).
 struct PairRow {
@@ -82,7 +74,10 @@ struct PairRow {
     // are d apart give ra + rb - d; when B's contour covers A itself it is
     // A's greatest contour distance. 0 without an overlap.
     double deepest_km = 0.0;
-    std::vector<LonLatPolygon> overlap;  // with keep_geometry only
+    // With keep_geometry only: each polygon's rings closed, outer ring
+    // first, in longitude and latitude as the projection gives them back
+    // (not yet turned for a map, nor brought into [-180, 180]).
+    std::vector<maps::Polygon> overlap;
 };
 
 // A contour on the study's radials: the distance in km on each.

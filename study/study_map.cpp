@@ -1,6 +1,5 @@
 #include "study/study_map.h"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 
 #include "contour/contour.h"
@@ -18,24 +17,14 @@ namespace maps = rarovar::maps;
 // antimeridian, round a pole closed along it.
 std::vector<maps::Polygon> contour_polygons(const StudyStation& s, const std::vector<double>& azimuths,
                                             const std::vector<double>& km) {
-    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     std::vector<contour::Vertex> v(azimuths.size());
-    for (size_t i = 0; i < azimuths.size(); ++i) {
-        v[i].azimuth_deg = azimuths[i];
-        v[i].distance_km = km[i];
-        wgs84.Direct(s.lat_deg, s.lon_deg, azimuths[i], km[i] * 1000.0, v[i].lat_deg, v[i].lon_deg);
-    }
+    for (size_t i = 0; i < azimuths.size(); ++i) v[i] = contour::vertex_along(s.lat_deg, s.lon_deg, azimuths[i], km[i]);
     std::vector<maps::Polygon> out;
-    for (const contour::Ring& r : contour::map_rings(v)) {
-        maps::Polygon p;
-        p.rings.emplace_back();
-        for (const contour::Position& q : r) p.rings.back().push_back({q.lon, q.lat});
-        out.push_back(std::move(p));
-    }
+    for (maps::Ring& r : contour::map_rings(v)) out.push_back({{std::move(r)}});
     return out;
 }
 
-double signed_area(const LonLatRing& r) {
+double signed_area(const maps::Ring& r) {
     double a = 0.0;
     for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].lon * r[i + 1].lat - r[i + 1].lon * r[i].lat;
     return a / 2.0;
@@ -43,16 +32,14 @@ double signed_area(const LonLatRing& r) {
 
 // Outer rings counter-clockwise, holes clockwise, longitudes in
 // [-180, 180].
-maps::Polygon map_polygon(const LonLatPolygon& p) {
+maps::Polygon map_polygon(const maps::Polygon& p) {
     maps::Polygon out;
-    for (size_t k = 0; k < p.size(); ++k) {
-        LonLatRing r = p[k];
+    for (size_t k = 0; k < p.rings.size(); ++k) {
+        maps::Ring r = p.rings[k];
         const bool ccw = signed_area(r) > 0.0;
         if (ccw != (k == 0)) std::reverse(r.begin(), r.end());
-        maps::Ring ring;
-        for (const LonLatPoint& q : r)
-            ring.push_back({q.lon > 180.0 ? q.lon - 360.0 : q.lon < -180.0 ? q.lon + 360.0 : q.lon, q.lat});
-        out.rings.push_back(std::move(ring));
+        for (maps::LonLat& q : r) q.lon = q.lon > 180.0 ? q.lon - 360.0 : q.lon < -180.0 ? q.lon + 360.0 : q.lon;
+        out.rings.push_back(std::move(r));
     }
     return out;
 }
@@ -113,7 +100,7 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
         maps::Area a;
         a.id = p + "/" + q;
         a.label = "overlap of " + p + "'s protected contour with " + q + "'s interfering contour";
-        for (const LonLatPolygon& poly : row.overlap) a.polygons.push_back(map_polygon(poly));
+        for (const maps::Polygon& poly : row.overlap) a.polygons.push_back(map_polygon(poly));
         a.properties = {{"protected_id", p},
                         {"interfering_id", q},
                         {"channel_offset", std::int64_t(row.channel_offset)},

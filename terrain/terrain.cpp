@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 #include "gdal/gdal_api.h"
@@ -139,6 +141,19 @@ double unit_in_metres(const char* unit) {
 
 constexpr int16_t HGT_VOID = -32768;
 constexpr int STRIP = 128;  // rows read in one GDAL call
+// Blocks of a raster stored in rows (a .hgt tile, a striped GeoTIFF) are
+// strips of whole rows about this high, for a raster at most
+// FULL_ROWS_WIDTH wide; those of a raster stored in tiles of its own are
+// whole tiles of it, about BLOCK_SIDE a side.
+constexpr int STRIP_ROWS = 128;
+constexpr int FULL_ROWS_WIDTH = 16384;
+constexpr int BLOCK_SIDE = 1024;
+// Rasters whose blocks are not all read keep their file open, for the next
+// block, up to this many at once across the program; past it each closes
+// its file after a read and opens it again for the next (a study over many
+// tiles would otherwise hold a handle for each).
+constexpr int MAX_OPEN_RASTERS = 32;
+std::atomic<int> open_rasters{0};
 // The largest raster read: a side that leaves room for a block's reach in
 // an int, and a table of blocks of at most 2^21 entries (the whole earth at
 // 1 arc-second needs 801,000).
@@ -154,23 +169,23 @@ public:
     // `file` (a projected raster names its coordinate system).
     explicit Posts(std::string file) : file_(std::move(file)) {
         QuietGdal quiet;
-        dataset_ = gdal::api().GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-        if (!dataset_)
+        if (!open_file())
             throw TerrainError(file_ + " is not a raster GDAL can read (" + QuietGdal::last("unrecognised format") +
                                ")");
         try {
             describe();
             gdal_files(dataset_, gdal_names_);
         } catch (...) {
-            gdal::api().GDALClose(dataset_);
+            close_file();
             throw;
         }
     }
-    ~Posts() {
-        if (dataset_) gdal::api().GDALClose(dataset_);
-    }
+    ~Posts() { close_file(); }
     Posts(const Posts&) = delete;
     Posts& operator=(const Posts&) = delete;
+
+    // The spacing of the rows of posts, degrees of latitude.
+    double row_spacing_deg() const { return std::fabs(gt_[5]); }
 
     enum class Outcome { Value, Outside, Void, Unread };
     struct Sample {
@@ -196,7 +211,7 @@ public:
         const double fx = x - c0, fy = y - r0;
         const int c1 = std::min(c0 + 1, width_ - 1), r1 = std::min(r0 + 1, height_ - 1);
 
-        const Block& b = block(c0 / block_size_, r0 / block_size_);
+        const Block& b = block(c0 / block_w_, r0 / block_h_);
         if (!b.ok) return {Outcome::Unread, 0.0, b.error};
         const double w[4] = {(1.0 - fx) * (1.0 - fy), fx * (1.0 - fy), (1.0 - fx) * fy, fx * fy};
         const int cols[4] = {c0, c1, c0, c1}, rows[4] = {r0, r0, r1, r1};
@@ -293,12 +308,65 @@ private:
         elevation_units(srs);
         const GDALDataType type = gdal::api().GDALGetRasterDataType(band_);
         int16_ = type == GDT_Int16 || type == GDT_Byte;
-        // A tile is read whole; a large raster (a mosaic) in blocks.
-        const long long posts = (long long)width_ * height_;
-        block_size_ = posts <= 16'000'000LL ? std::max(width_, height_) : 1024;
-        blocks_x_ = (std::max(width_ - 1, 1) + block_size_ - 1) / block_size_;
-        blocks_y_ = (std::max(height_ - 1, 1) + block_size_ - 1) / block_size_;
+        lay_out_blocks();
+    }
+
+    // Blocks shaped as the file stores its posts, so that a point reads
+    // little more than its block from the file: a profile across a
+    // 1-arc-second tile reads a strip or two of it, not the whole tile.
+    void lay_out_blocks() {
+        int native_w = 0, native_h = 0;
+        gdal::api().GDALGetBlockSize(band_, &native_w, &native_h);
+        native_w = std::max(native_w, 1);
+        native_h = std::max(native_h, 1);
+        // A multiple of the file's own block near `side`, or that block.
+        const auto whole = [](int native, int side) { return native >= side ? native : side / native * native; };
+        if (native_w >= width_ && width_ <= FULL_ROWS_WIDTH) {
+            block_w_ = width_;
+            block_h_ = whole(native_h, STRIP_ROWS);
+        } else {
+            block_w_ = whole(native_w, BLOCK_SIDE);
+            block_h_ = whole(native_h, BLOCK_SIDE);
+        }
+        block_w_ = std::min(block_w_, width_);
+        block_h_ = std::min(block_h_, height_);
+        const auto count = [&](int w, int h) {
+            return ((long long)std::max(width_ - 1, 1) + w - 1) / w *
+                   (((long long)std::max(height_ - 1, 1) + h - 1) / h);
+        };
+        // A file of a few huge blocks, or of more blocks than the table
+        // holds, is read in squares.
+        if ((long long)block_w_ * block_h_ > 16'000'000LL || count(block_w_, block_h_) > MAX_BLOCKS)
+            block_w_ = block_h_ = BLOCK_SIDE;
+        blocks_x_ = int((std::max(width_ - 1, 1) + (long long)block_w_ - 1) / block_w_);
+        blocks_y_ = int((std::max(height_ - 1, 1) + (long long)block_h_ - 1) / block_h_);
         blocks_ = std::vector<Block>(size_t(blocks_x_) * size_t(blocks_y_));
+    }
+
+    bool open_file() const {
+        dataset_ = gdal::api().GDALOpenEx(file_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (!dataset_) return false;
+        ++open_rasters;
+        band_ = gdal::api().GDALGetRasterCount(dataset_) > 0 ? gdal::api().GDALGetRasterBand(dataset_, 1) : nullptr;
+        return true;
+    }
+    // The file again, for a block after it was closed; false when it is no
+    // longer the raster it was.
+    bool reopen_file() const {
+        if (!open_file()) return false;
+        if (band_ && gdal::api().GDALGetRasterXSize(dataset_) == width_ &&
+            gdal::api().GDALGetRasterYSize(dataset_) == height_)
+            return true;
+        close_file();
+        return false;
+    }
+
+    void close_file() const {
+        if (!dataset_) return;
+        gdal::api().GDALClose(dataset_);
+        dataset_ = nullptr;
+        band_ = nullptr;
+        --open_rasters;
     }
 
     // A band may store its elevations scaled (decimetres in an Int16 with a
@@ -356,13 +424,17 @@ private:
     }
 
     void load(Block& b, int bx, int by) const {
-        b.col0 = bx * block_size_;
-        b.row0 = by * block_size_;
-        b.cols = std::min(b.col0 + block_size_, width_ - 1) - b.col0 + 1;
-        const int rows = std::min(b.row0 + block_size_, height_ - 1) - b.row0 + 1;
+        b.col0 = bx * block_w_;
+        b.row0 = by * block_h_;
+        b.cols = std::min(b.col0 + block_w_, width_ - 1) - b.col0 + 1;
+        const int rows = std::min(b.row0 + block_h_, height_ - 1) - b.row0 + 1;
         const size_t n = size_t(b.cols) * size_t(rows);
         std::lock_guard<std::mutex> lock(io_);  // a GDAL dataset serves one thread at a time
         QuietGdal quiet;
+        if (!dataset_ && !reopen_file()) {
+            b.error = "it is no longer the raster it was when opened (" + QuietGdal::last("changed") + ")";
+            return;
+        }
         CPLErr e = CE_None;
         if (int16_) b.i16.resize(n);
         else b.f32.resize(n);
@@ -378,13 +450,8 @@ private:
             gdal::api().GDALFlushRasterCache(band_);
         }
         const std::string error = e == CE_None ? "" : QuietGdal::last("read error");
-        // A raster read whole needs its file no more: a run over many tiles
-        // keeps no handle open for each.
-        if (blocks_.size() == 1) {
-            gdal::api().GDALClose(dataset_);
-            dataset_ = nullptr;
-            band_ = nullptr;
-        }
+        // A raster whose every block is in memory needs its file no more.
+        if (++loaded_ == blocks_.size() || open_rasters > MAX_OPEN_RASTERS) close_file();
         if (e != CE_None) {
             b.error = error;
             std::vector<int16_t>().swap(b.i16);
@@ -396,14 +463,15 @@ private:
 
     std::string file_;
     std::vector<std::string> gdal_names_;
-    mutable GDALDatasetH dataset_ = nullptr;  // closed once a raster read whole is in memory
+    mutable GDALDatasetH dataset_ = nullptr;  // closed once every block is in memory (or, see above, after each)
     mutable GDALRasterBandH band_ = nullptr;
+    mutable size_t loaded_ = 0;  // blocks read, under io_
     int width_ = 0, height_ = 0;
     std::array<double, 6> gt_{};
     std::optional<double> nodata_;
     double scale_ = 1.0, offset_ = 0.0;  // to metres, from the value stored
     bool int16_ = true;
-    int block_size_ = 1024, blocks_x_ = 1, blocks_y_ = 1;
+    int block_w_ = BLOCK_SIDE, block_h_ = BLOCK_SIDE, blocks_x_ = 1, blocks_y_ = 1;
     mutable std::vector<Block> blocks_;
     mutable std::mutex io_;
 };
@@ -428,6 +496,12 @@ bool is_special(const fs::file_status& st) {
 
 std::string no_terrain(double lat, double lon, const std::string& why) {
     return "no terrain at " + point_text(lat, lon) + ": " + why;
+}
+
+// Degrees of latitude as metres on a sphere of the earth's mean radius.
+double metres_of_latitude(double degrees) {
+    constexpr double EARTH_MEAN_RADIUS_M = 6371008.8;
+    return degrees * std::numbers::pi / 180.0 * EARTH_MEAN_RADIUS_M;
 }
 
 bool valid_point(double lat, double lon) {
@@ -457,6 +531,12 @@ public:
         case Posts::Outcome::Unread: return no_terrain(lat, lon, path() + " could not be read: " + s.error);
         }
         return "";
+    }
+
+    std::optional<double> post_spacing_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon) || posts_.sample(lat, wrapped(lon)).outcome == Posts::Outcome::Outside)
+            return std::nullopt;
+        return metres_of_latitude(posts_.row_spacing_deg());
     }
 
     std::vector<std::string> files() const override { return files_on_disk(posts_.gdal_names()); }
@@ -522,6 +602,13 @@ public:
         case Posts::Outcome::Unread: return no_terrain(lat, lon, t->file + " could not be read: " + s.error);
         }
         return "";
+    }
+
+    std::optional<double> post_spacing_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return std::nullopt;
+        const Tile* t = tile(lat, wrapped(lon));
+        if (!t || !t->posts) return std::nullopt;
+        return metres_of_latitude(t->posts->row_spacing_deg());
     }
 
     // Every tile file, the archives an unzipped tile serves before among

@@ -16,6 +16,7 @@
 #include "contour/contour.h"
 #include "contour/contour_map.h"
 #include "maps/map_files.h"
+#include "terrain/haat.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ rarovar::contour::ContourRequest request(const Files& f) {
     q.erp_kw = 6.0;
     q.haat_file = rarovar::contour::read_haat_file(f("haat.csv"));
     q.pattern = rarovar::contour::read_pattern_file(f("pattern.csv"));
-    q.azimuths = rarovar::contour::even_azimuths(360);
+    q.azimuths = rarovar::terrain::radial_azimuths(360);
     return q;
 }
 

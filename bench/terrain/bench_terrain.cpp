@@ -1,12 +1,14 @@
 // Figures for terrain and HAAT, on four synthetic 1-arc-second tiles
 // (3601 x 3601 posts, 26 MB each) meeting at the site, written once to a
 // temporary directory:
-//  - the first touch of a tile (opening it and reading it whole);
+//  - the first touch of a tile (opening it and reading the block a point
+//    needs);
 //  - a station's HAAT on 360 radials x 50 points with the tiles loaded, on
 //    one thread;
-//  - `rarovar contour --terrain` on 360 radials as a whole process (spawn
-//    of the built program), its wall time and its peak resident memory
-//    (maxrss, reported as the counter peak_rss_MB), first of all.
+//  - `rarovar contour --terrain` on 360 radials and `rarovar profile` of
+//    1,611 points as whole processes (spawns of the built program), their
+//    wall time and their peak resident memory (maxrss, reported as the
+//    counter peak_rss_MB), first of all.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -71,11 +73,9 @@ const Tiles& tiles() {
 // The site where the four tiles meet, so that every run touches all four.
 constexpr double LAT = 38.0, LON = -78.0;
 
-void BM_ContourTerrainProcess(benchmark::State& state) {
-    const std::string dir = tiles().dir.string();
-    const std::vector<std::string> args = {
-        RAROVAR_EXE, "contour", "--lat",     "38",  "--lon",     "-78", "--channel", "250", "--field",  "60",
-        "--erp",     "6",       "--radials", "360", "--terrain", dir,   "--agl",     "100", "--format", "csv"};
+// Runs the built program with `args` once an iteration, as a whole process,
+// and reports its peak resident memory.
+void whole_process(benchmark::State& state, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -85,7 +85,7 @@ void BM_ContourTerrainProcess(benchmark::State& state) {
     // A child's peak resident memory, as wait4 reports it, is never below
     // the peak of the process that started it (Linux carries the figure
     // across the exec), so it is the child's own only while it is above
-    // this process's. This benchmark runs first, before this process has
+    // this process's. These benchmarks run first, before this process has
     // loaded any tile.
     double peak_mb = 0.0;
     for (auto _ : state) {
@@ -98,7 +98,7 @@ void BM_ContourTerrainProcess(benchmark::State& state) {
         struct rusage use {};
         wait4(pid, &status, 0, &use);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("rarovar contour failed");
+            state.SkipWithError(("rarovar " + args[1] + " failed").c_str());
             break;
         }
         peak_mb = std::max(peak_mb, use.ru_maxrss / 1024.0);
@@ -111,7 +111,22 @@ void BM_ContourTerrainProcess(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peak_mb;
     state.counters["benchmark_rss_MB"] = own_mb;
 }
+
+void BM_ContourTerrainProcess(benchmark::State& state) {
+    whole_process(state,
+                  {RAROVAR_EXE, "contour", "--lat",    "38", "--lon",     "-78", "--channel", "250",
+                   "--field",   "60",      "--erp",    "6",  "--radials", "360", "--terrain", tiles().dir.string(),
+                   "--agl",     "100",     "--format", "csv"});
+}
 BENCHMARK(BM_ContourTerrainProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A profile of 1,611 points due east across two of the tiles (0 to 161 km
+// every 100 m): it crosses a strip or two of each.
+void BM_ProfileProcess(benchmark::State& state) {
+    whole_process(state, {RAROVAR_EXE, "profile", "--lat", "38.5", "--lon", "-79", "--azimuth", "90", "--to", "161",
+                          "--step", "0.1", "--terrain", tiles().dir.string()});
+}
+BENCHMARK(BM_ProfileProcess)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_FirstTouchOfOneTile(benchmark::State& state) {
     const std::string dir = tiles().dir.string();

@@ -74,6 +74,11 @@ TEST(EndToEnd, Answers) {
         {"miles in", "field " + STATION + "--distance 17.39838 --mi", "60.20\n", "", 0},
         {"miles out", "distance " + STATION + "--field 60 --mi", "17.58\n", "", 0},
         {"mV/m out", "field " + STATION + "--distance 28 --mvm", "1.023\n", "", 0},
+        {"feet in", "field --erp 6 --haat 328.0839895 --ft --channel 265 --distance 28", "60.20\n", "", 0},
+        {"feet in, JSON in feet", "distance --erp 6 --haat 328.0839895 --ft --channel 265 --field 60 --format json",
+         R"({"command":"distance","inputs":{"erp_kw":6.0,"haat_ft":328.083989,"channel":265,"curve":"50,50","field":60.0,"field_unit":"dBu"},"result":28.289968,"unit":"km","code":0,"message":""})"
+         "\n",
+         "", 0},
         {"mV/m in", "distance " + STATION + "--field 1.0231 --mvm", "28.00\n", "", 0},
         {"tiny mV/m", "field --erp 1e-6 --haat 100 --channel 265 --distance 290 --mvm", "1.956e-07\n", "", 0},
         {"digits", "field " + STATION + "--distance 28 --digits 4", "60.1981\n", "", 0},

@@ -8,10 +8,11 @@
 
 #include "contour/contour.h"
 #include "contour/geodesy.h"
+#include "terrain/haat.h"
 
 namespace {
 
-using rarovar::contour::Position;
+using rarovar::contour::LonLat;
 using rarovar::contour::Ring;
 
 double area(const Ring& r) {  // closed ring, shoelace in degrees
@@ -20,11 +21,11 @@ double area(const Ring& r) {  // closed ring, shoelace in degrees
     return a / 2.0;
 }
 
-bool inside(const Ring& r, Position p) {
+bool inside(const Ring& r, LonLat p) {
     bool in = false;
     for (size_t i = 0; i + 1 < r.size(); ++i) {
-        const Position& a = r[i];
-        const Position& b = r[i + 1];
+        const LonLat& a = r[i];
+        const LonLat& b = r[i + 1];
         if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < a.lon + (p.lat - a.lat) / (b.lat - a.lat) * (b.lon - a.lon))
             in = !in;
     }
@@ -42,7 +43,7 @@ rarovar::contour::Contour station(double lat, double lon, int radials = 72) {
     q.field_dbu = 60.0;
     q.erp_kw = 100.0;
     q.haat_file = rarovar::contour::parse_haat_file("0,300\n90,150\n180,450\n270,200\n", "h.csv");
-    q.azimuths = rarovar::contour::even_azimuths(radials);
+    q.azimuths = rarovar::terrain::radial_azimuths(radials);
     return rarovar::contour::build_contour(q);
 }
 
@@ -52,7 +53,7 @@ void expect_well_formed(const std::vector<Ring>& rings) {
         EXPECT_EQ(r.front().lon, r.back().lon);
         EXPECT_EQ(r.front().lat, r.back().lat);
         EXPECT_GT(area(r), 0.0) << "counter-clockwise";
-        for (const Position& p : r) {
+        for (const LonLat& p : r) {
             EXPECT_GE(p.lon, -180.0);
             EXPECT_LE(p.lon, 180.0);
             EXPECT_GE(p.lat, -90.0);
@@ -104,7 +105,7 @@ TEST(ContourGeometry, AContourAcrossTheAntimeridianIsCutThere) {
         for (const Ring& r : c.rings) {
             total += area(r);
             double lo = 180.0, hi = -180.0;
-            for (const Position& p : r) lo = std::min(lo, p.lon), hi = std::max(hi, p.lon);
+            for (const LonLat& p : r) lo = std::min(lo, p.lon), hi = std::max(hi, p.lon);
             EXPECT_TRUE(hi == 180.0 || lo == -180.0) << lo << " " << hi;
             EXPECT_LT(hi - lo, 180.0);
         }
@@ -127,7 +128,7 @@ TEST(ContourGeometry, AContourRoundAPoleIsClosedAlongThePole) {
         const Ring& r = c.rings[0];
         const double pole = lat > 0 ? 90.0 : -90.0;
         int at_pole = 0;
-        for (const Position& p : r) at_pole += p.lat == pole;
+        for (const LonLat& p : r) at_pole += p.lat == pole;
         EXPECT_GE(at_pole, 2);
         EXPECT_TRUE(inside(r, {30.0, lat}));
         EXPECT_TRUE(inside(r, {-150.0, lat > 0 ? 89.9 : -89.9})) << "the far side of the pole";
@@ -137,7 +138,7 @@ TEST(ContourGeometry, AContourRoundAPoleIsClosedAlongThePole) {
 
 TEST(ContourGeometry, SplittingARingWithTwoLobesAcrossTheMeridian) {
     // A C open to the east: two arms cross x = 0, joined west of it.
-    const std::vector<Position> c = {{-1, -3}, {2, -3}, {2, -1}, {-0.5, -1}, {-0.5, 1}, {2, 1}, {2, 3}, {-1, 3}};
+    const std::vector<LonLat> c = {{-1, -3}, {2, -3}, {2, -1}, {-0.5, -1}, {-0.5, 1}, {2, 1}, {2, 3}, {-1, 3}};
     std::vector<Ring> west, east;
     rarovar::contour::split_ring(c, 0.0, west, east);
     ASSERT_EQ(east.size(), 2u);

@@ -8,6 +8,7 @@
 #include "contour/inputs.h"
 #include "contour/radials.h"
 #include "inputs/files.h"
+#include "terrain/haat.h"
 
 namespace {
 
@@ -80,6 +81,23 @@ TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
         "# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
     EXPECT_EQ(f.haat_m.values(), (std::vector<double>{150.5, -20.0}));
     EXPECT_FALSE(f.erp_field);
+}
+
+TEST(InputFiles, AHaatInFeetByItsColumnOrByTheUnitOfAFileWithoutAHeader) {
+    using rarovar::contour::parse_haat_file;
+    using rarovar::inputs::HeightUnit;
+    const std::vector<double> metres = {30.48, 304.8};
+    EXPECT_EQ(parse_haat_file("haat_ft,azimuth_deg\n100,0\n1000,90\n", "h.csv").haat_m.values(), metres);
+    EXPECT_EQ(parse_haat_file("0,100\n90,1000\n", "h.csv", HeightUnit::FT).haat_m.values(), metres);
+    // A header says the unit, whatever --ft says.
+    EXPECT_EQ(parse_haat_file("azimuth_deg,haat_m\n0,100\n90,1000\n", "h.csv", HeightUnit::FT).haat_m.values(),
+              (std::vector<double>{100, 1000}));
+    try {
+        parse_haat_file("azimuth_deg,haat_ft\n0,100\n90,40000\n", "h.csv");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "HAAT 40000 ft is outside -39370.1 to 39370.1 ft");
+    }
 }
 
 TEST(InputFiles, FaultsNameTheLineAndTheReason) {
@@ -175,7 +193,7 @@ TEST(Coordinates, DecimalAndDegreesMinutesSeconds) {
 }
 
 TEST(Radials, EvenAndSteppedAzimuths) {
-    EXPECT_EQ(rarovar::contour::even_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
+    EXPECT_EQ(rarovar::terrain::radial_azimuths(8), (std::vector<double>{0, 45, 90, 135, 180, 225, 270, 315}));
     EXPECT_EQ(rarovar::contour::stepped_azimuths(100.0), (std::vector<double>{0, 100, 200, 300}));
     const std::vector<double> tenth = rarovar::contour::stepped_azimuths(0.1);
     ASSERT_EQ(tenth.size(), 3600u);

@@ -198,7 +198,7 @@ TEST_F(StudyTest, AHeaderWithoutAColumnTheStudyNeedsIsRefusedWhole) {
     EXPECT_EQ(run({write("s.csv", three_stations()), "--threads", "0"}).status, 2);
 }
 
-TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
+TEST_F(StudyTest, JsonLinesMhzDbkAndFeetGiveWhatTheCsvGives) {
     // The CSV names Q's channel by MHz too: both give the MHz columns.
     const auto [qlat, qlon] = north_of(40.0, -90.0, 100.0);
     char q_row[128];
@@ -207,12 +207,17 @@ TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
                                                "P,40,-90,250,,6,100,A\n" + q_row + "FAR,30,-100,251,,6,100,A\n");
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     char q[160];
-    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_m":100})",
+    std::snprintf(q, sizeof q,
+                  R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
                   lat, lon);
-    const std::string jsonl = write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
-                                                   R"("erp_kw":6,"haat_m":100,"class":"A"})" + "\n" + q + "\n\n" +
-                                                   R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n" + "[1,2]\n");
+    // A key of its own with an object or an array is ignored as any other
+    // column is; under a station's key it is refused.
+    const std::string jsonl =
+        write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
+                             R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" + "\n" + q + "\n\n" +
+                             R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" + R"("haat_m":100})" +
+                             "\n" + "[1,2]\n" + R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
+                             R"("haat_m":100})" + "\n");
     const Run a = run({csv, "--format", "csv"});
     const Run b = run({jsonl, "--format", "csv"});
     EXPECT_EQ(a.err, "");
@@ -221,6 +226,8 @@ TEST_F(StudyTest, JsonLinesMhzAndDbkGiveWhatTheCsvGives) {
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.status, 2);
     EXPECT_NE(b.err.find(": line 5: row: not a JSON object"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find(": line 6: lat: an object or an array is not a value of lat"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("2 rows left out"), std::string::npos) << b.err;
     // On standard input, told from CSV by its first character.
     std::ifstream in(jsonl);
     std::ostringstream text;

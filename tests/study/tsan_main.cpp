@@ -70,7 +70,7 @@ bool terrain_on_threads() {
         }
     std::ofstream(dir + "/N40W091.hgt", std::ios::binary) << bytes;
     const auto model = rarovar::terrain::Terrain::open(dir);
-    const auto azimuths = rarovar::contour::even_azimuths(72);
+    const auto azimuths = rarovar::terrain::radial_azimuths(72);
     const auto rule = rarovar::terrain::HaatRule::for_service(rarovar::terrain::Service::FM);
     std::vector<double> haat(64);
     rarovar::study::parallel_for(

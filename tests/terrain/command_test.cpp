@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "../support/run_command.h"
 #include "terrain_files.h"
@@ -116,6 +117,58 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
         EXPECT_EQ(r.out, "") << c.option;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+TEST_F(TerrainCommands, FeetInAndOutForEveryHeight) {
+    // 45 m above ground over flat terrain at 187 m.
+    const std::vector<std::string> site = {"--lat", "38.5", "--lon", "-78.5", "--terrain", flat_};
+    std::vector<std::string> haat = {"haat", "--agl", "147.63779527559055", "--ft", "--radials", "2"};
+    haat.insert(haat.end(), site.begin(), site.end());
+    const RunResult text = command(haat);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("ground elevation 613.5 ft, RCAMSL 761.2 ft\n"
+                            "azimuth_deg average_terrain_ft   haat_ft  points_used\n"
+                            "        0.0              613.5     147.6           50\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_TRUE(text.out.ends_with("HAAT 147.6 ft, the mean of 2 radials\n")) << text.out;
+    haat.insert(haat.end(), {"--format", "json"});
+    const auto j = nlohmann::json::parse(command(haat).out);
+    EXPECT_NEAR(j["ground_elevation_ft"].get<double>() * 0.3048, 187.0, 1e-9);
+    EXPECT_NEAR(j["radials"][1]["haat_ft"].get<double>() * 0.3048, 45.0, 1e-9);
+
+    // --rcamsl in feet: a contour the same as with metres but for how its
+    // heights are written.
+    std::vector<std::string> contour = {"contour", "--channel", "250", "--field", "60", "--erp", "6", "--radials", "4"};
+    contour.insert(contour.end(), site.begin(), site.end());
+    std::vector<std::string> metres = contour, feet = contour;
+    metres.insert(metres.end(), {"--rcamsl", "232", "--format", "csv"});
+    feet.insert(feet.end(), {"--rcamsl", "761.15485564304462", "--ft", "--format", "csv"});
+    const RunResult m = command(metres), f = command(feet);
+    ASSERT_EQ(f.status, 0) << f.err;
+    // Each line without its third field, the HAAT.
+    const auto without_haat = [](const std::string& csv) {
+        std::string out;
+        std::istringstream lines(csv);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t a = line.find(',', line.find(',') + 1), b = line.find(',', a + 1);
+            out += line.substr(0, a) + line.substr(b) + "\n";
+        }
+        return out;
+    };
+    EXPECT_EQ(without_haat(m.out), without_haat(f.out));
+    EXPECT_TRUE(f.out.starts_with("azimuth_deg,erp_kw,haat_ft,distance_km,")) << f.out;
+    EXPECT_NE(f.out.find("\n0.0,6.0,147.637795,"), std::string::npos) << f.out;
+
+    const RunResult profile = command({"profile", "--lat", "38.5", "--lon", "-78.5", "--azimuth", "0", "--terrain",
+                                       flat_, "--to", "0.1", "--step", "0.1", "--ft"});
+    EXPECT_EQ(profile.out,
+              "distance_km,lat,lon,elevation_ft\n0.000,38.500000,-78.500000,613.5\n"
+              "0.100,38.500901,-78.500000,613.5\n");
+    const RunResult refused =
+        command({"haat", "--lat", "38.5", "--lon", "-78.5", "--terrain", flat_, "--ft", "--rcamsl", "600"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "rarovar haat: --rcamsl: 600 ft is below the ground at the site (613.5 ft)\n");
 }
 
 TEST_F(TerrainCommands, ProfileTableAndChart) {

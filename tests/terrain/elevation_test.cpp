@@ -192,24 +192,9 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
     const int cols = 4200, rows = 4100;
     const double west = -80.0, north = 40.0, px = 0.001;
     auto z = [&](double lat, double lon) { return 100.0 + (north - lat) / px + (lon - west) / px - 1.0; };
-    GDALAllRegister();
-    const std::string tif = path("large.tif");
-    const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES", nullptr};
-    GDALDatasetH ds =
-        GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), cols, rows, 1, GDT_Int16, const_cast<char**>(options));
-    double gt[6] = {west, px, 0.0, north, 0.0, -px};
-    GDALSetGeoTransform(ds, gt);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(srs, "EPSG:4269+5703");  // NAD83 + NAVD88 height, as 3DEP gives it
-    GDALSetSpatialRef(ds, srs);
-    OSRDestroySpatialReference(srs);
-    std::vector<int16_t> row(cols);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) row[size_t(c)] = int16_t(100 + r + c);
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, cols, 1, row.data(), cols, 1, GDT_Int16, 0, 0),
-                  CE_None);
-    }
-    GDALClose(ds);
+    // NAD83 + NAVD88 height, as 3DEP gives it.
+    const std::string tif = write_int16_geotiff(path("large.tif"), cols, rows, {west, px, 0.0, north, 0.0, -px},
+                                                "EPSG:4269+5703", {"COMPRESS=DEFLATE", "PREDICTOR=2", "TILED=YES"});
 
     const auto t = Terrain::open(tif);
     auto at_post = [&](double col, double row_) {
@@ -227,6 +212,56 @@ TEST_F(RasterElevation, LargeRasterReadInBlocks) {
         const auto [lat, lon] = at_post(c, r);
         ASSERT_TRUE(t->elevation_m(lat, lon)) << t->missing_reason(lat, lon);
         EXPECT_NEAR(*t->elevation_m(lat, lon), z(lat, lon), 1e-6) << c << " " << r;
+    }
+}
+
+TEST_F(RasterElevation, OnlyTheBlocksAPointNeedsAreRead) {
+    // A striped, compressed GeoTIFF of 1201 x 1201 posts whose last strip
+    // is damaged: points in the north read their own strips and are served;
+    // only a point on the damaged strip says the file could not be read.
+    const int n = 1201;
+    const double west = -79.0, north = 39.0, px = 1.0 / (n - 1);
+    const std::string tif =
+        write_int16_geotiff(path("striped.tif"), n, n, {west - px / 2, px, 0.0, north + px / 2, 0.0, -px}, "EPSG:4326",
+                            {"COMPRESS=DEFLATE", "BLOCKYSIZE=16"});
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_ReadOnly);
+    const std::string last = std::to_string((n - 1) / 16);
+    const long offset =
+        std::stol(GDALGetMetadataItem(GDALGetRasterBand(ds, 1), ("BLOCK_OFFSET_0_" + last).c_str(), "TIFF"));
+    const long size =
+        std::stol(GDALGetMetadataItem(GDALGetRasterBand(ds, 1), ("BLOCK_SIZE_0_" + last).c_str(), "TIFF"));
+    GDALClose(ds);
+    {
+        std::fstream f(tif, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(offset);
+        f << std::string(size_t(size), '\xff');
+    }
+
+    const auto t = Terrain::open(tif);
+    // Every post row of the northern half, and between them: across the
+    // edges of every block read there.
+    for (double r = 0.0; r <= n / 2; r += 0.5) {
+        const double lat = north - r * px, lon = west + 0.3;
+        ASSERT_TRUE(t->elevation_m(lat, lon)) << r << ": " << t->missing_reason(lat, lon);
+        EXPECT_NEAR(*t->elevation_m(lat, lon), 100.0 + r + 0.3 / px, 1e-6) << r;
+    }
+    EXPECT_FALSE(t->elevation_m(north - (n - 1) * px, west + 0.3));
+    EXPECT_NE(t->missing_reason(north - (n - 1) * px, west + 0.3).find(tif + " could not be read"), std::string::npos)
+        << t->missing_reason(north - (n - 1) * px, west + 0.3);
+
+    // Forty rasters, each partly read, keep a bounded number of files open;
+    // one that closed its file after a read opens it again for the next.
+    const auto open_files = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+    const long before = open_files();
+    std::vector<std::shared_ptr<const Terrain>> many;
+    for (int k = 0; k < 40; ++k) {
+        many.push_back(Terrain::open(tif));
+        ASSERT_TRUE(many.back()->elevation_m(north - 10 * px, west + 0.3));
+    }
+    EXPECT_LT(open_files() - before, 40);
+    for (const auto& m : many) {
+        ASSERT_TRUE(m->elevation_m(north - 600 * px, west + 0.3)) << m->missing_reason(north - 600 * px, west + 0.3);
+        EXPECT_NEAR(*m->elevation_m(north - 600 * px, west + 0.3), 100.0 + 600 + 0.3 / px, 1e-6);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +86,30 @@ inline std::string write_geotiff(const std::string& path, double west, double no
             v[size_t(r) * size_t(cols) + size_t(c)] =
                 float(z(north - (r + 0.5) * pixel_deg, west + (c + 0.5) * pixel_deg));
     EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, v.data(), cols, rows, GDT_Float32, 0, 0), CE_None);
+    GDALClose(ds);
+    return path;
+}
+
+// An Int16 GeoTIFF of `cols` x `rows` posts with the geotransform `gt`, in
+// `crs` (as gdal_translate's -a_srs takes it), written with the creation
+// `options` a row at a time; the post in column c of row r is 100 + r + c.
+inline std::string write_int16_geotiff(const std::string& path, int cols, int rows, const std::array<double, 6>& gt,
+                                       const std::string& crs, std::vector<const char*> options) {
+    GDALAllRegister();
+    options.push_back(nullptr);
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), cols, rows, 1, GDT_Int16,
+                                 const_cast<char**>(options.data()));
+    GDALSetGeoTransform(ds, const_cast<double*>(gt.data()));
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(srs, crs.c_str());
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<int16_t> row(static_cast<size_t>(cols));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) row[size_t(c)] = int16_t(100 + r + c);
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, r, cols, 1, row.data(), cols, 1, GDT_Int16, 0, 0),
+                  CE_None);
+    }
     GDALClose(ds);
     return path;
 }

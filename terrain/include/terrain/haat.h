@@ -53,7 +53,8 @@ struct StationHaat {
     std::vector<RadialHaat> radials;
 };
 
-// N radials evenly round from 0 degrees true (N >= 1).
+// N radials evenly round from 0 degrees true (N >= 1): 360 i / N, exactly
+// the azimuths the contour's and the study's radials take too.
 std::vector<double> radial_azimuths(int n);
 
 // The station's HAAT on `azimuths_deg` (the radials in the order given).

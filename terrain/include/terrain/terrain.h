@@ -13,11 +13,14 @@
 // names none the vertical unit of a compound coordinate system) become
 // metres.
 //
-// Posts are read into memory whole when a point first needs them: a tile
-// file at once, a large raster in blocks of 1024 x 1024 posts; each tile or
-// block is read exactly once, under its own once-flag, so one Terrain can be
-// shared by many threads calling elevation_m() at the same time. No GDAL
-// call is made once a point's posts are in memory.
+// Posts are read into memory in blocks when a point first needs them,
+// each block shaped as the file stores its posts: strips of 128 whole rows
+// of a tile or a raster stored in rows, whole tiles of the file (about
+// 1024 posts a side) otherwise; so a profile reads only the strips it
+// crosses, and a HAAT on 360 radials most of its tile. Each block is read
+// exactly once, under its own once-flag, so one Terrain can be shared by
+// many threads calling elevation_m() at the same time. No GDAL call is made
+// once a point's posts are in memory.
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +74,13 @@ public:
     // network (/vsicurl/) adds no file. Paths as GDAL or the directory
     // listing names them, each once.
     virtual std::vector<std::string> files() const = 0;
+
+    // The north-south spacing of the posts that cover (lat, lon), in metres
+    // (the posts' spacing in latitude on a sphere of the earth's mean
+    // radius): 30.9 m for 1-arc-second tiles, 92.7 m for 3-arc-second ones.
+    // nullopt where nothing covers the point. Opens the tile it needs, as
+    // elevation_m() does; safe to call from many threads at once.
+    virtual std::optional<double> post_spacing_m(double lat, double lon) const = 0;
 
     // The path as given to open().
     const std::string& path() const { return path_; }
