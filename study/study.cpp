@@ -393,7 +393,6 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         row.protected_dbu = R.protected_contours[c.a].field_dbu;
         row.interfering_dbu = F.fields[size_t(c.slot)];
         row.distance_km = c.distance_km;
-        const StudyStation &a = R.stations[c.a], &b = R.stations[c.b];
         if (a.lat_deg != b.lat_deg || a.lon_deg != b.lon_deg) {
             double m = 0.0, azi1 = 0.0, azi2 = 0.0;
             wgs84.Inverse(a.lat_deg, a.lon_deg, b.lat_deg, b.lon_deg, m, azi1, azi2);
