@@ -113,14 +113,15 @@ TEST_F(Command, Channel9ExhibitIsMetWithinHalfAPercent) { expect_published(CHANN
 TEST_F(Command, Channel15ExhibitIsMetWithinOnePercentOrThreeTenthsOfAKm) { expect_published(CHANNEL_15); }
 
 TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
-    // 100 kW at 1600 m toward 90 degrees reaches 10 dBu beyond the F(50,50)
-    // curves; 1 kW elsewhere does not; 120 dBu is reached in free space.
+    // 100 kW at 1600 m toward 90 degrees reaches -10 dBu only beyond 500 km,
+    // the end of the search; 1 kW elsewhere within the F(50,50) curves; 120
+    // dBu is reached in free space.
     write("h.csv", "0,100,1\n90,1600,100\n180,100,1\n270,100,1\n");
     const Run far =
-        run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10", "--haat-file",
+        run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "-10", "--haat-file",
              path("h.csv"), "--radials", "4", "--format", "csv", "--geojson", path("c.geojson")});
     EXPECT_EQ(far.status, 1);
-    const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, 10.0);
+    const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, -10.0);
     ASSERT_EQ(one_kw.code, rarovar::Code::CURVES);
     const std::string answered =
         "1.0,100.0," + json_number(one_kw.value) + "," + json_number(rarovar::mi_from_km(one_kw.value)) + ",0,\n";
@@ -147,7 +148,7 @@ TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
 
 TEST_F(Command, FewerThanThreeDistancesMakeNoMapFile) {
     write("h.csv", "0,1600,100\n120,100,1\n240,1600,100\n");
-    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10",
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "-10",
                        "--haat-file", path("h.csv"), "--radials", "3", "--svg", path("c.svg")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no map file written"), std::string::npos) << r.err;
@@ -218,6 +219,22 @@ TEST_F(Command, TextAndJsonTables) {
     EXPECT_EQ(first, R"({"azimuth_deg":0.0,"erp_kw":10.0,"haat_m":150.0,"distance_km":)" + json_number(a.value) +
                          R"(,"distance_mi":)" + json_number(rarovar::mi_from_km(a.value)) +
                          R"(,"code":0,"message":""})");
+}
+
+TEST_F(Command, PatternRotationTurnsTheLobeClockwiseAndTheTitleSaysSo) {
+    const std::string pattern = write("p.csv", "0,1\n90,0.5\n180,0.2\n270,0.5\n");
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--field", "60", "--erp", "10", "--haat", "100",
+                       "--radials", "4", "--pattern", pattern, "--pattern-rotation", "90"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("60 dBu F(50,50) contour, channel 265, 10 kW ERP with " + pattern +
+                                  " turned 90 degrees clockwise, HAAT 100 m\n"))
+        << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> erp;
+    std::getline(lines, line), std::getline(lines, line);
+    while (std::getline(lines, line)) erp.push_back(line.substr(11, 10));
+    EXPECT_EQ(erp, (std::vector<std::string>{"     2.500", "    10.000", "     2.500", "     0.400"}));
 }
 
 TEST_F(Command, APatternThatNeverReachesOneIsWarnedOfAndUsedAsItIs) {
@@ -305,6 +322,10 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         {{"--haat-file", "H", "--svg", "H"}, "h.csv is also an input file"},
         {{"--erp", "6", "--haat", "100", "--svg", "S", "--kml", "S"}, "s.svg is also the file of --kml"},
         {{"--erp", "6", "--haat", "100", "--svg", "/"}, "/: not a file name"},
+        {{"--erp", "6", "--haat", "100", "--pattern-rotation", "90"},
+         "--pattern-rotation: turns the pattern of --pattern; give --pattern too"},
+        {{"--erp", "6", "--haat", "100", "--pattern", "S", "--pattern-rotation", "400"},
+         "--pattern-rotation: '400' is not a rotation of -360 to 360 degrees"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = base;
