@@ -38,6 +38,7 @@ const Command COMMANDS[] = {
     {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
     {"loss", "the terrain model's loss (Longley-Rice) over a profile file, and the field", &setup_loss},
     {"path", "the terrain model's loss and field from a site to a receiver over terrain, and its chart", &setup_path},
+    {"coverage", "the terrain model's field over every step of every radial, as a raster and maps", &setup_coverage},
     {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 
