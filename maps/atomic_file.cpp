@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <streambuf>
+#include <vector>
 
 namespace rarovar::maps {
 
@@ -430,6 +433,64 @@ bool FileSet::stage(const std::string& path, const std::string& text, std::strin
     int failure = 0;
     if (write_all(held.fd, text.data(), text.size(), failure) && fsync(held.fd) != 0 && errno != EINVAL)
         failure = errno;
+    if (failure != 0) error = path + ": cannot be written (" + reason(failure) + ")";
+    return failure == 0;
+}
+
+namespace {
+
+// A stream buffer onto a file descriptor that keeps the first failure.
+class FdBuffer : public std::streambuf {
+public:
+    explicit FdBuffer(int fd) : fd_(fd), buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int failure() const { return failure_; }
+    bool flush() {
+        const size_t n = size_t(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return write_all(fd_, buffer_.data(), n, failure_);
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!flush()) return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n >= std::streamsize(buffer_.size())) {
+            // A large piece goes straight to the file, after what is buffered.
+            if (!flush() || !write_all(fd_, s, size_t(n), failure_)) return 0;
+            return n;
+        }
+        return std::streambuf::xsputn(s, n);
+    }
+    int sync() override { return flush() ? 0 : -1; }
+
+private:
+    int fd_;
+    int failure_ = 0;
+    std::vector<char> buffer_;
+};
+
+}  // namespace
+
+bool FileSet::stage_stream(const std::string& path, const std::function<void(std::ostream&)>& write,
+                           std::string& error) {
+    Held held;
+    if (!create(path, false, held, error)) return false;
+    held_.push_back(held);
+    staged_.push_back({held.temp, path});
+    FdBuffer buffer(held.fd);
+    {
+        std::ostream stream(&buffer);
+        write(stream);
+    }
+    int failure = buffer.failure();
+    if (buffer.flush() && fsync(held.fd) != 0 && errno != EINVAL) failure = errno;
+    if (failure == 0) failure = buffer.failure();
     if (failure != 0) error = path + ": cannot be written (" + reason(failure) + ")";
     return failure == 0;
 }

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ public:
     // Writes `text` to a temporary file beside `path` and syncs it. On
     // failure returns the reason and writes nothing more.
     bool stage(const std::string& path, const std::string& text, std::string& error);
+    // The same for a writer that streams: `write` is given a stream into the
+    // temporary (buffered, 64 KiB at a time), so the file is never held
+    // whole. A failed write (a full disk) is the first one's reason; an
+    // exception from `write` leaves the temporary to be removed.
+    bool stage_stream(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error);
 
     // For a writer that must create its files by name (GDAL): makes a
     // temporary directory beside `path` and calls `make` with the name of a

@@ -4,22 +4,14 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace rarovar::maps {
 
 namespace {
-
-// Every position of the document's geometry.
-template <class F>
-void each_position(const MapDocument& doc, F f) {
-    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
-        for (const Area& a : *areas)
-            for (const Polygon& p : a.polygons)
-                for (const Ring& r : p.rings)
-                    for (const LonLat& q : r) f(q);
-    for (const StationMark& s : doc.stations) f(s.position);
-}
 
 constexpr double MARGIN = 0.12;        // of the geometry's size, on each side
 constexpr double LEAST_HALF_M = 5000;  // a frame is at least 10 km across
@@ -35,19 +27,50 @@ bool same_place(const LonLat& a, const LonLat& b) {
 
 }  // namespace
 
-Frame::Frame(const MapDocument& doc, double width, double height)
+Frame::Frame(const MapDocument& doc, double width, double height, bool keep_projected)
     : centre_(doc.centre),
       width_(width),
       height_(height),
       projection_(std::make_unique<GeographicLib::AzimuthalEquidistant>(GeographicLib::Geodesic::WGS84())) {
+    // Every position projected once, ring by ring on every core; the
+    // projection (a geodesic a vertex) is most of a map's time.
+    std::vector<std::pair<const LonLat*, size_t>> runs;  // a ring, or the stations one by one
+    size_t total = 0;
+    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *areas)
+            for (const Polygon& p : a.polygons)
+                for (const Ring& r : p.rings) runs.emplace_back(r.data(), r.size()), total += r.size();
+    for (const StationMark& st : doc.stations) runs.emplace_back(&st.position, 1), total += 1;
+    std::vector<size_t> start(runs.size() + 1, 0);
+    for (size_t i = 0; i < runs.size(); ++i) start[i + 1] = start[i] + runs[i].second;
+    std::vector<double> xy(2 * total);
+    const size_t threads = std::clamp<size_t>(total / 20000, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
+    const auto work = [&](size_t t) {
+        std::array<double, 4>& b = box[t];
+        for (size_t i = runs.size() * t / threads; i < runs.size() * (t + 1) / threads; ++i)
+            for (size_t k = 0; k < runs[i].second; ++k) {
+                const LonLat& p = runs[i].first[k];
+                double& x = xy[2 * (start[i] + k)];
+                double& y = xy[2 * (start[i] + k) + 1];
+                projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
+                if (!std::isfinite(x) || !std::isfinite(y)) continue;
+                b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
+                b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
+            }
+    };
+    if (threads == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+        for (std::thread& th : pool) th.join();
+    }
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    each_position(doc, [&](const LonLat& p) {
-        double x, y;
-        projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
-        xmin = std::min(xmin, x), xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-    });
+    for (const std::array<double, 4>& b : box)
+        xmin = std::min(xmin, b[0]), xmax = std::max(xmax, b[1]), ymin = std::min(ymin, b[2]),
+        ymax = std::max(ymax, b[3]);
+    if (keep_projected) projected_ = std::move(xy);
     // Symmetric about the centre, so the centre is the middle of the map
     // and north is straight up there.
     double half_x = std::max(-xmin, xmax), half_y = std::max(-ymin, ymax);
@@ -135,6 +158,10 @@ std::optional<std::vector<Ring>> joined_at_antimeridian(const Area& a) {
     return whole;
 }
 
+Frame::Pixel Frame::pixel_at(size_t k) const {
+    return {width_ / 2 + projected_[2 * k] / metres_per_pixel_, height_ / 2 - projected_[2 * k + 1] / metres_per_pixel_};
+}
+
 Frame::Pixel Frame::pixel(const LonLat& p) const {
     double x, y;
     projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
@@ -150,7 +177,7 @@ LonLat Frame::position(double x, double y) const {
 
 Extent document_extent(const MapDocument& doc) {
     // The square frame the picture would show.
-    const Frame f(doc, 800, 800);
+    const Frame f(doc, 800, 800, false);
     return f.extent();
 }
 

@@ -3,6 +3,7 @@
 // about the document's centre (WGS84; distances and azimuths from the
 // centre are true, north is up at the centre), framed round every contour,
 // overlap and station with a margin.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,7 +20,10 @@ namespace rarovar::maps {
 class Frame {
 public:
     // A frame of `width` by `height` pixels round the document's geometry.
-    Frame(const MapDocument& doc, double width, double height);
+    // With `keep_projected`, the projection of every position made to size
+    // the frame is kept, for pixel_at: contours first, then overlaps
+    // (polygon by polygon, ring by ring, as stored), then the stations.
+    Frame(const MapDocument& doc, double width, double height, bool keep_projected = true);
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -29,6 +33,8 @@ public:
     };
     // Where a position is drawn, in pixels from the top left.
     Pixel pixel(const LonLat& p) const;
+    // The pixel of the k-th position in that order, projected already.
+    Pixel pixel_at(size_t k) const;
     // The position drawn at a pixel.
     LonLat position(double x, double y) const;
     double metres_per_pixel() const { return metres_per_pixel_; }
@@ -40,6 +46,7 @@ private:
     double width_, height_, metres_per_pixel_;
     Extent extent_;
     std::unique_ptr<GeographicLib::AzimuthalEquidistant> projection_;
+    std::vector<double> projected_;  // x, y in metres, as pixel_at reads them
 };
 
 // An area cut at the antimeridian into pieces, joined again into the

@@ -1,4 +1,6 @@
 #include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
 
 #include "maps/map_files.h"
 
@@ -14,71 +16,80 @@ ordered_json value_json(const Value& v) {
 
 // Coordinates are written here, not by the JSON library, whose shortest
 // form of a double is not always the shortest (-74.11240599999999).
-std::string position_text(const LonLat& p) {
-    std::string s = "[";
-    s += coordinate_text(p.lon);
-    s += ',';
-    s += coordinate_text(p.lat);
-    s += ']';
-    return s;
+void write_position(std::ostream& out, const LonLat& p) {
+    out << '[' << coordinate_text(p.lon) << ',' << coordinate_text(p.lat) << ']';
 }
 
-std::string polygon_text(const Polygon& polygon) {
-    std::string s = "[";
-    for (const Ring& r : polygon.rings) {
-        s += s.size() > 1 ? ",[" : "[";
+void write_polygon(std::ostream& out, const Polygon& polygon) {
+    out << '[';
+    for (size_t k = 0; k < polygon.rings.size(); ++k) {
+        out << (k ? ",[" : "[");
+        const Ring& r = polygon.rings[k];
         for (size_t i = 0; i < r.size(); ++i) {
-            if (i) s += ',';
-            s += position_text(r[i]);
+            if (i) out << ',';
+            write_position(out, r[i]);
         }
-        s += "]";
+        out << ']';
     }
-    return s + "]";
+    out << ']';
 }
 
 std::string dumped(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-std::string area_feature(const Area& a, const char* kind) {
-    std::string geometry;
+void write_area(std::ostream& out, const Area& a, const char* kind) {
+    out << R"({"type":"Feature","geometry":)";
     if (a.polygons.size() == 1) {
-        geometry = R"({"type":"Polygon","coordinates":)" + polygon_text(a.polygons[0]) + "}";
+        out << R"({"type":"Polygon","coordinates":)";
+        write_polygon(out, a.polygons[0]);
+        out << '}';
     } else {
-        geometry = R"({"type":"MultiPolygon","coordinates":[)";
+        out << R"({"type":"MultiPolygon","coordinates":[)";
         for (size_t i = 0; i < a.polygons.size(); ++i) {
-            if (i) geometry += ',';
-            geometry += polygon_text(a.polygons[i]);
+            if (i) out << ',';
+            write_polygon(out, a.polygons[i]);
         }
-        geometry += "]}";
+        out << "]}";
     }
     ordered_json p;
     p["kind"] = kind;
     if (!a.id.empty()) p["id"] = a.id;
     if (!a.label.empty()) p["label"] = a.label;
     for (const auto& [key, value] : a.properties) p[key] = value_json(value);
-    return R"({"type":"Feature","geometry":)" + geometry + R"(,"properties":)" + dumped(p) + "}";
+    out << R"(,"properties":)" << dumped(p) << '}';
 }
 
 }  // namespace
 
-std::string geojson_text(const MapDocument& doc) {
-    std::vector<std::string> features;
+void write_geojson(const MapDocument& doc, std::ostream& out) {
+    out << R"({"type":"FeatureCollection",)";
+    if (!doc.title.empty()) out << R"("name":)" << dumped(ordered_json(doc.title)) << ',';
+    out << R"("features":[)";
+    bool first = true;
+    const auto next = [&] {
+        if (!first) out << ',';
+        first = false;
+    };
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) features.push_back(area_feature(a, "contour"));
+        if (!a.polygons.empty()) next(), write_area(out, a, "contour");
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) features.push_back(area_feature(a, "overlap"));
+        if (!a.polygons.empty()) next(), write_area(out, a, "overlap");
     for (const StationMark& st : doc.stations) {
+        next();
         ordered_json p;
         p["kind"] = "station";
         if (!st.id.empty()) p["id"] = st.id;
         for (const auto& [key, value] : st.properties) p[key] = value_json(value);
-        features.push_back(R"({"type":"Feature","geometry":{"type":"Point","coordinates":)" +
-                           position_text(st.position) + R"(},"properties":)" + dumped(p) + "}");
+        out << R"({"type":"Feature","geometry":{"type":"Point","coordinates":)";
+        write_position(out, st.position);
+        out << R"(},"properties":)" << dumped(p) << '}';
     }
-    std::string s = R"({"type":"FeatureCollection",)";
-    if (!doc.title.empty()) s += R"("name":)" + dumped(ordered_json(doc.title)) + ",";
-    s += R"("features":[)";
-    for (size_t i = 0; i < features.size(); ++i) s += (i ? "," : "") + features[i];
-    return s + "]}\n";
+    out << "]}\n";
+}
+
+std::string geojson_text(const MapDocument& doc) {
+    std::ostringstream out;
+    write_geojson(doc, out);
+    return std::move(out).str();
 }
 
 }  // namespace rarovar::maps

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,23 +31,17 @@ using nlohmann::ordered_json;
 // in one place and not in two pieces at the ends of the world.
 double near_centre(double lon, double lon0) { return lon0 + std::remainder(lon - lon0, 360.0); }
 
-std::string position_text(const LonLat& p, double lon0) {
-    std::string s = "[";
-    s += coordinate_text(p.lat);
-    s += ',';
-    s += coordinate_text(near_centre(p.lon, lon0));
-    s += ']';
-    return s;
+void write_position(std::ostream& out, const LonLat& p, double lon0) {
+    out << '[' << coordinate_text(p.lat) << ',' << coordinate_text(near_centre(p.lon, lon0)) << ']';
 }
 
-std::string ring_text(const std::vector<LonLat>& ring, double lon0) {
-    std::string s = "[";
+void write_ring(std::ostream& out, const std::vector<LonLat>& ring, double lon0) {
+    out << '[';
     for (size_t i = 0; i < ring.size(); ++i) {
-        if (i) s += ',';
-        s += position_text(ring[i], lon0);
+        if (i) out << ',';
+        write_position(out, ring[i], lon0);
     }
-    s += ']';
-    return s;
+    out << ']';
 }
 
 // The box the page opens on: the frame's, or, when the frame had to take
@@ -70,31 +66,19 @@ Extent page_extent(const MapDocument& doc, double lon0) {
     return {west - mlon, std::max(-90.0, south - mlat), east + mlon, std::min(90.0, north + mlat)};
 }
 
-struct Raw {
-    std::vector<std::string> texts;
-    // A placeholder for `text`: an object {"@raw":N}, replaced when the JSON
-    // is dumped. No key of the data is the user's, and a quote inside a
-    // string is always escaped, so no text can spell one.
-    ordered_json operator()(std::string text) {
-        texts.push_back(std::move(text));
-        return {{"@raw", texts.size() - 1}};
+// The data's JSON as it goes onto the page: ASCII only, and no <, > or &
+// (as \u003c ...), so nothing in the data can end the script element or
+// open a comment in it, whatever the names.
+void put_json(std::ostream& out, const ordered_json& j) {
+    const std::string d = j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    size_t from = 0;
+    for (size_t at = d.find_first_of("<>&"); at != std::string::npos; at = d.find_first_of("<>&", from)) {
+        out.write(d.data() + from, std::streamsize(at - from));
+        out << (d[at] == '<' ? "\\u003c" : d[at] == '>' ? "\\u003e" : "\\u0026");
+        from = at + 1;
     }
-    std::string dump(const ordered_json& j) const {
-        static const std::string KEY = "{\"@raw\":";
-        const std::string d = j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-        std::string out;
-        out.reserve(d.size() * 2);
-        size_t from = 0;
-        for (size_t at = d.find(KEY); at != std::string::npos; at = d.find(KEY, from)) {
-            out.append(d, from, at - from);
-            const size_t close = d.find('}', at);
-            out += texts.at(std::stoul(d.substr(at + KEY.size(), close - at - KEY.size())));
-            from = close + 1;
-        }
-        out.append(d, from, std::string::npos);
-        return out;
-    }
-};
+    out.write(d.data() + from, std::streamsize(d.size() - from));
+}
 
 ordered_json properties_json(const Properties& properties) {
     ordered_json rows = ordered_json::array();
@@ -109,28 +93,45 @@ bool round_a_pole(const Ring& r) {
     return std::fabs(turn) > 180.0;
 }
 
-ordered_json areas_json(const std::vector<Area>& areas, double lon0, Raw& raw) {
-    ordered_json out = ordered_json::array();
+// The areas as a JSON array, area by area: the positions are written as
+// they are read, never held as text.
+void write_areas(std::ostream& out, const std::vector<Area>& areas, double lon0) {
+    out << '[';
+    bool first = true;
     for (const Area& a : areas) {
         if (a.polygons.empty()) continue;
-        ordered_json rings = ordered_json::array();
+        if (!first) out << ',';
+        first = false;
+        out << "{\"id\":";
+        put_json(out, a.id);
+        out << ",\"label\":";
+        put_json(out, a.label);
+        out << ",\"rings\":[";
+        const auto polygon = [&](const std::vector<Ring>& rings) {
+            out << '[';
+            for (size_t i = 0; i < rings.size(); ++i) {
+                if (i) out << ',';
+                write_ring(out, rings[i], lon0);
+            }
+            out << ']';
+        };
         // Cut at the antimeridian: one polygon again, outlined without the
         // cut, unless it goes round a pole (a ring across every longitude
         // needs its edges along the cut to close on this projection).
         const std::optional<std::vector<Ring>> whole = joined_at_antimeridian(a);
         if (whole && std::none_of(whole->begin(), whole->end(), round_a_pole)) {
-            ordered_json polygon = ordered_json::array();
-            for (const Ring& r : *whole) polygon.push_back(raw(ring_text(r, lon0)));
-            rings.push_back(polygon);
+            polygon(*whole);
+        } else {
+            for (size_t i = 0; i < a.polygons.size(); ++i) {
+                if (i) out << ',';
+                polygon(a.polygons[i].rings);
+            }
         }
-        for (const Polygon& p : rings.empty() ? a.polygons : std::vector<Polygon>{}) {
-            ordered_json polygon = ordered_json::array();
-            for (const Ring& r : p.rings) polygon.push_back(raw(ring_text(r, lon0)));
-            rings.push_back(polygon);
-        }
-        out.push_back({{"id", a.id}, {"label", a.label}, {"rings", rings}, {"rows", properties_json(a.properties)}});
+        out << "],\"rows\":";
+        put_json(out, properties_json(a.properties));
+        out << '}';
     }
-    return out;
+    out << ']';
 }
 
 // The page's own script, run once Leaflet is loaded.
@@ -209,71 +210,80 @@ const char* const PAGE_SCRIPT = R"JS(
 
 }  // namespace
 
-std::string html_text(const MapDocument& doc, const std::string& tiles) {
+void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& s) {
     const double lon0 = doc.centre.lon;
     const Extent e = page_extent(doc, lon0);
-    Raw raw;
-    ordered_json data;
-    data["title"] = doc.title;
-    data["legend"] = doc.legend;
-    data["extent"] = {e.west, e.south, e.east, e.north};
-    data["tiles"] = tiles;
-    data["contours"] = areas_json(doc.contours, lon0, raw);
-    data["overlaps"] = areas_json(doc.overlaps, lon0, raw);
-    ordered_json stations = ordered_json::array();
-    for (const StationMark& s : doc.stations)
-        stations.push_back(
-            {{"name", s.id}, {"at", raw(position_text(s.position, lon0))}, {"rows", properties_json(s.properties)}});
-    data["stations"] = stations;
-    ordered_json states = ordered_json::array(), counties = ordered_json::array();
-    // The lines reach half the frame again on every side, so that the page
-    // still shows them when it is wider than the frame or panned a little.
-    // A box past +-180 takes every longitude (the lines are in -180..180).
-    const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
-    Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
-    if (reach.west < -180.0 || reach.east > 180.0) reach.west = -180.0, reach.east = 180.0;
-    for (const BoundaryLine& b : clipped(us_boundaries(), reach))
-        (b.state ? states : counties).push_back(raw(ring_text(b.points, lon0)));
-    data["states"] = states;
-    data["counties"] = counties;
-    // ASCII only, and no <, > or & (as \u003c ...): nothing in the data can
-    // end the script element or open a comment in it, whatever the names.
-    std::string json;
-    {
-        const std::string dumped = raw.dump(data);
-        json.reserve(dumped.size());
-        for (char ch : dumped) {
-            if (ch == '<') json += "\\u003c";
-            else if (ch == '>') json += "\\u003e";
-            else if (ch == '&') json += "\\u0026";
-            else json += ch;
-        }
-    }
-    std::string s;
-    s.reserve(json.size() + leaflet_js().size() + leaflet_css().size() + 4096);
-    s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    s += "<title>" + xml_escaped(doc.title) + "</title>\n";
+    s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    s << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    s << "<title>" + xml_escaped(doc.title) + "</title>\n";
     // The page carries Leaflet, so it carries Leaflet's licence.
-    s += "<!-- The script and style sheet below are Leaflet 1.9.4 (https://leafletjs.com), under this licence:\n\n";
-    s += leaflet_license();
-    s += "-->\n";
-    s += "<style>\n";
-    s += leaflet_css();
-    s += "\n</style>\n<style>\n"
+    s << "<!-- The script and style sheet below are Leaflet 1.9.4 (https://leafletjs.com), under this licence:\n\n";
+    s << leaflet_license();
+    s << "-->\n";
+    s << "<style>\n";
+    s << leaflet_css();
+    s << "\n</style>\n<style>\n"
          "html,body{height:100%;margin:0;font-family:sans-serif}\n"
          "#map{position:absolute;top:0;bottom:56px;left:0;right:0;background:#f7f5ee}\n"
          "#caption{position:absolute;bottom:0;left:0;right:0;height:56px;padding:6px 12px;box-sizing:border-box;"
          "font-size:13px;border-top:1px solid #ccc;background:#fff}\n"
          "#caption b{font-size:15px}\n"
          "</style>\n";
-    s += "<script>\n";
-    s += leaflet_js();
-    s += "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
-    s += "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
-    s += "<script type=\"application/json\" id=\"map-data\">" + json + "</script>\n";
-    s += "<script>" + std::string(PAGE_SCRIPT) + "</script>\n</body>\n</html>\n";
-    return s;
+    s << "<script>\n";
+    s << leaflet_js();
+    s << "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
+    s << "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
+    // The data, one object written member by member.
+    s << "<script type=\"application/json\" id=\"map-data\">{\"title\":";
+    put_json(s, doc.title);
+    s << ",\"legend\":";
+    put_json(s, doc.legend);
+    s << ",\"extent\":";
+    put_json(s, {e.west, e.south, e.east, e.north});
+    s << ",\"tiles\":";
+    put_json(s, tiles);
+    s << ",\"contours\":";
+    write_areas(s, doc.contours, lon0);
+    s << ",\"overlaps\":";
+    write_areas(s, doc.overlaps, lon0);
+    s << ",\"stations\":[";
+    for (size_t i = 0; i < doc.stations.size(); ++i) {
+        const StationMark& st = doc.stations[i];
+        s << (i ? ",{\"name\":" : "{\"name\":");
+        put_json(s, st.id);
+        s << ",\"at\":";
+        write_position(s, st.position, lon0);
+        s << ",\"rows\":";
+        put_json(s, properties_json(st.properties));
+        s << '}';
+    }
+    s << ']';
+    // The lines reach half the frame again on every side, so that the page
+    // still shows them when it is wider than the frame or panned a little.
+    // A box past +-180 takes every longitude (the lines are in -180..180).
+    const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
+    Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
+    if (reach.west < -180.0 || reach.east > 180.0) reach.west = -180.0, reach.east = 180.0;
+    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), reach);
+    for (bool state : {true, false}) {
+        s << (state ? ",\"states\":[" : ",\"counties\":[");
+        bool first = true;
+        for (const BoundaryLine& b : lines)
+            if (b.state == state) {
+                if (!first) s << ',';
+                first = false;
+                write_ring(s, b.points, lon0);
+            }
+        s << ']';
+    }
+    s << "}</script>\n";
+    s << "<script>" + std::string(PAGE_SCRIPT) + "</script>\n</body>\n</html>\n";
+}
+
+std::string html_text(const MapDocument& doc, const std::string& tiles) {
+    std::ostringstream out;
+    write_html(doc, tiles, out);
+    return std::move(out).str();
 }
 
 }  // namespace rarovar::maps

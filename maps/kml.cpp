@@ -1,3 +1,5 @@
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "maps/map_files.h"
@@ -7,23 +9,29 @@ namespace rarovar::maps {
 
 namespace {
 
-std::string point_text(const LonLat& p) { return coordinate_text(p.lon) + "," + coordinate_text(p.lat) + ",0"; }
-
-std::string ring_text(const Ring& ring, const std::string& indent) {
-    std::string s = indent + "<LinearRing><coordinates>\n";
-    for (const LonLat& p : ring) s += indent + " " + point_text(p) + "\n";
-    s += indent + "</coordinates></LinearRing>\n";
-    return s;
+void write_point(std::ostream& out, const LonLat& p) {
+    out << coordinate_text(p.lon) << ',' << coordinate_text(p.lat) << ",0";
 }
 
-std::string polygon_text(const Polygon& polygon, const std::string& indent) {
-    std::string s = indent + "<Polygon>\n" + indent + " <tessellate>1</tessellate>\n";
+void write_ring(std::ostream& out, const Ring& ring, const std::string& indent) {
+    out << indent << "<LinearRing><coordinates>\n";
+    for (const LonLat& p : ring) {
+        out << indent << ' ';
+        write_point(out, p);
+        out << '\n';
+    }
+    out << indent << "</coordinates></LinearRing>\n";
+}
+
+void write_polygon(std::ostream& out, const Polygon& polygon, const std::string& indent) {
+    out << indent << "<Polygon>\n" << indent << " <tessellate>1</tessellate>\n";
     for (size_t i = 0; i < polygon.rings.size(); ++i) {
         const char* boundary = i == 0 ? "outerBoundaryIs" : "innerBoundaryIs";
-        s += indent + " <" + boundary + ">\n" + ring_text(polygon.rings[i], indent + "  ") + indent + " </" + boundary +
-             ">\n";
+        out << indent << " <" << boundary << ">\n";
+        write_ring(out, polygon.rings[i], indent + "  ");
+        out << indent << " </" << boundary << ">\n";
     }
-    return s + indent + "</Polygon>\n";
+    out << indent << "</Polygon>\n";
 }
 
 // The properties as an HTML table, which Google Earth shows in the
@@ -38,54 +46,60 @@ std::string description(const Properties& properties) {
     return "  <description>" + xml_escaped(table) + "</description>\n";
 }
 
-std::string area_placemark(const Area& a, const char* style) {
-    std::string s = " <Placemark>\n  <name>" + xml_escaped(a.label.empty() ? a.id : a.label) + "</name>\n";
-    s += description(a.properties);
-    s += std::string("  <styleUrl>#") + style + "</styleUrl>\n";
+void write_area(std::ostream& out, const Area& a, const char* style) {
+    out << " <Placemark>\n  <name>" << xml_escaped(a.label.empty() ? a.id : a.label) << "</name>\n";
+    out << description(a.properties);
+    out << "  <styleUrl>#" << style << "</styleUrl>\n";
     if (a.polygons.size() == 1) {
-        s += polygon_text(a.polygons[0], "  ");
+        write_polygon(out, a.polygons[0], "  ");
     } else {
-        s += "  <MultiGeometry>\n";
-        for (const Polygon& p : a.polygons) s += polygon_text(p, "   ");
-        s += "  </MultiGeometry>\n";
+        out << "  <MultiGeometry>\n";
+        for (const Polygon& p : a.polygons) write_polygon(out, p, "   ");
+        out << "  </MultiGeometry>\n";
     }
-    return s + " </Placemark>\n";
+    out << " </Placemark>\n";
 }
 
 }  // namespace
 
-std::string kml_text(const MapDocument& doc) {
-    std::string s;
-    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    s += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
-    s += " <name>" + xml_escaped(doc.title) + "</name>\n";
+void write_kml(const MapDocument& doc, std::ostream& out) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
+    out << " <name>" << xml_escaped(doc.title) << "</name>\n";
     // KML colours are aabbggrr: an opaque outline and a light, mostly
     // transparent fill; overlaps in red over the blue contours.
-    s += " <Style id=\"contour\">\n"
-         "  <LineStyle><color>ffb04010</color><width>2</width></LineStyle>\n"
-         "  <PolyStyle><color>40f0b060</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
-         " </Style>\n";
-    s += " <Style id=\"overlap\">\n"
-         "  <LineStyle><color>ff2020d0</color><width>2</width></LineStyle>\n"
-         "  <PolyStyle><color>602020d0</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
-         " </Style>\n";
-    s += " <Style id=\"station\">\n"
-         "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
-         "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
-         " </Style>\n";
+    out << " <Style id=\"contour\">\n"
+           "  <LineStyle><color>ffb04010</color><width>2</width></LineStyle>\n"
+           "  <PolyStyle><color>40f0b060</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
+           " </Style>\n";
+    out << " <Style id=\"overlap\">\n"
+           "  <LineStyle><color>ff2020d0</color><width>2</width></LineStyle>\n"
+           "  <PolyStyle><color>602020d0</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
+           " </Style>\n";
+    out << " <Style id=\"station\">\n"
+           "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
+           "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
+           " </Style>\n";
     for (const StationMark& st : doc.stations) {
-        s += " <Placemark>\n  <name>" + xml_escaped(st.id.empty() ? "Station" : st.id) + "</name>\n";
-        s += description(st.properties);
-        s += "  <styleUrl>#station</styleUrl>\n";
-        s += "  <Point><coordinates>" + point_text(st.position) + "</coordinates></Point>\n";
-        s += " </Placemark>\n";
+        out << " <Placemark>\n  <name>" << xml_escaped(st.id.empty() ? "Station" : st.id) << "</name>\n";
+        out << description(st.properties);
+        out << "  <styleUrl>#station</styleUrl>\n";
+        out << "  <Point><coordinates>";
+        write_point(out, st.position);
+        out << "</coordinates></Point>\n";
+        out << " </Placemark>\n";
     }
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) s += area_placemark(a, "contour");
+        if (!a.polygons.empty()) write_area(out, a, "contour");
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) s += area_placemark(a, "overlap");
-    s += "</Document>\n</kml>\n";
-    return s;
+        if (!a.polygons.empty()) write_area(out, a, "overlap");
+    out << "</Document>\n</kml>\n";
+}
+
+std::string kml_text(const MapDocument& doc) {
+    std::ostringstream out;
+    write_kml(doc, out);
+    return std::move(out).str();
 }
 
 }  // namespace rarovar::maps

@@ -28,6 +28,13 @@ std::string kmz_bytes(const MapDocument& doc) {
         z.zip_source_free(buffer);
         throw std::runtime_error("KMZ: cannot add doc.kml");
     }
+    // Level 6 rather than libzip's 9: half the time, for a file about 1 %
+    // larger.
+    if (z.zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) != 0) {
+        z.zip_discard(archive);
+        z.zip_source_free(buffer);
+        throw std::runtime_error("KMZ: cannot set the compression");
+    }
     // A fixed time stamp keeps the file the same from run to run.
     z.zip_file_set_mtime(archive, zip_uint64_t(index), 0, 0);
     if (z.zip_close(archive) != 0) {
@@ -46,6 +53,11 @@ std::string kmz_bytes(const MapDocument& doc) {
     z.zip_source_free(buffer);
     if (bytes.empty()) throw std::runtime_error("KMZ: the archive is empty");
     return bytes;
+}
+
+void write_kmz(const MapDocument& doc, std::ostream& out) {
+    const std::string bytes = kmz_bytes(doc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 }  // namespace rarovar::maps

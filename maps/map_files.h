@@ -1,12 +1,15 @@
 #pragma once
-// The map files, each made from one MapDocument. The text writers return
-// the whole file; the caller writes it (maps/outputs.h).
+// The map files, each made from one MapDocument. Each text writer streams
+// its file to an std::ostream piece by piece as it walks the document, so
+// that no file is held whole; the *_text forms return the same bytes as a
+// string, for tests and small maps.
 //
 // Coordinates are longitude, latitude with at most 6 decimals (about
 // 11 cm), which is finer than any contour is known. Names and labels are
 // the user's words: markup characters in them are escaped in SVG, KML and
 // HTML, never interpreted.
 #include <array>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -18,14 +21,18 @@ namespace rarovar::maps {
 // (a MultiPolygon when it has several, as when cut at the antimeridian),
 // then each station as a Point, with their properties in order and
 // "kind": "contour", "overlap" or "station".
+void write_geojson(const MapDocument& doc, std::ostream& out);
 std::string geojson_text(const MapDocument& doc);
 
 // A KML 2.2 Document: styles (line colour, translucent fill), a Placemark
 // per station with its properties as a description table, and a Placemark
 // per contour and overlap.
+void write_kml(const MapDocument& doc, std::ostream& out);
 std::string kml_text(const MapDocument& doc);
 
 // The KML zipped as a KMZ (doc.kml inside), as Google Earth opens it.
+// The KML is compressed (deflate, level 6) as it is made.
+void write_kmz(const MapDocument& doc, std::ostream& out);
 std::string kmz_bytes(const MapDocument& doc);
 
 // A map: an azimuthal equidistant projection about doc.centre (WGS84,
@@ -35,6 +42,7 @@ std::string kmz_bytes(const MapDocument& doc);
 // and mi, a north arrow, the legend and the caption. Elements carry the
 // classes `state`, `county`, `graticule`, `contour`, `overlap` and
 // `station`.
+void write_svg(const MapDocument& doc, std::ostream& out);
 std::string svg_text(const MapDocument& doc);
 
 // One self-contained web page (Leaflet inlined, no file or server reached
@@ -42,6 +50,7 @@ std::string svg_text(const MapDocument& doc);
 // (with popups of their properties) and the state and county lines, and a
 // layer control. `tiles`, when not empty, is a checked tile URL template
 // added as a base layer.
+void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& out);
 std::string html_text(const MapDocument& doc, const std::string& tiles);
 
 // Writes the contours, stations and overlaps as layers of a GDAL vector

@@ -175,23 +175,30 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         };
     };
 
-    const auto text_of = [&](Kind kind) {
+    // Each writer streams into its file; only the GeoTIFF, which GDAL
+    // makes in memory, is held whole.
+    const auto write_to = [&](Kind kind, std::ostream& stream) {
         switch (kind) {
-        case Kind::GeoJson: return geojson_text(doc);
-        case Kind::Kml: return kml_text(doc);
-        case Kind::Svg: return svg_text(doc);
-        case Kind::Html: return html_text(doc, o.tiles);
-        case Kind::Kmz: return kmz_bytes(doc);
-        case Kind::GeoTiff: return geotiff_bytes(*doc.raster);
-        default: return std::string();
+        case Kind::GeoJson: write_geojson(doc, stream); break;
+        case Kind::Kml: write_kml(doc, stream); break;
+        case Kind::Svg: write_svg(doc, stream); break;
+        case Kind::Html: write_html(doc, o.tiles, stream); break;
+        case Kind::Kmz: write_kmz(doc, stream); break;
+        case Kind::GeoTiff: {
+            const std::string bytes = geotiff_bytes(*doc.raster);
+            stream.write(bytes.data(), std::streamsize(bytes.size()));
+            break;
+        }
+        default: break;
         }
     };
     FileSet files;
-    std::string error, for_stdout;
+    std::string error;
+    const Wanted* for_stdout = nullptr;
     try {
         for (const Wanted& w : wanted) {
             if (w.target.standard_output) {
-                for_stdout = text_of(w.kind);
+                for_stdout = &w;
                 continue;
             }
             bool ok;
@@ -202,7 +209,8 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
                     [&](const std::string& file, std::string& why) { return write_ogr(doc, format, file, why); },
                     check_beside(w), error);
             } else {
-                ok = files.stage(w.target.path, text_of(w.kind), error);
+                ok = files.stage_stream(
+                    w.target.path, [&](std::ostream& stream) { write_to(w.kind, stream); }, error);
             }
             if (!ok) return refuse(w.option, error);
         }
@@ -212,8 +220,14 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         return refuse("", e.what());
     }
     if (!files.commit(error)) return refuse("", error);
-    if (on_stdout) {
-        out.write(for_stdout.data(), std::streamsize(for_stdout.size()));
+    if (for_stdout) {
+        // Standard output is written last, streamed as the files were; a
+        // failure there leaves the files already in place.
+        try {
+            write_to(for_stdout->kind, out);
+        } catch (const std::exception& e) {
+            return refuse("", e.what());
+        }
         out.flush();
         // The stream is the caller's, and so is its report: the command
         // line names a failed standard output once, with the reason

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,16 +54,35 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
     return closed ? d + "Z" : d;
 }
 
-std::string area_path(const Frame& f, const Area& a, const char* cls) {
-    std::string d;
+// An area's path. Its positions start at `k` in the frame's projected
+// ones, which are read, not projected again; `k` is moved past them. An
+// area cut at the antimeridian is drawn as its joined rings, projected here.
+void write_area(std::ostream& out, const Frame& f, const Area& a, const char* cls, size_t& k) {
+    size_t count = 0;
+    for (const Polygon& p : a.polygons)
+        for (const Ring& r : p.rings) count += r.size();
+    out << "<path class=\"" << cls << "\" d=\"";
     if (const std::optional<std::vector<Ring>> rings = joined_at_antimeridian(a)) {
-        for (const Ring& r : *rings) d += path_of(f, r, true);
+        for (const Ring& r : *rings) out << path_of(f, r, true);
     } else {
+        std::string d;
         for (const Polygon& p : a.polygons)
-            for (const Ring& r : p.rings) d += path_of(f, r, true);
+            for (const Ring& r : p.rings) {
+                d.clear();
+                for (size_t i = 0; i < r.size(); ++i) {
+                    const Frame::Pixel q = f.pixel_at(k + i);
+                    d += d.empty() ? 'M' : 'L';
+                    d += n1(q.x);
+                    d += ' ';
+                    d += n1(q.y);
+                }
+                k += r.size();
+                out << d << 'Z';
+            }
+        count = 0;
     }
-    return "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"><title>" +
-           xml_escaped(a.label.empty() ? a.id : a.label) + "</title></path>\n";
+    k += count;
+    out << "\"><title>" << xml_escaped(a.label.empty() ? a.id : a.label) << "</title></path>\n";
 }
 
 // Degrees as a map labels them: "40°N", "73.5°W".
@@ -135,7 +156,7 @@ std::string scale_bar(double x, double y, double px, const std::string& label) {
 
 }  // namespace
 
-std::string svg_text(const MapDocument& doc) {
+void write_svg(const MapDocument& doc, std::ostream& out) {
     const Frame f(doc, WIDTH, PLOT);
     const std::vector<BoundaryLine> lines = clipped(us_boundaries(), f.extent());
 
@@ -174,18 +195,25 @@ std::string svg_text(const MapDocument& doc) {
         s += "</g>\n";
     }
     s += graticule(f);
+    // The contours and overlaps, streamed one by one after what came
+    // before (the frame, lines and graticule, held as text only while small).
+    out << s;
+    s.clear();
+    size_t k = 0;
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) s += area_path(f, a, "contour");
+        if (!a.polygons.empty()) write_area(out, f, a, "contour", k);
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) s += area_path(f, a, "overlap");
+        if (!a.polygons.empty()) write_area(out, f, a, "overlap", k);
     // Names are drawn only while there are few enough to read.
     const bool named = doc.stations.size() <= 60;
     for (const StationMark& st : doc.stations) {
-        const Frame::Pixel p = f.pixel(st.position);
+        const Frame::Pixel p = f.pixel_at(k++);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (named ? "5" : "3") +
              "\"/>";
         if (named && !st.id.empty()) s += text(p.x + 8, p.y - 6, st.id, "");
         s += "</g>\n";
+        out << s;
+        s.clear();
     }
     s += "</g>\n";
     s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"none\" stroke=\"#808080\"/>\n";
@@ -244,7 +272,13 @@ std::string svg_text(const MapDocument& doc) {
                   ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
               "font-size=\"10\" fill=\"#707070\"");
     s += "</svg>\n";
-    return s;
+    out << s;
+}
+
+std::string svg_text(const MapDocument& doc) {
+    std::ostringstream out;
+    write_svg(doc, out);
+    return std::move(out).str();
 }
 
 }  // namespace rarovar::maps

@@ -16,6 +16,7 @@ namespace rarovar::maps {
     X(zip_error_init)            \
     X(zip_error_strerror)        \
     X(zip_file_add)              \
+    X(zip_set_file_compression)  \
     X(zip_file_set_mtime)        \
     X(zip_open_from_source)      \
     X(zip_source_buffer)         \
