@@ -138,7 +138,10 @@ void write_areas(std::ostream& out, const std::vector<Area>& areas, double lon0)
 const char* const PAGE_SCRIPT = R"JS(
 (function () {
   var d = JSON.parse(document.getElementById('map-data').textContent);
-  var map = L.map('map', {preferCanvas: false, zoomSnap: 0.25});
+  // Beyond a few hundred areas, one canvas draws them faster than an SVG
+  // element each.
+  var many = d.contours.length + d.overlaps.length > 300;
+  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25});
   function table(title, rows) {
     var box = document.createElement('div');
     var h = document.createElement('b');

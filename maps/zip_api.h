@@ -23,6 +23,7 @@ namespace rarovar::maps {
     X(zip_source_buffer_create)  \
     X(zip_source_close)          \
     X(zip_source_free)           \
+    X(zip_source_function)       \
     X(zip_source_keep)           \
     X(zip_source_open)           \
     X(zip_source_read)           \
