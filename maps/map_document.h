@@ -34,6 +34,14 @@ struct Area {
     Properties properties;
 };
 
+// A populated place: marked on the map, and labelled where its name fits.
+struct PlaceMark {
+    std::string name;    // "Albuquerque"
+    std::string region;  // state, province or territory: "NM"
+    std::int64_t population = 0;
+    LonLat position;
+};
+
 struct MapDocument {
     std::string title;                // the caption: "KXYZ 60 dBu F(50,50) contour"
     LonLat centre;                    // the map's centre (the station, or the study's middle)
@@ -41,6 +49,7 @@ struct MapDocument {
     std::vector<StationMark> stations;
     std::vector<Area> contours;  // drawn in class `contour`
     std::vector<Area> overlaps;  // drawn in class `overlap`
+    std::vector<PlaceMark> places;  // drawn in class `place`; the largest that fit are labelled
 };
 
 }  // namespace rarovar::maps
