@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <iostream>
@@ -205,12 +207,21 @@ bool copies_as_written(const CsvRecord& record, size_t columns) {
 // A row's error; for a row longer than the header, with the fields beyond
 // it, quoted as messages quote what was read, so that they are not lost
 // from an output that has no column for them.
+// The list stops at about 1,000 bytes, so that a row of a million commas
+// does not make a message four times its size: the rest are counted.
 std::string row_error(const Layout& L, const CsvRecord& record, const RowAnswer& a) {
     std::string m = a.error;
     if (record.fields.size() <= L.names.size()) return m;
     m += "; the extra fields were ";
-    for (size_t i = L.names.size(); i < record.fields.size(); ++i)
+    const size_t start = m.size();
+    size_t i = L.names.size();
+    for (; i < record.fields.size() && m.size() - start < 1000; ++i)
         m += (i > L.names.size() ? ", " : "") + inputs::quoted(record.fields[i]);
+    if (i < record.fields.size()) {
+        const bool all_empty = std::all_of(record.fields.begin() + long(i), record.fields.end(),
+                                           [](std::string_view f) { return f.empty(); });
+        m += ", and " + std::to_string(record.fields.size() - i) + " more" + (all_empty ? ", all empty" : "");
+    }
     return m;
 }
 
@@ -292,11 +303,20 @@ void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOp
         j["line"] = record.line;
         nlohmann::ordered_json input = nlohmann::ordered_json::object();
         // JSON holds only valid UTF-8: a byte that is not is written as
-        // \xHH, as messages show it, rather than replaced.
+        // U+FFFD when the line is made (the text "\xFF" would read as what
+        // a user might have typed).
+        // The object is filled through its vector: a key looked up in it is
+        // a walk of every key before, and a row of a million fields would
+        // take hours. A name given twice keeps its place and its last value,
+        // as a lookup would.
+        auto& members = input.get_ref<nlohmann::ordered_json::object_t&>();
+        std::unordered_map<std::string, size_t> place;
         for (size_t i = 0; i < record.fields.size(); ++i) {
-            const std::string key =
-                i < L.names.size() ? inputs::valid_utf8(L.names[i]) : "field_" + std::to_string(i + 1);
-            input[key] = inputs::valid_utf8(record.fields[i]);
+            std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
+            std::string value(record.fields[i]);
+            const auto [at, fresh] = place.emplace(key, members.size());
+            if (fresh) members.Container::emplace_back(std::move(key), std::move(value));
+            else (members.begin() + long(at->second))->second = std::move(value);
         }
         j["input"] = input;
         const bool answered = a.error.empty() && a.answer.answered;
@@ -345,6 +365,8 @@ public:
             pending_ = true;
             record.line = row_.line;
             record.error = row_.error;
+            if (record.error.empty() && !row_.nested.empty())
+                record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
             record.fields.clear();
             for (const auto& [key, value] : row_.cells) names_.push_back(key);
             for (size_t i = 0; i < names_.size(); ++i) {
@@ -362,6 +384,10 @@ public:
         record.text = {};
         record.quoted = true;  // written from its fields, never copied as text
         values_.assign(names_.size(), std::string());
+        // Every key of a row is a column carried through to the output:
+        // there is no cell for an object or an array.
+        if (record.error.empty() && !row_.nested.empty())
+            record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
         for (auto& [key, value] : row_.cells) {
             const auto at = index_.find(key);
             if (at == index_.end()) {

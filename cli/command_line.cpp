@@ -36,6 +36,7 @@ const Command COMMANDS[] = {
     {"haat", "a site's height above average terrain, from a terrain model", &setup_haat},
     {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
     {"loss", "the terrain model's loss (Longley-Rice) over a profile file, and the field", &setup_loss},
+    {"path", "the terrain model's loss and field from a site to a receiver over terrain, and its chart", &setup_path},
     {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 

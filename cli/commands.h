@@ -12,5 +12,6 @@ Runner setup_haat(CLI::App& sub);
 Runner setup_profile(CLI::App& sub);
 Runner setup_study(CLI::App& sub);
 Runner setup_loss(CLI::App& sub);
+Runner setup_path(CLI::App& sub);
 
 }  // namespace rarovar::cli

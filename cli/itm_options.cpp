@@ -121,7 +121,8 @@ itm::Result itm_point_to_point(std::span<const double> elevations_m, double step
 }
 
 void write_itm_result(Io& io, const char* command, const std::string& format, const itm::Result& r,
-                      double frequency_mhz, std::optional<double> erp_kw) {
+                      double frequency_mhz, std::optional<double> erp_kw, const std::vector<ItmColumn>& head,
+                      const std::string& text_head) {
     const std::vector<std::string_view> warnings = itm::warning_names(r.warnings);
     for (uint32_t bit = 1; bit != 0; bit <<= 1)
         if (r.warnings & bit)
@@ -132,6 +133,12 @@ void write_itm_result(Io& io, const char* command, const std::string& format, co
     const itm::Intermediate& i = r.intermediate;
     if (format == "json") {
         nlohmann::ordered_json j;
+        for (const ItmColumn& c : head) {
+            if (c.decimals == 0)
+                j[c.name] = std::llround(c.value);
+            else
+                j[c.name] = rounded(c.value, c.decimals);
+        }
         j["loss_db"] = rounded(r.loss_db, 3);
         j["free_space_db"] = rounded(r.free_space_db, 3);
         j["mode"] = itm::mode_name(r.mode);
@@ -151,12 +158,15 @@ void write_itm_result(Io& io, const char* command, const std::string& format, co
         };
         io.out << j.dump() << "\n";
     } else if (format == "csv") {
+        for (const ItmColumn& c : head) io.out << c.name << ',';
         io.out << "loss_db,free_space_db,mode,warnings" << (field ? ",field_dbu" : "") << "\n";
+        for (const ItmColumn& c : head) io.out << fixed(c.value, c.decimals) << ',';
         io.out << fixed(r.loss_db, 2) << ',' << fixed(r.free_space_db, 2) << ',' << itm::mode_name(r.mode) << ','
                << joined(warnings, ";");
         if (field) io.out << ',' << fixed(*field, 2);
         io.out << "\n";
     } else {
+        io.out << text_head;
         io.out << "basic transmission loss  " << fixed(r.loss_db, 2) << " dB\n";
         io.out << "free-space loss          " << fixed(r.free_space_db, 2) << " dB\n";
         io.out << "mode                     " << itm::mode_name(r.mode) << "\n";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "itm/itm.h"
@@ -35,10 +36,19 @@ itm::Parameters resolve_itm(const ItmArgs& args);
 itm::Result itm_point_to_point(std::span<const double> elevations_m, double step_m, double h_tx_m, double h_rx_m,
                                const itm::Parameters& parameters, const char* profile_option);
 
+// A value a command puts before the answer: a JSON key and CSV column.
+struct ItmColumn {
+    const char* name;
+    double value;
+    int decimals;
+};
+
 // The answer in `format` (text, csv or json) on standard output, with the
-// field at the receiver when an ERP is given; each warning also on
-// standard error, after "rarovar COMMAND: warning: ".
+// field at the receiver when an ERP is given, after the command's own
+// `head` (JSON keys and CSV columns) or `text_head` (lines of text); each
+// warning also on standard error, after "rarovar COMMAND: warning: ".
 void write_itm_result(Io& io, const char* command, const std::string& format, const itm::Result& result,
-                      double frequency_mhz, std::optional<double> erp_kw);
+                      double frequency_mhz, std::optional<double> erp_kw, const std::vector<ItmColumn>& head = {},
+                      const std::string& text_head = "");
 
 }  // namespace rarovar::cli

@@ -333,6 +333,11 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
     while (lines.next(json)) {
         try {
             if (!json.error.empty()) throw UsageError("row", json.error);
+            // An object or an array under a key of its own is ignored as any
+            // other column is; under a station's key it is no value.
+            for (const std::string& key : json.nested)
+                if (std::find(std::begin(COLUMNS), std::end(COLUMNS), key) != std::end(COLUMNS))
+                    throw UsageError(key, "an object or an array is not a value of " + key);
             row.clear();
             for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
             add_station(f, reader, reader.station(row, json.line));
@@ -533,6 +538,13 @@ int run(const StudyArgs& a, Io& io) {
         // A contour GEOS could not intersect: nothing half-written.
         io.err << NAME << a.file << ": " << e.what() << "\n";
         return 2;
+    }
+    if (study::crowded(R)) {
+        io.err << NAME << a.file << ": " << R.studied << " stations give " << R.pairs_considered
+               << " directions within reach, " << R.pairs_considered / std::max<size_t>(R.studied, 1)
+               << " a station, where stations spread over a map give a few";
+        if (R.pairs_at_one_site > 0) io.err << " (" << R.pairs_at_one_site << " of them between stations at one site)";
+        io.err << ": are stations repeated?\n";
     }
     for (const study::StationProblem& p : R.problems) {
         const study::StudyStation& s = R.stations[p.station];

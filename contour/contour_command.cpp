@@ -65,6 +65,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             for (const terrain::RadialHaat& r : radials.radials) haat.push_back(r.haat_m);
             q.haat_file = HaatFile{AzimuthTable(q.azimuths, haat), std::nullopt};
             q.terrain_source = settings.terrain->path();
+            q.terrain = settings.terrain;
             q.rcamsl_m = settings.rcamsl_m;
             q.station_haat_m = station.haat_m;
         } catch (const terrain::TerrainError& e) {

@@ -46,6 +46,8 @@ std::vector<Radial> compute_radials(const ContourRequest& request) {
         b.azimuth_deg = az;
         b.erp_kw = r.erp_kw;
         b.haat_m = r.haat_m;
+        b.terrain = request.terrain.get();
+        b.rcamsl_m = request.rcamsl_m;
         r.answer = request.model->distance_to(b, request.field_dbu);
         radials.push_back(r);
     }

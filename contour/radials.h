@@ -10,6 +10,7 @@
 #include "contour/inputs.h"
 #include "engine/rarovar.h"
 #include "propagation/propagation.h"
+#include "terrain/terrain.h"
 
 namespace rarovar::contour {
 
@@ -37,8 +38,10 @@ struct ContourRequest {
 
     // With the HAAT from terrain (then `haat_file` holds each radial's): the
     // terrain as given, the radiation centre above sea level and the
-    // station's HAAT on 8 radials.
+    // station's HAAT on 8 radials. The terrain and the RCAMSL are handed to
+    // the model with each radial, for a model that reads the terrain itself.
     std::string terrain_source;  // "" when the HAAT was given
+    std::shared_ptr<const terrain::Terrain> terrain;
     double rcamsl_m = 0.0;
     double station_haat_m = 0.0;
 

@@ -26,12 +26,7 @@ float SWEEP90[NSWEEP];
 // station: the same sums DELKOR forms, so each value equals the one a
 // SWITCH 1 call at that distance gives.
 void evaluate(int16_t band, float ERPDB) {
-    read_table(band, CURVE_50_50, NSWEEP, SWEEPD, SWEEPH, SWEEP50);
-    // Points inside 15 km read F(50,10) from the F(50,50) table, like DELKOR.
-    int16_t near = 0;
-    while (near < NSWEEP && table_curve(CURVE_50_10, SWEEPD[near]) == CURVE_50_50) ++near;
-    for (int16_t k = 0; k < near; ++k) SWEEP10[k] = SWEEP50[k];
-    if (near < NSWEEP) read_table(band, CURVE_50_10, NSWEEP - near, SWEEPD + near, SWEEPH + near, SWEEP10 + near);
+    read_sweep(band, NSWEEP, SWEEPD, SWEEPH, SWEEP50, SWEEP10);
     for (int16_t k = 0; k < NSWEEP; ++k) {
         const float F50 = SWEEP50[k] + ERPDB;
         const float F10 = SWEEP10[k] + ERPDB;
@@ -65,18 +60,18 @@ void F5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL, float& F
             return;
         }
         // The first neighbouring pair, from the station outwards, between
-        // which F(50,90) falls through FIELD. The curve need not fall
-        // everywhere (F(50,10) may fall faster than F(50,50) for a while),
-        // so every pair is looked at rather than only the ends of a sweep.
+        // which F(50,90) falls through FIELD.
         for (int16_t k = 1; k < NSWEEP; ++k) {
             if (SWEEP90[k - 1] >= FIELD && FIELD > SWEEP90[k]) {
-                DISTANCE = crossing<A>(FIELD, SWEEPD[k - 1], SWEEP90[k - 1], SWEEPD[k], SWEEP90[k], 0x020A);
-                if (DISTANCE > DMAX) IERR = code(Code::BEYOND_CURVES);
+                const auto field = [&](float D) { return f5090_reading(read_point_of(band), D, HAATC, ERPDB); };
+                found_distance(
+                    pair_crossing<A>(field, FIELD, SWEEPD[k - 1], SWEEP90[k - 1], SWEEPD[k], SWEEP90[k], 0x020A), DMAX,
+                    DISTANCE, IERR);
                 return;
             }
         }
         for (int16_t k = 0; k < NSWEEP; ++k) SWEEPD[k] = SWEEPD[k] + SWEEP_MOVE_KM;
-        if (!(SWEEPD[0] < DMAX)) {
+        if (!(SWEEPD[0] < SEARCH_END_KM)) {
             IERR = code(Code::BEYOND_CURVES);
             DISTANCE = 0.0f;
             return;

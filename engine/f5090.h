@@ -12,7 +12,7 @@
 // The arguments and codes are DELKOR's, without CURVE: SWITCH 1 finds FIELD
 // at DISTANCE, SWITCH 2 finds DISTANCE to FIELD. IERR is 0 (from the
 // curves), 1 (free space), 2 (beyond 300 km, the end of the F(50,50)
-// curves; a distance not found within 301.5 km is 0), 3, 5, 6 or 9 (the
+// curves; a distance not found within 500 km is 0), 3, 5, 6 or 9 (the
 // call ends, nothing else written), 7 or 8 (the height was limited).
 #include <cstdint>
 

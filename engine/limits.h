@@ -53,9 +53,10 @@ inline constexpr float F50_10_END_KM = 500.0f;
 // The distances a caller may ask a field for: from 1 mm, where the free-
 // space field is still a normal single-precision number for any power in
 // the ERP range, to the end of the furthest curves, 500 km. Beyond it the
-// surface is only the interpolation's extension of the last rows, and the
-// answers fall without bound (about -1000 dBu at 1000 km): no answer at all
-// is better. The form takes distances up to the same 500 km.
+// curves are only their straight continuation past the last rows, which
+// no published curve supports: no answer at all is better. The form takes
+// distances up to the same 500 km, and the distance search looks no
+// farther.
 inline constexpr double DISTANCE_KM_MIN = 1e-6;
 inline constexpr double DISTANCE_KM_MAX = 500.0;
 

@@ -40,79 +40,145 @@ struct PreparedSet {
     return set;
 }
 
-// One height of one table read at increasing distances: the distance
-// interval moves forward from the last one, and the height interval is
-// found once.
-class Sweep {
+// One height of one table read at increasing distances, with its straight
+// continuation beyond its last distance: the distance interval moves
+// forward from the last one, the height interval is found once, and the
+// continuation's two readings are made when it is first reached.
+class TableSweep {
 public:
-    Sweep(const PreparedTable& T, float HAATC, float ERPDB)
-        : T_(T), V_(HAATC), ERPDB_(ERPDB), IY_(itplbv_increasing_interval(HAATC, T.YP.X, NHGT)) {}
+    TableSweep(const PreparedTable& T, int16_t curve, float HAATC)
+        : T_(T),
+          V_(HAATC),
+          IY_(itplbv_increasing_interval(HAATC, T.YP.X, NHGT)),
+          DL_(last_distance(curve)),
+          DP_(distance_before_last(curve)) {}
 
-    // The field of the station at distance U, not below the last one asked.
-    float field(float U) {
+    // The value for 1 kW at distance U, not below the last one asked. In
+    // line in the search's walk, the continuation out of it.
+    [[gnu::always_inline]] float value(float U) {
+        if (U > DL_) return continued(U);
         while (IX_ <= T_.LX && U >= T_.X[IX_ - 1]) ++IX_;
-        return itplbv_value(T_.patch(IX_, IY_), U, V_) + ERPDB_;
+        return itplbv_value(T_.patch(IX_, IY_), U, V_);
     }
 
 private:
+    [[gnu::noinline]] float continued(float U) {
+        if (!continued_) {
+            FL_ = prepared_surface(T_, DL_, V_);
+            FP_ = prepared_surface(T_, DP_, V_);
+            continued_ = true;
+        }
+        return beyond_table(FL_, FP_, DL_, DP_, U);
+    }
+
     const PreparedTable& T_;
     float V_;
-    float ERPDB_;
     int IY_;
     int IX_ = 1;
+    float DL_, DP_;
+    bool continued_ = false;
+    float FL_ = 0.0f, FP_ = 0.0f;
 };
 
-// The sweep-and-search of DELKOR. The sweep values are computed only as the
-// search reaches them: each depends on its own distance alone, and a moved
-// sweep's first point is the last point of the one before it. Kept out of
-// line, so that the field at a distance stays a short call.
+// The fields of a station on one curve family (F(50,50) or F(50,10)) at
+// one height, read at increasing distances: curve_field (engine/rules.h)
+// for each point.
+template <int16_t CURVE>
+class CurveSweep {
+public:
+    CurveSweep(int16_t band, float HAATC, float ERPDB)
+        : ERPDB_(ERPDB),
+          s50_(prepared_table(band, CURVE_50_50), CURVE_50_50, HAATC),
+          s10_(prepared_table(band, CURVE_50_10), CURVE_50_10, HAATC),
+          F50AT15_(CURVE == CURVE_50_10 ? prepared_surface(prepared_table(band, CURVE_50_50), F50_10_START_KM, HAATC)
+                                        : 0.0f) {}
+
+    // F(50,50) and F(50,10) for 1 kW at distance U (for a sweep of F(50,10)).
+    [[gnu::always_inline]] void values(float U, float& F50, float& F10) {
+        F50 = s50_.value(U);
+        F10 = table_curve(CURVE_50_10, U) == CURVE_50_50 ? F50 : f5010_field(s10_.value(U), F50, F50AT15_);
+    }
+
+    // The station's field on its curve family at distance U.
+    [[gnu::always_inline]] float field(float U) {
+        if constexpr (CURVE == CURVE_50_50) {
+            return s50_.value(U) + ERPDB_;
+        } else {
+            float F50 = 0.0f, F10 = 0.0f;
+            values(U, F50, F10);
+            return F10 + ERPDB_;
+        }
+    }
+
+private:
+    float ERPDB_;
+    TableSweep s50_, s10_;
+    float F50AT15_;
+};
+
+// How the search on one curve family ended.
+enum class Search {
+    ANSWERED,    // DISTANCE and IERR written
+    TOO_STRONG,  // the field is at least the curve's first sweep field
+    NO_PAIR,     // DELKOR's logic-error case
+};
+
+// The sweep-and-search of DELKOR on the curve family ICURVE. The sweep
+// values are computed only as the search reaches them: each depends on its
+// own distance alone, and a moved sweep's first point is the last point of
+// the one before it.
+template <int16_t ICURVE>
+Search search_curve(float ERPDB, float HAATC, int16_t band, float FIELD, float& DISTANCE, int16_t& IERR) {
+    const float DMAX = curve_end(ICURVE);
+    CurveSweep<ICURVE> ends(band, HAATC, ERPDB);
+    float start = sweep_start(ICURVE);
+    if (!(FIELD < ends.field(start))) return Search::TOO_STRONG;
+    float last = ends.field(sweep_distance(start, NSWEEP - 1));
+    while (FIELD < last) {
+        start = start + SWEEP_MOVE_KM;
+        if (!(start < SEARCH_END_KM)) {
+            IERR = code(Code::BEYOND_CURVES);
+            DISTANCE = 0.0f;
+            return Search::ANSWERED;
+        }
+        last = ends.field(sweep_distance(start, NSWEEP - 1));
+    }
+    CurveSweep<ICURVE> search(band, HAATC, ERPDB);
+    float before = search.field(start);
+    for (int16_t k = 1; k < NSWEEP; ++k) {
+        const float D0 = sweep_distance(start, k - 1);
+        const float D1 = sweep_distance(start, k);
+        const float after = k == NSWEEP - 1 ? last : search.field(D1);
+        if (before >= FIELD && FIELD > after) {
+            const auto field = [&](float D) { return curve_field(prepared_read(band), ICURVE, D, HAATC) + ERPDB; };
+            found_distance(pair_crossing<A>(field, FIELD, D0, before, D1, after, 0x0208), DMAX, DISTANCE, IERR);
+            return Search::ANSWERED;
+        }
+        before = after;
+    }
+    if (FIELD == last) {
+        found_distance(sweep_distance(start, NSWEEP - 1), DMAX, DISTANCE, IERR);
+        return Search::ANSWERED;
+    }
+    return Search::NO_PAIR;
+}
+
+// DELKOR's distance to a field: on F(50,10) from 15 km, or, for a field too
+// strong for it, on F(50,50) from 1.5 km, and free space for a field too
+// strong for that. Kept out of line, so that the field at a distance stays
+// a short call.
 [[gnu::noinline]] bool distance_to_field(float ERP, float ERPDB, float HAATC, int16_t band, float FIELD,
                                          float& DISTANCE, int16_t CURVE, int16_t& IERR) {
-    int16_t ICURVE = CURVE;
-    for (;;) {
-        const float DMAX = curve_end(ICURVE);
-        Sweep ends(prepared_table(band, ICURVE), HAATC, ERPDB);
-        float start = sweep_start(ICURVE);
-        const float first = ends.field(start);
-        if (!(FIELD < first)) {
-            if (ICURVE == CURVE_50_10) {
-                ICURVE = CURVE_50_50;
-                continue;
-            }
-            IERR = code(Code::FREE_SPACE);
-            DISTANCE = near_field_distance<A>(ERP, FIELD);
-            return true;
-        }
-        float last = ends.field(sweep_distance(start, NSWEEP - 1));
-        while (FIELD < last) {
-            start = start + SWEEP_MOVE_KM;
-            if (!(start < DMAX)) {
-                IERR = code(Code::BEYOND_CURVES);
-                DISTANCE = 0.0f;
-                return true;
-            }
-            last = ends.field(sweep_distance(start, NSWEEP - 1));
-        }
-        Sweep search(prepared_table(band, ICURVE), HAATC, ERPDB);
-        float before = search.field(start);
-        for (int16_t k = 1; k < NSWEEP; ++k) {
-            const float D0 = sweep_distance(start, k - 1);
-            const float D1 = sweep_distance(start, k);
-            const float after = k == NSWEEP - 1 ? last : search.field(D1);
-            if (before >= FIELD && FIELD > after) {
-                DISTANCE = crossing<A>(FIELD, D0, before, D1, after, 0x0208);
-                if (DISTANCE > DMAX) IERR = code(Code::BEYOND_CURVES);
-                return true;
-            }
-            before = after;
-        }
-        if (FIELD == last) {
-            DISTANCE = sweep_distance(start, NSWEEP - 1);
-            if (DISTANCE > DMAX) IERR = code(Code::BEYOND_CURVES);
-            return true;
-        }
-        return false;
+    if (CURVE == CURVE_50_10) {
+        const Search s = search_curve<CURVE_50_10>(ERPDB, HAATC, band, FIELD, DISTANCE, IERR);
+        if (s != Search::TOO_STRONG) return s == Search::ANSWERED;
     }
+    const Search s = search_curve<CURVE_50_50>(ERPDB, HAATC, band, FIELD, DISTANCE, IERR);
+    if (s == Search::TOO_STRONG) {
+        IERR = code(Code::FREE_SPACE);
+        DISTANCE = near_field_distance<A>(ERP, FIELD);
+    }
+    return s != Search::NO_PAIR;
 }
 
 }  // namespace
@@ -145,17 +211,14 @@ void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
     int16_t band = 0;
     if (!f5090_search_inputs<A>(prepared_delkor, ERP, HAAT, CHANNEL, SWITCH, IERR, ERPDB, HAATC, band)) return;
     const float DMAX = curve_end(CURVE_50_50);
-    Sweep s50(prepared_table(band, CURVE_50_50), HAATC, ERPDB);
-    Sweep s10(prepared_table(band, CURVE_50_10), HAATC, ERPDB);
-    // F(50,90) at a sweep distance: F(50,10) is read from F(50,50) inside
-    // 15 km, as DELKOR reads it.
+    CurveSweep<CURVE_50_10> curves(band, HAATC, ERPDB);
     auto f90 = [&](float U) {
-        const float F50 = s50.field(U);
-        const float F10 = table_curve(CURVE_50_10, U) == CURVE_50_50 ? F50 : s10.field(U);
-        return f5090_field(F50, F10);
+        float F50 = 0.0f, F10 = 0.0f;
+        curves.values(U, F50, F10);
+        return f5090_field(F50 + ERPDB, F10 + ERPDB);
     };
-    // The three sweeps from 1.5 km meet end to start, so their pairs are
-    // the pairs of one walk from 1.5 km to 301.5 km in steps of 0.5 km.
+    // The sweeps from 1.5 km meet end to start, so their pairs are the
+    // pairs of one walk from 1.5 km outwards in steps of 0.5 km.
     float start = FREE_SPACE_END_KM;
     float before = f90(start);
     if (!(FIELD < before)) {
@@ -169,14 +232,14 @@ void prepared_f5090(const float& ERP, const float& HAAT, const int16_t& CHANNEL,
             const float D1 = sweep_distance(start, k);
             const float after = f90(D1);
             if (before >= FIELD && FIELD > after) {
-                DISTANCE = crossing<A>(FIELD, D0, before, D1, after, 0x020A);
-                if (DISTANCE > DMAX) IERR = code(Code::BEYOND_CURVES);
+                const auto field = [&](float D) { return f5090_reading(prepared_read(band), D, HAATC, ERPDB); };
+                found_distance(pair_crossing<A>(field, FIELD, D0, before, D1, after, 0x020A), DMAX, DISTANCE, IERR);
                 return;
             }
             before = after;
         }
         start = start + SWEEP_MOVE_KM;
-        if (!(start < DMAX)) {
+        if (!(start < SEARCH_END_KM)) {
             IERR = code(Code::BEYOND_CURVES);
             DISTANCE = 0.0f;
             return;

@@ -42,6 +42,20 @@ struct PreparedTable {
 // that (only the curve-fitting tool does so) is not seen here.
 const PreparedTable& prepared_table(int16_t band, int16_t curve);
 
+// The surface of a prepared table at (U, V): the patch of the point's
+// interval pair, found by ITPLBV's own search.
+inline float prepared_surface(const PreparedTable& T, float U, float V) {
+    const int IX = itplbv_increasing_interval(U, T.XP.X, T.LX);
+    const int IY = itplbv_increasing_interval(V, T.YP.X, NHGT);
+    return itplbv_value(T.patch(IX, IY), U, V);
+}
+
+// The band's prepared tables as a reading the rules of engine/rules.h
+// take, read(curve, U, V).
+inline auto prepared_read(int16_t band) {
+    return [band](int16_t curve, float U, float V) { return prepared_surface(prepared_table(band, curve), U, V); };
+}
+
 // The ERP in dBk. A station is mostly asked about many times in a row (a
 // contour's radials, a batch of points, a map), so each thread keeps the
 // last power and its logarithm: the same function of the same power, only
@@ -57,18 +71,11 @@ inline float station_erp_db(float ERP) {
 }
 
 // The field at a distance once the arguments have passed DELKOR's tests,
-// for ERPDB, the height for the curves and the band. A reading is the patch
-// of the point's interval pair, found by ITPLBV's own search. Defined here
+// for ERPDB, the height for the curves and the band. Defined here
 // so that a caller of the single field at a distance compiles it in line.
 inline void prepared_field_on_curves(float ERPDB, float HAATC, int16_t band, float DISTANCE, int16_t CURVE,
                                      float& FIELD, int16_t& IERR) {
-    const auto read = [band](int16_t curve, float U, float V) {
-        const PreparedTable& T = prepared_table(band, curve);
-        const int IX = itplbv_increasing_interval(U, T.XP.X, T.LX);
-        const int IY = itplbv_increasing_interval(V, T.YP.X, NHGT);
-        return itplbv_value(T.patch(IX, IY), U, V);
-    };
-    field_at_distance<QuietArithmetic>(read, ERPDB, HAATC, DISTANCE, CURVE, FIELD, IERR);
+    field_at_distance<QuietArithmetic>(prepared_read(band), ERPDB, HAATC, DISTANCE, CURVE, FIELD, IERR);
 }
 
 // DELKOR's field at a distance on the prepared tables (SWITCH 1), in line:

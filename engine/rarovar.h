@@ -66,8 +66,12 @@ struct Answer {
 //                DISTANCE_KM_MAX (500 km). Inside FREE_SPACE_END_KM (1.5 km)
 //                the field is the free-space field (Code::FREE_SPACE);
 //                beyond the end of the curve family (300 km for F(50,50)
-//                and F(50,90)) the value is the curves' extension, with
-//                Code::BEYOND_CURVES.
+//                and F(50,90)) the value stands, with
+//                Code::BEYOND_CURVES. No curve rises with distance, and
+//                F(50,10) >= F(50,50) >= F(50,90) at every distance and
+//                height; beyond the last distance of a table (321.87 km,
+//                482.80 km for F(50,10)) a curve falls along the slope of
+//                the table's last interval.
 //
 // Returns the field in dBu. Fails, with answered false, for: an input that
 // is not a finite number, or an ERP or distance outside the limits
@@ -90,8 +94,10 @@ Answer field_at(const Station& station, Curve curve, double distance_km);
 // with Code::BEYOND_CURVES. Fails, with answered false, for: an input that
 // is not a finite number, or an ERP or field outside the limits
 // (OUT_OF_RANGE); then, in this order, BAD_ERP, BAD_CHANNEL, BAD_CURVE; and
-// for a field too weak to be found within the search (BEYOND_CURVES with
-// value 0).
+// for a field too weak to be found within the search, which ends at
+// DISTANCE_KM_MAX (BEYOND_CURVES with value 0). Within it the answer is the
+// inverse of field_at up to the search's steps of 0.5 km, and exactly so
+// (up to rounding) beyond the last distance of the tables.
 Answer distance_to(const Station& station, Curve curve, double field_dbu);
 
 // The meaning of a code in plain words: "" for Code::CURVES, "unknown

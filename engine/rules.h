@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/codes.h"
 #include "engine/curve_tables.h"
@@ -26,10 +27,12 @@ constexpr int16_t CURVE_50_50 = 0;
 constexpr int16_t CURVE_50_10 = 1;
 
 // The distance search: a sweep of 201 points 0.5 km apart, moved outwards
-// by 100 km at a time.
+// by 100 km at a time, as far as a field may be asked for (500 km) on
+// every curve family. A distance found beyond that is not found.
 constexpr int16_t NSWEEP = 201;
 constexpr float SWEEP_STEP_KM = 0.5f;
 constexpr float SWEEP_MOVE_KM = 100.0f;
+constexpr float SEARCH_END_KM = float(DISTANCE_KM_MAX);
 
 constexpr int16_t code(Code c) { return static_cast<int16_t>(c); }
 
@@ -223,9 +226,68 @@ float near_field_distance(float ERP, float FIELD) {
 }
 
 // ---------------------------------------------------------------------------
+// Reading the curves. read(curve, U, V) is the interpolated surface of the
+// band's table for a curve number at U km and V m, for 1 kW.
+
+// The last two distances of a table's grid.
+inline float last_distance(int16_t curve) { return curve == CURVE_50_50 ? DGRID50[NDIST50 - 1] : DGRID10[NDIST10 - 1]; }
+inline float distance_before_last(int16_t curve) {
+    return curve == CURVE_50_50 ? DGRID50[NDIST50 - 2] : DGRID10[NDIST10 - 2];
+}
+
+// Beyond the last distance of its table (DL, where the table gives FL) a
+// curve goes on falling along the slope of its last interval in dB per km
+// (from DP, where it gives FP), at the height read. The interpolation's own
+// extension follows the bend of the last rows, and over the 180 km from
+// the end of the F(50,50) tables to 500 km it turns up again.
+inline float beyond_table(float FL, float FP, float DL, float DP, float D) {
+    const float SLOPE = (FL - FP) / (DL - DP);
+    return FL + SLOPE * (D - DL);
+}
+
+// A table's field for 1 kW at (D, H): its surface up to its last
+// distance, the straight continuation beyond.
+template <class Read>
+float table_field(Read read, int16_t curve, float D, float H) {
+    const float DL = last_distance(curve);
+    if (!(D > DL)) return read(curve, D, H);
+    const float DP = distance_before_last(curve);
+    return beyond_table(read(curve, DL, H), read(curve, DP, H), DL, DP, D);
+}
+
+// F(50,10) from its table's value T10, with F50 the F(50,50) field at the
+// same point and F50AT15 the F(50,50) field at 15 km, all for 1 kW. A field
+// exceeded 10 % of the time is never weaker than the one exceeded 50 % of
+// the time, so F(50,10) is never below F(50,50), where the printed ten-mile
+// rows of UHF put it a tenth below at two heights and the tables' reach back
+// from ten miles to 15 km can put it below too. And F(50,10) does not
+// rise where it leaves the F(50,50) curve at 15 km: where its table gives
+// more than F(50,50) does at 15 km, it is held there until the table falls
+// below. Both bounds fall with distance, so the result does too.
+inline float f5010_field(float T10, float F50, float F50AT15) {
+    const float held = T10 < F50AT15 ? T10 : F50AT15;
+    return held > F50 ? held : F50;
+}
+
+// The field for 1 kW of curve family CURVE at (D, H): F(50,50), or
+// F(50,10), which inside 15 km is F(50,50).
+template <class Read>
+float curve_field(Read read, int16_t CURVE, float D, float H) {
+    const float F50 = table_field(read, CURVE_50_50, D, H);
+    if (table_curve(CURVE, D) == CURVE_50_50) return F50;
+    return f5010_field(table_field(read, CURVE_50_10, D, H), F50, read(CURVE_50_50, F50_10_START_KM, H));
+}
+
+// F(50,90) of a station at (D, H) from the readings of its two tables, as
+// the sum of two SWITCH 1 readings of DELKOR gives it.
+template <class Read>
+float f5090_reading(Read read, float D, float H, float ERPDB) {
+    return f5090_field(curve_field(read, CURVE_50_50, D, H) + ERPDB, curve_field(read, CURVE_50_10, D, H) + ERPDB);
+}
+
+// ---------------------------------------------------------------------------
 // The field at a distance: free space inside 1.5 km, the curves from there
-// on, with a warning beyond their end. read(curve, DISTANCE, HAATC) is the
-// value of a table for 1 kW.
+// on, with a warning beyond their end.
 template <class Arithmetic, class Read>
 void field_at_distance(Read read, float ERPDB, float HAATC, float DISTANCE, int16_t CURVE, float& FIELD,
                        int16_t& IERR) {
@@ -235,7 +297,7 @@ void field_at_distance(Read read, float ERPDB, float HAATC, float DISTANCE, int1
         return;
     }
     if (DISTANCE > curve_end(CURVE)) IERR = code(Code::BEYOND_CURVES);
-    FIELD = read(table_curve(CURVE, DISTANCE), DISTANCE, HAATC) + ERPDB;
+    FIELD = curve_field(read, CURVE, DISTANCE, HAATC) + ERPDB;
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +307,37 @@ void field_at_distance(Read read, float ERPDB, float HAATC, float DISTANCE, int1
 template <class Arithmetic>
 float crossing(float FIELD, float D0, float F0, float D1, float F1, uint16_t where) {
     return Arithmetic::div(FIELD - F0, F1 - F0, where) * (D1 - D0) + D0;
+}
+
+// The crossing of a pair of sweep points as above, where field(D) is the
+// station's field on the curve searched. A pair that spans the last
+// distance of a table is taken as two, split there: on each side the curve
+// is smooth, and beyond the last distance the answer is then the inverse
+// of the table's straight continuation.
+template <class Arithmetic, class Field>
+float pair_crossing(Field field, float FIELD, float D0, float F0, float D1, float F1, uint16_t where) {
+    for (int16_t curve : {CURVE_50_50, CURVE_50_10}) {
+        const float E = last_distance(curve);
+        if (!(D0 < E && E < D1)) continue;
+        const float FE = field(E);
+        if (FIELD > FE) return crossing<Arithmetic>(FIELD, D0, F0, E, FE, where);
+        D0 = E;
+        F0 = FE;
+    }
+    return crossing<Arithmetic>(FIELD, D0, F0, D1, F1, where);
+}
+
+// A distance the search found, for a curve family whose curves end at
+// DMAX: beyond DMAX it carries its warning, and beyond the end of the
+// search it is not found (0, with the same code).
+inline void found_distance(float D, float DMAX, float& DISTANCE, int16_t& IERR) {
+    if (D > SEARCH_END_KM) {
+        IERR = code(Code::BEYOND_CURVES);
+        DISTANCE = 0.0f;
+        return;
+    }
+    DISTANCE = D;
+    if (D > DMAX) IERR = code(Code::BEYOND_CURVES);
 }
 
 }  // namespace rarovar::detail

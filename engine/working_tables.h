@@ -25,4 +25,17 @@ WorkingTable working_table(int16_t band, int16_t curve);
 // distances in km, V the heights in m, W the fields in dBu for 1 kW).
 void read_table(int16_t band, int16_t curve, int16_t N, const float* U, const float* V, float* W);
 
+// The band's table for a curve number read at one point, and the same as a
+// reading the rules of engine/rules.h take, read(curve, U, V).
+float read_point(int16_t band, int16_t curve, float U, float V);
+inline auto read_point_of(int16_t band) {
+    return [band](int16_t curve, float U, float V) { return read_point(band, curve, U, V); };
+}
+
+// A sweep of N points at increasing distances U and one height (V holds it
+// N times, N at most NSWEEP): the fields for 1 kW of F(50,50) in F50 and,
+// unless F10 is null, of F(50,10) in F10, each the value curve_field
+// (engine/rules.h) gives for its point alone.
+void read_sweep(int16_t band, int16_t N, const float* U, const float* V, float* F50, float* F10);
+
 }  // namespace rarovar::detail

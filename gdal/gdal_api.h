@@ -41,6 +41,8 @@ public:
     X(GDALClose)                  \
     X(GDALCreate)                 \
     X(GDALDatasetCreateLayer)     \
+    X(GDALDatasetGetLayer)        \
+    X(GDALDatasetGetLayerByName)  \
     X(GDALFlushRasterCache)       \
     X(GDALGetBlockSize)           \
     X(GDALGetDriverByName)        \
@@ -61,6 +63,7 @@ public:
     X(GDALRasterIO)               \
     X(OGR_F_Create)               \
     X(OGR_F_Destroy)              \
+    X(OGR_F_GetFieldAsString)     \
     X(OGR_F_SetFieldDouble)       \
     X(OGR_F_SetFieldInteger)      \
     X(OGR_F_SetFieldInteger64)    \
@@ -77,6 +80,8 @@ public:
     X(OGR_L_CreateFeature)        \
     X(OGR_L_CreateField)          \
     X(OGR_L_GetLayerDefn)         \
+    X(OGR_L_GetNextFeature)       \
+    X(OGR_L_ResetReading)         \
     X(OSRDestroySpatialReference) \
     X(OSRGetAuthorityCode)        \
     X(OSRGetAuthorityName)        \

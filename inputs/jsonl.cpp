@@ -1,5 +1,6 @@
 #include "inputs/jsonl.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "inputs/text.h"
@@ -46,13 +47,21 @@ public:
             skip();
             if (!take(':')) return fail("no ':' after the key " + quoted(key));
             skip();
-            if (!scalar(value)) return false;
+            const std::string last = key;
             for (const auto& [k, v] : row.cells)
                 if (k == key) return fail("the key " + quoted(key) + " is given twice");
-            row.cells.emplace_back(std::move(key), std::move(value));
+            if (std::find(row.nested.begin(), row.nested.end(), key) != row.nested.end())
+                return fail("the key " + quoted(key) + " is given twice");
+            if (p_ < t_.size() && (t_[p_] == '{' || t_[p_] == '[')) {
+                if (!nested()) return false;
+                row.nested.push_back(std::move(key));
+            } else {
+                if (!scalar(value)) return false;
+                row.cells.emplace_back(std::move(key), std::move(value));
+            }
             skip();
             if (take('}')) return end();
-            if (!take(',')) return fail("no ',' or '}' after the value of " + quoted(row.cells.back().first));
+            if (!take(',')) return fail("no ',' or '}' after the value of " + quoted(last));
         }
     }
     std::string error;
@@ -130,9 +139,32 @@ private:
             }
         }
     }
+    // An object or an array, read through to its end: its brackets
+    // matched (strings in it read as strings, so a bracket in one counts
+    // for nothing), to a depth of 64.
+    bool nested() {
+        std::string open;  // the closing brackets awaited, innermost last
+        do {
+            if (p_ >= t_.size()) return fail("an object or an array is not closed");
+            const char c = t_[p_];
+            if (c == '"') {
+                std::string unused;
+                if (!string(unused)) return false;
+                continue;
+            }
+            ++p_;
+            if (c == '{' || c == '[') {
+                if (open.size() == 64) return fail("an object or an array nested more than 64 deep");
+                open.push_back(c == '{' ? '}' : ']');
+            } else if (c == '}' || c == ']') {
+                if (c != open.back()) return fail("an object or an array is not closed");
+                open.pop_back();
+            }
+        } while (!open.empty());
+        return true;
+    }
     bool scalar(std::string& out) {
         if (p_ < t_.size() && t_[p_] == '"') return string(out);
-        if (p_ < t_.size() && (t_[p_] == '{' || t_[p_] == '[')) return fail("a value that is an object or an array");
         const size_t b = p_;
         while (p_ < t_.size() && !is_json_space(t_[p_]) && t_[p_] != ',' && t_[p_] != '}') ++p_;
         const std::string_view word = t_.substr(b, p_ - b);
@@ -151,10 +183,12 @@ private:
 
 void parse_jsonl_line(std::string_view text, JsonlRow& row) {
     row.cells.clear();
+    row.nested.clear();
     row.error.clear();
     Parser parser(text);
     if (!parser.object(row)) {
         row.cells.clear();
+        row.nested.clear();
         row.error = parser.error;
     }
 }
@@ -167,6 +201,7 @@ bool JsonlReader::next(JsonlRow& row) {
     row.line = record_.line;
     if (!record_.error.empty()) {
         row.cells.clear();
+        row.nested.clear();
         row.error = record_.error;
         return true;
     }

@@ -3,7 +3,8 @@
 // and its values the cells: {"erp_kw": 6, "haat_m": "100", "curve": null}.
 // A number is kept as written (the number rule reads it later, as it reads
 // a CSV cell), a string unescaped, true and false as those words, null as
-// an empty cell. Blank lines are skipped; a UTF-8 byte-order mark at the
+// an empty cell; an object or an array is no cell (JsonlRow::nested).
+// Blank lines are skipped; a UTF-8 byte-order mark at the
 // start too. A line that is not such an object is a row with an error and
 // no cells, and reading goes on with the next line.
 #include <string>
@@ -18,7 +19,11 @@ namespace rarovar::inputs {
 struct JsonlRow {
     long line = 0;
     std::vector<std::pair<std::string, std::string>> cells;  // in the order written
-    std::string error;                                       // empty for a row read cleanly
+    // The keys whose values are objects or arrays: not cells, but read
+    // through (strings in them included), so that a reader that ignores
+    // keys it does not know can ignore these too.
+    std::vector<std::string> nested;
+    std::string error;  // empty for a row read cleanly
 };
 
 // Reads one line's object into `row` (its line left as it is).

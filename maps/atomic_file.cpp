@@ -3,11 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -29,48 +37,234 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The mode a newly created file gets: 0666 less the umask.
-mode_t creation_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 std::string reason(int error_number) { return std::strerror(error_number); }
 
-// The temporaries a run killed before its commit left for `path`: the
-// prefix and exactly the six characters mkstemp puts after it.
-void remove_stale_temporaries(const std::string& path) {
-    const std::string prefix = temporary_prefix(path);
-    DIR* d = opendir(directory_of(path).c_str());
+constexpr char kTemporary[] = ".rarovar-tmp-";
+
+// ---- What the signal handler may touch --------------------------------
+//
+// The temporaries of every live FileSet are listed in a fixed table of
+// C strings the handler can read without allocating. The table changes
+// only under a gate: code that creates, renames or removes a temporary
+// takes it (free -> busy); a handler that finds it busy notes the signal
+// and returns, and the code that holds it raises the signal again when it
+// lets go, so the handler never sees a half-made change. A handler that
+// finds it free closes it for good (free -> dying), removes every listed
+// temporary and ends the program as the signal would.
+
+constexpr int kSlots = 128;
+std::atomic<char*> g_slot_path[kSlots];
+std::atomic<bool> g_slot_directory[kSlots];
+
+enum : int { kFree = 0, kBusy = 1, kDying = 2 };
+std::atomic<int> g_gate{kFree};
+std::atomic<int> g_pending{0};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous[3];
+bool g_installed = false;  // changed only under the gate
+
+// Removes a file, or a directory and what it holds, with system calls only
+// (the signal handler uses it). A GDAL dataset may be a folder of files.
+void remove_tree(int at, const char* name, int depth) {
+    if (unlinkat(at, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+    const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && depth < 8) {
+        // Entries removed while the folder is read may hide others from
+        // the same pass: read it again until a pass removes nothing.
+        for (int pass = 0; pass < 4; ++pass) {
+            bool removed = false;
+            alignas(8) char buf[4096];
+            lseek(fd, 0, SEEK_SET);
+            for (ssize_t n; (n = getdents64(fd, buf, sizeof buf)) > 0;) {
+                for (ssize_t off = 0; off < n;) {
+                    const auto* e = reinterpret_cast<const struct dirent64*>(buf + off);
+                    off += e->d_reclen;
+                    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+                    remove_tree(fd, e->d_name, depth + 1);
+                    removed = true;
+                }
+            }
+            if (!removed) break;
+        }
+    }
+    if (fd >= 0) close(fd);
+    unlinkat(at, name, AT_REMOVEDIR);
+}
+
+void on_ending_signal(int sig) {
+    const int saved = errno;
+    int expected = kFree;
+    if (g_gate.compare_exchange_strong(expected, kDying)) {
+        for (int i = 0; i < kSlots; ++i)
+            if (const char* p = g_slot_path[i].load()) {
+                if (g_slot_directory[i].load()) remove_tree(AT_FDCWD, p, 0);
+                else unlink(p);
+            }
+    } else if (expected == kBusy) {
+        g_pending.store(sig);
+        errno = saved;
+        return;
+    }
+    // As the program was before: the signal, blocked while its handler
+    // runs, is taken again as it returns (the default ends the program).
+    for (int i = 0; i < 3; ++i)
+        if (kEndingSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+    raise(sig);
+    errno = saved;
+}
+
+// Under the gate.
+void install_handlers() {
+    if (g_installed) return;
+    g_installed = true;
+    for (int i = 0; i < 3; ++i) {
+        const int sig = kEndingSignals[i];
+        if (sigaction(sig, nullptr, &g_previous[i]) != 0 || g_previous[i].sa_handler == SIG_IGN) continue;  // nohup
+        struct sigaction sa {};
+        sa.sa_handler = on_ending_signal;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        for (int other : kEndingSignals) sigaddset(&sa.sa_mask, other);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// False when a signal is ending the program: nothing more is created.
+bool take_gate() {
+    for (;;) {
+        int expected = kFree;
+        if (g_gate.compare_exchange_weak(expected, kBusy)) return true;
+        if (expected == kDying) return false;
+        sched_yield();  // another thread of ours holds it for a moment
+    }
+}
+
+void give_gate() {
+    g_gate.store(kFree);
+    if (const int sig = g_pending.exchange(0)) raise(sig);
+}
+
+int take_slot(const std::string& path, bool directory) {
+    for (int i = 0; i < kSlots; ++i)
+        if (!g_slot_path[i].load()) {
+            g_slot_directory[i].store(directory);
+            g_slot_path[i].store(strdup(path.c_str()));
+            return i;
+        }
+    return -1;
+}
+
+void free_slot(int slot) {
+    if (slot >= 0) std::free(g_slot_path[slot].exchange(nullptr));
+}
+
+std::string random_letters() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = unsigned(getpid()) * 2654435761u + counter.fetch_add(1) * 40503u + unsigned(time(nullptr));
+        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string s;
+    for (unsigned char b : bytes) s += alphabet[b % (sizeof alphabet - 1)];
+    return s;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporaries in `dir` that no live process holds: a killed
+// run's. One that a run holds is locked, and is left alone.
+void remove_stale_temporaries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
     if (!d) return;
-    std::vector<std::string> stale;
-    while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) stale.push_back(name);
-    }
+    std::vector<std::string> candidates;
+    while (const dirent* e = readdir(d))
+        if (is_temporary_name(e->d_name)) candidates.push_back(dir + "/" + e->d_name);
     closedir(d);
-    for (const std::string& name : stale) {
-        std::error_code ec;
-        fs::remove_all(fs::path(directory_of(path)) / name, ec);
+    for (const std::string& p : candidates) {
+        const int fd = open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held, now;
+        if (fstat(fd, &held) == 0 && (S_ISREG(held.st_mode) || S_ISDIR(held.st_mode)) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(p.c_str(), &now) == 0 && same_inode(held, now)) {
+            // The lock is held through the removal: a run that has just
+            // made this name waits on it, then finds its file gone and
+            // makes another.
+            remove_tree(AT_FDCWD, p.c_str(), 0);
+        }
+        close(fd);
     }
+}
+
+int sync_file(const std::string& p) {
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int failure = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    close(fd);
+    return failure;
+}
+
+// Every file under `p` is not empty and is synced.
+bool check_written(const std::string& p, std::string& error) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) {
+        error = base_of(p) + ": " + reason(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(p, ec))
+            if (!check_written(e.path().string(), error)) return false;
+        if (ec) error = base_of(p) + ": " + ec.message();
+        return !ec;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = base_of(p) + " was written as something other than a file";
+        return false;
+    }
+    if (st.st_size == 0) {
+        error = base_of(p) + " was left empty";
+        return false;
+    }
+    if (const int failure = sync_file(p)) {
+        error = base_of(p) + ": " + reason(failure);
+        return false;
+    }
+    return true;
+}
+
+bool write_all(int fd, const char* data, size_t size, int& failure) {
+    for (size_t done = 0; failure == 0 && done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failure = n < 0 ? errno : EIO;
+        else done += size_t(n);
+    }
+    return failure == 0;
 }
 
 }  // namespace
 
-std::string temporary_prefix(const std::string& path) {
-    std::string s = ".";
-    s += base_of(path);
-    s += ".rarovar-tmp-";
-    return s;
+bool is_temporary_name(const std::string& name) {
+    // Also the names the program once gave them, ".NAME.rarovar-tmp-XXXXXX".
+    const size_t tail = sizeof kTemporary - 1 + 6;
+    if (name.size() < tail || name[0] != '.') return false;
+    if (name.compare(name.size() - tail, sizeof kTemporary - 1, kTemporary) != 0) return false;
+    return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 bool resolve_target(const std::string& given, Target& target, std::string& error) {
     target = Target{given, given, false};
-    if (given == "-" || given == "/dev/stdout") {
+    if (given == "-" || given == "/dev/stdout" || given == "/dev/fd/1" || given == "/proc/self/fd/1") {
         target.standard_output = true;
         target.path.clear();
         return true;
+    }
+    if (given == "/dev/stderr" || given == "/dev/fd/2" || given == "/proc/self/fd/2") {
+        error = given + ": is standard error, where the messages go";
+        return false;
     }
     if (given.empty()) {
         error = "an empty file name";
@@ -93,11 +287,20 @@ bool resolve_target(const std::string& given, Target& target, std::string& error
             return false;
         }
         const std::string link(buf, size_t(n));
+        // /dev/fd/N of a pipe or a socket names no file ("pipe:[1234]").
+        if (link.find(":[") != std::string::npos && link[0] != '/' && directory_of(path).find("/fd") != std::string::npos) {
+            error = given + ": is not a regular file (a device, a FIFO or a socket), and is not replaced";
+            return false;
+        }
         path = link[0] == '/' ? link : directory_of(path) + "/" + link;
     }
     const std::string base = base_of(path);
     if (base.empty() || base == "." || base == "..") {
         error = given + ": not a file name";
+        return false;
+    }
+    if (is_temporary_name(base)) {
+        error = given + ": is named as this program's temporary files, which it removes";
         return false;
     }
     struct stat st;
@@ -134,83 +337,232 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
     return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
 }
 
-bool is_standard_output(const FileIdentity& id) {
+namespace {
+bool is_file_of(int fd, const FileIdentity& id) {
     struct stat st;
-    return id.exists && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev &&
-           st.st_ino == id.ino;
+    return id.exists && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev && st.st_ino == id.ino;
+}
+}  // namespace
+
+bool is_standard_output(const FileIdentity& id) { return is_file_of(STDOUT_FILENO, id); }
+bool is_standard_error(const FileIdentity& id) { return is_file_of(STDERR_FILENO, id); }
+
+// Makes a temporary beside `beside`, locked and listed for the signal
+// handler. The file (or directory) is created with the mode asked of the
+// system, 0666 (0777), so it gets what the umask leaves, as any file the
+// user's shell makes.
+bool FileSet::create(const std::string& beside, bool directory, Held& held, std::string& error) {
+    const std::string dir = directory_of(beside);
+    remove_stale_temporaries(dir);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!take_gate()) {
+            error = beside + ": cannot be written (interrupted)";
+            return false;
+        }
+        install_handlers();
+        const std::string temp = dir + "/" + kTemporary + random_letters();
+        int fd = -1;
+        int failure = 0;
+        if (directory) {
+            if (mkdir(temp.c_str(), 0777) != 0) failure = errno;
+            else if ((fd = open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0)
+                failure = errno == ENOENT ? EEXIST : errno;  // made, then taken by a sweep: another name
+        } else if ((fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) < 0) {
+            failure = errno;
+        }
+        const int slot = fd < 0 ? -1 : take_slot(temp, directory);
+        if (fd >= 0 && slot < 0) {
+            remove_tree(AT_FDCWD, temp.c_str(), 0);
+            close(fd);
+        }
+        give_gate();
+        if (failure == EEXIST) continue;
+        if (failure != 0) {
+            error = beside + ": cannot be written (" + reason(failure) + ")";
+            return false;
+        }
+        if (slot < 0) {
+            error = beside + ": cannot be written (too many files at once)";
+            return false;
+        }
+        held = Held{temp, fd, slot, directory};
+        // Another run's sweep may have found the name before it was locked;
+        // it then holds the lock while it removes it: wait for it, and if the
+        // name is gone, make another.
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat mine, now;
+        if (locked == 0 && fstat(fd, &mine) == 0 && mine.st_nlink > 0 && lstat(temp.c_str(), &now) == 0 &&
+            same_inode(mine, now))
+            return true;
+        release(held, false);
+        if (locked != 0) {
+            error = beside + ": cannot be written (" + reason(errno) + ")";
+            return false;
+        }
+    }
+    error = beside + ": cannot be written (no free temporary name)";
+    return false;
+}
+
+// Closes the temporary's lock and takes it off the handler's table;
+// removes it first when `remove`.
+void FileSet::release(Held& held, bool remove) {
+    if (held.fd < 0) return;
+    const bool gate = take_gate();  // else the handler is removing it
+    if (remove && gate) remove_tree(AT_FDCWD, held.temp.c_str(), 0);
+    if (gate) free_slot(held.slot);
+    close(held.fd);
+    held.fd = -1;
+    if (gate) give_gate();
 }
 
 FileSet::~FileSet() {
-    for (const Staged& s : staged_) {
-        std::error_code ec;
-        if (s.directory) fs::remove_all(s.temp, ec);
-        else unlink(s.temp.c_str());
-    }
+    for (Held& h : held_) release(h, true);
 }
 
 bool FileSet::stage(const std::string& path, const std::string& text, std::string& error) {
-    remove_stale_temporaries(path);
-    std::string temp = directory_of(path) + "/" + temporary_prefix(path) + "XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = path + ": cannot be written (" + reason(errno) + ")";
-        return false;
-    }
-    staged_.push_back({temp, path, false});
-    int failure = fchmod(fd, creation_mode()) == 0 ? 0 : errno;
-    for (size_t done = 0; failure == 0 && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failure = n < 0 ? errno : EIO;
-        else done += size_t(n);
-    }
-    if (close(fd) != 0 && failure == 0) failure = errno;
+    Held held;
+    if (!create(path, false, held, error)) return false;
+    held_.push_back(held);
+    staged_.push_back({held.temp, path});
+    int failure = 0;
+    if (write_all(held.fd, text.data(), text.size(), failure) && fsync(held.fd) != 0 && errno != EINVAL)
+        failure = errno;
     if (failure != 0) error = path + ": cannot be written (" + reason(failure) + ")";
+    return failure == 0;
+}
+
+bool FileSet::copy_beside(const std::string& from, const std::string& to, std::string& error) {
+    Held held;
+    if (!create(to, false, held, error)) return false;
+    held_.push_back(held);
+    staged_.push_back({held.temp, to});
+    int failure = 0;
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) failure = errno;
+    char buf[65536];
+    for (ssize_t n; failure == 0 && (n = read(in, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failure = errno;
+        else write_all(held.fd, buf, size_t(n), failure);
+    }
+    if (in >= 0) close(in);
+    if (failure == 0 && fsync(held.fd) != 0 && errno != EINVAL) failure = errno;
+    if (failure != 0) error = to + ": cannot be written (" + reason(failure) + ")";
     return failure == 0;
 }
 
 bool FileSet::stage_by_name(const std::string& path,
                             const std::function<bool(const std::string& file, std::string& error)>& make,
-                            std::string& error) {
-    remove_stale_temporaries(path);
-    std::string temp = directory_of(path) + "/" + temporary_prefix(path) + "XXXXXX";
-    if (!mkdtemp(temp.data())) {
-        error = path + ": cannot be written (" + reason(errno) + ")";
-        return false;
-    }
-    staged_.push_back({temp, path, true});
+                            const Check& check, std::string& error) {
+    Held held;
+    if (!create(path, true, held, error)) return false;
+    held_.push_back(held);
+    const std::string file = held.temp + "/" + base_of(path);
     std::string why;
-    if (!make(temp + "/" + base_of(path), why)) {
+    if (!make(file, why)) {
+        // GDAL's messages name the file it was given: name the one asked for.
+        const std::string inside = held.temp + "/";
+        for (size_t at; (at = why.find(inside)) != std::string::npos;) why.replace(at, inside.size(), "");
+        const std::string relative = base_of(held.temp) + "/";
+        for (size_t at; (at = why.find(relative)) != std::string::npos;) why.replace(at, relative.size(), "");
         error = path + ": cannot be written (" + why + ")";
         return false;
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(held.temp, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (ec || std::find(names.begin(), names.end(), base_of(path)) == names.end()) {
+        error = path + ": cannot be written (the format wrote no file of that name)";
+        return false;
+    }
+    for (const std::string& name : names) {
+        const std::string written = held.temp + "/" + name;
+        if (!check_written(written, why)) {
+            error = path + ": cannot be written (" + why + ")";
+            return false;
+        }
+        std::string to;
+        if (!check(name == base_of(path) ? path : directory_of(path) + "/" + name, to, error)) return false;
+        if (directory_of(to) == directory_of(path)) {
+            staged_.push_back({written, to});
+        } else {
+            // A side file that is a symlink into another folder: renamed
+            // across folders it might cross file systems, so its bytes go to
+            // a temporary beside the file the link names.
+            struct stat st;
+            if (lstat(written.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                error = to + ": cannot be written (a folder GDAL wrote cannot be moved there)";
+                return false;
+            }
+            if (!copy_beside(written, to, error)) return false;
+        }
     }
     return true;
 }
 
 bool FileSet::commit(std::string& error) {
-    for (size_t i = 0; i < staged_.size(); ++i) {
-        const Staged& s = staged_[i];
-        bool ok = true;
-        if (s.directory) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(s.temp, ec)) {
-                const std::string to = directory_of(s.path) + "/" + e.path().filename().string();
-                if (std::rename(e.path().c_str(), to.c_str()) != 0) {
-                    ok = false;
-                    break;
-                }
-            }
-            if (ok) fs::remove_all(s.temp, ec);
-        } else {
-            ok = std::rename(s.temp.c_str(), s.path.c_str()) == 0;
+    // Runs writing into the same folders take turns here, each renaming its
+    // whole set: the files of two runs are never mixed.
+    std::vector<std::string> dirs;
+    for (const Staged& s : staged_) dirs.push_back(directory_of(s.path));
+    std::sort(dirs.begin(), dirs.end());
+    dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+    std::vector<int> dir_fds;
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (int fd : fds) close(fd);
         }
-        if (!ok) {
-            error = s.path + ": cannot be written (" + reason(errno) + ")";
-            staged_.erase(staged_.begin(), staged_.begin() + long(i));
+    } closer{dir_fds};
+    for (const std::string& d : dirs) {
+        const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            error = d + ": cannot be written (" + reason(errno) + ")";
             return false;
         }
+        dir_fds.push_back(fd);
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+
+    if (!take_gate()) {
+        error = staged_.empty() ? std::string("interrupted") : staged_[0].path + ": cannot be written (interrupted)";
+        return false;
+    }
+    size_t renamed = 0;
+    int failure = 0;
+    for (; renamed < staged_.size(); ++renamed)
+        if (std::rename(staged_[renamed].temp.c_str(), staged_[renamed].path.c_str()) != 0) {
+            failure = errno;
+            break;
+        }
+    if (failure == 0) {
+        // Every temporary is now a target (or an emptied directory): none
+        // is the handler's to remove.
+        for (Held& h : held_) {
+            if (h.directory) remove_tree(AT_FDCWD, h.temp.c_str(), 0);
+            free_slot(h.slot);
+            close(h.fd);
+            h.fd = -1;
+        }
+        held_.clear();
+    }
+    give_gate();
+    if (failure != 0) {
+        error = staged_[renamed].path + ": cannot be written (" + reason(failure) + ")";
+        staged_.erase(staged_.begin(), staged_.begin() + long(renamed));
+        return false;
     }
     staged_.clear();
+    for (size_t i = 0; i < dir_fds.size(); ++i)
+        if (fsync(dir_fds[i]) != 0 && errno != EINVAL) {
+            error = dirs[i] + ": the folder could not be synced (" + reason(errno) + ")";
+            return false;
+        }
     return true;
 }
 

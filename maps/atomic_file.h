@@ -3,11 +3,19 @@
 // where each goes before anything is written.
 //
 // Each file's text goes first to a new temporary file beside its target,
-// named `.NAME.rarovar-tmp-XXXXXX` (created afresh, never an existing one),
-// and only when every file has been written are they renamed into place,
-// so a run that fails leaves no half-written file and no mix of old and
-// new ones where it can help it. Temporaries that a killed run left behind
-// for the same target are removed by the next run that stages it.
+// named `.rarovar-tmp-XXXXXX` (created afresh, never an existing one; the
+// name holds no extension, so that no library reads a format or an archive
+// into it), written and synced to the disk; only when every file of the set
+// is there are they renamed into place, one after the other, so that a run
+// that fails leaves no half-written file and no mix of old and new ones.
+//
+// A run holds a lock on each of its temporaries for as long as it lives.
+// Temporaries in a target's folder that no live process holds (those of a
+// killed run) are removed by the next run that writes there; those of a
+// run still writing are left alone, and two runs committing into the same
+// folder take turns, so each set lands whole. SIGINT, SIGTERM and SIGHUP
+// while a set is staged remove its temporaries and leave every target as it
+// was; one that comes during the renames is held until the last of them.
 #include <sys/types.h>
 
 #include <functional>
@@ -20,15 +28,17 @@ namespace rarovar::maps {
 struct Target {
     std::string given;             // as typed
     std::string path;              // the file replaced: a symlink followed to the file it names
-    bool standard_output = false;  // "-" or "/dev/stdout"
+    bool standard_output = false;  // "-", "/dev/stdout" or "/dev/fd/1"
 };
 
-// Resolves `given`. "-" and "/dev/stdout" are standard output. A symlink
-// is followed (through a chain of them) to the file it names, which is the
-// one replaced; the link itself is kept. Refuses, with the reason in
-// `error` naming the file, an empty name, a name that is not a file's
-// ("/", "dir/.."), a directory and anything else that exists and is not a
-// regular file (a device, a FIFO, a socket).
+// Resolves `given`. "-", "/dev/stdout", "/dev/fd/1" and "/proc/self/fd/1"
+// are standard output. A symlink is followed (through a chain of them) to
+// the file it names, which is the one replaced; the link itself is kept.
+// Refuses, with the reason in `error` naming the file, an empty name, a
+// name that is not a file's ("/", "dir/.."), standard error, a directory,
+// anything else that exists and is not a regular file (a device, a FIFO, a
+// socket, a pipe behind /dev/fd/N) and a name this program gives its
+// temporaries.
 bool resolve_target(const std::string& given, Target& target, std::string& error);
 
 // A file's identity for telling whether two names are one file: its path
@@ -46,9 +56,12 @@ bool same_file(const FileIdentity& a, const FileIdentity& b);
 // file renamed into place there would take the place of what the program
 // writes to standard output, and that would be lost.
 bool is_standard_output(const FileIdentity& id);
+// The same for standard error (`2> file`): the messages would be lost.
+bool is_standard_error(const FileIdentity& id);
 
-// The prefix of every temporary file of `path`'s: ".NAME.rarovar-tmp-".
-std::string temporary_prefix(const std::string& path);
+// Whether `name` (a file name, no folder) is one this program gives its
+// temporaries: ".rarovar-tmp-" and six letters or digits.
+bool is_temporary_name(const std::string& name);
 
 class FileSet {
 public:
@@ -58,26 +71,43 @@ public:
     // Removes the temporary files of a set that was not committed.
     ~FileSet();
 
-    // Writes `text` to a temporary file beside `path`. On failure returns
-    // the reason and writes nothing more.
+    // Writes `text` to a temporary file beside `path` and syncs it. On
+    // failure returns the reason and writes nothing more.
     bool stage(const std::string& path, const std::string& text, std::string& error);
-    // For a writer that must create its file by name (GDAL): makes a
+
+    // For a writer that must create its files by name (GDAL): makes a
     // temporary directory beside `path` and calls `make` with the name of a
-    // file in it, named as `path` is. Every file `make` leaves in the
-    // directory is renamed to `path`'s directory on commit (a Shapefile's
-    // .shx and .dbf beside its .shp).
+    // file in it, named as `path` is. Fails unless `make` leaves that file
+    // (or a directory of that name) there, every file it left is not empty,
+    // and each syncs. Each file left (a Shapefile's .shx and .dbf beside
+    // its .shp) is an output too: `check` is given the path it would take
+    // beside `path` and returns the path it goes to (a symlink followed),
+    // or false with the reason. On commit every one is renamed there.
+    using Check = std::function<bool(const std::string& beside, std::string& to, std::string& error)>;
     bool stage_by_name(const std::string& path,
                        const std::function<bool(const std::string& file, std::string& error)>& make,
-                       std::string& error);
-    // Renames every staged file to its path.
+                       const Check& check, std::string& error);
+
+    // Renames every staged file to its path, with the signals that end the
+    // program held until the last rename, then syncs their folders.
     bool commit(std::string& error);
 
 private:
     struct Staged {
-        std::string temp;
-        std::string path;
-        bool directory = false;  // a directory of files from stage_by_name
+        std::string temp;  // the temporary file, or a file in a temporary directory
+        std::string path;  // where it goes
     };
+    struct Held {
+        std::string temp;  // a temporary file or directory of ours
+        int fd = -1;       // open for its lock
+        int slot = -1;     // its place in the table the signal handler reads
+        bool directory = false;
+    };
+    bool create(const std::string& beside, bool directory, Held& held, std::string& error);
+    void release(Held& held, bool remove);
+    bool copy_beside(const std::string& from, const std::string& to, std::string& error);
+
+    std::vector<Held> held_;
     std::vector<Staged> staged_;
 };
 

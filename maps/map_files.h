@@ -7,6 +7,7 @@
 // the user's words: markup characters in them are escaped in SVG, KML and
 // HTML, never interpreted.
 #include <string>
+#include <utility>
 
 #include "maps/map_document.h"
 
@@ -52,6 +53,10 @@ std::string html_text(const MapDocument& doc, const std::string& tiles);
 // it, as STEM_stations.EXT and STEM_overlaps.EXT). False with the reason
 // in `error` when GDAL fails.
 bool write_ogr(const MapDocument& doc, const std::string& format, const std::string& path, std::string& error);
+// The stem and the extension of a file name, the extension whole for a
+// zipped file: "d/x.shp" is {"d/x", ".shp"}, "x.shp.zip" {"x", ".shp.zip"},
+// "d.v/x" {"d.v/x", ""}.
+std::pair<std::string, std::string> stem_and_extension(const std::string& path);
 // True when GDAL has a vector driver of that name that can create files.
 bool ogr_format_writable(const std::string& format);
 

@@ -126,17 +126,53 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
     std::vector<std::pair<const std::string*, FileIdentity>> inputs;
     for (const std::string& input : input_paths)
         if (!input.empty()) inputs.emplace_back(&input, identity_of(input));
+    // A file that is standard output or error, or an input, is not replaced.
+    const auto clashes = [&](const std::string& name, const FileIdentity& id, std::string& why) {
+        if (is_standard_output(id)) why = name + " is also standard output";
+        else if (is_standard_error(id)) why = name + " is also standard error, where the messages go";
+        for (const auto& [input, input_id] : inputs)
+            if (why.empty() && same_file(id, input_id)) why = name + " is also an input file (" + *input + ")";
+        return why.empty();
+    };
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i].target.standard_output) continue;
         for (size_t j = 0; j < i; ++j)
             if (!wanted[j].target.standard_output && same_file(wanted[i].id, wanted[j].id))
                 return refuse(wanted[i].option, wanted[i].target.given + " is also the file of " + wanted[j].option);
-        if (is_standard_output(wanted[i].id))
-            return refuse(wanted[i].option, wanted[i].target.given + " is also standard output");
-        for (const auto& [input, id] : inputs)
-            if (same_file(wanted[i].id, id))
-                return refuse(wanted[i].option, wanted[i].target.given + " is also an input file (" + *input + ")");
+        std::string why;
+        if (!clashes(wanted[i].target.given, wanted[i].id, why)) return refuse(wanted[i].option, why);
     }
+
+    // The files a GDAL format writes beside the one named (a Shapefile's
+    // .shx, .dbf, .prj and .cpg, the _stations and _overlaps files of a
+    // format of one layer a file) are known once it has written them; each
+    // is then checked as the named ones were, before any is renamed.
+    std::vector<FileIdentity> beside_ids;
+    const auto check_beside = [&](const Wanted& named) {
+        return [&, w = &named](const std::string& beside, std::string& to, std::string& why) {
+            if (beside == w->target.path) {
+                to = beside;
+                return true;
+            }
+            Target t;
+            if (!resolve_target(beside, t, why)) return false;
+            const FileIdentity id = identity_of(t.path);
+            for (const Wanted& other : wanted)
+                if (!other.target.standard_output && same_file(id, other.id)) {
+                    why = beside + " (written with " + w->target.given + ") is also the file of " + other.option;
+                    return false;
+                }
+            for (const FileIdentity& b : beside_ids)
+                if (same_file(id, b)) {
+                    why = beside + " is written twice";
+                    return false;
+                }
+            if (!clashes(beside + " (written with " + w->target.given + ")", id, why)) return false;
+            beside_ids.push_back(id);
+            to = t.path;
+            return true;
+        };
+    };
 
     const auto text_of = [&](Kind kind) {
         switch (kind) {
@@ -162,7 +198,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
                 ok = files.stage_by_name(
                     w.target.path,
                     [&](const std::string& file, std::string& why) { return write_ogr(doc, format, file, why); },
-                    error);
+                    check_beside(w), error);
             } else {
                 ok = files.stage(w.target.path, text_of(w.kind), error);
             }

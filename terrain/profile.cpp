@@ -9,6 +9,18 @@ namespace rarovar::terrain {
 using detail::check_site;
 using detail::radial_line;
 
+Geodesic geodesic_between(double lat1, double lon1, double lat2, double lon2) {
+    check_site(lat1, lon1);
+    check_site(lat2, lon2);
+    double s12 = 0.0;
+    double azi1 = 0.0;
+    double azi2 = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
+    if (azi1 < 0.0) azi1 += 360.0;
+    if (azi1 >= 360.0) azi1 -= 360.0;
+    return {s12 / 1000.0, azi1};
+}
+
 std::vector<ProfilePoint> terrain_profile(const Terrain& terrain, double lat, double lon, double azimuth_deg,
                                           double to_km, double step_km, Missing missing) {
     check_site(lat, lon);

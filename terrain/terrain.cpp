@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <numbers>
+#include <unordered_set>
 #include <vector>
 
 #include "gdal/gdal_api.h"
@@ -90,15 +92,17 @@ bool is_vrt_name(const std::string& name) {
     return ext == ".vrt";
 }
 
-// Adds to `names` each file GDAL reads for `dataset` that is not there yet,
-// and for a VRT among them the files that one reads in turn.
-void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth = 0) {
+// Adds to `names` each file GDAL reads for `dataset` that is not in `seen`
+// yet, and for a VRT among them the files that one reads in turn (a mosaic
+// may have tens of thousands of sources, hence the set).
+void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, std::unordered_set<std::string>& seen,
+                int depth = 0) {
     char** list = gdal::api().GDALGetFileList(dataset);
     std::vector<std::string> found;
     for (char** f = list; f && *f; ++f) found.emplace_back(*f);
     gdal::api().CSLDestroy(list);
     for (size_t i = 0; i < found.size(); ++i) {
-        if (std::find(names.begin(), names.end(), found[i]) != names.end()) continue;
+        if (!seen.insert(found[i]).second) continue;
         names.push_back(found[i]);
         // The first file is the dataset's own; a VRT it names is opened to
         // list its sources (a VRT that names itself is refused by GDAL).
@@ -106,7 +110,7 @@ void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth
         GDALDatasetH inner =
             gdal::api().GDALOpenEx(found[i].c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!inner) continue;
-        gdal_files(inner, names, depth + 1);
+        gdal_files(inner, names, seen, depth + 1);
         gdal::api().GDALClose(inner);
     }
 }
@@ -114,9 +118,10 @@ void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth
 // The files on the disk behind GDAL's names, each once.
 std::vector<std::string> files_on_disk(const std::vector<std::string>& names) {
     std::vector<std::string> files;
+    std::unordered_set<std::string> seen;
     for (const std::string& name : names) {
         const std::optional<std::string> f = file_on_disk(name);
-        if (f && std::find(files.begin(), files.end(), *f) == files.end()) files.push_back(*f);
+        if (f && seen.insert(*f).second) files.push_back(*f);
     }
     return files;
 }
@@ -173,7 +178,8 @@ public:
                                ")");
         try {
             describe();
-            gdal_files(dataset_, gdal_names_);
+            std::unordered_set<std::string> seen;
+            gdal_files(dataset_, gdal_names_, seen);
         } catch (...) {
             close_file();
             throw;
@@ -182,6 +188,9 @@ public:
     ~Posts() { close_file(); }
     Posts(const Posts&) = delete;
     Posts& operator=(const Posts&) = delete;
+
+    // The spacing of the rows of posts, degrees of latitude.
+    double row_spacing_deg() const { return std::fabs(gt_[5]); }
 
     enum class Outcome { Value, Outside, Void, Unread };
     struct Sample {
@@ -494,6 +503,12 @@ std::string no_terrain(double lat, double lon, const std::string& why) {
     return "no terrain at " + point_text(lat, lon) + ": " + why;
 }
 
+// Degrees of latitude as metres on a sphere of the earth's mean radius.
+double metres_of_latitude(double degrees) {
+    constexpr double EARTH_MEAN_RADIUS_M = 6371008.8;
+    return degrees * std::numbers::pi / 180.0 * EARTH_MEAN_RADIUS_M;
+}
+
 bool valid_point(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90.0 && lat <= 90.0;
 }
@@ -521,6 +536,12 @@ public:
         case Posts::Outcome::Unread: return no_terrain(lat, lon, path() + " could not be read: " + s.error);
         }
         return "";
+    }
+
+    std::optional<double> post_spacing_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon) || posts_.sample(lat, wrapped(lon)).outcome == Posts::Outcome::Outside)
+            return std::nullopt;
+        return metres_of_latitude(posts_.row_spacing_deg());
     }
 
     std::vector<std::string> files() const override { return files_on_disk(posts_.gdal_names()); }
@@ -586,6 +607,13 @@ public:
         case Posts::Outcome::Unread: return no_terrain(lat, lon, t->file + " could not be read: " + s.error);
         }
         return "";
+    }
+
+    std::optional<double> post_spacing_m(double lat, double lon) const override {
+        if (!valid_point(lat, lon)) return std::nullopt;
+        const Tile* t = tile(lat, wrapped(lon));
+        if (!t || !t->posts) return std::nullopt;
+        return metres_of_latitude(t->posts->row_spacing_deg());
     }
 
     // Every tile file, the archives an unzipped tile serves before among

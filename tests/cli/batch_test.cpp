@@ -75,9 +75,10 @@ TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
     EXPECT_EQ(messages, (std::vector<std::string>{channel, haat}));
     for (const Batch* b : {&csv, &jsonl}) EXPECT_EQ(b->counts.first_failure, channel);
     // The cells themselves: CSV carries the bytes as they were; JSON, which
-    // must be valid UTF-8, names the byte that is not.
+    // must be valid UTF-8, has U+FFFD for the byte that is not (the text
+    // \xEF would read as typed).
     EXPECT_NE(csv.out.find("6,100,2\0006\xEF,28,,,"s), std::string::npos);
-    EXPECT_NE(jsonl.out.find("\"channel\":\"2\\u00006\\\\xEF\""), std::string::npos) << jsonl.out;
+    EXPECT_NE(jsonl.out.find("\"channel\":\"2\\u00006\xEF\xBF\xBD\""), std::string::npos) << jsonl.out;
 }
 
 TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
@@ -97,6 +98,18 @@ TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
     std::vector<std::string> messages;
     for (std::string line; std::getline(lines, line);) messages.push_back(nlohmann::json::parse(line)["message"]);
     EXPECT_EQ(messages, (std::vector<std::string>{first, second}));
+
+    // A row of a million empty fields: the message lists a few and counts
+    // the rest, in every format.
+    const std::string commas = "erp_kw,haat_m,channel,distance_km\n6,100,265,28" + std::string(1000000, ',') + "\n";
+    const Batch csv_commas = batch(commas);
+    const Batch jsonl_commas = batch(commas, "jsonl");
+    const std::string last_line = csv_commas.out.substr(csv_commas.out.rfind(",,,") + 3);
+    for (const std::string& m : {last_line, nlohmann::json::parse(jsonl_commas.out)["message"].get<std::string>()}) {
+        EXPECT_LT(m.size(), 2000u);
+        EXPECT_NE(m.find(", and 999"), std::string::npos) << m;
+        EXPECT_NE(m.find(" more, all empty"), std::string::npos) << m;
+    }
 }
 
 TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {

@@ -113,14 +113,15 @@ TEST_F(Command, Channel9ExhibitIsMetWithinHalfAPercent) { expect_published(CHANN
 TEST_F(Command, Channel15ExhibitIsMetWithinOnePercentOrThreeTenthsOfAKm) { expect_published(CHANNEL_15); }
 
 TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
-    // 100 kW at 1600 m toward 90 degrees reaches 10 dBu beyond the F(50,50)
-    // curves; 1 kW elsewhere does not; 120 dBu is reached in free space.
+    // 100 kW at 1600 m toward 90 degrees reaches -10 dBu only beyond 500 km,
+    // the end of the search; 1 kW elsewhere within the F(50,50) curves; 120
+    // dBu is reached in free space.
     write("h.csv", "0,100,1\n90,1600,100\n180,100,1\n270,100,1\n");
     const Run far =
-        run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10", "--haat-file",
+        run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "-10", "--haat-file",
              path("h.csv"), "--radials", "4", "--format", "csv", "--geojson", path("c.geojson")});
     EXPECT_EQ(far.status, 1);
-    const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, 10.0);
+    const rarovar::Answer one_kw = rarovar::distance_to({1.0, 100.0, 265}, rarovar::Curve::F50_50, -10.0);
     ASSERT_EQ(one_kw.code, rarovar::Code::CURVES);
     const std::string answered =
         "1.0,100.0," + json_number(one_kw.value) + "," + json_number(rarovar::mi_from_km(one_kw.value)) + ",0,\n";
@@ -147,7 +148,7 @@ TEST_F(Command, ARadialWithNoDistanceIsInTheTableAndLeftOutOfTheContour) {
 
 TEST_F(Command, FewerThanThreeDistancesMakeNoMapFile) {
     write("h.csv", "0,1600,100\n120,100,1\n240,1600,100\n");
-    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "10",
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--curve", "50,50", "--field", "-10",
                        "--haat-file", path("h.csv"), "--radials", "3", "--svg", path("c.svg")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no map file written"), std::string::npos) << r.err;

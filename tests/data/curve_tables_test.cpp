@@ -142,11 +142,11 @@ TEST(CurveTables, Fifty10IsNotBelowFifty50From32Km) {
 }
 
 // F(50,90) = 2 F(50,50) - F(50,10), each read as the engine reads it, is
-// never above F(50,50) from 32 km on, sampled finely over distance and
-// height. Between 15 and 32 km the printed ten-mile rows of UHF put
-// F(50,10) a tenth below F(50,50) at two heights, and the F(50,10) table,
-// which starts at 16.09 km, is carried back to 15 km along its own slope:
-// there F(50,90) may stand up to 0.3 dB above F(50,50).
+// never above F(50,50), sampled finely over distance and height: between 15
+// and 32 km too, where the printed ten-mile rows of UHF put the F(50,10)
+// table a tenth below F(50,50) at two heights, and the table, which starts
+// at 16.09 km, is carried back to 15 km along its own slope; the engine
+// reads F(50,10) as at least F(50,50).
 TEST(CurveTables, Fifty90IsNotAboveFifty50) {
     for (int16_t band = 0; band < 3; ++band) {
         for (int a = 0; a <= 300; ++a) {
@@ -157,7 +157,7 @@ TEST(CurveTables, Fifty90IsNotAboveFifty50) {
                 int16_t IERR = 0;
                 F5090(1.0f, h, CHANNEL_OF_BAND[band], F90, D, 1, IERR);
                 const float F50 = field(band, 0, d, h);
-                EXPECT_LE(F90 - F50, d < 32.0f ? 0.3f : 0.0f) << "band " << band << " " << d << " km " << h << " m";
+                EXPECT_LE(F90 - F50, 0.0f) << "band " << band << " " << d << " km " << h << " m";
             }
         }
     }

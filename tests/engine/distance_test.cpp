@@ -9,6 +9,7 @@
 
 #include "delkor_call.h"
 #include "engine/curve_tables.h"
+#include "engine/f5090.h"
 #include "marked_table.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
@@ -103,12 +104,14 @@ TEST_F(NoProgramEnd, AcceptedArgumentsNeverEndTheProgram) {
 // or to follow the sweeps to the end of the curves whatever the tables hold.
 using SearchFixture = WorkingTableFixture;
 
-// The sweeps end at 101.5, 201.5, 301.5 km on F(50,50) and at 115 ... 515
-// km on F(50,10): a field reached just within the last sweep is found (code
-// 2 beyond the greatest distance), one just beyond it gives code 2 and 0.
+// The sweeps end at 101.5 ... 501.5 km on F(50,50) and at 115 ... 515 km
+// on F(50,10), and the search looks no farther than 500 km: a field reached
+// within it is found (code 2 beyond the end of the curve family), one
+// reached only beyond it gives code 2 and 0. The F(50,10) plane meets the
+// F(50,50) plane at 15 km and falls more slowly.
 TEST_F(SearchFixture, SweepsMoveOutwardsUpToTheEndOfTheCurves) {
     load(BAND_LOW_VHF_FM, 0, plane(0, 90.0f, 0.2f, 0.005f));
-    load(BAND_LOW_VHF_FM, 1, plane(1, 92.0f, 0.2f, 0.005f));
+    load(BAND_LOW_VHF_FM, 1, plane(1, 88.5f, 0.1f, 0.005f));
     struct SweepCase {
         int16_t CURVE;
         float AT;        // the field sought is the field at this distance
@@ -118,11 +121,11 @@ TEST_F(SearchFixture, SweepsMoveOutwardsUpToTheEndOfTheCurves) {
     };
     const float about = std::nanf("");
     const SweepCase cases[] = {
-        {0, 28.0f, 0.0f, 28.0f, 0},   {0, 150.3f, 0.0f, about, 0},  {0, 250.8f, 0.0f, about, 0},
-        {0, 300.0f, 0.0f, 300.0f, 0}, {0, 300.7f, 0.0f, about, 2},  {0, 301.5f, 0.0f, 301.5f, 2},
-        {0, 301.5f, -0.01f, 0.0f, 2}, {1, 16.2f, 0.0f, about, 0},   {1, 330.1f, 0.0f, about, 0},
-        {1, 499.9f, 0.0f, about, 0},  {1, 500.0f, 0.0f, 500.0f, 0}, {1, 514.6f, 0.0f, about, 2},
-        {1, 515.0f, 0.0f, 515.0f, 2}, {1, 515.0f, -0.01f, 0.0f, 2},
+        {0, 28.0f, 0.0f, 28.0f, 0},   {0, 150.3f, 0.0f, about, 0},  {0, 300.0f, 0.0f, 300.0f, 0},
+        {0, 300.7f, 0.0f, about, 2},  {0, 401.5f, 0.0f, 401.5f, 2}, {0, 499.9f, 0.0f, about, 2},
+        {0, 500.0f, 0.0f, 500.0f, 2}, {0, 500.0f, -0.01f, 0.0f, 2}, {1, 16.2f, 0.0f, about, 0},
+        {1, 330.1f, 0.0f, about, 0},  {1, 499.9f, 0.0f, about, 0},  {1, 500.0f, 0.0f, 500.0f, 0},
+        {1, 500.0f, -0.01f, 0.0f, 2}, {1, 515.0f, 0.0f, 0.0f, 2},
     };
     for (const SweepCase& s : cases) {
         const float FIELD = field_at(s.AT, s.CURVE) + s.offset;
@@ -268,7 +271,6 @@ TEST(DistanceToField, RoundTripThroughTheField) {
                     const float distances[] = {1.6f,   4.0f,   14.2f,  16.2f,  28.0f,  64.0f,
                                                101.5f, 177.7f, 260.0f, 299.0f, 400.0f, 440.0f};
                     for (float d : distances) {
-                        if (CURVE == 0 && d > 300.0f) continue;
                         // Near the station F(50,10) is read from F(50,50), but
                         // the search keeps F(50,10) for fields below its value
                         // at 15 km: only distances beyond are round trips.
@@ -277,9 +279,50 @@ TEST(DistanceToField, RoundTripThroughTheField) {
                         const Outcome back = distance_to(f, CURVE, ERP, HAAT, CHANNEL);
                         EXPECT_NEAR(back.DISTANCE, d, 0.5f) << "channel " << CHANNEL << " curve " << CURVE << " "
                                                             << HAAT << " m " << ERP << " kW at " << d;
-                        EXPECT_EQ(back.IERR, 0);
+                        EXPECT_EQ(back.IERR, CURVE == 0 && d > 300.0f ? 2 : 0);
                     }
                 }
+            }
+        }
+    }
+}
+
+// The field of curve 0, 1 or 2 (F(50,90)) at a distance, and the distance
+// to a field, for 100 kW.
+float curve_field(int16_t CURVE, float d, float HAAT, int16_t CHANNEL) {
+    if (CURVE < 2) return field_at(d, CURVE, 100.0f, HAAT, CHANNEL);
+    float FIELD = 0.0f;
+    int16_t IERR = 0;
+    F5090(100.0f, HAAT, CHANNEL, FIELD, d, 1, IERR);
+    return FIELD;
+}
+Outcome curve_distance(int16_t CURVE, float FIELD, float HAAT, int16_t CHANNEL) {
+    if (CURVE < 2) return distance_to(FIELD, CURVE, 100.0f, HAAT, CHANNEL);
+    Outcome o{FIELD, 0.0f, 0};
+    F5090(100.0f, HAAT, CHANNEL, o.FIELD, o.DISTANCE, 2, o.IERR);
+    return o;
+}
+
+// Beyond the last distance of a table the curve is a straight line in dB
+// against km, and the search gives back the very distance of a field read
+// there, up to single-precision rounding: F(50,50) from 321.87 km, F(50,10)
+// and F(50,90) from 482.80 km, on to 500 km. A field weaker than the one at
+// 500 km is not found.
+TEST(DistanceToField, BeyondTheTablesTheSearchIsTheFieldsInverse) {
+    for (int16_t CHANNEL : {int16_t(265), int16_t(9), int16_t(30)}) {
+        for (float HAAT : {30.0f, 200.0f, 1000.0f, 1600.0f}) {
+            for (int16_t CURVE : {int16_t(0), int16_t(1), int16_t(2)}) {
+                const float from = CURVE == 0 ? DGRID50[NDIST50 - 1] : DGRID10[NDIST10 - 1];
+                for (float d = from + 0.01f; d <= 500.0f; d += 1.37f) {
+                    const Outcome back = curve_distance(CURVE, curve_field(CURVE, d, HAAT, CHANNEL), HAAT, CHANNEL);
+                    EXPECT_NEAR(back.DISTANCE, d, 1e-3f)
+                        << "curve " << CURVE << " channel " << CHANNEL << " " << HAAT << " m";
+                    EXPECT_EQ(back.IERR, CURVE == 1 ? 0 : 2);
+                }
+                const Outcome beyond =
+                    curve_distance(CURVE, curve_field(CURVE, 500.0f, HAAT, CHANNEL) - 0.001f, HAAT, CHANNEL);
+                EXPECT_EQ(beyond.DISTANCE, 0.0f);
+                EXPECT_EQ(beyond.IERR, 2);
             }
         }
     }

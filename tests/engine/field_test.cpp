@@ -112,18 +112,25 @@ TEST(FieldAtDistance, PowerInDecibelsIsAddedToTheCurve) {
     }
 }
 
-// With the F(50,10) table marked, only requests from 15 km on read it.
+// With the F(50,10) table raised by 1 dB, requests inside 15 km read
+// F(50,50) and requests farther out the raised table, except where it would
+// rise above the F(50,50) field at 15 km: F(50,10) leaves F(50,50) there
+// without a step up.
 using FiftyTenFixture = WorkingTableFixture;
 
 TEST_F(FiftyTenFixture, FiftyTenRequestsBelowFifteenKilometresReadFiftyFifty) {
     for (int16_t band = BAND_LOW_VHF_FM; band <= BAND_UHF; ++band) {
-        load(band, 1, shifted(band, 1, 1000.0f));
         const int16_t CHANNEL = band == BAND_LOW_VHF_FM ? 265 : band == BAND_HIGH_VHF ? 10 : 40;
-        for (float d : {1.5f, 10.0f, below(15.0f)}) {
+        const float far[] = {100.0f, 450.0f};
+        float unraised[2];
+        for (int k = 0; k < 2; ++k) unraised[k] = field_at(far[k], 1, 1.0f, 100.0f, CHANNEL);
+        load(band, 1, shifted(band, 1, 1.0f));
+        for (float d : {1.5f, 10.0f, below(15.0f), 15.0f}) {
             EXPECT_EQ(field_at(d, 1, 1.0f, 100.0f, CHANNEL), field_at(d, 0, 1.0f, 100.0f, CHANNEL)) << d;
         }
-        EXPECT_GT(field_at(15.0f, 1, 1.0f, 100.0f, CHANNEL), 500.0f);
-        EXPECT_GT(field_at(450.0f, 1, 1.0f, 100.0f, CHANNEL), 500.0f);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(field_at(far[k], 1, 1.0f, 100.0f, CHANNEL) - unraised[k], 1.0f, 1e-4f) << far[k];
+        }
         restore();
     }
 }
@@ -182,9 +189,26 @@ TEST(CurveTables, FixedRowsReadAtTheirGridPoints) {
          482.8032f,
          {-31.0f, -30.1f, -28.9f, -27.9f, -27.0f, -26.3f, -25.6f, -24.8f, -24.0f, -23.2f, -21.0f, -18.9f, -16.8f}},
     };
+    // Three printed F(50,10) values at ten miles lie outside the bounds the
+    // engine keeps F(50,10) within, and read as the bound: in UHF at 533.4
+    // and 914.4 m a tenth below F(50,50), read as F(50,50) there; in high
+    // VHF at 914.4 m above the F(50,50) field at 15 km, where F(50,10)
+    // leaves F(50,50), read as that field.
+    struct Bound {
+        int16_t CHANNEL;
+        int16_t j;
+        float F50_AT_KM;
+    };
+    const Bound bounds[] = {{14, 8, 16.09344f}, {14, 10, 16.09344f}, {7, 10, 15.0f}};
     for (const Row& r : rows) {
         for (int16_t j = 0; j < NHGT; ++j) {
-            EXPECT_FLOAT_EQ(field_at(r.DISTANCE, r.CURVE, 1.0f, HGRID[j], r.CHANNEL), r.FIELD[j])
+            float expected = r.FIELD[j];
+            for (const Bound& b : bounds) {
+                if (r.CURVE == 1 && r.DISTANCE == DGRID10[0] && r.CHANNEL == b.CHANNEL && j == b.j) {
+                    expected = field_at(b.F50_AT_KM, 0, 1.0f, HGRID[j], r.CHANNEL);
+                }
+            }
+            EXPECT_FLOAT_EQ(field_at(r.DISTANCE, r.CURVE, 1.0f, HGRID[j], r.CHANNEL), expected)
                 << "channel " << r.CHANNEL << " curve " << r.CURVE << " at " << r.DISTANCE << " km, " << HGRID[j]
                 << " m";
         }

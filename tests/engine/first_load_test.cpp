@@ -16,7 +16,9 @@ TEST(WorkingTables, TableLoadedBeforeTheFirstCallIsRead) {
     for (float& v : raised) v += 1000.0f;
     load_working_table(BAND_UHF, 0, raised.data());
     EXPECT_FLOAT_EQ(field_at(DGRID50[0], 0, 1.0f, HGRID[0], 14), real[0] + 1000.0f);
-    // The other tables were filled from their stored lists all the same.
+    // The other tables were filled from their stored lists all the same
+    // (F(50,10) is read on another band: it is never below its band's
+    // F(50,50), which is raised here).
     EXPECT_FLOAT_EQ(field_at(DGRID50[0], 0, 1.0f, HGRID[0], 2), LOVHF50[0]);
-    EXPECT_FLOAT_EQ(field_at(DGRID10[0], 1, 1.0f, HGRID[0], 14), UHF10[0]);
+    EXPECT_FLOAT_EQ(field_at(DGRID10[0], 1, 1.0f, HGRID[0], 2), LOVHF10[0]);
 }

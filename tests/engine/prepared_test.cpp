@@ -126,11 +126,12 @@ TEST(PreparedTables, MillionRandomCallsMatchTheEngineBitForBit) {
 TEST(PreparedTables, ThresholdsAndEdgesMatchTheEngine) {
     // Distances on the engine's and the grids' lines and just beside them,
     // heights on the limits, fields at the sweep ends and at free space.
-    std::vector<float> distances = {1.4999f,   1.5f,   1.609344f, 14.999f, 15.0f,  16.09344f, 300.0f, 300.7f, 321.8688f,
-                                    482.8032f, 500.0f, 501.0f,    1000.0f, 0.001f, 1e-6f,     0.0f,   -1.0f};
+    std::vector<float> distances = {1.4999f,   1.5f,    1.609344f, 14.999f, 15.0f,     16.09344f, 300.0f, 300.7f,
+                                    321.8688f, 321.87f, 401.5f,    482.8f,  482.8032f, 482.81f,   500.0f, 501.0f,
+                                    515.0f,    1000.0f, 0.001f,    1e-6f,   0.0f,      -1.0f};
     std::vector<float> heights = {-10.0f, 29.99f, 30.0f, 30.48f, 1524.0f, 1600.0f, 1600.01f, 1e6f};
     std::vector<float> fields = {-1000.0f, -60.0f, 34.0f, 60.0f, 100.0f, 106.92f, 120.0f, 770.0f, 771.0f, 1000.0f};
-    for (float D = 1.5f; D <= 301.5f; D += 0.5f) distances.push_back(D);
+    for (float D = 1.5f; D <= 515.0f; D += 0.5f) distances.push_back(D);
     Comparison c;
     for (int16_t CHANNEL : {int16_t(1), int16_t(4), int16_t(9), int16_t(20), int16_t(100)}) {
         for (int16_t CURVE = 0; CURVE <= 2; ++CURVE) {
@@ -139,8 +140,10 @@ TEST(PreparedTables, ThresholdsAndEdgesMatchTheEngine) {
                     for (float D : distances) c.check({ERP, HAAT, CHANNEL, D, 1, CURVE});
                     for (float F : fields) c.check({ERP, HAAT, CHANNEL, F, 2, CURVE});
                     // The field at every sweep point, which the search
-                    // meets exactly at the start of a pair.
-                    for (float D = 1.5f; D <= 301.5f; D += 0.5f) {
+                    // meets exactly at the start of a pair, and at the
+                    // edges above, such as the ends of the tables, where it
+                    // splits a pair.
+                    for (float D : distances) {
                         const Out at = through_engine({ERP, HAAT, CHANNEL, D, 1, CURVE});
                         c.check({ERP, HAAT, CHANNEL, at.FIELD, 2, CURVE});
                     }

@@ -101,7 +101,8 @@ TEST(DelkorHeight, LimitedInTheWorkingCopyOnly) {
     }
 }
 
-// A table marked by 1000 dB shows which channels read it.
+// A band's tables marked by 1000 dB show which channels read them (both of
+// its tables for F(50,10), which is never below its band's F(50,50)).
 using BandFixture = WorkingTableFixture;
 
 TEST_F(BandFixture, BoundaryChannelsSelectTheirBand) {
@@ -115,7 +116,7 @@ TEST_F(BandFixture, BoundaryChannelsSelectTheirBand) {
     };
     for (int16_t curve : {int16_t(0), int16_t(1)}) {
         for (int16_t band = BAND_LOW_VHF_FM; band <= BAND_UHF; ++band) {
-            load(band, curve, shifted(band, curve, 1000.0f));
+            for (int16_t marked = 0; marked <= curve; ++marked) load(band, marked, shifted(band, marked, 1000.0f));
             for (const BandCase& b : cases) {
                 const bool reads_marked = field_at(50.0f, curve, 1.0f, 1000.0f, b.CHANNEL) > 500.0f;
                 EXPECT_EQ(reads_marked, b.band == band)

@@ -16,6 +16,7 @@ TEST(Jsonl, ALineIsOneFlatObject) {
         const char* line;
         Cells cells;
         const char* error;
+        std::vector<std::string> nested = {};
     } cases[] = {
         {R"({"erp_kw": 6, "haat_m":"100.5" ,"curve":null, "ok":true})",
          {{"erp_kw", "6"}, {"haat_m", "100.5"}, {"curve", ""}, {"ok", "true"}},
@@ -25,7 +26,13 @@ TEST(Jsonl, ALineIsOneFlatObject) {
         {R"({"n":-1.5e3})", {{"n", "-1.5e3"}}, ""},
         {R"([1,2])", {}, "not a JSON object"},
         {R"({"a":1,"a":2})", {}, "the key 'a' is given twice"},
-        {R"({"a":{"b":1}})", {}, "a value that is an object or an array"},
+        // An object or an array is read through and is no cell.
+        {R"({"a":{"b":1},"c":2})", {{"c", "2"}}, "", {"a"}},
+        {R"({"x":[1,{"y":"]}"},[]],"c":"d"})", {{"c", "d"}}, "", {"x"}},
+        {R"({"a":[1,2})", {}, "an object or an array is not closed"},
+        {R"({"a":[1,{"b":"x]})", {}, "a string is not closed"},
+        {R"({"a":[1],"a":2})", {}, "the key 'a' is given twice"},
+        {R"({"a":[1] "b":2})", {}, "no ',' or '}' after the value of 'a'"},
         {R"({"a":1} x)", {}, "text after the object"},
         {R"({"a" 1})", {}, "no ':' after the key 'a'"},
         {R"({"a":1 "b":2})", {}, "no ',' or '}' after the value of 'a'"},
@@ -39,6 +46,7 @@ TEST(Jsonl, ALineIsOneFlatObject) {
         rarovar::inputs::JsonlRow row;
         rarovar::inputs::parse_jsonl_line(c.line, row);
         EXPECT_EQ(row.cells, c.cells) << c.line;
+        EXPECT_EQ(row.nested, c.nested) << c.line;
         EXPECT_EQ(row.error, c.error) << c.line;
     }
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "itm/itm.h"
@@ -136,6 +137,45 @@ TEST(ItmReference, BroadcastCasesTo01DbWithTheirIntermediates) {
         ++count;
     }
     EXPECT_EQ(count, 60);
+}
+
+// The model keeps nothing between calls: eight threads, each running the
+// 60 cases from a different starting case, give what one thread gives, to
+// the bit.
+TEST(ItmReference, EightThreadsGiveWhatOneGives) {
+    struct Case {
+        std::vector<double> z;
+        double step_m, h_tx_m, h_rx_m;
+        Parameters p;
+    };
+    std::vector<Case> cases;
+    std::ifstream in(reference("cases.jsonl"));
+    for (std::string line; std::getline(in, line);) {
+        const auto c = nlohmann::json::parse(line);
+        cases.push_back({c["profile"].get<std::vector<double>>(), c["step_m"], c["h_tx_m"], c["h_rx_m"],
+                         parameters(c["f_mhz"], c["pol"], c["epsilon"], c["sigma"], c["n0"], c["climate"], c["mdvar"],
+                                    c["time"], c["location"], c["situation"])});
+    }
+    ASSERT_EQ(cases.size(), 60u);
+    auto run = [&](const Case& c) { return point_to_point(c.z, c.step_m, c.h_tx_m, c.h_rx_m, c.p); };
+    std::vector<Result> alone;
+    for (const Case& c : cases) alone.push_back(run(c));
+    constexpr size_t THREADS = 8;
+    std::vector<std::vector<Result>> together(THREADS, std::vector<Result>(cases.size()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < THREADS; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < cases.size(); ++k) {
+                const size_t i = (k + t * 7) % cases.size();
+                together[t][i] = run(cases[i]);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < THREADS; ++t)
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(together[t][i].loss_db, alone[i].loss_db) << "thread " << t << ", case " << i + 1;
+            EXPECT_EQ(together[t][i].warnings, alone[i].warnings) << "thread " << t << ", case " << i + 1;
+        }
 }
 
 }  // namespace

@@ -340,6 +340,13 @@ TEST_F(MapFiles, KmzIsTheKmlZipped) {
 TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
     const Run r = contour_of(40.748444, -73.985667,
                              {"--name", "KTST", "--gpkg", path("c.gpkg"), "--ogr", "ESRI Shapefile", path("c.shp")});
+    // A Shapefile holds its text in UTF-8 and says so (ISO-8859-1 would
+    // have no room for the radio).
+    const Run named = contour_of(40.748444, -73.985667, {"--name", "Emoji \xF0\x9F\x93\xBB \xC3\x91", "--ogr",
+                                                         "ESRI Shapefile", path("u.shp")});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(read(path("u.cpg")), "UTF-8");
+    EXPECT_EQ(read(path("u_stations.cpg")), "UTF-8");
     ASSERT_EQ(r.status, 0) << r.err;
     GDALAllRegister();
     GDALDatasetH ds = GDALOpenEx(path("c.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -377,6 +384,15 @@ TEST_F(MapFiles, GeoPackageAndShapefileReadBackThroughGdal) {
     ASSERT_NE(shp_stations, nullptr);
     EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(shp_stations, 0), TRUE), 1);
     GDALClose(shp_stations);
+
+    GDALDatasetH utf8 =
+        GDALOpenEx(path("u_stations.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(utf8, nullptr);
+    OGRFeatureH u = OGR_L_GetNextFeature(GDALDatasetGetLayer(utf8, 0));
+    ASSERT_NE(u, nullptr);
+    EXPECT_STREQ(OGR_F_GetFieldAsString(u, OGR_F_GetFieldIndex(u, "id")), "Emoji \xF0\x9F\x93\xBB \xC3\x91");
+    OGR_F_Destroy(u);
+    GDALClose(utf8);
 }
 
 // The page reaches no server unless asked: with --tiles the template is

@@ -1,16 +1,20 @@
 // Where map files go: every target checked before anything is written,
 // each file written whole, nothing left behind by a refusal.
 #include <fcntl.h>
+#include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "maps/atomic_file.h"
@@ -61,6 +65,8 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     fs::create_symlink(path("sub/real.svg"), path("link.svg"));  // dangling until written
     fs::create_hard_link(path("input.csv"), path("hard.csv"));
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
 
     struct Case {
         const char* name;
@@ -79,6 +85,8 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
         {"an output hard-linked to an input", path("hard.csv"), path("c.kml"), 2, "is also an input file"},
         {"a symlink to another output", path("link.svg"), path("sub/real.svg"), 2, "is also the file of --kml"},
         {"not a file name", path("sub/.."), "", 2, "not a file name"},
+        {"standard error", "/dev/stderr", "", 2, "/dev/stderr: is standard error, where the messages go"},
+        {"a pipe behind /dev/fd", "/dev/fd/" + std::to_string(pipe_fds[0]), "", 2, "is not a regular file"},
     };
     for (const Case& c : cases) {
         const auto before = names();
@@ -102,27 +110,34 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
     struct stat st;
     ASSERT_EQ(lstat(path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is kept";
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
 
     // Standard output sent by the shell into the file that is a target
     // (`--svg out.svg > out.svg`): renamed into place, the map would take
     // the place of what goes to standard output.
-    write("out.svg", "");
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int fd = open(path("out.svg").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    MapOutputs o;
-    o.svg = path("out.svg");
-    o.prefix = "rarovar test: ";
-    const Result r = write_maps(o);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "rarovar test: --svg: " + path("out.svg") + " is also standard output\n");
-    EXPECT_EQ(read(path("out.svg")), "");
+    // The same for standard error (`2> f`): later messages would be lost.
+    for (const auto& [stream, what] : {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
+        write("out.svg", "");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int saved = dup(stream);
+        const int fd = open(path("out.svg").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        dup2(fd, stream);
+        close(fd);
+        MapOutputs o;
+        o.svg = path("out.svg");
+        o.prefix = "rarovar test: ";
+        const Result r = write_maps(o);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved, stream);
+        close(saved);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("rarovar test: --svg: " + path("out.svg") + " is also " + what, 0), 0u) << r.err;
+        EXPECT_EQ(read(path("out.svg")), "");
+    }
 }
 
 TEST_F(Outputs, ASymlinkIsFollowedAndItsTargetReplaced) {
@@ -142,12 +157,17 @@ TEST_F(Outputs, ASymlinkIsFollowedAndItsTargetReplaced) {
 
 TEST_F(Outputs, StandardOutputTakesOneOutputAndNoGdalFile) {
     MapOutputs o;
-    o.geojson = "-";
     o.svg = path("c.svg");
-    Result r = write_maps(o);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("{\"type\":\"FeatureCollection\"", 0), 0u);
-    EXPECT_TRUE(is_regular(path("c.svg")));
+    Result r;
+    // /dev/fd/1 is standard output by name, whatever it is (a pipe names
+    // no file a rename could replace).
+    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        o.geojson = name;
+        r = write_maps(o);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("{\"type\":\"FeatureCollection\"", 0), 0u) << name;
+        EXPECT_TRUE(is_regular(path("c.svg")));
+    }
 
     o.kml = "/dev/stdout";
     r = write_maps(o);
@@ -198,19 +218,164 @@ TEST_F(Outputs, TilesAndFormatsAreCheckedFirst) {
     }
 }
 
-TEST_F(Outputs, TemporariesOfAKilledRunAreRemovedByTheNextRunToTheSameTarget) {
-    const std::string prefix = rarovar::maps::temporary_prefix(path("c.svg"));
-    EXPECT_EQ(prefix, ".c.svg.rarovar-tmp-");
-    write(prefix + "a1B2c3", "left by a killed run");
-    fs::create_directory(path(prefix + "Zz9Yy8"));  // a GDAL staging directory
-    write(prefix + "Zz9Yy8/c.svg", "left");
-    write(".other.svg.rarovar-tmp-a1B2c3", "another target's");
-    write(prefix + "a1B2c3.keep", "not one of ours");
+// A child process for the tests of runs side by side: it runs `body`
+// and exits with what it returns; `wait_child` gives that status, or 128
+// plus the signal that ended it.
+template <class Body>
+pid_t start_child(Body body) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    return pid;
+}
+int wait_child(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+// One byte over a pipe, to step a child and its parent in turn.
+void tell(int fd) { (void)!::write(fd, "x", 1); }
+bool hear(int fd) {
+    char c;
+    return ::read(fd, &c, 1) == 1;
+}
+
+// Temporaries of a run that was killed are swept by the next run into the
+// folder; those of a run still writing are left alone, and it commits.
+TEST_F(Outputs, OnlyTemporariesNoLiveRunHoldsAreSwept) {
+    write(".rarovar-tmp-a1B2c3", "left by a killed run");
+    write(".c.svg.rarovar-tmp-d4E5f6", "left by a killed run of an older release");
+    fs::create_directory(path(".rarovar-tmp-Zz9Yy8"));  // a GDAL staging directory
+    write(".rarovar-tmp-Zz9Yy8/c.shp", "left");
+    write(".rarovar-tmp-a1B2c3.keep", "not one of ours");
+
+    // Another run has staged its file and is about to commit it.
+    int go[2], staged[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(staged), 0);
+    const std::string theirs = path("theirs.svg");
+    const pid_t other = start_child([&] {
+        rarovar::maps::FileSet files;
+        std::string error;
+        if (!files.stage(theirs, "their map\n", error)) return 3;
+        tell(staged[1]);
+        if (!hear(go[0])) return 4;
+        return files.commit(error) ? 0 : 5;
+    });
+    ASSERT_TRUE(hear(staged[0]));
+    std::vector<std::string> live;
+    for (const std::string& n : names())
+        if (rarovar::maps::is_temporary_name(n) && n.find("a1B2c3") == std::string::npos &&
+            n.find("d4E5f6") == std::string::npos && n.find("Zz9Yy8") == std::string::npos)
+            live.push_back(n);
+    ASSERT_EQ(live.size(), 1u);
+
     MapOutputs o;
     o.svg = path("c.svg");
     ASSERT_EQ(write_maps(o).status, 0);
-    EXPECT_EQ(names(),
-              (std::vector<std::string>{".c.svg.rarovar-tmp-a1B2c3.keep", ".other.svg.rarovar-tmp-a1B2c3", "c.svg"}));
+    std::vector<std::string> kept = {live[0], ".rarovar-tmp-a1B2c3.keep", "c.svg"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names(), kept);
+    tell(go[1]);
+    EXPECT_EQ(wait_child(other), 0);
+    EXPECT_EQ(read(theirs), "their map\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{".rarovar-tmp-a1B2c3.keep", "c.svg", "theirs.svg"}));
+
+    // A target named as a temporary would be swept by the next run.
+    o.svg = path(".rarovar-tmp-q1W2e3");
+    const Result r = write_maps(o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is named as this program's temporary files"), std::string::npos) << r.err;
+}
+
+// Runs writing the same maps at once all succeed, and the files are always
+// one run's whole set, never a mix.
+TEST_F(Outputs, RunsWritingTheSameFilesAtOnceEachLandAWholeSet) {
+    constexpr int kRuns = 4, kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<pid_t> runs;
+        for (int n = 0; n < kRuns; ++n)
+            runs.push_back(start_child([&, n] {
+                MapDocument d = small_document();
+                d.title = "run" + std::to_string(n);
+                MapOutputs o;
+                o.geojson = path("m.geojson");
+                o.kml = path("m.kml");
+                o.svg = path("m.svg");
+                std::ostringstream err, out;
+                return rarovar::maps::write_map_outputs(d, o, {}, err, out);
+            }));
+        for (pid_t pid : runs) EXPECT_EQ(wait_child(pid), 0) << "round " << round;
+        ASSERT_EQ(names(), (std::vector<std::string>{"m.geojson", "m.kml", "m.svg"}));
+        int last = -1;
+        for (int n = 0; n < kRuns; ++n)
+            if (read(path("m.geojson")).find("\"run" + std::to_string(n) + "\"") != std::string::npos) last = n;
+        ASSERT_GE(last, 0);
+        const std::string title = "run" + std::to_string(last);
+        EXPECT_NE(read(path("m.kml")).find(title), std::string::npos) << "round " << round;
+        EXPECT_NE(read(path("m.svg")).find(title), std::string::npos) << "round " << round;
+    }
+}
+
+// SIGINT, SIGTERM or SIGHUP while the files are being written: the run's
+// temporaries (files and GDAL's folders) go, every target stays as it was,
+// and the run ends by that signal.
+TEST_F(Outputs, AnEndingSignalRemovesTheTemporariesAndLeavesEveryTarget) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        write("a.svg", "old a\n");
+        write("b.kml", "old b\n");
+        const auto before = names();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = start_child([&] {
+            rarovar::maps::FileSet files;
+            std::string error;
+            if (!files.stage(path("a.svg"), "new a\n", error)) return 3;
+            const auto make = [&](const std::string& file, std::string&) {
+                std::ofstream(file) << "GDAL's bytes";
+                std::ofstream(file.substr(0, file.size() - 3) + "dbf") << "a side file";
+                tell(ready[1]);
+                pause();  // the signal comes here
+                return true;
+            };
+            const auto check = [](const std::string& beside, std::string& to, std::string&) {
+                to = beside;
+                return true;
+            };
+            files.stage_by_name(path("c.shp"), make, check, error);
+            return 4;
+        });
+        ASSERT_TRUE(hear(ready[0]));
+        EXPECT_GT(names().size(), before.size()) << "the temporaries are there";
+        kill(pid, sig);
+        EXPECT_EQ(wait_child(pid), 128 + sig) << strsignal(sig);
+        EXPECT_EQ(names(), before) << strsignal(sig);
+        EXPECT_EQ(read(path("a.svg")), "old a\n");
+        close(ready[0]);
+        close(ready[1]);
+    }
+}
+
+// A map file gets the mode a file the user makes gets: 0666 less the
+// umask, GDAL's files too.
+TEST_F(Outputs, AMapFileGetsTheModeTheUmaskLeaves) {
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(0), mode_t(077)}) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const mode_t saved = umask(mask);
+        MapOutputs o;
+        o.svg = path("c.svg");
+        o.ogr_format = "ESRI Shapefile";
+        o.ogr_file = path("c.shp");
+        const Result r = write_maps(o);
+        umask(saved);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* f : {"c.svg", "c.shp", "c.dbf"}) {
+            struct stat st;
+            ASSERT_EQ(stat(path(f).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << f << " under umask 0" << std::oct << mask;
+        }
+    }
 }
 
 TEST_F(Outputs, GdalFilesAreStagedWithTheirSidecars) {
@@ -224,6 +389,132 @@ TEST_F(Outputs, GdalFilesAreStagedWithTheirSidecars) {
     for (const char* f : {"c.shp", "c.shx", "c.dbf", "c.prj", "c_stations.shp", "c_stations.dbf", "c.gpkg"})
         EXPECT_TRUE(is_regular(path(f))) << f;
     for (const std::string& n : names()) EXPECT_EQ(n.find("rarovar-tmp"), std::string::npos) << n;
+}
+
+// The files a GDAL format writes beside the one named are outputs like
+// the others: each checked before any is renamed into place.
+TEST_F(Outputs, EveryFileAGdalFormatWritesIsCheckedAsATarget) {
+    fs::create_directory(path("sub"));
+    write("c.dbf", "an input that happens to share the stem");
+    fs::create_directory(path("d_stations.shp"));
+    fs::create_symlink("sub/real.dbf", path("e.dbf"));  // relative, dangling until written
+    struct Case {
+        const char* name;
+        std::string shp, geojson;
+        std::vector<std::string> inputs;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a side file over an input", path("c.shp"), "", {path("c.dbf")}, 2,
+         "c.dbf (written with " + path("c.shp") + ") is also an input file"},
+        {"a side file that is a directory", path("d.shp"), "", {}, 2, "d_stations.shp: is a directory"},
+        {"a side file that is another output", path("f.shp"), path("f.prj"), {}, 2, "is also the file of --geojson"},
+        {"a side file that is a symlink", path("e.shp"), "", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto before = names();
+        MapOutputs o;
+        o.ogr_format = "ESRI Shapefile";
+        o.ogr_file = c.shp;
+        o.geojson = c.geojson;
+        const Result r = write_maps(o, c.inputs);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        if (c.status == 0) continue;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(names(), before) << c.name << ": nothing written, nothing left";
+    }
+    EXPECT_EQ(read(path("c.dbf")), "an input that happens to share the stem");
+    EXPECT_TRUE(fs::is_symlink(path("e.dbf")));
+    EXPECT_TRUE(is_regular(path("sub/real.dbf")));
+    EXPECT_TRUE(is_regular(path("e.cpg")));
+}
+
+// A format that keeps its data elsewhere is refused; a temporary's name
+// means nothing to a format (a spreadsheet is a zip, read and written
+// through /vsizip/, which would take ".ods/" in a folder's name for an
+// archive); a zipped Shapefile's other layers are zipped Shapefiles.
+TEST_F(Outputs, GdalFormatsWriteTheFilesTheyAreAskedFor) {
+    struct Case {
+        const char* format;
+        const char* file;
+        int status;
+        std::vector<std::string> files;  // all there is after
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Memory", "out", 2, {}, "the format Memory wrote no file"},
+        {"ODS", "x.ods", 0, {"x.ods"}, ""},
+        {"ESRI Shapefile", "z.shp.zip", 0, {"z.shp.zip", "z_stations.shp.zip"}, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        MapOutputs o;
+        o.ogr_format = c.format;
+        o.ogr_file = path(c.file);
+        const Result r = write_maps(o);
+        EXPECT_EQ(r.status, c.status) << c.format << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(names(), c.files) << c.format;
+    }
+    // A format that cannot hold a text says so, and nothing is written: a
+    // Shapefile's text field holds 254 bytes.
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    MapDocument long_name = small_document();
+    long_name.stations[0].id = std::string(300, 'N');
+    MapOutputs shp;
+    shp.ogr_format = "ESRI Shapefile";
+    shp.ogr_file = path("n.shp");
+    std::ostringstream err, out;
+    EXPECT_EQ(rarovar::maps::write_map_outputs(long_name, shp, {}, err, out), 2);
+    EXPECT_NE(err.str().find("the format ESRI Shapefile cannot hold the text 'NNNN"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(it reads back cut to 254 bytes)"), std::string::npos) << err.str();
+    EXPECT_TRUE(names().empty());
+
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    MapOutputs zipped;
+    zipped.ogr_format = "ESRI Shapefile";
+    zipped.ogr_file = path("z.shp.zip");
+    ASSERT_EQ(write_maps(zipped).status, 0);
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(path("z.shp.zip").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, 0), TRUE), 1);
+    GDALClose(ds);
+}
+
+// A writer by name is held to the files it leaves: the one named must be
+// there and none may be empty (a Shapefile's .prj on a full disk).
+TEST_F(Outputs, AWriterByNameThatLeavesNoFileOrAnEmptyOneFails) {
+    using Make = std::function<bool(const std::string&, std::string&)>;
+    const std::pair<Make, const char*> cases[] = {
+        {[](const std::string&, std::string&) { return true; }, "wrote no file of that name"},
+        {[](const std::string& f, std::string&) {
+             std::ofstream(f + ".other") << "x";
+             return true;
+         },
+         "wrote no file of that name"},
+        {[](const std::string& f, std::string&) {
+             std::ofstream(f) << "x";
+             std::ofstream(f.substr(0, f.size() - 3) + "prj");
+             return true;
+         },
+         "c.prj was left empty"},
+    };
+    for (const auto& [make, message] : cases) {
+        rarovar::maps::FileSet files;
+        std::string error;
+        const auto check = [](const std::string& beside, std::string& to, std::string&) {
+            to = beside;
+            return true;
+        };
+        EXPECT_FALSE(files.stage_by_name(path("c.shp"), make, check, error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+    EXPECT_TRUE(names().empty());
 }
 
 // A write that fails part-way (here the file-size limit, as a full disk
@@ -240,8 +531,8 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-        const rlimit small{4096, 4096};
+        std::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
+        const rlimit small{2048, 2048};  // the KML fits, the SVG does not
         setrlimit(RLIMIT_FSIZE, &small);
         std::ostringstream err, out;
         const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);

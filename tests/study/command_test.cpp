@@ -170,15 +170,22 @@ TEST_F(StudyTest, JsonLinesMhzDbkAndFeetGiveWhatTheCsvGives) {
     char q[160];
     std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
                   lat, lon);
+    // A key of its own with an object or an array is ignored as any other
+    // column is; under a station's key it is refused.
     const std::string jsonl = write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
-                                                   R"("erp_kw":6,"haat_m":100,"class":"A"})" + "\n" + q + "\n\n" +
+                                                   R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" +
+                                                   "\n" + q + "\n\n" +
                                                    R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n" + "[1,2]\n");
+                                                   R"("haat_m":100})" + "\n" + "[1,2]\n" +
+                                                   R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
+                                                   R"("haat_m":100})" + "\n");
     const Run a = run({csv, "--format", "csv"});
     const Run b = run({jsonl, "--format", "csv"});
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.status, 2);
     EXPECT_NE(b.err.find(": line 5: row: not a JSON object"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find(": line 6: lat: an object or an array is not a value of lat"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("2 rows left out"), std::string::npos) << b.err;
     // On standard input, told from CSV by its first character.
     std::ifstream in(jsonl);
     std::ostringstream text;
@@ -202,6 +209,21 @@ TEST_F(StudyTest, OneThreadAndEightGiveTheSameOutput) {
     EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 100);
     EXPECT_EQ(one.out, eight.out);
     EXPECT_EQ(one.status, eight.status);
+}
+
+// Stations piled at one site give every pair within reach: the study says
+// so, as the spread file above does not.
+TEST_F(StudyTest, StationsPiledAtOneSiteAreNamedAsTheCostTheyAre) {
+    std::string rows = "id,lat,lon,channel,erp_kw,haat_m\n";
+    for (int i = 0; i < 120; ++i)
+        rows += "S" + std::to_string(i) + ",40,-90," + std::to_string(250 + i % 2) + ",6,100\n";
+    const Run r = run({write("pile.csv", rows), "--format", "csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 120 * 119);
+    EXPECT_EQ(r.err, "rarovar study: " + path("pile.csv") +
+                         ": 120 stations give 14280 directions within reach, 119 a station, where stations spread "
+                         "over a map give a few (14280 of them between stations at one site): are stations "
+                         "repeated?\n");
 }
 
 TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {

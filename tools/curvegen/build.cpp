@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
+#include "tools/curvegen/checks.h"
 #include "tools/curvegen/decimals.h"
 #include "tools/curvegen/figures.h"
 #include "tools/curvegen/fit.h"
@@ -23,6 +25,10 @@ constexpr double TIME_VARIABILITY_JACOBIAN_STEP = 1e-3;
 // level of 13 dB at the lowest antenna and 3 dB less at the highest,
 // reached over 120 km, levelling off with n = 3.
 const std::vector<double> TIME_VARIABILITY_START = {13.0, -3.0, 120.0, 3.0};
+// The sweep that checks the finished tables: steps of 0.1 km and 32 steps
+// of height, besides every grid line.
+constexpr double CURVE_CHECK_STEP_KM = 0.1;
+constexpr int CURVE_CHECK_HEIGHTS = 32;
 
 // What the steps of the build share.
 struct Build {
@@ -266,6 +272,15 @@ TableSet build_tables(const Inputs& in) {
     for (int band = 1; band < NBANDS; ++band) fit_tv_band(b, band, smooth_tv, local_tv, out, log);
 
     round_tables(b, out, log);
+
+    // The tables are refused if the engine would read a curve rising with
+    // distance, or the families out of their order, anywhere.
+    const CurveFaults faults = curve_faults(out, CURVE_CHECK_STEP_KM, CURVE_CHECK_HEIGHTS);
+    log.push_back(format("Curves as the engine reads them, 1.5 to 500 km, 30 to 1600 m: %ld rises, %ld inversions",
+                         faults.rises, faults.inversions));
+    if (faults.rises + faults.inversions > 0) {
+        throw std::runtime_error("the tables would let the curves rise or cross: " + faults.where);
+    }
     return out;
 }
 

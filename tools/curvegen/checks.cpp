@@ -7,8 +7,10 @@
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"
+#include "engine/rules.h"
 #include "tools/curvegen/linalg.h"
 #include "tools/curvegen/probe.h"
+#include "tools/curvegen/report.h"
 #include "tools/curvegen/rows.h"
 #include "tools/curvegen/shape.h"
 
@@ -34,6 +36,98 @@ float distance_for(int band, int curve, float erp, float haat, float field) {
     DELKOR(erp, haat, BAND_CHANNEL[band], FIELD, DISTANCE, 2, static_cast<int16_t>(curve), IERR);
     return IERR == 1 || IERR == 2 ? -1.0f : DISTANCE;
 }
+
+// The distances and heights of a sweep of the curves.
+std::vector<float> sweep_distances(double step_km) {
+    std::vector<float> d;
+    for (int k = 0; 1.5 + step_km * k <= 500.0; ++k) d.push_back(static_cast<float>(1.5 + step_km * k));
+    std::vector<double> lines = distance_grid50();
+    for (double x : distance_grid10()) lines.push_back(x);
+    lines.push_back(15.0);
+    for (double x : lines) {
+        for (double side : {-1e-3, 0.0, 1e-3}) d.push_back(static_cast<float>(x + side));
+    }
+    d.push_back(500.0f);
+    std::sort(d.begin(), d.end());
+    d.erase(std::unique(d.begin(), d.end()), d.end());
+    return d;
+}
+
+std::vector<float> sweep_heights(int steps) {
+    std::vector<float> h = {30.0f, 1600.0f};
+    for (int b = 1; b < steps; ++b) h.push_back(static_cast<float>(30.0 * std::pow(1600.0 / 30.0, double(b) / steps)));
+    for (double g : height_grid()) {
+        for (double side : {-0.05, 0.0, 0.05}) h.push_back(static_cast<float>(g + side));
+    }
+    return h;
+}
+
+void load_all(const TableSet& tables) {
+    for (int id = 0; id < NTABLES; ++id)
+        load_table(table_band(id), table_curve(id), tenths_to_float(tables.tenths[id]));
+}
+
+}  // namespace
+
+CurveFaults curve_faults(const TableSet& tables, double step_km, int heights) {
+    load_all(tables);
+    const std::vector<float> d = sweep_distances(step_km);
+    const int n = static_cast<int>(d.size());
+    std::vector<float> F50(d.size()), F10(d.size());
+    CurveFaults out;
+    auto note = [&](long& count, double by, const char* what, int band, float h, float dd) {
+        if (!(by > CURVE_FAULT_DB)) return;
+        ++count;
+        if (by > out.worst) {
+            out.worst = by;
+            out.where = format("%s by %.3f dB, channel %d, %.2f m, %.3f km", what, by, BAND_CHANNEL[band], h, dd);
+        }
+    };
+    for (int band = 0; band < NBANDS; ++band) {
+        for (float h : sweep_heights(heights)) {
+            read_curves(band, n, d.data(), h, F50.data(), F10.data());
+            double low50 = INFINITY, low10 = INFINITY, low90 = INFINITY;
+            for (int k = 0; k < n; ++k) {
+                const float F90 = rarovar::detail::f5090_field(F50[k], F10[k]);
+                note(out.rises, F50[k] - low50, "F(50,50) rises", band, h, d[k]);
+                note(out.rises, F10[k] - low10, "F(50,10) rises", band, h, d[k]);
+                note(out.rises, F90 - low90, "F(50,90) rises", band, h, d[k]);
+                note(out.inversions, F50[k] - F10[k], "F(50,10) below F(50,50)", band, h, d[k]);
+                note(out.inversions, F90 - F50[k], "F(50,90) above F(50,50)", band, h, d[k]);
+                low50 = std::min<double>(low50, F50[k]);
+                low10 = std::min<double>(low10, F10[k]);
+                low90 = std::min<double>(low90, F90);
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The F(50,10) table's surface below the F(50,50) table's, both read as
+// the engine reads a table (continued beyond its last distance) but before
+// the engine keeps F(50,10) from falling below F(50,50).
+void f10_below_f50(const std::vector<StoredTable>& T, Checks& out) {
+    for (int band = 0; band < NBANDS; ++band) {
+        const StoredTable &T50 = T[table_id(band, CURVE_F50)], &T10 = T[table_id(band, CURVE_F10)];
+        const auto read = [&](int16_t curve, float U, float V) {
+            return read_surface(curve, curve == CURVE_F50 ? T50 : T10, U, V);
+        };
+        for (int a = 0; a <= 600; ++a) {
+            const float d = static_cast<float>(15.0 * std::pow(500.0 / 15.0, a / 600.0));
+            for (float h : sweep_heights(24)) {
+                const float below = rarovar::detail::table_field(read, CURVE_F50, d, h) -
+                                    rarovar::detail::table_field(read, CURVE_F10, d, h);
+                if (below > out.f10_below) {
+                    out.f10_below = below;
+                    out.f10_below_where = format("channel %d, %.2f m, %.2f km", BAND_CHANNEL[band], h, d);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const char* curve_name(int curve) {
@@ -153,12 +247,16 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
             }
         }
     }
-    // F(50,10) against the F(50,50) surface, from 32 km on.
+    f10_below_f50(T, out);
+    // F(50,10) against the F(50,50) surface (continued beyond its last
+    // distance as the engine does), from 32 km on.
     out.f10_margin = 1e9;
     for (int band = 0; band < 3; ++band) {
+        const auto read50 = [&](int16_t, float U, float V) { return read_surface(0, T[band * 2], U, V); };
         for (int i = 1; i < static_cast<int>(d10.size()); ++i) {
             for (int j = 0; j < NH; ++j) {
-                const float f50 = read_surface(0, T[band * 2], static_cast<float>(d10[i]), static_cast<float>(h[j]));
+                const float f50 = rarovar::detail::table_field(read50, CURVE_F50, static_cast<float>(d10[i]),
+                                                               static_cast<float>(h[j]));
                 out.f10_margin = std::min(out.f10_margin, tables.tenths[band * 2 + 1][i * NH + j] / 10.0 - f50);
             }
         }
@@ -212,6 +310,8 @@ Checks run_checks(const TableSet& tables, const Inputs& inputs) {
     out.lines.push_back(line("Order faults: %.0f", out.order_faults));
     out.lines.push_back(line("Least margin below free space (tables and surface): %.3f dB", out.free_space_margin));
     out.lines.push_back(line("Least F(50,10) - F(50,50) from 32 km on: %.3f dB", out.f10_margin));
+    out.lines.push_back(format("F(50,10) table below F(50,50), before the engine's bound: at most %.3f dB (%s)",
+                               out.f10_below, out.f10_below_where.c_str()));
     out.lines.push_back(line("Largest F(50,90) - F(50,50): %.3f dB from 15 to 32 km, %.3f dB from 32 to 300 km",
                              out.f90_excess_near, out.f90_excess_far));
     for (int id = 0; id < NTABLES; ++id) {

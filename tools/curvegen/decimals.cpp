@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/rules.h"
 #include "tools/curvegen/figures.h"
 #include "tools/curvegen/probe.h"
 #include "tools/curvegen/report.h"
@@ -20,11 +21,11 @@ namespace {
 // height step is at least TOP_STEP_KEPT_7THS sevenths of the one before.
 constexpr int TOP_STEP_KEPT_7THS = 3;
 
-// The two rows before the last may move by up to three tenths each to
-// keep the continuation beyond the last row below F(50,10), by at least
+// The row before the last may move by up to three tenths to keep the
+// continuation beyond the last row below F(50,10), by at least
 // FAR_END_MARGIN_DB; the F(50,10) rows that test it are those at least a
 // kilometre beyond the last F(50,50) row (the grids share the 200-mile
-// distance, up to rounding).
+// distance, up to rounding), and the end of the search, 500 km.
 constexpr int FAR_END_REACH = 3;
 constexpr double FAR_END_MARGIN_DB = 0.05;
 constexpr double FAR_END_BEYOND_KM = 1.0;
@@ -315,53 +316,53 @@ void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<
                  const char* name, std::vector<std::string>& log) {
     const std::vector<double>&d50 = g.d50, &d10 = g.d10, &h = g.h;
     const int R50 = static_cast<int>(d50.size()), R10 = static_cast<int>(d10.size());
-    const int ia = R50 - 3, ib = R50 - 2;  // the two free rows before the last
-    std::vector<float> U, V;
-    std::vector<int> rows10;
+    const int ib = R50 - 2;  // the free row before the last
+    const float DL = static_cast<float>(d50[R50 - 1]), DP = static_cast<float>(d50[ib]);
+    // The F(50,10) rows beyond the last F(50,50) row, and the end of the
+    // search on F(50,10)'s own continuation.
+    std::vector<float> D;
     for (int i = 0; i < R10; ++i) {
-        if (d10[i] > d50[R50 - 1] + FAR_END_BEYOND_KM) rows10.push_back(i);
+        if (d10[i] > d50[R50 - 1] + FAR_END_BEYOND_KM) D.push_back(static_cast<float>(d10[i]));
     }
+    const int first10 = R10 - static_cast<int>(D.size());
+    D.push_back(rarovar::detail::SEARCH_END_KM);
     int changed = 0;
     for (int j = 0; j < NH; ++j) {
-        U.clear();
-        V.clear();
-        for (int i : rows10) {
-            U.push_back(static_cast<float>(d10[i]));
-            V.push_back(static_cast<float>(h[j]));
-        }
-        std::vector<float> W(U.size());
-        const int ca = ia * NH + j, cb = ib * NH + j;
-        const int ra = t50[ca], rb = t50[cb];
-        int best_a = ra, best_b = rb;
+        std::vector<float> F10;
+        for (int i = first10; i < R10; ++i) F10.push_back(t10[i * NH + j] / 10.0f);
+        F10.push_back(rarovar::detail::beyond_table(F10[F10.size() - 1], F10[F10.size() - 2],
+                                                    static_cast<float>(d10[R10 - 1]), static_cast<float>(d10[R10 - 2]),
+                                                    D.back()));
+        const int cb = ib * NH + j;
+        const int rb = t50[cb];
+        int best_b = rb;
         double best = 1e300;
-        for (int sa = -FAR_END_REACH; sa <= FAR_END_REACH; ++sa) {
-            for (int sb = -FAR_END_REACH; sb <= FAR_END_REACH; ++sb) {
-                t50[ca] = ra + sa;
-                t50[cb] = rb + sb;
-                if (!order_holds(t50, R50, d50, ca) || !order_holds(t50, R50, d50, cb)) continue;
-                read_surface(CURVE_F50, tenths_to_float(t50), static_cast<int>(U.size()), U.data(), V.data(), W.data());
-                bool below = true;
-                for (size_t k = 0; k < rows10.size(); ++k) {
-                    below = below && t10[rows10[k] * NH + j] / 10.0 - W[k] >= FAR_END_MARGIN_DB;
-                }
-                if (!below) continue;
-                const double ea = t50[ca] / 10.0 - smooth[ca], eb = t50[cb] / 10.0 - smooth[cb];
-                const double e = ea * ea + eb * eb;
-                if (e < best) {
-                    best = e;
-                    best_a = t50[ca];
-                    best_b = t50[cb];
-                }
+        for (int sb = -FAR_END_REACH; sb <= FAR_END_REACH; ++sb) {
+            t50[cb] = rb + sb;
+            if (!order_holds(t50, R50, d50, cb)) continue;
+            const float FL = t50[(R50 - 1) * NH + j] / 10.0f, FP = t50[cb] / 10.0f;
+            bool holds = true;
+            float f90_before = INFINITY;
+            for (size_t k = 0; k < D.size(); ++k) {
+                const float F50 = rarovar::detail::beyond_table(FL, FP, DL, DP, D[k]);
+                const float f90 = 2.0f * F50 - F10[k];
+                holds = holds && F10[k] - F50 >= FAR_END_MARGIN_DB && f90 < f90_before;
+                f90_before = f90;
+            }
+            if (!holds) continue;
+            const double e = t50[cb] / 10.0 - smooth[cb];
+            if (e * e < best) {
+                best = e * e;
+                best_b = t50[cb];
             }
         }
         if (best == 1e300)
             log.push_back(format("  %s: no rounding at %.1f m keeps the continuation below F(50,10)", name, h[j]));
-        changed += (best_a != ra) + (best_b != rb);
-        t50[ca] = best_a;
+        changed += best_b != rb;
         t50[cb] = best_b;
     }
     log.push_back(
-        format("  %s: %d values of rows 23 and 24 rounded the other way or moved for the continuation", name, changed));
+        format("  %s: %d values of row 24 rounded the other way or moved for the continuation", name, changed));
 }
 
 // Above the highest antenna (1524 m, up to the 1600 m the engine accepts)

@@ -25,10 +25,11 @@ bool order_holds(const std::vector<int>& t, int R, const std::vector<double>& d,
 bool top_rises(const std::vector<int>& t, int row);
 
 // Beyond its last row the engine continues an F(50,50) table along each
-// height with the trend of its last three rows: the two free rows before
-// the last (t50, rounded from `smooth`) are rounded, or moved by up to
+// height with the slope of its last interval: the free row before the last
+// (t50, rounded from `smooth`) is rounded the other way, or moved by up to
 // 0.3 dB, so that the continuation stays below the band's F(50,10) (t10)
-// out to its last row, as near to `smooth` as that allows.
+// out to 500 km, and F(50,90) = 2 F(50,50) - F(50,10) falls from each of
+// its rows to the next there, as near to `smooth` as that allows.
 void fit_far_end(const Grids& g, const std::vector<double>& smooth, std::vector<int>& t50, const std::vector<int>& t10,
                  const char* name, std::vector<std::string>& log);
 

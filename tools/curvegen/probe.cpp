@@ -1,10 +1,13 @@
 #include "tools/curvegen/probe.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/curve_tables.h"
 #include "engine/delkor.h"
 #include "engine/f5090.h"
+#include "engine/rules.h"
+#include "engine/working_tables.h"
 #include "interp/itplbv.h"
 
 using namespace rarovar;
@@ -36,6 +39,14 @@ float read_surface(int curve, const StoredTable& table, float d, float h) {
 
 void load_table(int band, int curve, const StoredTable& table) {
     load_working_table(static_cast<int16_t>(band), static_cast<int16_t>(curve), table.data());
+}
+
+void read_curves(int band, int n, const float* d, float h, float* F50, float* F10) {
+    const std::vector<float> V(rarovar::detail::NSWEEP, h);
+    for (int k = 0; k < n; k += rarovar::detail::NSWEEP) {
+        const int16_t m = static_cast<int16_t>(std::min<int>(rarovar::detail::NSWEEP, n - k));
+        rarovar::detail::read_sweep(static_cast<int16_t>(band), m, d + k, V.data(), F50 + k, F10 + k);
+    }
 }
 
 float power_db(double erp) { return 10.0f * std::log10(static_cast<float>(erp)); }

@@ -20,6 +20,12 @@ float read_surface(int curve, const StoredTable& table, float d, float h);
 // Makes `table` the engine's table of a band and curve number `curve`.
 void load_table(int band, int curve, const StoredTable& table);
 
+// The curves of a band as the engine reads them from its loaded tables
+// (with F(50,10) kept between its bounds and each table continued beyond
+// its last distance): F(50,50) in F50 and F(50,10) in F10, for 1 kW, at
+// the n increasing distances d at height h.
+void read_curves(int band, int n, const float* d, float h, float* F50, float* F10);
+
 // What the engine answers for a reference figure with the tables loaded:
 // the distance (km) for a distance figure, the field (dBu) for a field
 // figure; F(50,90) figures through F5090.

@@ -177,6 +177,13 @@ int table_of(const Reference& r) {
     return r.band() * 2 + (r.curve == CURVE_F10 && !near ? 1 : 0);
 }
 
+// Both tables of a band, loaded into the engine to be read as it reads them.
+void load_band(const TableSet& tables, int band) {
+    for (int curve = 0; curve < 2; ++curve) {
+        load_table(band, curve, tenths_to_float(tables.tenths[band * 2 + curve]));
+    }
+}
+
 const char* const BAND_NAMES[3] = {"LOVHF90", "HIVHF90", "UHF90"};
 const char* const BAND_DESCRIPTIONS[3] = {"low VHF and FM (channels 2 to 6, 200 to 300)", "high VHF (channels 7 to 13)",
                                           "UHF (channels 14 to 83)"};
@@ -187,16 +194,17 @@ std::string chart_svg(const TableSet& tables, int id, const std::vector<Referenc
     const int curve = table_curve(id);
     const std::vector<double> d = curve == 0 ? distance_grid50() : distance_grid10();
     const std::vector<double> h = height_grid();
-    const StoredTable T = tenths_to_float(tables.tenths[id]);
     Chart chart(std::string(table_name(id)) + ": " + table_description(id),
                 "field strength for 1 kW ERP as the program reads the table, with the published "
                 "figures it meets",
                 curve == 0 ? 1.5 : 15.0, curve == 0 ? 330.0 : 500.0, curve == 0 ? 110.0 : 90.0);
     const std::vector<float> U = chart.samples();
+    load_band(tables, table_band(id));
     for (int j = 0; j < 13; ++j) {
-        std::vector<float> V(U.size(), static_cast<float>(h[j])), F(U.size());
-        read_surface(curve, T, static_cast<int>(U.size()), U.data(), V.data(), F.data());
-        chart.curve(U, F, j);
+        std::vector<float> F50(U.size()), F10(U.size());
+        read_curves(table_band(id), static_cast<int>(U.size()), U.data(), static_cast<float>(h[j]), F50.data(),
+                    F10.data());
+        chart.curve(U, curve == 0 ? F50 : F10, j);
         for (size_t i = 0; i < d.size(); ++i) {
             chart.dot(d[i], tables.tenths[id][i * 13 + j] / 10.0, j, tables.printed[id][i * 13 + j]);
         }
@@ -211,22 +219,16 @@ const char* f90_chart_name(int band) { return BAND_NAMES[band]; }
 
 std::string f90_chart_svg(const TableSet& tables, int band, const std::vector<Reference>& refs) {
     const std::vector<double> h = height_grid();
-    const StoredTable T50 = tenths_to_float(tables.tenths[band * 2]);
-    const StoredTable T10 = tenths_to_float(tables.tenths[band * 2 + 1]);
     Chart chart(std::string("F(50,90), ") + BAND_DESCRIPTIONS[band],
                 "2 F(50,50) - F(50,10) for 1 kW ERP as the program reads the tables, with the "
                 "exhibit radials",
                 1.5, 300.0, 110.0);
     const std::vector<float> U = chart.samples();
+    load_band(tables, band);
     for (int j = 0; j < 13; ++j) {
-        std::vector<float> V(U.size(), static_cast<float>(h[j])), F50(U.size()), F10(U.size());
-        read_surface(0, T50, static_cast<int>(U.size()), U.data(), V.data(), F50.data());
-        read_surface(1, T10, static_cast<int>(U.size()), U.data(), V.data(), F10.data());
-        std::vector<float> F(U.size());
-        for (size_t k = 0; k < U.size(); ++k) {
-            // Inside 15 km F(50,10) is read from F(50,50), so F(50,90) is F(50,50).
-            F[k] = U[k] < 15.0f ? F50[k] : 2.0f * F50[k] - F10[k];
-        }
+        std::vector<float> F50(U.size()), F10(U.size()), F(U.size());
+        read_curves(band, static_cast<int>(U.size()), U.data(), static_cast<float>(h[j]), F50.data(), F10.data());
+        for (size_t k = 0; k < U.size(); ++k) F[k] = 2.0f * F50[k] - F10[k];
         chart.curve(U, F, j);
     }
     for (const Reference& r : refs) {

@@ -16,6 +16,15 @@ struct ProfilePoint {
     double lon = 0.0;
     std::optional<double> elevation_m;  // nullopt where there is no terrain
 };
+// The geodesic on the WGS84 ellipsoid from (lat1, lon1) to (lat2, lon2):
+// its length and its azimuth at the start, degrees true 0 to 360. Throws
+// std::invalid_argument for a point outside -90..90 / -180..180.
+struct Geodesic {
+    double distance_km = 0.0;
+    double azimuth_deg = 0.0;
+};
+Geodesic geodesic_between(double lat1, double lon1, double lat2, double lon2);
+
 // Throws std::invalid_argument for a bad site, a step not above 0 or a
 // distance below 0 (or more than 100000 points), TerrainError with
 // Missing::Error at the first point with no terrain.

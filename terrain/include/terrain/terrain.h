@@ -75,6 +75,13 @@ public:
     // listing names them, each once.
     virtual std::vector<std::string> files() const = 0;
 
+    // The north-south spacing of the posts that cover (lat, lon), in metres
+    // (the posts' spacing in latitude on a sphere of the earth's mean
+    // radius): 30.9 m for 1-arc-second tiles, 92.7 m for 3-arc-second ones.
+    // nullopt where nothing covers the point. Opens the tile it needs, as
+    // elevation_m() does; safe to call from many threads at once.
+    virtual std::optional<double> post_spacing_m(double lat, double lon) const = 0;
+
     // The path as given to open().
     const std::string& path() const { return path_; }
 
