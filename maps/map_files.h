@@ -43,14 +43,16 @@ std::string svg_text(const MapDocument& doc);
 // unless `tiles` is given): layers of the contours, overlaps, stations
 // (with popups of their properties), the places (name and population on
 // hover, the ones the picture labels named) and the state and county
-// lines, and a layer control. `tiles`, when not empty, is a checked tile URL template
-// added as a base layer.
+// lines, and a layer control. `tiles`, when not empty, is a checked tile
+// URL template added as a base layer.
 std::string html_text(const MapDocument& doc, const std::string& tiles);
 
-// Writes the contours, stations and overlaps as layers of a GDAL vector
-// dataset at `path` (GPKG, or any format GDAL can create: a format that
-// holds one layer a file gets the contours in `path` and the others beside
-// it, as STEM_stations.EXT and STEM_overlaps.EXT). False with the reason
+// Writes the contours, stations and overlaps (and the places, when the
+// document has some: a point each with its name as id, region and
+// population) as layers of a GDAL vector dataset at `path` (GPKG, or any
+// format GDAL can create: a format that holds one layer a file gets the
+// contours in `path` and the others beside it, as STEM_stations.EXT,
+// STEM_overlaps.EXT and STEM_places.EXT). False with the reason
 // in `error` when GDAL fails.
 bool write_ogr(const MapDocument& doc, const std::string& format, const std::string& path, std::string& error);
 // The stem and the extension of a file name, the extension whole for a

@@ -4,7 +4,12 @@
 // places exactly as before.
 #include <gtest/gtest.h>
 
+#include <gdal.h>
+#include <ogr_api.h>
+#include <stdlib.h>
 #include <tinyxml2.h>
+
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -135,6 +140,39 @@ TEST(PlacesOnMaps, AStationsNameIsNeverCoveredByAPlaceLabel) {
     d.places.push_back({"Clear", "NM", 1000, {-106.1, 34.9}});
     const Frame f(d, PICTURE_WIDTH, PICTURE_HEIGHT);
     EXPECT_EQ(names(labelled_places(d, f), d), std::vector<std::string>{"Clear"});
+}
+
+// The GIS formats carry the places as a point layer: in the GeoPackage a
+// layer "places", in a format of one layer a file the file STEM_places.
+TEST(PlacesOnMaps, GisFormatsCarryThePlacesAsPoints) {
+    char dir[] = "/tmp/places-ogr-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const MapDocument d = document(true);
+    struct Case {
+        const char* format;
+        std::string file, places_file;
+        const char* layer;
+    };
+    const Case cases[] = {{"GPKG", std::string(dir) + "/m.gpkg", std::string(dir) + "/m.gpkg", "places"},
+                          {"ESRI Shapefile", std::string(dir) + "/m.shp", std::string(dir) + "/m_places.shp", nullptr}};
+    GDALAllRegister();
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(write_ogr(d, c.format, c.file, error)) << c.format << ": " << error;
+        GDALDatasetH ds = GDALOpenEx(c.places_file.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        ASSERT_NE(ds, nullptr) << c.places_file;
+        OGRLayerH layer = c.layer ? GDALDatasetGetLayerByName(ds, c.layer) : GDALDatasetGetLayer(ds, 0);
+        ASSERT_NE(layer, nullptr) << c.format;
+        EXPECT_EQ(OGR_L_GetFeatureCount(layer, TRUE), GIntBig(d.places.size())) << c.format;
+        OGR_L_ResetReading(layer);
+        OGRFeatureH f = OGR_L_GetNextFeature(layer);
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "id")), "Crowd 0") << c.format;
+        EXPECT_EQ(OGR_F_GetFieldAsInteger64(f, OGR_F_GetFieldIndex(f, "population")), 1000) << c.format;
+        OGR_F_Destroy(f);
+        GDALClose(ds);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
