@@ -197,11 +197,12 @@ std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, 
             {Side::above, {p.x - w / 2 - 1, p.y - 5 - up - down, p.x + w / 2 + 1, p.y + 3}},
             {Side::below, {p.x - w / 2 - 1, p.y - 3, p.x + w / 2 + 1, p.y + 5 + up + down}},
         };
-        for (const auto& [side, box] : sides) {
+        for (const auto& candidate : sides) {
+            const Box& box = candidate.second;
             if (box.left < 0 || box.top < 0 || box.right > f.width() || box.bottom > f.height()) continue;
             if (std::any_of(taken.begin(), taken.end(), [&](const Box& t) { return t.overlaps(box); })) continue;
             taken.push_back(box);
-            chosen.push_back({i, side});
+            chosen.push_back({i, candidate.first});
             break;
         }
     }

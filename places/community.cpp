@@ -40,7 +40,7 @@ const char* const plain_letters[] = {
 };
 
 // The next code point of UTF-8 text, or U+FFFD for a malformed sequence
-// (which then folds to itself).
+// (one byte of it).
 char32_t next_code_point(std::string_view s, size_t& i, size_t& length) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b0 = byte(i);
@@ -113,6 +113,7 @@ std::string fold(std::string_view text) {
         if (space) out += ' ', space = false;
         if (c < 0x80) out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         else if (c >= 0xC0 && c <= 0x24F && plain_letters[c - 0xC0]) out += plain_letters[c - 0xC0];
+        else if (c == 0xFFFD) out += "\uFFFD";  // a malformed byte too, so that no two of them join into a letter
         else out += original;
     }
     return out;

@@ -88,7 +88,8 @@ const Place& community(const std::vector<Place>& list, std::string_view query);
 
 // The key names are compared by: lower case, accents folded to the plain
 // letter, apostrophes and periods dropped, runs of spaces as one space, no
-// spaces at the ends. "São  Tomé" and "sao tome" have the same key.
+// spaces at the ends; a byte that is not UTF-8 as U+FFFD. "São  Tomé" and
+// "sao tome" have the same key.
 std::string fold(std::string_view text);
 
 }  // namespace rarovar::places

@@ -214,7 +214,7 @@ TEST(Community, FoldIgnoresCaseAccentsApostrophesPeriodsAndSpacing) {
     const std::pair<const char*, const char*> cases[] = {
         {"São  Tomé", "sao tome"},     {"Hagåtña", "hagatna"},   {"Kāneʻohe", "kaneohe"},
         {"St. John's", "st johns"},    {" A \t B ", "a b"},      {"Ærø Straße", "aero strasse"},
-        {"Łódź", "lodz"},              {"Dzaoudzi", "dzaoudzi"}, {"\xff bad", "\xff bad"},
+        {"Łódź", "lodz"},              {"Dzaoudzi", "dzaoudzi"}, {"\xff bad", "\uFFFD bad"}, {"\xc3`\xa9", "\uFFFD\uFFFD"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(places::fold(in), want) << in;
 }
