@@ -534,7 +534,6 @@ void write_json(std::ostream& out, const study::StudyResult& R, const Columns& c
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
     const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
-    const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(
         f.heights.size(), study::thread_count(options.threads),
@@ -542,14 +541,16 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
             const TerrainHeight& h = f.heights[k];
             study::StudyStation& s = f.stations[h.station];
             try {
-                const std::optional<double> ground = model.elevation_m(s.lat_deg, s.lon_deg);
-                if (!ground) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
-                const double rcamsl = h.above_ground ? *ground + h.m : h.m;
-                if (rcamsl < *ground)
+                const terrain::GroundCheck ground =
+                    terrain::check_rcamsl(model, s.lat_deg, s.lon_deg, h.m,
+                                          h.above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
+                if (!ground.ground_m) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
+                if (ground.below_ground)
                     throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
-                                             contour::number_text(*ground, 1) + " m)");
-                const terrain::StationHaat haat =
-                    terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule, terrain::Missing::Error, azimuths);
+                                             contour::number_text(*ground.ground_m, 1) + " m)");
+                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, ground.rcamsl_m,
+                                                                        terrain::HaatRule::for_channel(s.channel),
+                                                                        terrain::Missing::Error, azimuths);
                 s.radial_haat_m.clear();
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;
@@ -568,6 +569,13 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
     for (size_t i = 0; i < f.stations.size(); ++i)
         if (!drop[i]) kept.push_back(std::move(f.stations[i]));
     f.stations = std::move(kept);
+}
+
+// The threads asked for (or one a core) could not all be started.
+int threads_unavailable(Io& io, const StudyArgs& a, const study::ThreadsUnavailable& e) {
+    if (a.threads.empty()) io.err << NAME << e.what() << ": give fewer with --threads N\n";
+    else io.err << NAME << "--threads " << inputs::shown(a.threads) << ": " << e.what() << ": give fewer\n";
+    return 2;
 }
 
 int run(const StudyArgs& a, Io& io) {
@@ -615,7 +623,13 @@ int run(const StudyArgs& a, Io& io) {
         io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
-    if (model) terrain_haat(*model, options, f);
+    if (model) {
+        try {
+            terrain_haat(*model, options, f);
+        } catch (const study::ThreadsUnavailable& e) {
+            return threads_unavailable(io, a, e);
+        }
+    }
     // What was read, then what a station claims: warnings by line, and the
     // rows left out.
     std::vector<std::pair<long, std::string>> warnings = reader.warnings();
@@ -629,15 +643,22 @@ int run(const StudyArgs& a, Io& io) {
     for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
 
     study::StudyResult R;
+    const size_t count = f.stations.size();
     try {
         R = study::run_study(std::move(f.stations), options);
+    } catch (const study::ThreadsUnavailable& e) {
+        return threads_unavailable(io, a, e);
+    } catch (const std::bad_alloc&) {
+        io.err << NAME << a.file << ": out of memory while building the contours and overlaps of " << count
+               << " stations\n";
+        return 2;
     } catch (const std::exception& e) {
         // A contour GEOS could not intersect: nothing half-written.
         io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
     if (study::crowded(R)) {
-        io.err << NAME << a.file << ": " << R.studied << " stations give " << R.pairs_considered
+        io.err << NAME << a.file << ": warning: " << R.studied << " stations give " << R.pairs_considered
                << " directions within reach, " << R.pairs_considered / std::max<size_t>(R.studied, 1)
                << " a station, where stations spread over a map give a few";
         if (R.pairs_at_one_site > 0) io.err << " (" << R.pairs_at_one_site << " of them between stations at one site)";
