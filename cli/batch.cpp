@@ -432,8 +432,11 @@ void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOp
         out.append("},\"result\":");
         const bool answered = a.error.empty() && a.answer.answered;
         if (!answered) out.append("null");
-        else if (a.find_field) append_json_number(out, json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM));
-        else append_json_number(out, json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI));
+        else if (a.find_field)
+            append_json_number(out, json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM));
+        else
+            append_json_number(out,
+                               json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI));
         out.append(unit_tail[a.find_field ? 1 : 0]);
         if (a.error.empty()) {
             out.append(code_tail(a.answer.code));

@@ -62,9 +62,9 @@ std::string write_rows(const std::filesystem::path& dir, bool find_field) {
         const int channel = channels[i % 8];
         const double x = u(rng);
         const rarovar::Curve c = i % 2 ? rarovar::Curve::F50_10 : rarovar::Curve::F50_50;
-        const double last = find_field ? 2.0 + 98.0 * x : rarovar::field_at({erp, haat, channel}, c, 20.0 + 70.0 * x).value;
-        std::snprintf(line, sizeof line, "%.3f,%.1f,%d,%s,%.2f\n", erp, haat, channel, i % 2 ? "50/10" : "50/50",
-                      last);
+        const double last =
+            find_field ? 2.0 + 98.0 * x : rarovar::field_at({erp, haat, channel}, c, 20.0 + 70.0 * x).value;
+        std::snprintf(line, sizeof line, "%.3f,%.1f,%d,%s,%.2f\n", erp, haat, channel, i % 2 ? "50/10" : "50/50", last);
         out << line;
     }
     return file;
@@ -170,8 +170,13 @@ void BM_BatchProcessJsonlFromPipe(benchmark::State& state) { from_pipe(state, tr
 void BM_BatchProcessDistanceFromFile(benchmark::State& state) { from_file(state, false, "csv"); }
 void BM_BatchProcessDistanceFromPipe(benchmark::State& state) { from_pipe(state, false, "csv"); }
 
-#define BATCH_PROCESS_BENCHMARK(name) \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly(true)
+#define BATCH_PROCESS_BENCHMARK(name)   \
+    BENCHMARK(name)                     \
+        ->Unit(benchmark::kMillisecond) \
+        ->Iterations(1)                 \
+        ->Repetitions(5)                \
+        ->UseRealTime()                 \
+        ->ReportAggregatesOnly(true)
 
 BATCH_PROCESS_BENCHMARK(BM_BatchProcessFromFile);
 BATCH_PROCESS_BENCHMARK(BM_BatchProcessFromPipe);
