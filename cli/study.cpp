@@ -24,6 +24,7 @@
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
+#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -354,11 +355,7 @@ bool is_jsonl(const std::string& path, std::string_view text) {
     return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 // The columns of a row, as text, in the order of the CSV header.
 const char* const HEADER[] = {"protected_id",    "interfering_id", "channel_offset", "protected_dbu",
