@@ -668,7 +668,6 @@ int run(const StudyArgs& a, Io& io) {
     }
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        outputs.prefix = NAME;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         std::vector<std::string> inputs = {a.file, a.terrain};
@@ -677,8 +676,10 @@ int run(const StudyArgs& a, Io& io) {
         for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-        const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);
-        if (status != 0) return status;
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.out)) {
+            if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.

@@ -107,16 +107,17 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (maps_wanted && !mappable)
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
-        settings.maps.prefix = NAME;
         std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
                                            settings.pattern_file == "-" ? "" : settings.pattern_file};
         if (settings.terrain) {
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
-        const int status =
-            rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, err, out);
-        if (status != 0) return status;
+        if (const auto refused =
+                rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, out)) {
+            if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
 
