@@ -25,6 +25,7 @@
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
+#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -405,11 +406,7 @@ bool is_jsonl(const std::string& path, std::string_view text) {
     return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 // The MHz of an FM channel, as written: channel 200 is 87.9 MHz, and each
 // channel 0.2 MHz above the one before.
@@ -534,7 +531,6 @@ void write_json(std::ostream& out, const study::StudyResult& R, const Columns& c
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
     const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
-    const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(
         f.heights.size(), study::thread_count(options.threads),
@@ -542,14 +538,16 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
             const TerrainHeight& h = f.heights[k];
             study::StudyStation& s = f.stations[h.station];
             try {
-                const std::optional<double> ground = model.elevation_m(s.lat_deg, s.lon_deg);
-                if (!ground) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
-                const double rcamsl = h.above_ground ? *ground + h.m : h.m;
-                if (rcamsl < *ground)
+                const terrain::GroundCheck ground =
+                    terrain::check_rcamsl(model, s.lat_deg, s.lon_deg, h.m,
+                                          h.above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
+                if (!ground.ground_m) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
+                if (ground.below_ground)
                     throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
-                                             contour::number_text(*ground, 1) + " m)");
-                const terrain::StationHaat haat =
-                    terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule, terrain::Missing::Error, azimuths);
+                                             contour::number_text(*ground.ground_m, 1) + " m)");
+                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, ground.rcamsl_m,
+                                                                        terrain::HaatRule::for_channel(s.channel),
+                                                                        terrain::Missing::Error, azimuths);
                 s.radial_haat_m.clear();
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;
@@ -670,7 +668,6 @@ int run(const StudyArgs& a, Io& io) {
     }
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        outputs.prefix = NAME;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         std::vector<std::string> inputs = {a.file, a.terrain};
@@ -679,8 +676,10 @@ int run(const StudyArgs& a, Io& io) {
         for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-        const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);
-        if (status != 0) return status;
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.out)) {
+            if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.
