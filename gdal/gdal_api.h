@@ -41,7 +41,10 @@ public:
     X(GDALClose)                  \
     X(GDALCreate)                 \
     X(GDALCreateCopy)             \
+    X(GDALDatasetCommitTransaction) \
     X(GDALDatasetCreateLayer)     \
+    X(GDALDatasetRollbackTransaction) \
+    X(GDALDatasetStartTransaction) \
     X(GDALDatasetGetLayer)        \
     X(GDALDatasetGetLayerByName)  \
     X(GDALFlushRasterCache)       \

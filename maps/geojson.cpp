@@ -83,6 +83,17 @@ void write_geojson(const MapDocument& doc, std::ostream& out) {
         write_position(out, st.position);
         out << R"(},"properties":)" << dumped(p) << '}';
     }
+    for (const PlaceMark& place : doc.places) {
+        next();
+        ordered_json p;
+        p["kind"] = "place";
+        p["name"] = place.name;
+        p["region"] = place.region;
+        p["population"] = place.population;
+        out << R"({"type":"Feature","geometry":{"type":"Point","coordinates":)";
+        write_position(out, place.position);
+        out << R"(},"properties":)" << dumped(p) << '}';
+    }
     out << "]}\n";
 }
 

@@ -134,7 +134,9 @@ void write_areas(std::ostream& out, const std::vector<Area>& areas, double lon0)
     out << ']';
 }
 
-// The page's own script, run once Leaflet is loaded.
+// The page's own script, run once Leaflet is loaded, in three pieces: the
+// places' parts go between them only when the map has places, so that a
+// page without them is as it always was.
 const char* const PAGE_SCRIPT = R"JS(
 (function () {
   var d = JSON.parse(document.getElementById('map-data').textContent);
@@ -194,13 +196,40 @@ const char* const PAGE_SCRIPT = R"JS(
     }
     m.addTo(stations);
   });
-  var base = {};
+)JS";
+const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
   if (d.tiles) {
     base['Tiles'] = L.tileLayer(d.tiles, {maxZoom: 19, attribution: 'map tiles: ' + d.tiles}).addTo(map);
   }
   var overlays = {'Contours': contours, 'Stations': stations, 'State lines': states, 'County lines': counties};
+  if (d.raster) {
+    // The raster under the contours, with its colour bar.
+    var image = L.imageOverlay(d.raster.image, d.raster.bounds, {className: 'raster', interactive: false}).addTo(map);
+    image.bringToBack();
+    overlays['Coverage'] = image;
+    var bar = L.control({position: 'bottomright'});
+    bar.onAdd = function () {
+      var box = document.createElement('div');
+      box.className = 'colour-bar';
+      box.style.cssText = 'background:#fff;padding:4px 8px;font-size:12px;border:1px solid #999;line-height:14px';
+      var title = document.createElement('div');
+      title.textContent = d.raster.label + ' (' + d.raster.unit + ')';
+      box.appendChild(title);
+      d.raster.bar.slice().reverse().forEach(function (step) {
+        var row = document.createElement('div');
+        var swatch = document.createElement('span');
+        swatch.style.cssText = 'display:inline-block;width:18px;height:10px;margin-right:6px;background:' + step[1];
+        row.appendChild(swatch);
+        row.appendChild(document.createTextNode(step[0]));
+        box.appendChild(row);
+      });
+      return box;
+    };
+    bar.addTo(map);
+  }
   if (d.overlaps.length) overlays['Overlaps'] = overlaps;
-  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
+)JS";
+const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
   L.control.scale({metric: true, imperial: true}).addTo(map);
   map.fitBounds([[d.extent[1], d.extent[0]], [d.extent[3], d.extent[2]]]);
   map.attributionControl.setPrefix('Leaflet');
@@ -209,6 +238,26 @@ const char* const PAGE_SCRIPT = R"JS(
   caption.querySelector('b').textContent = d.title;
   caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
 })();
+)JS";
+
+// The places: a dot each, its name and population on hover; the ones the
+// picture labels keep their names beside them.
+const char* const PLACES_SCRIPT = R"JS(  var places = L.featureGroup().addTo(map);
+  d.places.forEach(function (p) {
+    var m = L.circleMarker(p.at, {className: 'place', radius: p.label ? 3 : 2, color: '#ffffff', weight: 0.8,
+                                  fillColor: '#303030', fillOpacity: 1});
+    var name = document.createElement('span');
+    name.textContent = p.label ? p.name : p.text;
+    m.bindTooltip(name, {permanent: !!p.label, direction: p.label || 'right', className: 'place-label'});
+    if (p.label) {
+      m.on('mouseover', function () { name.textContent = p.text; });
+      m.on('mouseout', function () { name.textContent = p.name; });
+    }
+    m.addTo(places);
+  });
+)JS";
+const char* const PLACES_OVERLAY_SCRIPT = R"JS(  overlays['Places'] = places;
+  map.attributionControl.addAttribution('Places: GeoNames (CC BY 4.0)');
 )JS";
 
 }  // namespace
@@ -261,6 +310,43 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
         s << '}';
     }
     s << ']';
+    if (!doc.places.empty()) {
+        const Frame f(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
+        // Where each named place's name goes, as Leaflet's tooltips say it;
+        // "" for a place shown only on hover.
+        std::vector<std::string> side(doc.places.size());
+        for (const PlaceLabel& l : labelled_places(doc, f))
+            side[l.place] = l.side == PlaceLabel::Side::right  ? "right"
+                            : l.side == PlaceLabel::Side::left ? "left"
+                            : l.side == PlaceLabel::Side::above ? "top"
+                                                                : "bottom";
+        s << ",\"places\":[";
+        for (size_t i = 0; i < doc.places.size(); ++i) {
+            const PlaceMark& p = doc.places[i];
+            s << (i ? ",{\"name\":" : "{\"name\":");
+            put_json(s, p.name);
+            s << ",\"text\":";
+            put_json(s, place_text(p));
+            s << ",\"label\":";
+            put_json(s, side[i]);
+            s << ",\"at\":";
+            write_position(s, p.position, lon0);
+            s << '}';
+        }
+        s << ']';
+    }
+    if (doc.raster) {
+        const Raster& r = *doc.raster;
+        ordered_json bar = ordered_json::array();
+        for (double v : colour_bar_values(r)) bar.push_back({coordinate_text(v), raster_colour_text(r, v)});
+        const double east = r.west + r.cell_lon * r.width, south = r.north - r.cell_lat * r.height;
+        s << ",\"raster\":";
+        put_json(s, {{"bounds", {{south, r.west}, {r.north, east}}},
+                     {"image", "data:image/png;base64," + base64(raster_png(r, true))},
+                     {"label", r.label},
+                     {"unit", r.unit},
+                     {"bar", bar}});
+    }
     // The lines reach half the frame again on every side, so that the page
     // still shows them when it is wider than the frame or panned a little.
     // A box past +-180 takes every longitude (the lines are in -180..180).
@@ -280,7 +366,9 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
         s << ']';
     }
     s << "}</script>\n";
-    s << "<script>" + std::string(PAGE_SCRIPT) + "</script>\n</body>\n</html>\n";
+    const bool places = !doc.places.empty();
+    s << "<script>" + std::string(PAGE_SCRIPT) + (places ? PLACES_SCRIPT : "") + PAGE_SCRIPT_LAYERS +
+             (places ? PLACES_OVERLAY_SCRIPT : "") + PAGE_SCRIPT_END + "</script>\n</body>\n</html>\n";
 }
 
 std::string html_text(const MapDocument& doc, const std::string& tiles) {

@@ -1,13 +1,17 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
 
 namespace {
+
+std::string point_text(const LonLat& p) { return coordinate_text(p.lon) + "," + coordinate_text(p.lat) + ",0"; }
 
 void write_point(std::ostream& out, const LonLat& p) {
     out << coordinate_text(p.lon) << ',' << coordinate_text(p.lat) << ",0";
@@ -60,26 +64,75 @@ void write_area(std::ostream& out, const Area& a, const char* style) {
     out << " </Placemark>\n";
 }
 
+// A folder of the places: those the picture labels show their names, the
+// others only their marks (their names in the balloon), so that the
+// labels do not pile up where places crowd.
+std::string places_folder(const MapDocument& doc) {
+    const Frame f(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
+    const std::vector<PlaceLabel> named = labelled_places(doc, f);
+    std::vector<bool> labelled(doc.places.size(), false);
+    for (const PlaceLabel& l : named) labelled[l.place] = true;
+    std::string s = " <Folder>\n  <name>Places of 1,000 or more</name>\n";
+    const auto placemark = [&](size_t i) {
+        const PlaceMark& place = doc.places[i];
+        s += "  <Placemark>\n   <name>" + xml_escaped(place.name) + "</name>\n";
+        s += "   <description>" + xml_escaped(place_text(place)) + "</description>\n";
+        s += std::string("   <styleUrl>#") + (labelled[i] ? "place" : "place-unlabelled") + "</styleUrl>\n";
+        s += "   <Point><coordinates>" + point_text(place.position) + "</coordinates></Point>\n";
+        s += "  </Placemark>\n";
+    };
+    for (const PlaceLabel& l : named) placemark(l.place);
+    for (size_t i = 0; i < doc.places.size(); ++i)
+        if (!labelled[i]) placemark(i);
+    return s + " </Folder>\n";
+}
+
 }  // namespace
 
-void write_kml(const MapDocument& doc, std::ostream& out) {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
-    out << " <name>" << xml_escaped(doc.title) << "</name>\n";
+void write_kml(const MapDocument& doc, std::ostream& out, const std::string& raster_href) {
+    // The head, small, as text.
+    std::string s;
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
+    s += " <name>" + xml_escaped(doc.title) + "</name>\n";
     // KML colours are aabbggrr: an opaque outline and a light, mostly
     // transparent fill; overlaps in red over the blue contours.
-    out << " <Style id=\"contour\">\n"
-           "  <LineStyle><color>ffb04010</color><width>2</width></LineStyle>\n"
-           "  <PolyStyle><color>40f0b060</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
-           " </Style>\n";
-    out << " <Style id=\"overlap\">\n"
-           "  <LineStyle><color>ff2020d0</color><width>2</width></LineStyle>\n"
-           "  <PolyStyle><color>602020d0</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
-           " </Style>\n";
-    out << " <Style id=\"station\">\n"
-           "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
-           "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
-           " </Style>\n";
+    s += " <Style id=\"contour\">\n"
+         "  <LineStyle><color>ffb04010</color><width>2</width></LineStyle>\n"
+         "  <PolyStyle><color>40f0b060</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
+         " </Style>\n";
+    s += " <Style id=\"overlap\">\n"
+         "  <LineStyle><color>ff2020d0</color><width>2</width></LineStyle>\n"
+         "  <PolyStyle><color>602020d0</color><fill>1</fill><outline>1</outline></PolyStyle>\n"
+         " </Style>\n";
+    s += " <Style id=\"station\">\n"
+         "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
+         "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
+         " </Style>\n";
+    if (!doc.places.empty())
+        s += " <Style id=\"place\">\n"
+             "  <IconStyle><color>ff303030</color><scale>0.5</scale></IconStyle>\n"
+             "  <LabelStyle><scale>0.8</scale></LabelStyle>\n"
+             " </Style>\n"
+             " <Style id=\"place-unlabelled\">\n"
+             "  <IconStyle><color>ff303030</color><scale>0.35</scale></IconStyle>\n"
+             "  <LabelStyle><scale>0</scale></LabelStyle>\n"
+             " </Style>\n";
+    if (doc.raster && !raster_href.empty()) {
+        // Under the contours, as Google Earth draws overlays under vectors.
+        const Raster& r = *doc.raster;
+        s += " <GroundOverlay>\n  <name>" + xml_escaped(r.label.empty() ? "raster" : r.label) + "</name>\n";
+        s += "  <description>" + xml_escaped(r.unit + " from " + coordinate_text(r.low) + " (blue) to " +
+                                            coordinate_text(r.high) + " (red)") +
+             "</description>\n";
+        s += "  <Icon><href>" + xml_escaped(raster_href) + "</href></Icon>\n";
+        s += "  <LatLonBox><north>" + coordinate_text(r.north) + "</north><south>" +
+             coordinate_text(r.north - r.cell_lat * r.height) + "</south><east>" +
+             coordinate_text(r.west + r.cell_lon * r.width) + "</east><west>" + coordinate_text(r.west) +
+             "</west></LatLonBox>\n";
+        s += " </GroundOverlay>\n";
+    }
+    out << s;
     for (const StationMark& st : doc.stations) {
         out << " <Placemark>\n  <name>" << xml_escaped(st.id.empty() ? "Station" : st.id) << "</name>\n";
         out << description(st.properties);
@@ -93,12 +146,13 @@ void write_kml(const MapDocument& doc, std::ostream& out) {
         if (!a.polygons.empty()) write_area(out, a, "contour");
     for (const Area& a : doc.overlaps)
         if (!a.polygons.empty()) write_area(out, a, "overlap");
+    if (!doc.places.empty()) out << places_folder(doc);
     out << "</Document>\n</kml>\n";
 }
 
-std::string kml_text(const MapDocument& doc) {
+std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
     std::ostringstream out;
-    write_kml(doc, out);
+    write_kml(doc, out, raster_href);
     return std::move(out).str();
 }
 

@@ -151,6 +151,8 @@ zip_int64_t kml_source(void* user, void* data, zip_uint64_t len, zip_source_cmd_
 
 void write_kmz(const MapDocument& doc, std::ostream& out) {
     const ZipApi& z = zip_api();
+    // A raster goes in the archive as an image the KML overlays.
+    const std::string png = doc.raster ? raster_png(*doc.raster) : std::string();
     zip_error_t error;
     z.zip_error_init(&error);
     zip_source_t* buffer = z.zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -179,11 +181,20 @@ void write_kmz(const MapDocument& doc, std::ostream& out) {
         fail("cannot set the compression");
     // A fixed time stamp keeps the file the same from run to run.
     z.zip_file_set_mtime(archive, zip_uint64_t(index), 0, 0);
+    if (!png.empty()) {
+        zip_source_t* image = z.zip_source_buffer(archive, png.data(), png.size(), 0);
+        const zip_int64_t at = image ? z.zip_file_add(archive, "overlay.png", image, ZIP_FL_ENC_UTF_8) : -1;
+        if (at < 0) {
+            if (image) z.zip_source_free(image);
+            fail("cannot add overlay.png");
+        }
+        z.zip_file_set_mtime(archive, zip_uint64_t(at), 0, 0);
+    }
     std::thread writer([&] {
         std::exception_ptr failure;
         try {
             std::ostream kml(&pipe);
-            write_kml(doc, kml);
+            write_kml(doc, kml, doc.raster ? "overlay.png" : "");
         } catch (...) {
             failure = std::current_exception();
         }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "maps/map_document.h"
 
@@ -20,15 +21,19 @@ namespace rarovar::maps {
 // A FeatureCollection (RFC 7946): each contour and overlap as a Polygon
 // (a MultiPolygon when it has several, as when cut at the antimeridian),
 // then each station as a Point, with their properties in order and
-// "kind": "contour", "overlap" or "station".
+// "kind": "contour", "overlap" or "station", then each place as a Point of
+// "kind": "place" with its name, region and population.
 void write_geojson(const MapDocument& doc, std::ostream& out);
 std::string geojson_text(const MapDocument& doc);
 
 // A KML 2.2 Document: styles (line colour, translucent fill), a Placemark
 // per station with its properties as a description table, and a Placemark
-// per contour and overlap.
-void write_kml(const MapDocument& doc, std::ostream& out);
-std::string kml_text(const MapDocument& doc);
+// per contour and overlap, and a folder of the places (the ones the
+// picture labels named on the map, the others marked only).
+// With `raster_href`, the raster as a GroundOverlay of that image (the
+// KMZ carries it beside doc.kml); a KML alone has nowhere to put it.
+void write_kml(const MapDocument& doc, std::ostream& out, const std::string& raster_href = "");
+std::string kml_text(const MapDocument& doc, const std::string& raster_href = "");
 
 // The KML zipped as a KMZ (doc.kml inside), as Google Earth opens it.
 // The KML is compressed (deflate, level 6) as it is made.
@@ -38,25 +43,29 @@ std::string kmz_bytes(const MapDocument& doc);
 // A map: an azimuthal equidistant projection about doc.centre (WGS84,
 // north up at the centre), the state and county lines within the map's
 // extent, a labelled graticule, the contours filled with transparency and
-// the overlaps over them, each station marked and named, a scale bar in km
-// and mi, a north arrow, the legend and the caption. Elements carry the
-// classes `state`, `county`, `graticule`, `contour`, `overlap` and
-// `station`.
+// the overlaps over them, each place in the frame marked (the largest that
+// fit without overlapping named), each station marked and named, a scale
+// bar in km and mi, a north arrow, the legend and the caption. Elements
+// carry the classes `state`, `county`, `graticule`, `contour`, `overlap`,
+// `place` and `station`.
 void write_svg(const MapDocument& doc, std::ostream& out);
 std::string svg_text(const MapDocument& doc);
 
 // One self-contained web page (Leaflet inlined, no file or server reached
 // unless `tiles` is given): layers of the contours, overlaps, stations
-// (with popups of their properties) and the state and county lines, and a
-// layer control. `tiles`, when not empty, is a checked tile URL template
-// added as a base layer.
+// (with popups of their properties), the places (name and population on
+// hover, the ones the picture labels named) and the state and county
+// lines, and a layer control. `tiles`, when not empty, is a checked tile
+// URL template added as a base layer.
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& out);
 std::string html_text(const MapDocument& doc, const std::string& tiles);
 
-// Writes the contours, stations and overlaps as layers of a GDAL vector
-// dataset at `path` (GPKG, or any format GDAL can create: a format that
-// holds one layer a file gets the contours in `path` and the others beside
-// it, as STEM_stations.EXT and STEM_overlaps.EXT). False with the reason
+// Writes the contours, stations and overlaps (and the places, when the
+// document has some: a point each with its name as id, region and
+// population) as layers of a GDAL vector dataset at `path` (GPKG, or any
+// format GDAL can create: a format that holds one layer a file gets the
+// contours in `path` and the others beside it, as STEM_stations.EXT,
+// STEM_overlaps.EXT and STEM_places.EXT). False with the reason
 // in `error` when GDAL fails.
 bool write_ogr(const MapDocument& doc, const std::string& format, const std::string& path, std::string& error);
 // The stem and the extension of a file name, the extension whole for a
@@ -73,7 +82,13 @@ bool ogr_format_writable(const std::string& format);
 // (and gdal::Unavailable) when GDAL fails.
 inline constexpr double NODATA = -9999.0;
 std::string geotiff_bytes(const Raster& raster);
-std::string png_bytes(const Raster& raster);
+// The raster coloured; with `mercator`, its rows placed for an image
+// stretched between its edges on a Mercator map (the web page's).
+std::string raster_png(const Raster& raster, bool mercator = false);
+// A PNG of `rgba` (4 bytes a pixel, row by row from the top).
+std::string png_bytes(int width, int height, const std::vector<unsigned char>& rgba);
+// The values a colour bar marks, raster.low to raster.high.
+std::vector<double> colour_bar_values(const Raster& raster);
 // The colour a value is drawn in, RGBA: the ramp from blue at raster.low
 // through cyan, green and yellow to red at raster.high (and above),
 // translucent; clear for NaN or a value below raster.low.

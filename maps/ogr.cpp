@@ -162,6 +162,35 @@ OGRGeometryH multipolygon(const Area& a) {
     return mp;
 }
 
+// A layer's features inserted in one transaction where the format has
+// them (a GeoPackage: one commit, not one a feature); a format without
+// them writes as it goes.
+class Transaction {
+public:
+    Transaction(GDALDatasetH ds, bool start)
+        : ds_(ds), open_(start && gdal::api().GDALDatasetStartTransaction(ds, FALSE) == OGRERR_NONE) {}
+    ~Transaction() {
+        if (open_) gdal::api().GDALDatasetRollbackTransaction(ds_);
+    }
+    // Commits when `ok`, else rolls back; false with the reason when the
+    // commit fails.
+    bool end(bool ok, std::string& error) {
+        if (!open_) return ok;
+        open_ = false;
+        if (!ok) {
+            gdal::api().GDALDatasetRollbackTransaction(ds_);
+            return false;
+        }
+        if (gdal::api().GDALDatasetCommitTransaction(ds_) == OGRERR_NONE) return true;
+        if (error.empty()) error = last_error("cannot commit the features");
+        return false;
+    }
+
+private:
+    GDALDatasetH ds_;
+    bool open_;
+};
+
 struct Dataset {
     GDALDatasetH ds = nullptr;
     ~Dataset() {
@@ -268,12 +297,32 @@ bool write_layers(const MapDocument& doc, GDALDriverH driver, const std::string&
             for (const StationMark& s : doc.stations) all.push_back(&s.properties);
             Layer layer(d.ds, "stations", wkbPoint, srs, all, options, error);
             ok = layer.ok();
+            Transaction t(d.ds, ok);
             for (const StationMark& s : doc.stations) {
                 if (!ok) break;
                 OGRGeometryH pt = gdal::api().OGR_G_CreateGeometry(wkbPoint);
                 gdal::api().OGR_G_SetPoint_2D(pt, 0, coordinate(s.position.lon), coordinate(s.position.lat));
                 ok = layer.add(s.id, s.id, s.properties, pt);
             }
+            ok = t.end(ok, error);
+            if (ok) written.push_back({name, layer.text_fields(), layer.rows()});
+        } else if (name == "places") {
+            // A point each, named, with its region and population.
+            std::vector<Properties> props;
+            props.reserve(doc.places.size());
+            for (const PlaceMark& p : doc.places) props.push_back({{"region", p.region}, {"population", p.population}});
+            std::vector<const Properties*> all;
+            for (const Properties& p : props) all.push_back(&p);
+            Layer layer(d.ds, "places", wkbPoint, srs, all, options, error);
+            ok = layer.ok();
+            Transaction t(d.ds, ok);
+            for (size_t i = 0; i < doc.places.size() && ok; ++i) {
+                const PlaceMark& p = doc.places[i];
+                OGRGeometryH pt = gdal::api().OGR_G_CreateGeometry(wkbPoint);
+                gdal::api().OGR_G_SetPoint_2D(pt, 0, coordinate(p.position.lon), coordinate(p.position.lat));
+                ok = layer.add(p.name, place_text(p), props[i], pt);
+            }
+            ok = t.end(ok, error);
             if (ok) written.push_back({name, layer.text_fields(), layer.rows()});
         } else {
             const std::vector<Area>& areas = name == "contours" ? doc.contours : doc.overlaps;
@@ -281,10 +330,12 @@ bool write_layers(const MapDocument& doc, GDALDriverH driver, const std::string&
             for (const Area& a : areas) all.push_back(&a.properties);
             Layer layer(d.ds, name.c_str(), wkbMultiPolygon, srs, all, options, error);
             ok = layer.ok();
+            Transaction t(d.ds, ok);
             for (const Area& a : areas) {
                 if (!ok) break;
                 if (!a.polygons.empty()) ok = layer.add(a.id, a.label, a.properties, multipolygon(a));
             }
+            ok = t.end(ok, error);
             if (ok) written.push_back({name, layer.text_fields(), layer.rows()});
         }
         if (!ok) break;
@@ -380,7 +431,9 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
     gdal::api().CPLPushErrorHandler(keep_failures);
     bool ok;
     if (gdal::api().GDALGetMetadataItem(driver, GDAL_DCAP_MULTIPLE_VECTOR_LAYERS, nullptr)) {
-        ok = write_layers(doc, driver, format, path, {"contours", "stations", "overlaps"}, error);
+        std::vector<std::string> layers = {"contours", "stations", "overlaps"};
+        if (!doc.places.empty()) layers.push_back("places");
+        ok = write_layers(doc, driver, format, path, layers, error);
     } else {
         // One layer a file: the contours in the file named, the others
         // beside it, each with the whole extension (x.shp.zip, a zipped
@@ -388,7 +441,9 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
         const auto [stem, ext] = stem_and_extension(path);
         ok = write_layers(doc, driver, format, path, {"contours"}, error) &&
              write_layers(doc, driver, format, stem + "_stations" + ext, {"stations"}, error) &&
-             (doc.overlaps.empty() || write_layers(doc, driver, format, stem + "_overlaps" + ext, {"overlaps"}, error));
+             (doc.overlaps.empty() ||
+              write_layers(doc, driver, format, stem + "_overlaps" + ext, {"overlaps"}, error)) &&
+             (doc.places.empty() || write_layers(doc, driver, format, stem + "_places" + ext, {"places"}, error));
     }
     gdal::api().CPLPopErrorHandler();
     if (!ok)
