@@ -34,6 +34,19 @@ struct Area {
     Properties properties;
 };
 
+// A table of the printed exhibit, on the pages after the map: already
+// written as text, each row as many cells as there are columns.
+struct Table {
+    struct Column {
+        std::string heading;  // "azimuth (deg)"
+        bool number = false;  // set flush right
+    };
+    std::string title;  // "Radials"
+    std::vector<Column> columns;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> notes;  // lines under the table
+};
+
 struct MapDocument {
     std::string title;                // the caption: "KXYZ 60 dBu F(50,50) contour"
     LonLat centre;                    // the map's centre (the station, or the study's middle)
@@ -41,6 +54,7 @@ struct MapDocument {
     std::vector<StationMark> stations;
     std::vector<Area> contours;  // drawn in class `contour`
     std::vector<Area> overlaps;  // drawn in class `overlap`
+    std::vector<Table> tables;   // the PDF's pages after the map; the other files leave them out
 };
 
 }  // namespace rarovar::maps

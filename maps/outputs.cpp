@@ -8,12 +8,13 @@
 
 #include "maps/atomic_file.h"
 #include "maps/map_files.h"
+#include "maps/pdf.h"
 
 namespace rarovar::maps {
 
 namespace {
 
-enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Gpkg, Ogr };
+enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Pdf, Gpkg, Ogr };
 
 struct Wanted {
     const char* option;
@@ -26,11 +27,11 @@ struct Wanted {
 
 bool any_map_output(const MapOutputs& o) {
     return !o.geojson.empty() || !o.kml.empty() || !o.svg.empty() || !o.html.empty() || !o.kmz.empty() ||
-           !o.gpkg.empty() || !o.ogr_file.empty();
+           !o.pdf.empty() || !o.gpkg.empty() || !o.ogr_file.empty();
 }
 
 bool writes_standard_output(const MapOutputs& o) {
-    for (const std::string* p : {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.gpkg, &o.ogr_file})
+    for (const std::string* p : {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.pdf, &o.gpkg, &o.ogr_file})
         if (*p == "-" || *p == "/dev/stdout") return true;
     return false;
 }
@@ -96,6 +97,11 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
                                          "' is not a tile URL template (http:// or https://, with {z}, {x} and {y}, "
                                          "such as https://tile.example.org/{z}/{x}/{y}.png)");
     }
+    const std::optional<Paper> paper = paper_named(o.paper.empty() ? "letter" : o.paper);
+    if (!o.paper.empty()) {
+        if (o.pdf.empty()) return refuse("--paper", "the paper is that of the PDF: give --pdf too");
+        if (!paper) return refuse("--paper", "'" + o.paper + "' is not a paper size (letter or a4)");
+    }
     if (!o.ogr_file.empty() && !ogr_format_writable(o.ogr_format))
         return refuse("--ogr", "'" + o.ogr_format +
                                    "' is not a GDAL vector format that can be written (such as GPKG, "
@@ -103,7 +109,8 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
 
     const std::pair<const char*, std::pair<Kind, const std::string*>> asked[] = {
         {"--geojson", {Kind::GeoJson, &o.geojson}}, {"--kml", {Kind::Kml, &o.kml}}, {"--svg", {Kind::Svg, &o.svg}},
-        {"--html", {Kind::Html, &o.html}},          {"--kmz", {Kind::Kmz, &o.kmz}}, {"--gpkg", {Kind::Gpkg, &o.gpkg}},
+        {"--html", {Kind::Html, &o.html}},          {"--kmz", {Kind::Kmz, &o.kmz}}, {"--pdf", {Kind::Pdf, &o.pdf}},
+        {"--gpkg", {Kind::Gpkg, &o.gpkg}},
         {"--ogr", {Kind::Ogr, &o.ogr_file}}};
     std::vector<Wanted> wanted;
     const char* on_stdout = nullptr;  // the option that writes there
@@ -181,6 +188,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         case Kind::Svg: return svg_text(doc);
         case Kind::Html: return html_text(doc, o.tiles);
         case Kind::Kmz: return kmz_bytes(doc);
+        case Kind::Pdf: return pdf_bytes(doc, *paper);
         default: return std::string();
         }
     };
