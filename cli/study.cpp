@@ -539,6 +539,13 @@ int run(const StudyArgs& a, Io& io) {
         io.err << NAME << a.file << ": " << e.what() << "\n";
         return 2;
     }
+    if (study::crowded(R)) {
+        io.err << NAME << a.file << ": " << R.studied << " stations give " << R.pairs_considered
+               << " directions within reach, " << R.pairs_considered / std::max<size_t>(R.studied, 1)
+               << " a station, where stations spread over a map give a few";
+        if (R.pairs_at_one_site > 0) io.err << " (" << R.pairs_at_one_site << " of them between stations at one site)";
+        io.err << ": are stations repeated?\n";
+    }
     for (const study::StationProblem& p : R.problems) {
         const study::StudyStation& s = R.stations[p.station];
         io.err << NAME << a.file << ": " << line_error(s.line, "station " + s.id + ": " + p.reason) << " (left out)\n";

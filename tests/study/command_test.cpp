@@ -211,6 +211,21 @@ TEST_F(StudyTest, OneThreadAndEightGiveTheSameOutput) {
     EXPECT_EQ(one.status, eight.status);
 }
 
+// Stations piled at one site give every pair within reach: the study says
+// so, as the spread file above does not.
+TEST_F(StudyTest, StationsPiledAtOneSiteAreNamedAsTheCostTheyAre) {
+    std::string rows = "id,lat,lon,channel,erp_kw,haat_m\n";
+    for (int i = 0; i < 120; ++i)
+        rows += "S" + std::to_string(i) + ",40,-90," + std::to_string(250 + i % 2) + ",6,100\n";
+    const Run r = run({write("pile.csv", rows), "--format", "csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 120 * 119);
+    EXPECT_EQ(r.err, "rarovar study: " + path("pile.csv") +
+                         ": 120 stations give 14280 directions within reach, 119 a station, where stations spread "
+                         "over a map give a few (14280 of them between stations at one site): are stations "
+                         "repeated?\n");
+}
+
 TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {
     std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
     std::ostringstream s;
