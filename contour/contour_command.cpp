@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "contour/contour.h"
+#include "contour/contour_exhibit.h"
 #include "contour/contour_map.h"
 #include "contour/inputs.h"
 #include "contour/table.h"
@@ -112,8 +113,9 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
-        const int status =
-            rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, err, out);
+        rarovar::maps::MapDocument doc = contour_map(c, settings.maps.name);
+        if (!settings.maps.pdf.empty()) doc.tables.push_back(radial_table({c}));
+        const int status = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, err, out);
         if (status != 0) return status;
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
