@@ -111,7 +111,9 @@ Layout lay_out(const Table& t, double available) {
     };
     // Smaller type first, down to 6 points; then the longest text columns
     // are cut, widest first, until the table fits.
-    L.font = std::clamp(8.5 * (available / std::max(total(8.5), 1.0)), 6.0, 8.5);
+    double chars = 0.0;
+    for (size_t c = 0; c < n; ++c) chars += double(L.longest[c]);
+    L.font = std::clamp((available - double(n) * PAD) / std::max(chars * EM_PER_CHARACTER, 1.0), 6.0, 8.5);
     while (total(L.font) > available) {
         size_t widest = n;
         for (size_t c = 0; c < n; ++c)
