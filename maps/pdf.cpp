@@ -39,6 +39,15 @@ constexpr double MARGIN = 40.0;
 constexpr double FOOTER = 18.0;  // the band of the page number, above the bottom margin
 constexpr double TITLE_BLOCK = 50.0;
 
+// The type of every word the pages add is one of the faces the map
+// itself is set in (10 and 12 point, 12 and 16 point bold): text looks
+// alike across the exhibit, and each new face would cost the renderer
+// its own font lookup, a run of threads at each.
+const char* const SMALL = "font-size=\"10\"";
+const char* const HEADING = "font-size=\"12\" font-weight=\"bold\"";
+const char* const TITLE = "font-size=\"16\" font-weight=\"bold\"";
+constexpr double FONT = 10.0;  // a table's cells and headings
+
 std::string n2(double v) { return number_text(v, 2); }
 
 // Characters, not bytes, of UTF-8 text.
@@ -77,44 +86,79 @@ std::string footer(const PageSize& page, size_t number, size_t pages) {
     const double y = page.height - MARGIN;
     return "<path d=\"M" + n2(MARGIN) + " " + n2(y - 11) + "H" + n2(page.width - MARGIN) +
            "\" stroke=\"#b0b0b0\" stroke-width=\"0.5\"/>\n" +
-           text(MARGIN, y, "RAROVAR", "font-size=\"8\" fill=\"#707070\"") +
+           text(MARGIN, y, "RAROVAR", std::string(SMALL) + " fill=\"#707070\"") +
            text(page.width - MARGIN, y, "page " + std::to_string(number) + " of " + std::to_string(pages),
-                "font-size=\"8\" fill=\"#707070\" text-anchor=\"end\"");
+                std::string(SMALL) + " fill=\"#707070\" text-anchor=\"end\"");
 }
 
 // A table page's running head: the document's title over a rule.
 std::string running_head(const PageSize& page, const std::string& title) {
-    return text(MARGIN, MARGIN + 8, title, "font-size=\"9\" fill=\"#505050\"") + "<path d=\"M" + n2(MARGIN) + " " +
+    return text(MARGIN, MARGIN + 8, title, std::string(SMALL) + " fill=\"#505050\"") + "<path d=\"M" + n2(MARGIN) + " " +
            n2(MARGIN + 13) + "H" + n2(page.width - MARGIN) + "\" stroke=\"#b0b0b0\" stroke-width=\"0.5\"/>\n";
 }
 
-// A table laid out for the page's width: the font size, each column's
-// width and the cells cut to fit.
+// A heading of two words or more in two lines, split at the blank that
+// makes the longer line shortest: "interfering (dBu)" over a column of
+// numbers takes the room of "interfering".
+std::vector<std::string> heading_lines(const std::string& heading) {
+    size_t best = std::string::npos, longest = characters(heading);
+    for (size_t i = heading.find(' '); i != std::string::npos; i = heading.find(' ', i + 1)) {
+        const size_t l = std::max(characters(heading.substr(0, i)), characters(heading.substr(i + 1)));
+        if (l < longest) best = i, longest = l;
+    }
+    if (best == std::string::npos) return {heading};
+    return {heading.substr(0, best), heading.substr(best + 1)};
+}
+
+// Text in lines of at most `width` characters, broken at blanks.
+std::vector<std::string> wrapped(const std::string& words, size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < words.size()) {
+        size_t end = words.find(' ', at);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(at, end - at);
+        if (!line.empty() && characters(line) + 1 + characters(word) > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// A table laid out for the page's width: each column's width, its
+// heading's lines, and the cells cut to fit.
 struct Layout {
-    double font = 8.5;
     std::vector<double> widths;
     std::vector<size_t> longest;  // characters a cell of the column may have
+    std::vector<std::vector<std::string>> headings;
+    size_t heading_rows = 1;
 };
 
 Layout lay_out(const Table& t, double available) {
     Layout L;
     const size_t n = t.columns.size();
     L.longest.assign(n, 1);
-    for (size_t c = 0; c < n; ++c) L.longest[c] = std::max<size_t>(1, characters(t.columns[c].heading));
+    for (size_t c = 0; c < n; ++c) {
+        L.headings.push_back(heading_lines(t.columns[c].heading));
+        L.heading_rows = std::max(L.heading_rows, L.headings.back().size());
+        for (const std::string& line : L.headings.back()) L.longest[c] = std::max(L.longest[c], characters(line));
+    }
     for (const std::vector<std::string>& row : t.rows)
         for (size_t c = 0; c < n && c < row.size(); ++c) L.longest[c] = std::max(L.longest[c], characters(row[c]));
     constexpr double PAD = 10.0;
-    const auto total = [&](double font) {
+    const auto total = [&] {
         double w = 0.0;
-        for (size_t c = 0; c < n; ++c) w += double(L.longest[c]) * EM_PER_CHARACTER * font + PAD;
+        for (size_t c = 0; c < n; ++c) w += double(L.longest[c]) * EM_PER_CHARACTER * FONT + PAD;
         return w;
     };
-    // Smaller type first, down to 6 points; then the longest text columns
-    // are cut, widest first, until the table fits.
-    double chars = 0.0;
-    for (size_t c = 0; c < n; ++c) chars += double(L.longest[c]);
-    L.font = std::clamp((available - double(n) * PAD) / std::max(chars * EM_PER_CHARACTER, 1.0), 6.0, 8.5);
-    while (total(L.font) > available) {
+    // The longest text columns are cut, widest first, until the table
+    // fits; numbers are never cut.
+    while (total() > available) {
         size_t widest = n;
         for (size_t c = 0; c < n; ++c)
             if (!t.columns[c].number && L.longest[c] > 8 && (widest == n || L.longest[c] > L.longest[widest]))
@@ -122,11 +166,10 @@ Layout lay_out(const Table& t, double available) {
         if (widest == n) break;
         --L.longest[widest];
     }
-    for (size_t c = 0; c < n; ++c)
-        L.widths.push_back(double(L.longest[c]) * EM_PER_CHARACTER * L.font + PAD);
+    for (size_t c = 0; c < n; ++c) L.widths.push_back(double(L.longest[c]) * EM_PER_CHARACTER * FONT + PAD);
     // What is left over spreads evenly, so a table of few columns spans
     // the page rather than bunching at its left.
-    const double spare = std::max(0.0, available - total(L.font));
+    const double spare = std::max(0.0, available - total());
     for (double& w : L.widths) w += spare / double(std::max<size_t>(n, 1));
     return L;
 }
@@ -149,19 +192,22 @@ std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& pag
     const double width = page.width - 2 * MARGIN;
     for (const Table& t : doc.tables) {
         const Layout L = lay_out(t, width);
-        const double row_h = L.font * 1.45;
+        const double row_h = FONT * 1.4;
         const auto heading = [&](bool continued) {
-            body += text(MARGIN, y, t.title + (continued ? " (continued)" : ""),
-                         "font-size=\"12\" font-weight=\"bold\" fill=\"#202020\"");
+            body += text(MARGIN, y, t.title + (continued ? " (continued)" : ""), std::string(HEADING) + " fill=\"#202020\"");
             y += 18.0;
+            // Headings of one line sit on the last line of the others.
             double x = MARGIN;
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 const bool right = t.columns[c].number;
-                body += text(right ? x + L.widths[c] - 5 : x + 5, y, cut(t.columns[c].heading, L.longest[c]),
-                             "font-size=\"" + n2(L.font) + "\" font-weight=\"bold\"" +
-                                 (right ? " text-anchor=\"end\"" : ""));
+                const std::vector<std::string>& lines = L.headings[c];
+                for (size_t k = 0; k < lines.size(); ++k)
+                    body += text(right ? x + L.widths[c] - 5 : x + 5,
+                                 y + double(L.heading_rows - lines.size() + k) * row_h, cut(lines[k], L.longest[c]),
+                                 std::string(SMALL) + " fill=\"#000000\"" + (right ? " text-anchor=\"end\"" : ""));
                 x += L.widths[c];
             }
+            y += double(L.heading_rows - 1) * row_h;
             body += "<path d=\"M" + n2(MARGIN) + " " + n2(y + 4) + "H" + n2(MARGIN + width) +
                     "\" stroke=\"#404040\" stroke-width=\"0.8\"/>\n";
             y += 4.0 + row_h;
@@ -175,7 +221,7 @@ std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& pag
                 heading(true);
             }
             if (r % 2 == 1)
-                body += "<rect x=\"" + n2(MARGIN) + "\" y=\"" + n2(y - L.font * 1.05) + "\" width=\"" + n2(width) +
+                body += "<rect x=\"" + n2(MARGIN) + "\" y=\"" + n2(y - FONT * 1.0) + "\" width=\"" + n2(width) +
                         "\" height=\"" + n2(row_h) + "\" fill=\"#eef1f5\"/>\n";
             double x = MARGIN;
             const std::vector<std::string>& row = t.rows[r];
@@ -184,17 +230,18 @@ std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& pag
                 const std::string cell = c < row.size() ? cut(row[c], L.longest[c]) : std::string();
                 if (!cell.empty())
                     body += text(right ? x + L.widths[c] - 5 : x + 5, y, cell,
-                                 "font-size=\"" + n2(L.font) + "\"" + (right ? " text-anchor=\"end\"" : ""));
+                                 std::string(SMALL) + " fill=\"#202020\"" + (right ? " text-anchor=\"end\"" : ""));
                 x += L.widths[c];
             }
             y += row_h;
         }
-        for (const std::string& note : t.notes) {
-            if (y > bottom) new_page();
-            y += 2.0;
-            body += text(MARGIN, y, note, "font-size=\"8\" font-style=\"italic\" fill=\"#505050\"");
-            y += 11.0;
-        }
+        y += 2.0;
+        for (const std::string& note : t.notes)
+            for (const std::string& line : wrapped(note, size_t(width / (EM_PER_CHARACTER * FONT)))) {
+                if (y > bottom) new_page();
+                body += text(MARGIN, y, line, std::string(SMALL) + " fill=\"#505050\"");
+                y += row_h;
+            }
     }
     if (!doc.tables.empty()) pages.push_back(body);
     return pages;
@@ -208,8 +255,8 @@ std::string map_page(const MapDocument& doc, const PageSize& page, size_t pages)
     if (pages > 1) contents += " (pages 2 to " + std::to_string(pages) + ")";
     std::string body = "<rect x=\"" + n2(MARGIN) + "\" y=\"" + n2(MARGIN) + "\" width=\"" + n2(page.width - 2 * MARGIN) +
                        "\" height=\"" + n2(TITLE_BLOCK - 8) + "\" fill=\"#f2f4f7\" stroke=\"#808080\" stroke-width=\"0.6\"/>\n";
-    body += text(MARGIN + 10, MARGIN + 19, doc.title, "font-size=\"14\" font-weight=\"bold\" fill=\"#202020\"");
-    body += text(MARGIN + 10, MARGIN + 33, contents, "font-size=\"9\" fill=\"#505050\"");
+    body += text(MARGIN + 10, MARGIN + 19, doc.title, std::string(TITLE) + " fill=\"#202020\"");
+    body += text(MARGIN + 10, MARGIN + 34, contents, std::string(SMALL) + " fill=\"#505050\"");
     return body;
 }
 

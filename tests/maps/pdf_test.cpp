@@ -105,8 +105,9 @@ TEST_F(Pdf, TheContourExhibitIsTheMapThenTheRadialTable) {
     // Page 2: one row per radial, its numbers those of the command's own
     // table rounded as the exhibit shows them.
     const std::string table = pdf_text(path("k.pdf"), 2, 2);
-    EXPECT_TRUE(std::regex_search(table, std::regex("azimuth \\(deg\\) +ERP \\(kW\\) +HAAT \\(m\\) +60 dBu "
-                                                    "F\\(50,50\\) \\(km\\)")))
+    // The headings in two lines, the unit under the name.
+    EXPECT_TRUE(std::regex_search(table, std::regex("azimuth +ERP +HAAT +60 dBu *\n *\\(deg\\) +\\(kW\\) +\\(m\\) +"
+                                                    "F\\(50,50\\) \\(km\\)\n")))
         << table;
     std::istringstream rows(csv.out);
     std::string line;
@@ -159,16 +160,16 @@ MapDocument document(std::vector<Table> tables) {
 
 TEST_F(Pdf, ALongTableRunsOnWithItsHeadingsAndAShortOneFollowsOnTheSamePage) {
     Table places{"Places", {{"place", false}, {"population", true}}, {}, {"Places of 1,000 or more."}};
-    for (int i = 0; i < 130; ++i) places.rows.push_back({"Place " + std::to_string(i), std::to_string(1000 + i)});
+    for (int i = 0; i < 100; ++i) places.rows.push_back({"Place " + std::to_string(i), std::to_string(1000 + i)});
     // A name far too long for its column is cut, not run over the next.
     places.rows[5][0] = "Llanfair" + std::string(300, 'x') + "END";
-    const Table summary{"Summary", {{"what", false}, {"count", true}}, {{"places", "130"}}, {}};
+    const Table summary{"Summary", {{"what", false}, {"count", true}}, {{"places", "100"}}, {}};
     const std::string bytes = rarovar::maps::pdf_bytes(document({places, summary}), rarovar::maps::Paper::Letter);
     write("t.pdf", bytes);
     ASSERT_EQ(bytes.substr(0, 5), "%PDF-");
 
     const int pages = page_count(path("t.pdf"));
-    ASSERT_EQ(pages, 3);  // the map, then about 50 rows a page
+    ASSERT_EQ(pages, 4);  // the map, then 46 rows a page
     const std::string all = pdf_text(path("t.pdf"), 1, pages);
     EXPECT_NE(all.find("Map; Places; Summary (pages 2 to " + std::to_string(pages) + ")"), std::string::npos);
     for (int p = 2; p <= pages; ++p) {
@@ -178,13 +179,13 @@ TEST_F(Pdf, ALongTableRunsOnWithItsHeadingsAndAShortOneFollowsOnTheSamePage) {
         EXPECT_NE(page.find(p == 2 ? "Places\n" : "Places (continued)"), std::string::npos) << page;
         EXPECT_NE(page.find("population"), std::string::npos) << "headings on page " << p;
     }
-    for (int i : {0, 64, 129})
+    for (int i : {0, 64, 99})
         EXPECT_TRUE(std::regex_search(all, std::regex("Place " + std::to_string(i) + " +" + std::to_string(1000 + i))))
             << i;
     EXPECT_NE(all.find("Llanfairxxx"), std::string::npos);
     EXPECT_EQ(all.find("xEND"), std::string::npos);
     const std::string last = pdf_text(path("t.pdf"), pages, pages);
-    for (const char* words : {"Place 129", "Places of 1,000 or more.", "Summary", "places"})
+    for (const char* words : {"Place 99", "Places of 1,000 or more.", "Summary", "places"})
         EXPECT_NE(last.find(words), std::string::npos) << words << " not on the last page:\n" << last;
 }
 
