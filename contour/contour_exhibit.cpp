@@ -1,21 +1,10 @@
 #include "contour/contour_exhibit.h"
 
-#include <cstdio>
 #include <string>
 
 #include "inputs/heights.h"
 
 namespace rarovar::contour {
-
-namespace {
-
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-}  // namespace
 
 rarovar::maps::Table radial_table(const std::vector<Contour>& levels) {
     rarovar::maps::Table t;
@@ -30,11 +19,11 @@ rarovar::maps::Table radial_table(const std::vector<Contour>& levels) {
         t.columns.push_back({number_text(c.request.field_dbu, 2) + " dBu " + model_name(c.request) + " (km)", true});
     for (size_t i = 0; i < first.radials.size(); ++i) {
         const Radial& r = first.radials[i];
-        std::vector<std::string> row = {number_text(r.azimuth_deg, 3), fixed(r.erp_kw, 3),
-                                        fixed(inputs::height_in(r.haat_m, unit), 1)};
+        std::vector<std::string> row = {number_text(r.azimuth_deg, 3), fixed_text(r.erp_kw, 3),
+                                        fixed_text(inputs::height_in(r.haat_m, unit), 1)};
         for (const Contour& c : levels) {
             const bool has = i < c.radials.size() && c.radials[i].answer.answered;
-            row.push_back(has ? fixed(c.radials[i].answer.value, 1) : "-");
+            row.push_back(has ? fixed_text(c.radials[i].answer.value, 1) : "-");
         }
         t.rows.push_back(std::move(row));
     }

@@ -1,6 +1,5 @@
 #include "study/study_exhibit.h"
 
-#include <cstdio>
 #include <string>
 
 #include "contour/contour.h"
@@ -8,17 +7,8 @@
 
 namespace rarovar::study {
 
-namespace {
-
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-}  // namespace
-
 std::vector<rarovar::maps::Table> study_tables(const StudyResult& R) {
+    using contour::fixed_text;
     using contour::number_text;
     rarovar::maps::Table overlaps;
     overlaps.title = "Overlaps";
@@ -32,8 +22,8 @@ std::vector<rarovar::maps::Table> study_tables(const StudyResult& R) {
         ++as_interfering[r.interfering_station];
         overlaps.rows.push_back({R.stations[r.protected_station].id, R.stations[r.interfering_station].id,
                                  std::to_string(r.channel_offset), number_text(r.protected_dbu, 2),
-                                 number_text(r.interfering_dbu, 2), fixed(r.distance_km, 2), fixed(r.overlap_km2, 2),
-                                 fixed(r.deepest_km, 2)});
+                                 number_text(r.interfering_dbu, 2), fixed_text(r.distance_km, 2), fixed_text(r.overlap_km2, 2),
+                                 fixed_text(r.deepest_km, 2)});
     }
     overlaps.notes.push_back(overlaps.rows.empty()
                                  ? "No interfering contour overlaps a protected contour."
@@ -49,7 +39,7 @@ std::vector<rarovar::maps::Table> study_tables(const StudyResult& R) {
         if (as_protected[i] == 0 && as_interfering[i] == 0) continue;
         const StudyStation& s = R.stations[i];
         involved.rows.push_back({s.id, std::to_string(s.channel), std::string(station_classes()[size_t(s.cls)].name),
-                                 fixed(s.erp_kw, 3), fixed(s.haat_m, 1), fixed(s.lat_deg, 6), fixed(s.lon_deg, 6),
+                                 fixed_text(s.erp_kw, 3), fixed_text(s.haat_m, 1), fixed_text(s.lat_deg, 6), fixed_text(s.lon_deg, 6),
                                  std::to_string(as_protected[i]), std::to_string(as_interfering[i])});
     }
     std::vector<rarovar::maps::Table> tables = {std::move(overlaps)};

@@ -2,7 +2,6 @@
 // and sizes, the text it extracts, and the first page rendered to an
 // image showing the contour.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "../support/run_command.h"
 #include "maps/outputs.h"
 #include "maps/pdf.h"
+#include "png_pixels.h"
 #include "temp_dir.h"
 
 namespace {
@@ -52,15 +52,7 @@ std::vector<uint8_t> first_page_pixels(const std::string& pdf, const std::string
                      quoted(stem))
                         .c_str()) != 0)
         return {};
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, (stem + ".png").c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, buf.data(), 0, nullptr)) return {};
-    width = int(image.width);
-    height = int(image.height);
-    return buf;
+    return png_pixels(stem + ".png", width, height);
 }
 
 class Pdf : public TempDir {
