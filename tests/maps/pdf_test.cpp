@@ -212,7 +212,7 @@ TEST_F(Pdf, TheStudyExhibitListsTheOverlapsAndTheStationsInThem) {
     const test_support::CommandRun csv = test_support::run_rarovar({"study", stations, "--format", "csv"});
     ASSERT_EQ(csv.status, 1) << csv.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(csv.out, m, std::regex("\nP,Q,0,60,40,([0-9.]+),([0-9.]+),([0-9.]+)\n"))) << csv.out;
+    ASSERT_TRUE(std::regex_search(csv.out, m, std::regex("\nP,Q,250,250,A,A,0,60,40,([0-9.]+),[0-9.]+,([0-9.]+),([0-9.]+)\n"))) << csv.out;
 
     const test_support::CommandRun r =
         test_support::run_rarovar({"study", stations, "--pdf", path("s.pdf"), "--paper", "a4"});
