@@ -13,7 +13,7 @@
 #include "cli/map_options.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "contour/contour_command.h"
+#include "cli/contour_run.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "propagation/propagation.h"
@@ -59,8 +59,8 @@ long whole_value(std::string_view option, const std::string& text) {
     return long(v);
 }
 
-contour::ContourSettings settings_from(const ContourArgs& a) {
-    contour::ContourSettings s;
+ContourSettings settings_from(const ContourArgs& a) {
+    ContourSettings s;
     contour::ContourRequest& q = s.request;
 
     if (a.lat.empty()) throw UsageError("--lat", "give the station's latitude");
@@ -176,7 +176,7 @@ Runner setup_contour(CLI::App& sub) {
     add_terrain_options(sub, a.terrain, true, false, false);
     sub.footer(EXAMPLE);
     return [args](Io& io) {
-        contour::ContourSettings settings;
+        ContourSettings settings;
         try {
             settings = settings_from(*args);
         } catch (const terrain::TerrainError& e) {  // --agl over a site with no terrain
@@ -184,7 +184,7 @@ Runner setup_contour(CLI::App& sub) {
             return 2;
         }
         settings.input = &io.in;
-        return contour::run_contour(std::move(settings), io.out, io.err);
+        return run_contour(std::move(settings), io.out, io.err);
     };
 }
 

@@ -196,9 +196,10 @@ TEST_F(Pdf, ThePaperIsCheckedWithTheOtherTargets) {
         o.pdf = c.pdf.empty() ? "" : path(c.pdf);
         o.svg = c.svg.empty() ? "" : path(c.svg);
         o.paper = c.paper;
-        std::ostringstream err, out;
-        EXPECT_EQ(rarovar::maps::write_map_outputs(document({}), o, {}, err, out), 2) << c.message;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(document({}), o, {}, out);
+        ASSERT_TRUE(refused) << c.message;
+        EXPECT_NE(refused->message().find(c.message), std::string::npos) << refused->message();
         EXPECT_TRUE(names().empty());
     }
 }

@@ -1,4 +1,4 @@
-#include "contour/contour_command.h"
+#include "cli/contour_run.h"
 
 #include <map>
 #include <sstream>
@@ -10,9 +10,16 @@
 #include "contour/table.h"
 #include "inputs/files.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
 
 namespace {
+
+using contour::AzimuthTable;
+using contour::Contour;
+using contour::HaatFile;
+using contour::InputError;
+using contour::Radial;
+using contour::number_text;
 
 constexpr const char* NAME = "rarovar contour: ";
 
@@ -40,14 +47,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     try {
         if (!settings.haat_file.empty()) {
             q.haat_source = input_name(settings.haat_file);
-            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
+            q.haat_file = contour::parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);
-            q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
+            q.pattern = contour::parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
                                            settings.pattern_rotation_deg);
             q.pattern_rotation_deg = settings.pattern_rotation_deg;
-            if (const auto w = pattern_warning(*q.pattern))
+            if (const auto w = contour::pattern_warning(*q.pattern))
                 err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }
     } catch (const InputError& e) {
@@ -87,7 +94,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         return 2;
     }
 
-    const Contour c = build_contour(std::move(q));
+    const Contour c = contour::build_contour(std::move(q));
 
     // Radials with no distance, by the model's code, with its reason.
     std::map<int, std::pair<std::string, std::vector<double>>> left_out;
@@ -108,23 +115,24 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (maps_wanted && !mappable)
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
-        settings.maps.prefix = NAME;
         std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
                                            settings.pattern_file == "-" ? "" : settings.pattern_file};
         if (settings.terrain) {
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
-        rarovar::maps::MapDocument doc = contour_map(c, settings.maps.name);
-        if (!settings.maps.pdf.empty()) doc.tables.push_back(radial_table({c}));
-        const int status = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, err, out);
-        if (status != 0) return status;
+        rarovar::maps::MapDocument doc = contour::contour_map(c, settings.maps.name);
+        if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table({c}));
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
+            if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
 
-    write_table(out, c, settings.format);
+    contour::write_table(out, c, settings.format);
     out.flush();
     return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
 }
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli
