@@ -195,8 +195,14 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
 Curve curve_value(std::string_view name, std::string_view text) {
     // As written ("50,50"), or in any case, blanks around, with a slash for
     // the comma or the family's F(...) round it.
-    for (const Curve curve : propagation::curve_families())
-        if (text == curve_name(curve)) return curve;
+    // As written or with the slash, the common forms, are told without a
+    // copy of the text.
+    for (const Curve curve : propagation::curve_families()) {
+        const std::string_view n = curve_name(curve);
+        if (text.size() == n.size() && std::equal(text.begin(), text.end(), n.begin(),
+                                                  [](char t, char c) { return t == c || (t == '/' && c == ','); }))
+            return curve;
+    }
     std::string t(trimmed(text));
     for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (t.size() > 3 && t.front() == 'F' && t[1] == '(' && t.back() == ')') t = t.substr(2, t.size() - 3);
