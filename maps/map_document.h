@@ -34,6 +34,14 @@ struct Area {
     Properties properties;
 };
 
+// A populated place: marked on the map, and labelled where its name fits.
+struct PlaceMark {
+    std::string name;    // "Albuquerque"
+    std::string region;  // state, province or territory: "NM"
+    std::int64_t population = 0;
+    LonLat position;
+};
+
 // A grid of values over a box of longitude and latitude, drawn under the
 // contours in colour: a coverage map of the field, for one. Cells are
 // equal steps of longitude and latitude, row 0 the northernmost and
@@ -55,6 +63,7 @@ struct MapDocument {
     std::vector<StationMark> stations;
     std::vector<Area> contours;  // drawn in class `contour`
     std::vector<Area> overlaps;  // drawn in class `overlap`
+    std::vector<PlaceMark> places;  // drawn in class `place`; the largest that fit are labelled
     std::optional<Raster> raster;  // drawn under everything else
 };
 
