@@ -59,10 +59,12 @@ Layout read_header(const CsvRecord& header) {
     for (size_t i = 0; i < header.fields.size(); ++i) {
         const std::string_view name = trim(header.fields[i]);
         const int index = int(i);
+        const std::string control = inputs::control_fault(name);
+        if (!control.empty()) throw UsageError("header", "column " + std::to_string(i + 1) + ": " + control);
         L.names.emplace_back(name);
         if (!name.empty() && !seen.insert(L.names.back()).second)
             throw UsageError("header", "column " + inputs::quoted(name) + " named twice");
-        if (name == "result" || name == "code" || name == "message")
+        if (name == "result" || name == "unit" || name == "code" || name == "message")
             throw UsageError("header", "column '" + std::string(name) + "' is written by the batch; rename it");
         if (name == "erp_kw" || name == "erp_dbk") {
             take(L.erp, index, name);
@@ -108,6 +110,11 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
                 std::to_string(r.fields.size()) + " fields where the header has " + std::to_string(L.names.size()));
         auto cell = [&](int i) { return r.fields[size_t(i)]; };
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
+        // Every cell is carried into the output, so a control character in
+        // any of them refuses the row (and the cell is written empty).
+        for (size_t i = 0; i < r.fields.size(); ++i)
+            if (inputs::find_control(r.fields[i]) != std::string_view::npos)
+                throw UsageError(name(int(i)), inputs::control_fault(r.fields[i]));
         // With both a distance and a field column, the row answers the one
         // it fills.
         if (L.distance >= 0 && L.field >= 0) {
@@ -225,6 +232,12 @@ std::string row_error(const Layout& L, const CsvRecord& record, const RowAnswer&
     return m;
 }
 
+// An input cell as the output carries it: empty when it holds a control
+// character (the row is refused, and its message shows the cell escaped).
+std::string_view carried(std::string_view cell) {
+    return inputs::find_control(cell) == std::string_view::npos ? cell : std::string_view();
+}
+
 void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
     ++counts.failed;
     if (counts.failed > 1) return;
@@ -240,7 +253,8 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         if (i > 0) out.push_back(',');
         append_csv_field(out, L.names[i]);
     }
-    out.append(L.names.empty() ? "result,code,message\n" : ",result,code,message\n");
+    out.append(L.names.empty() ? "result,unit,code,message\n" : ",result,unit,code,message\n");
+    const std::string field_unit(unit_name(options.units.field)), distance_unit(unit_name(options.units.distance));
     // The end of an answered row for each code, written once: ",code,message\n".
     std::string tails[11];
     for (int c = 0; c <= 10; ++c) {
@@ -256,16 +270,16 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         // Every input column, as read; a short row is padded, so that the
         // output stays rectangular. A full row that needs no quoting is
         // copied as it was written.
-        if (copies_as_written(record, L.names.size())) {
+        if (a.error.empty() && copies_as_written(record, L.names.size())) {
             out.append(record.text);
         } else {
             for (size_t i = 0; i < L.names.size(); ++i) {
                 if (i > 0) out.push_back(',');
-                if (i < record.fields.size()) append_csv_field(out, record.fields[i]);
+                if (i < record.fields.size()) append_csv_field(out, carried(record.fields[i]));
             }
         }
         if (!a.error.empty()) {
-            out.append(",,,");
+            out.append(",,,,");
             append_csv_field(out, row_error(L, record, a));
             out.push_back('\n');
             count(counts, record, a);
@@ -277,6 +291,8 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
             } else {
                 count(counts, record, a);
             }
+            out.push_back(',');
+            out.append(a.find_field ? field_unit : distance_unit);
             const int code = code_number(a.answer.code);
             if (code >= 0 && code <= 10) {
                 out.append(tails[code]);
@@ -313,7 +329,7 @@ void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOp
         std::unordered_map<std::string, size_t> place;
         for (size_t i = 0; i < record.fields.size(); ++i) {
             std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
-            std::string value(record.fields[i]);
+            std::string value(carried(record.fields[i]));
             const auto [at, fresh] = place.emplace(key, members.size());
             if (fresh) members.Container::emplace_back(std::move(key), std::move(value));
             else (members.begin() + long(at->second))->second = std::move(value);
@@ -478,14 +494,15 @@ Columns: erp_kw or erp_dbk, haat_m or haat_ft, channel or mhz, curve (optional; 
 50,10 or 50,90; empty is 50,50), and distance_km or distance_mi (to find the
 field) and/or field_dbu or field_mvm (to find the distance; with both
 columns each row fills one). Other columns are carried through; result,
-code and message are added. --mi and --mvm set the unit of the result column.
+unit, code and message are added. --mi and --mvm set the unit of the result
+column. A cell holding a control character (ESC and the like) fails its row.
 The rows may also be JSON Lines, one object a line ({"erp_kw":6,...}); the
 first object's keys are the columns.
 
 Example:
   printf 'erp_kw,haat_m,channel,distance_km\n6,100,265,28\n' | rarovar batch
-  erp_kw,haat_m,channel,distance_km,result,code,message
-  6,100,265,28,60.20,0,)");
+  erp_kw,haat_m,channel,distance_km,result,unit,code,message
+  6,100,265,28,60.20,dBu,0,)");
     return [args](Io& io) {
         const std::unique_ptr<inputs::ByteSource> source =
             args->file.empty() || args->file == "-" ? inputs::stream_input(io.in) : inputs::open_input(args->file);

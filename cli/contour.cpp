@@ -49,7 +49,7 @@ struct ContourArgs {
     std::vector<std::string> levels;  // --level FIELD[/CURVE], in the order given
     // The files, with their options: a file option given an empty name is
     // refused, not taken as absent.
-    std::string haat_file, pattern_file;
+    std::string haat_file, pattern_file, pattern_rotation;
     CLI::Option *haat_file_option = nullptr, *pattern_option = nullptr;
     rarovar::maps::MapOutputs maps;
     // HAAT from a terrain model in place of --haat / --haat-file.
@@ -158,6 +158,11 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
         throw UsageError("--pattern", "--haat-file already reads standard input (-); give the pattern as a file");
     s.haat_file = a.haat_file;
     s.pattern_file = a.pattern_file;
+    if (!a.pattern_rotation.empty()) {
+        if (a.pattern_file.empty())
+            throw UsageError("--pattern-rotation", "turns the pattern of --pattern; give --pattern too");
+        s.pattern_rotation_deg = rotation_value("--pattern-rotation", a.pattern_rotation);
+    }
     // The map files are checked against each other and the inputs when
     // they are written (maps/outputs.h).
     s.maps = a.maps;
@@ -190,6 +195,10 @@ Runner setup_contour(CLI::App& sub) {
                "--pattern", a.pattern_file,
                "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1; - for standard input")
             ->option_text("F");
+    sub.add_option("--pattern-rotation", a.pattern_rotation,
+                   "turn the pattern clockwise by DEG degrees (-360 to 360): its 0 degrees, the boresight, then "
+                   "points DEG degrees true")
+        ->option_text("DEG");
     sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
     sub.add_option("--level", a.levels,
                    "a contour level, its field and optionally its own curve (60, 40/50,10); repeat it for "

@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
+#include "inputs/text.h"
 
 namespace rarovar::cli {
 
@@ -112,8 +113,8 @@ void write_text(std::ostream& out, const HaatArgs& a, const Site& site, const te
     const std::string u(inputs::height_unit_name(a.terrain.heights));
     out << "HAAT at " << contour::latitude_text(site.lat) << ", " << contour::longitude_text(site.lon) << ", "
         << (rule.service == terrain::Service::TV ? "TV" : "FM") << ": " << rule.points << " points from "
-        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain " << a.terrain.terrain
-        << "\n";
+        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain "
+        << inputs::shown(a.terrain.terrain) << "\n";
     out << "ground elevation " << fixed1(s.ground_elevation_m) << " " << u << ", RCAMSL " << fixed1(s.rcamsl_m) << " "
         << u << "\n";
     out << "azimuth_deg" << padded("average_terrain_" + u, 19) << padded("haat_" + u, 10) << "  points_used\n";

@@ -171,6 +171,13 @@ double height_value(std::string_view name, std::string_view text, double lo_m, d
     return m;
 }
 
+double rotation_value(std::string_view name, std::string_view text) {
+    const double deg = number_value(name, text);
+    if (!(deg >= -360.0 && deg <= 360.0))
+        throw UsageError(name, quoted(trimmed(text)) + " is not a rotation of -360 to 360 degrees");
+    return deg;
+}
+
 void add_height_unit_option(CLI::App& app, HeightUnit& unit) {
     app.add_flag_callback(
         "--ft", [&unit] { unit = HeightUnit::FT; }, "heights (HAAT, RCAMSL, above ground) in feet, in and out");

@@ -89,6 +89,8 @@ double haat_value(std::string_view name, std::string_view text, HeightUnit unit 
 // A height in `unit` (an RCAMSL, a height above ground), in m, lo_m to hi_m.
 double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m,
                     HeightUnit unit = HeightUnit::M);
+// A pattern's rotation, degrees clockwise, -360 to 360.
+double rotation_value(std::string_view name, std::string_view text);
 int channel_value(std::string_view name, std::string_view text);
 int mhz_channel_value(std::string_view name, std::string_view text);
 Curve curve_value(std::string_view name, std::string_view text);

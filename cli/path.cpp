@@ -15,7 +15,6 @@
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
-#include "maps/atomic_file.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -228,30 +227,14 @@ int run(const PathArgs& a, Io& io) {
         chart.caption = fixed(site.lat, 4) + ", " + fixed(site.lon, 4) + " to " + fixed(to_lat, 4) + ", " +
                         fixed(to_lon, 4) + ", " + fixed(distance_km, 2) + " km at " + fixed(parameters.frequency_mhz, 1) +
                         " MHz: loss " + fixed(r.loss_db, 1) + " dB, " + std::string(itm::mode_name(r.mode));
-        const std::string svg = chart_svg(chart);
-        // A device, a FIFO or a directory is refused, a symlink followed,
-        // "-" is standard output (maps/atomic_file.h).
-        maps::Target target;
-        maps::FileSet files;
         std::string error;
-        if (maps::resolve_target(a.svg, target, error) && !target.standard_output &&
-            maps::is_standard_output(maps::identity_of(target.path)))
-            error = a.svg + " is also standard output";
-        if (error.empty() && !target.standard_output) {
-            const maps::FileIdentity chart_id = maps::identity_of(target.path);
-            for (const std::string& f : t->files())
-                if (maps::same_file(maps::identity_of(f), chart_id)) error = a.svg + " is a terrain file this command reads";
-        }
-        if (!error.empty() || (!target.standard_output && (!files.stage(target.path, svg, error) || !files.commit(error)))) {
+        const ChartWritten written = write_chart(a.svg, chart_svg(chart), *t, io.out, error);
+        if (written == ChartWritten::Refused) {
             io.err << "rarovar path: --svg: " << error << "\n";
             return 2;
         }
         // The chart on standard output is all that goes there.
-        if (target.standard_output) {
-            io.out << svg;
-            io.out.flush();
-            return 0;
-        }
+        if (written == ChartWritten::StandardOutput) return 0;
     }
     const std::vector<ItmColumn> head = {
         {"lat", site.lat, 6},        {"lon", site.lon, 6},           {"to_lat", to_lat, 6},

@@ -14,7 +14,6 @@
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
-#include "maps/atomic_file.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -193,32 +192,15 @@ int run(const ProfileArgs& a, Io& io) {
     if (!a.svg.empty()) {
         chart.caption = "terrain from " + contour::latitude_text(site.lat) + ", " + contour::longitude_text(site.lon) +
                         " toward " + fixed(azimuth, 1) + "\u00b0 true";
-        // A device, a FIFO or a directory is refused, a symlink followed,
-        // "-" is standard output (maps/atomic_file.h).
-        rarovar::maps::Target target;
-        rarovar::maps::FileSet files;
         std::string error;
-        if (rarovar::maps::resolve_target(a.svg, target, error) && !target.standard_output) {
-            const rarovar::maps::FileIdentity id = rarovar::maps::identity_of(target.path);
-            if (rarovar::maps::is_standard_output(id)) error = a.svg + " is also standard output";
-            else if (rarovar::maps::is_standard_error(id)) error = a.svg + " is also standard error, where the messages go";
-            // The chart may not take the place of the terrain it was drawn from.
-            for (const std::string& input : t->files())
-                if (error.empty() && rarovar::maps::same_file(id, rarovar::maps::identity_of(input)))
-                    error = a.svg + " is also an input file (" + input + ")";
-        }
-        if (!error.empty() ||
-            (!target.standard_output && (!files.stage(target.path, chart_svg(chart), error) || !files.commit(error)))) {
+        const ChartWritten written = write_chart(a.svg, chart_svg(chart), *t, io.out, error);
+        if (written == ChartWritten::Refused) {
             io.err << "rarovar profile: --svg: " << error << "\n";
             return 2;
         }
         // The chart on standard output is all that goes there, as a map
         // file is for contour: the table is not printed after it.
-        if (target.standard_output) {
-            io.out << chart_svg(chart);
-            io.out.flush();
-            return none > 0 ? 1 : 0;
-        }
+        if (written == ChartWritten::StandardOutput) return none > 0 ? 1 : 0;
     }
     if (a.format == "json") {
         nlohmann::ordered_json j;

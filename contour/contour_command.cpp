@@ -43,7 +43,9 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);
-            q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source);
+            q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
+                                           settings.pattern_rotation_deg);
+            q.pattern_rotation_deg = settings.pattern_rotation_deg;
             if (const auto w = pattern_warning(*q.pattern))
                 err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }

@@ -42,10 +42,11 @@ struct ContourSettings {
     // The table names each row's field and curve (a field_dbu and a curve
     // column in CSV and JSON), as it does for levels given by --level.
     bool level_columns = false;
-    bool erp_given = false;         // --erp or --erp-dbk
-    std::string haat_file;          // "" for one HAAT on every radial; "-" for standard input
-    std::string pattern_file;       // "" for no pattern; "-" for standard input
-    std::istream* input = nullptr;  // standard input, read for a file given as "-"
+    bool erp_given = false;             // --erp or --erp-dbk
+    std::string haat_file;              // "" for one HAAT on every radial; "-" for standard input
+    std::string pattern_file;           // "" for no pattern; "-" for standard input
+    double pattern_rotation_deg = 0.0;  // the pattern turned clockwise as it is read
+    std::istream* input = nullptr;      // standard input, read for a file given as "-"
     TableFormat format = TableFormat::Text;
     rarovar::maps::MapOutputs maps;  // the map files, none by default
     // HAAT from terrain, when `terrain` is set: each radial's own along its

@@ -1,5 +1,6 @@
 #include "maps/boundaries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,13 @@ std::vector<BoundaryLine> parse_boundaries(std::string_view text) {
                 y += r.number<long>();
                 b.points.push_back({double(x) * sx + tx, double(y) * sy + ty});
             }
+            b.bounds = {b.points[0].lon, b.points[0].lat, b.points[0].lon, b.points[0].lat};
+            for (const LonLat& q : b.points) {
+                b.bounds.west = std::min(b.bounds.west, q.lon);
+                b.bounds.east = std::max(b.bounds.east, q.lon);
+                b.bounds.south = std::min(b.bounds.south, q.lat);
+                b.bounds.north = std::max(b.bounds.north, q.lat);
+            }
             lines.push_back(std::move(b));
         } else {
             r.fail(std::string("'").append(kind).append("' is not scale, translate, S or C"));
@@ -110,8 +118,16 @@ std::vector<BoundaryLine> clipped(const std::vector<BoundaryLine>& lines, const 
     };
     std::vector<BoundaryLine> state, county;
     for (const BoundaryLine& line : lines) {
+        const Extent& b = line.bounds;
+        // No point inside: nothing of the line is kept. Every point inside:
+        // all of it.
+        if (b.west > e.east || b.east < e.west || b.south > e.north || b.north < e.south) continue;
         const std::vector<LonLat>& p = line.points;
-        BoundaryLine run{line.state, {}};
+        if (b.west >= e.west && b.east <= e.east && b.south >= e.south && b.north <= e.north) {
+            if (p.size() >= 2) (line.state ? state : county).push_back(line);
+            continue;
+        }
+        BoundaryLine run{line.state, {}, line.bounds};
         const auto flush = [&] {
             if (run.points.size() >= 2) (line.state ? state : county).push_back(run);
             run.points.clear();

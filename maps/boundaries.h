@@ -9,15 +9,19 @@
 
 namespace rarovar::maps {
 
-struct BoundaryLine {
-    bool state = false;  // a state line, the national border or the coast; else a county line
-    std::vector<LonLat> points;
-};
-
 // A box of longitude and latitude, west <= east (no box here crosses the
 // antimeridian: one that would is widened to every longitude).
 struct Extent {
     double west = -180.0, south = -90.0, east = 180.0, north = 90.0;
+};
+
+struct BoundaryLine {
+    bool state = false;  // a state line, the national border or the coast; else a county line
+    std::vector<LonLat> points;
+    // A box holding every point (parse_boundaries sets it; the whole earth
+    // for a line made otherwise), so that a line far from a map is passed
+    // over without looking at its points.
+    Extent bounds;
 };
 
 // Every line, read once from the data built into the program (safe to

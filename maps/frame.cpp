@@ -56,9 +56,11 @@ Frame::Frame(const MapDocument& doc, double width, double height)
     metres_per_pixel_ = std::max(2 * half_x / width_, 2 * half_y / height_);
 
     // The frame's box of longitude and latitude from points round its
-    // border and across it.
+    // border and across it, at most 100 km apart along the border (the
+    // border's bulge between two of them is then well inside the padding
+    // below), and never fewer than 4 a side.
     Extent e{180, 90, -180, -90};
-    constexpr int N = 24;
+    const int N = std::clamp(int(std::ceil(std::max(width_, height_) * metres_per_pixel_ / 100e3)) * 2, 4, 24);
     for (int i = 0; i <= N; ++i) {
         for (int j = 0; j <= N; ++j) {
             if (i != 0 && i != N && j != 0 && j != N && i != N / 2 && j != N / 2) continue;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "maps/boundaries.h"
 #include "maps/frame.h"
@@ -30,15 +32,23 @@ std::string text(double x, double y, const std::string& body, const std::string&
     return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + attributes + ">" + xml_escaped(body) + "</text>\n";
 }
 
-std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool closed) {
+// The SVG path through pixels already projected.
+std::string path_through(const std::vector<Frame::Pixel>& pixels) {
     std::string d;
-    for (const LonLat& p : points) {
-        const Frame::Pixel q = f.pixel(p);
+    for (const Frame::Pixel& q : pixels) {
         d += d.empty() ? 'M' : 'L';
         d += n1(q.x);
         d += ' ';
         d += n1(q.y);
     }
+    return d;
+}
+
+std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool closed) {
+    std::vector<Frame::Pixel> pixels;
+    pixels.reserve(points.size());
+    for (const LonLat& p : points) pixels.push_back(f.pixel(p));
+    const std::string d = path_through(pixels);
     return closed ? d + "Z" : d;
 }
 
@@ -73,16 +83,22 @@ double degree_step(double span) {
 
 std::string graticule(const Frame& f) {
     const Extent& e = f.extent();
-    const double step = degree_step(std::max(e.east - e.west, e.north - e.south));
+    const double span = std::max(e.east - e.west, e.north - e.south);
+    const double step = degree_step(span);
     std::string lines, labels;
-    constexpr int SAMPLES = 48;
+    // A parallel or meridian bends from the chord between two samples by
+    // about 100 sin(lat) (span / samples)^2 / span pixels, span in radians:
+    // this many samples keep it within a tenth of a pixel (a frame a few km
+    // across needs two, the whole earth more than the most taken).
+    const int samples = std::clamp(int(std::ceil(std::sqrt(1000.0 * span * std::numbers::pi / 180.0))), 2, 48);
+    std::vector<Frame::Pixel> line;
     // Parallels, labelled where they meet the left edge.
     for (double lat = std::ceil(e.south / step) * step; lat <= e.north; lat += step) {
-        std::vector<LonLat> line;
-        for (int i = 0; i <= SAMPLES; ++i) line.push_back({e.west + (e.east - e.west) * i / SAMPLES, lat});
-        lines += "<path d=\"" + path_of(f, line, false) + "\"/>\n";
+        line.clear();
+        for (int i = 0; i <= samples; ++i) line.push_back(f.pixel({e.west + (e.east - e.west) * i / samples, lat}));
+        lines += "<path d=\"" + path_through(line) + "\"/>\n";
         for (size_t i = 1; i < line.size(); ++i) {
-            const Frame::Pixel a = f.pixel(line[i - 1]), b = f.pixel(line[i]);
+            const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.x - 4) * (b.x - 4) > 0) continue;
             const double y = a.y + (b.y - a.y) * (4 - a.x) / (b.x - a.x);
             if (y > 14 && y < PLOT - 60) labels += text(6, y - 3, degree_label(lat, true), "");
@@ -92,11 +108,11 @@ std::string graticule(const Frame& f) {
     // Meridians, labelled where they meet the top edge.
     for (double lon = std::ceil(e.west / step) * step; lon <= e.east; lon += step) {
         if (lon == -180.0 && e.east == 180.0) continue;  // the same line as 180
-        std::vector<LonLat> line;
-        for (int i = 0; i <= SAMPLES; ++i) line.push_back({lon, e.south + (e.north - e.south) * i / SAMPLES});
-        lines += "<path d=\"" + path_of(f, line, false) + "\"/>\n";
+        line.clear();
+        for (int i = 0; i <= samples; ++i) line.push_back(f.pixel({lon, e.south + (e.north - e.south) * i / samples}));
+        lines += "<path d=\"" + path_through(line) + "\"/>\n";
         for (size_t i = 1; i < line.size(); ++i) {
-            const Frame::Pixel a = f.pixel(line[i - 1]), b = f.pixel(line[i]);
+            const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.y - 4) * (b.y - 4) > 0) continue;
             const double x = a.x + (b.x - a.x) * (4 - a.y) / (b.y - a.y);
             if (x > 60 && x < WIDTH - 80) labels += text(x + 3, 14, degree_label(lon, false), "");

@@ -141,8 +141,14 @@ struct Walk {
         if (!seq || !geos_api().GEOSCoordSeq_getSize_r(c, seq, &n) || n < 4) return 0.0;
         std::vector<double> xy(2 * size_t(n));
         geos_api().GEOSCoordSeq_copyToBuffer_r(c, seq, xy.data(), 0, 0);
+        return ring(xy, kept);
+    }
+
+    // The same for a closed ring given as x0, y0, ..., x0, y0.
+    double ring(const std::vector<double>& xy, maps::Ring* kept) {
+        const size_t n = xy.size() / 2;
         GeographicLib::PolygonArea area(GeographicLib::Geodesic::WGS84());
-        for (unsigned i = 0; i + 1 < n; ++i) {
+        for (size_t i = 0; i + 1 < n; ++i) {
             const double x = xy[2 * i], y = xy[2 * i + 1];
             edge(x, y, xy[2 * i + 2], xy[2 * i + 3]);
             double lat = 0.0, lon = 0.0;
@@ -154,6 +160,14 @@ struct Walk {
         double perimeter = 0.0, m2 = 0.0;
         area.Compute(false, true, perimeter, m2);
         return std::fabs(m2);
+    }
+
+    // A polygon of one ring and no holes.
+    void polygon(const std::vector<double>& xy) {
+        maps::Polygon kept;
+        kept.rings.emplace_back();
+        out.area_km2 += ring(xy, keep ? &kept.rings.back() : nullptr) / 1e6;
+        if (keep) out.polygons.push_back(std::move(kept));
     }
 
     void polygon(const GEOSGeometry* p) {
@@ -182,6 +196,41 @@ struct Walk {
         }
     }
 };
+
+// The overlap of two contours round one point on the same radials, both
+// reaching out from it on every one: each is a fan of triangles from the
+// point, so their intersection is, sector by sector, the nearer of the two
+// edges. Its ring holds the nearer distance on each radial and, where the
+// two edges cross inside a sector, the crossing. As a closed ring of km
+// east and north.
+std::vector<double> nearer_fan(const std::vector<double>& azimuths, const std::vector<double>& p_km,
+                               const std::vector<double>& q_km) {
+    const size_t n = azimuths.size();
+    std::vector<double> xy;
+    xy.reserve(4 * n + 2);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        const double ui = std::sin(azimuths[i] * DEG), vi = std::cos(azimuths[i] * DEG);
+        const double uj = std::sin(azimuths[j] * DEG), vj = std::cos(azimuths[j] * DEG);
+        const double near_i = std::min(p_km[i], q_km[i]);
+        xy.push_back(near_i * ui);
+        xy.push_back(near_i * vi);
+        const double di = p_km[i] - q_km[i], dj = p_km[j] - q_km[j];
+        if (!((di < 0.0 && dj > 0.0) || (di > 0.0 && dj < 0.0))) continue;
+        // P0 + t (P1 - P0) = Q0 + s (Q1 - Q0), solved for t.
+        const double p0x = p_km[i] * ui, p0y = p_km[i] * vi, p1x = p_km[j] * uj, p1y = p_km[j] * vj;
+        const double q0x = q_km[i] * ui, q0y = q_km[i] * vi, q1x = q_km[j] * uj, q1y = q_km[j] * vj;
+        const double rx = p1x - p0x, ry = p1y - p0y, sx = q1x - q0x, sy = q1y - q0y;
+        const double denominator = rx * sy - ry * sx;
+        if (denominator == 0.0) continue;
+        const double t = ((q0x - p0x) * sy - (q0y - p0y) * sx) / denominator;
+        xy.push_back(p0x + t * rx);
+        xy.push_back(p0y + t * ry);
+    }
+    xy.push_back(xy[0]);
+    xy.push_back(xy[1]);
+    return xy;
+}
 
 // Where the interfering contour lies seen from the protected station, on a
 // sphere: cheap, and within a fraction of a percent of the ellipsoid.
@@ -313,7 +362,7 @@ OverlapFinder::~OverlapFinder() { geos_api().GEOS_finish_r(context_); }
 
 OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<double>& azimuths,
                                   const std::vector<double>& protected_km, const std::vector<maps::LonLat>& interfering,
-                                  bool keep_polygons) {
+                                  bool keep_polygons, const std::vector<double>* interfering_km) {
     const GeographicLib::AzimuthalEquidistant projection(GeographicLib::Geodesic::WGS84());
     GEOSContextHandle_t c = context_;
 
@@ -339,6 +388,16 @@ OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<
             ixy.push_back(y / 1000.0);
         }
     };
+    if (interfering_km && interfering_km->size() == azimuths.size() && azimuths.size() >= 3 &&
+        std::all_of(protected_km.begin(), protected_km.end(), [](double d) { return d > 0.0; }) &&
+        std::all_of(interfering_km->begin(), interfering_km->end(), [](double d) { return d > 0.0; })) {
+        // Both round the protected station: the overlap holds it, and is
+        // found sector by sector (stations sharing a site, or repeated).
+        Walk walk{c, projection, a_lat, a_lon, azimuths, protected_km, keep_polygons, out};
+        walk.polygon(nearer_fan(azimuths, protected_km, *interfering_km));
+        out.deepest_km = reach;
+        return out;
+    }
     const bool trimmed = trimmed_ring(projection, a_lat, a_lon, interfering, reach, ixy);
     if (!trimmed) project_all();
     if (pxy.size() < 6 || ixy.size() < 6) return out;

@@ -37,10 +37,13 @@ public:
     // `azimuths` (degrees true, ascending, below 360); the interfering
     // contour as its vertices, in azimuth order round its own station.
     // A distance of 0 puts the vertex on the station (a null of the
-    // pattern).
+    // pattern). When the interfering station stands at A's point,
+    // `interfering_km` may give its contour's distances on the same
+    // azimuths: the overlap is then found without GEOS, in time linear in
+    // the radials.
     OverlapResult find(double a_lat, double a_lon, const std::vector<double>& azimuths,
                        const std::vector<double>& protected_km, const std::vector<maps::LonLat>& interfering,
-                       bool keep_polygons);
+                       bool keep_polygons, const std::vector<double>* interfering_km = nullptr);
 
 private:
     GEOSContextHandle_t context_;

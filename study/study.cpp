@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <thread>
@@ -186,7 +187,27 @@ struct Candidate {
     double distance_km = 0.0;
 };
 
+// Whether a contour leaves its station on every radial (no null of its
+// pattern brings it back there).
+bool reaches_out(const std::vector<double>& km) {
+    return std::all_of(km.begin(), km.end(), [](double d) { return d > 0.0; });
+}
+
+// Of two contours round one site on the same radials: 1 when q reaches at
+// least as far as p on every radial (p lies inside q), -1 when p does so
+// round q, 0 when each reaches beyond the other somewhere.
+int nesting(const std::vector<double>& p, const std::vector<double>& q) {
+    bool p_inside = true, q_inside = true;
+    for (size_t r = 0; r < p.size() && (p_inside || q_inside); ++r) {
+        p_inside = p_inside && p[r] <= q[r];
+        q_inside = q_inside && q[r] <= p[r];
+    }
+    return p_inside ? 1 : q_inside ? -1 : 0;
+}
+
 }  // namespace
+
+bool crowded(const StudyResult& result) { return result.pairs_considered > CROWDED_PAIRS_A_STATION * result.studied; }
 
 StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& options) {
     if (options.radials < 3 || options.radials > 36000) throw std::invalid_argument("radials: not 3 to 36000");
@@ -319,6 +340,14 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
     }
     std::vector<OverlapResult> found(candidates.size());
     std::vector<std::unique_ptr<OverlapFinder>> finders(threads);
+    // Two stations at one site whose contours nest overlap in the inner
+    // contour whole, the same for every such pair: it is found once, by
+    // the first pair that needs it.
+    struct Whole {
+        std::once_flag once;
+        OverlapResult overlap;
+    };
+    std::vector<Whole> whole_protected(n), whole_interfering(keys.size());
     parallel_for(
         candidates.size(), threads,
         [&](unsigned w, size_t i) {
@@ -326,14 +355,33 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
             if (!finders[w]) finders[w] = std::make_unique<OverlapFinder>();
             const Candidate& c = candidates[i];
             const StudyStation& a = R.stations[c.a];
-            found[i] = finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, R.protected_contours[c.a].distance_km,
-                                        vertices[contour_of[i]], options.keep_geometry);
+            const StudyStation& b = R.stations[c.b];
+            const size_t k = contour_of[i];
+            const std::vector<double>& p = R.protected_contours[c.a].distance_km;
+            const std::vector<double>& q = R.interfering_contours[k].distance_km;
+            const bool one_site = a.lat_deg == b.lat_deg && a.lon_deg == b.lon_deg && reaches_out(p) && reaches_out(q);
+            const int nest = one_site ? nesting(p, q) : 0;
+            if (nest == 0) {
+                found[i] = finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, p, vertices[k], options.keep_geometry,
+                                            one_site ? &q : nullptr);
+                return;
+            }
+            Whole& inner = nest > 0 ? whole_protected[c.a] : whole_interfering[k];
+            const std::vector<double>& km = nest > 0 ? p : q;
+            std::call_once(inner.once, [&] {
+                inner.overlap =
+                    finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, km, vertices[k], options.keep_geometry, &km);
+            });
+            found[i] = inner.overlap;
+            found[i].deepest_km = protected_reach[c.a];
         },
         4);
 
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (!within[i]) continue;
         ++R.pairs_considered;
+        const StudyStation &a = R.stations[candidates[i].a], &b = R.stations[candidates[i].b];
+        if (a.lat_deg == b.lat_deg && a.lon_deg == b.lon_deg) ++R.pairs_at_one_site;
         const bool overlaps = found[i].area_km2 > 0.0;
         if (overlaps) ++R.overlaps;
         if (!overlaps && !options.all) continue;
@@ -345,6 +393,12 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         row.protected_dbu = R.protected_contours[c.a].field_dbu;
         row.interfering_dbu = F.fields[size_t(c.slot)];
         row.distance_km = c.distance_km;
+        if (a.lat_deg != b.lat_deg || a.lon_deg != b.lon_deg) {
+            double m = 0.0, azi1 = 0.0, azi2 = 0.0;
+            wgs84.Inverse(a.lat_deg, a.lon_deg, b.lat_deg, b.lon_deg, m, azi1, azi2);
+            const double az = azi1 < 0.0 ? azi1 + 360.0 : azi1;
+            row.bearing_deg = az >= 360.0 ? 0.0 : az;
+        }
         row.overlap_km2 = found[i].area_km2;
         row.deepest_km = found[i].deepest_km;
         row.overlap = std::move(found[i].polygons);

@@ -38,6 +38,7 @@ struct StudyStation {
     // name the same file; none for an omnidirectional antenna.
     std::shared_ptr<const contour::AzimuthTable> pattern;
     std::string pattern_source;
+    double pattern_rotation_deg = 0.0;  // how far `pattern` was turned clockwise as it was read
     // The HAAT on each of the study's radials (terrain::radial_azimuths of
     // StudyOptions::radials), from terrain; empty to use haat_m on all.
     std::vector<double> radial_haat_m;
@@ -59,6 +60,9 @@ struct PairRow {
     double protected_dbu = 0.0;
     double interfering_dbu = 0.0;
     double distance_km = 0.0;  // geodesic, station to station
+    // The geodesic's azimuth at A toward B, degrees true [0, 360); none
+    // when the two stand at one point.
+    std::optional<double> bearing_deg;
     // The area common to A's protected contour and B's interfering contour,
     // on the ellipsoid.
     double overlap_km2 = 0.0;
@@ -98,11 +102,22 @@ struct StudyResult {
     std::vector<StationProblem> problems;  // stations left out, in order
     size_t studied = 0;                    // stations studied (all but the problems)
     size_t pairs_considered = 0;           // directions whose contours' reaches meet
+    size_t pairs_at_one_site = 0;          // of those, between stations at one point
     size_t overlaps = 0;                   // directions with an overlap
     // Overlapping directions (every one considered with `all`), ordered by
     // the protected station, then the interfering one, as in the file.
     std::vector<PairRow> rows;
 };
+
+// Directions within reach beyond this many a station studied: stations
+// spread over a map give a few each, some tens in the most crowded city;
+// more is a file with stations repeated or piled at one site, which the
+// user is told of (such a study is as large as the square of its count).
+constexpr size_t CROWDED_PAIRS_A_STATION = 100;
+
+// Whether the study has more directions within reach than its count of
+// stations suggests (CROWDED_PAIRS_A_STATION).
+bool crowded(const StudyResult& result);
 
 // Studies the stations. Throws std::invalid_argument for options outside
 // their ranges; a station whose contour cannot be found is left out and

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <numbers>
+#include <unordered_set>
 #include <vector>
 
 #include "gdal/gdal_api.h"
@@ -91,15 +92,17 @@ bool is_vrt_name(const std::string& name) {
     return ext == ".vrt";
 }
 
-// Adds to `names` each file GDAL reads for `dataset` that is not there yet,
-// and for a VRT among them the files that one reads in turn.
-void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth = 0) {
+// Adds to `names` each file GDAL reads for `dataset` that is not in `seen`
+// yet, and for a VRT among them the files that one reads in turn (a mosaic
+// may have tens of thousands of sources, hence the set).
+void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, std::unordered_set<std::string>& seen,
+                int depth = 0) {
     char** list = gdal::api().GDALGetFileList(dataset);
     std::vector<std::string> found;
     for (char** f = list; f && *f; ++f) found.emplace_back(*f);
     gdal::api().CSLDestroy(list);
     for (size_t i = 0; i < found.size(); ++i) {
-        if (std::find(names.begin(), names.end(), found[i]) != names.end()) continue;
+        if (!seen.insert(found[i]).second) continue;
         names.push_back(found[i]);
         // The first file is the dataset's own; a VRT it names is opened to
         // list its sources (a VRT that names itself is refused by GDAL).
@@ -107,7 +110,7 @@ void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth
         GDALDatasetH inner =
             gdal::api().GDALOpenEx(found[i].c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!inner) continue;
-        gdal_files(inner, names, depth + 1);
+        gdal_files(inner, names, seen, depth + 1);
         gdal::api().GDALClose(inner);
     }
 }
@@ -115,9 +118,10 @@ void gdal_files(GDALDatasetH dataset, std::vector<std::string>& names, int depth
 // The files on the disk behind GDAL's names, each once.
 std::vector<std::string> files_on_disk(const std::vector<std::string>& names) {
     std::vector<std::string> files;
+    std::unordered_set<std::string> seen;
     for (const std::string& name : names) {
         const std::optional<std::string> f = file_on_disk(name);
-        if (f && std::find(files.begin(), files.end(), *f) == files.end()) files.push_back(*f);
+        if (f && seen.insert(*f).second) files.push_back(*f);
     }
     return files;
 }
@@ -174,7 +178,8 @@ public:
                                ")");
         try {
             describe();
-            gdal_files(dataset_, gdal_names_);
+            std::unordered_set<std::string> seen;
+            gdal_files(dataset_, gdal_names_, seen);
         } catch (...) {
             close_file();
             throw;

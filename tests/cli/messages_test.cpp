@@ -89,20 +89,20 @@ TEST(Messages, OneRuleForOptionsAndCells) {
     }
     const Ran cells = run({"batch"}, "erp_kw,haat_m,channel,distance_km\n 6,100\t, 265 ,28\n6 0,100,265,28\n");
     EXPECT_EQ(cells.out,
-              "erp_kw,haat_m,channel,distance_km,result,code,message\n"
-              "\" 6\",\"100\t\",\" 265 \",28,60.20,0,\n"
-              "6 0,100,265,28,,,line 3: erp_kw: not a finite number: '6 0'\n");
+              "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n"
+              "\" 6\",\"100\t\",\" 265 \",28,60.20,dBu,0,\n"
+              "6 0,100,265,28,,,,line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.err, "rarovar batch: 1 of 2 rows failed; first: line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.status, 1);
     // A HAAT in feet by its column's name.
     const Ran feet = run({"batch"}, "erp_kw,haat_ft,channel,distance_km\n6,328.0839895,265,28\n6,40000,265,28\n");
     EXPECT_EQ(feet.out,
-              "erp_kw,haat_ft,channel,distance_km,result,code,message\n6,328.0839895,265,28,60.20,0,\n"
-              "6,40000,265,28,,,line 3: haat_ft: '40000' is not -39370.1 to 39370.1 ft\n");
+              "erp_kw,haat_ft,channel,distance_km,result,unit,code,message\n6,328.0839895,265,28,60.20,dBu,0,\n"
+              "6,40000,265,28,,,,line 3: haat_ft: '40000' is not -39370.1 to 39370.1 ft\n");
     const Ran haat = run({"batch"}, "erp_kw,haat_m,channel,distance_km\n6,-1e308,265,28\n");
     EXPECT_EQ(haat.out,
-              "erp_kw,haat_m,channel,distance_km,result,code,message\n"
-              "6,-1e308,265,28,,,line 2: haat_m: '-1e308' is not -12000 to 12000 m\n");
+              "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n"
+              "6,-1e308,265,28,,,,line 2: haat_m: '-1e308' is not -12000 to 12000 m\n");
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "maps/map_document.h"
@@ -20,15 +23,17 @@ using namespace rarovar::maps;
 
 namespace {
 
-// One document in sixteen spreads over the whole earth (a frame of the
-// whole earth draws every boundary, and runs slowly); the others lie near
-// one centre, as a study's stations do.
+// One document in sixteen spreads over the far south, every longitude
+// down to the pole (a frame across the antimeridian, or round the pole);
+// the others lie within a few km of one centre in Kansas, as a small
+// contour's do. Either way a frame holds at most a few boundary lines: a
+// frame over the states draws thousands, which costs a hundred times the
+// rest of the writers and left the fuzzer a few inputs a second.
 bool wide = false;
 
 LonLat position(FuzzedDataProvider& in) {
-    if (wide && in.ConsumeBool())
-        return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, 90.0)};
-    return {-98.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5), 39.0 + in.ConsumeFloatingPointInRange(-0.5, 0.5)};
+    if (wide) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, -60.0)};
+    return {-98.0 + in.ConsumeFloatingPointInRange(-0.05, 0.05), 39.0 + in.ConsumeFloatingPointInRange(-0.05, 0.05)};
 }
 
 Area area(FuzzedDataProvider& in) {
@@ -60,14 +65,31 @@ bool ascii(const std::string& s) {
 }
 
 // What an XML reader gives back for an ASCII text the writers escaped:
-// control characters other than tab and newline become '?'.
+// control characters other than tab and newline become '?', and a text of
+// blanks and newlines alone is no text to tinyxml2.
 std::string as_xml_reads(const std::string& s) {
     std::string out;
     for (char ch : s) {
         const unsigned char u = static_cast<unsigned char>(ch);
         out += (u < 0x20 && ch != '\t' && ch != '\n') || u == 0x7f ? '?' : ch;
     }
+    if (out.find_first_not_of(" \t\n") == std::string::npos) out.clear();
     return out;
+}
+
+// Where `text` next begins in `page` from `from`, npos when nowhere. By
+// hand: the sanitizers' hooks on memcmp would look at every '<' of the
+// page's 170 kB of script, and cost more than the writers.
+size_t find_in(const std::string& page, std::string_view text, size_t from) {
+    const char* const end = page.data() + page.size();
+    for (const char* p = page.data() + std::min(from, page.size()); p + text.size() <= end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, text[0], size_t(end - p)));
+        if (p == nullptr || p + text.size() > end) break;
+        size_t k = 1;
+        while (k < text.size() && p[k] == text[k]) ++k;
+        if (k == text.size()) return size_t(p - page.data());
+    }
+    return std::string::npos;
 }
 
 bool near(double written, double given) { return std::fabs(written - given) <= 5.1e-7; }
@@ -136,11 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the data parse with every station in them.
     const std::string html = html_text(doc, "");
     size_t ends = 0;
-    for (size_t at = html.find("</script"); at != std::string::npos; at = html.find("</script", at + 1)) ++ends;
+    for (size_t at = 0; (at = find_in(html, "</script", at)) != std::string::npos; ++at) ++ends;
     if (ends != 3) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
-    const size_t begin = html.find('>', html.find("id=\"map-data\"")) + 1;
+    const size_t begin = html.find('>', find_in(html, "id=\"map-data\"", 0)) + 1;
     try {
-        const nlohmann::json d = nlohmann::json::parse(html.substr(begin, html.find("</script>", begin) - begin));
+        const nlohmann::json d = nlohmann::json::parse(html.substr(begin, find_in(html, "</script>", begin) - begin));
         if (d["stations"].size() != doc.stations.size()) fail("a station is missing from the page");
     } catch (const nlohmann::json::exception& e) {
         fail("the page's data do not parse", e.what());

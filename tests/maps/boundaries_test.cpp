@@ -103,8 +103,8 @@ TEST(Boundaries, TheBuiltInLinesCoverTheStatesAndCounties) {
 TEST(Boundaries, LinesAreCutToTheExtentKeepingTheirEdgePoints) {
     // A line west to east through the box (0..10, 0..10), out and in again.
     const std::vector<BoundaryLine> lines = {
-        {false, {{-5, 5}, {-2, 5}, {2, 5}, {5, 5}, {8, 5}, {12, 5}, {15, 5}, {12, 20}, {8, 8}, {8, 20}}},
-        {true, {{20, 20}, {30, 30}}},  // wholly outside
+        {false, {{-5, 5}, {-2, 5}, {2, 5}, {5, 5}, {8, 5}, {12, 5}, {15, 5}, {12, 20}, {8, 8}, {8, 20}}, {}},
+        {true, {{20, 20}, {30, 30}}, {}},  // wholly outside
     };
     const std::vector<BoundaryLine> c = rarovar::maps::clipped(lines, {0, 0, 10, 10});
     ASSERT_EQ(c.size(), 2u);
@@ -113,6 +113,31 @@ TEST(Boundaries, LinesAreCutToTheExtentKeepingTheirEdgePoints) {
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(c[0].points[i].lon, first[i]);
     ASSERT_EQ(c[1].points.size(), second.size());
     for (size_t i = 0; i < second.size(); ++i) EXPECT_EQ(c[1].points[i].lon, second[i]);
+}
+
+// The built-in lines' boxes only spare looking at their points: cut by
+// them or point by point, every extent keeps the same lines.
+TEST(Boundaries, TheLinesBoxesKeepWhatTheirPointsKeep) {
+    const std::vector<BoundaryLine>& lines = rarovar::maps::us_boundaries();
+    std::vector<BoundaryLine> unboxed = lines;
+    for (BoundaryLine& b : unboxed) b.bounds = {};
+    const rarovar::maps::Extent extents[] = {
+        {-99.2, 39.95, -98.8, 40.05}, {-125, 24, -66, 50},        {-180, -90, 180, 90},
+        {-98.5, 38.5, -97.5, 39.5},   {-71.1, 42.3, -71.0, 42.4}, {10, 10, 20, 20},
+    };
+    for (const auto& e : extents) {
+        const std::vector<BoundaryLine> boxed = rarovar::maps::clipped(lines, e),
+                                        plain = rarovar::maps::clipped(unboxed, e);
+        ASSERT_EQ(boxed.size(), plain.size()) << e.west << " " << e.south;
+        for (size_t i = 0; i < boxed.size(); ++i) {
+            ASSERT_EQ(boxed[i].state, plain[i].state);
+            ASSERT_EQ(boxed[i].points.size(), plain[i].points.size());
+            for (size_t k = 0; k < boxed[i].points.size(); ++k) {
+                ASSERT_EQ(boxed[i].points[k].lon, plain[i].points[k].lon);
+                ASSERT_EQ(boxed[i].points[k].lat, plain[i].points[k].lat);
+            }
+        }
+    }
 }
 
 TEST(Boundaries, AFrameShowsItsGeometryWithTheCentreInTheMiddle) {

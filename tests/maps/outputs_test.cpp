@@ -531,8 +531,8 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-        const rlimit small{4096, 4096};
+        std::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
+        const rlimit small{2048, 2048};  // the KML fits, the SVG does not
         setrlimit(RLIMIT_FSIZE, &small);
         std::ostringstream err, out;
         const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);

@@ -2,10 +2,12 @@
 // the overlap's area and depth against circles in closed form, a pattern's
 // null, and the pair index against every pair tried.
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <tuple>
 
+#include "study/overlap.h"
 #include "study/rules.h"
 #include "study_fixture.h"
 #include "tools/stationgen/generate.h"
@@ -138,6 +140,86 @@ TEST(StudyGeometry, DepthOfTwoCirclesAtAnyBearingIsTheClosedForm) {
         engine_km(50, 150, 250, Curve::F50_50, 54) + engine_km(50, 150, 251, Curve::F50_10, 48) - r.rows[0].distance_km;
     EXPECT_NEAR(expected, 65.08, 0.005);
     for (const PairRow& row : r.rows) EXPECT_NEAR(row.deepest_km, expected, 0.01);
+}
+
+// Two contours round one site, found sector by sector, give what GEOS gives
+// for the same two polygons: circles (the smaller one whole), contours
+// that cross in many sectors, the same contour twice, and few radials,
+// where a crossing lies far from any radial.
+TEST(StudyGeometry, ContoursRoundOneSiteGiveWhatTheirIntersectionGives) {
+    using rarovar::study::OverlapFinder;
+    using rarovar::study::OverlapResult;
+    const auto circle = [](double km) { return [km](double) { return km; }; };
+    const struct {
+        const char* name;
+        int radials;
+        std::function<double(double)> p, q;
+    } cases[] = {
+        {"circles", 360, circle(30.0), circle(50.0)},
+        {"crossing", 360, [](double az) { return 40.0 + 15.0 * std::sin(3 * az); },
+         [](double az) { return 40.0 + 15.0 * std::cos(2 * az); }},
+        {"the same contour", 72, [](double az) { return 60.0 + 20.0 * std::sin(az); },
+         [](double az) { return 60.0 + 20.0 * std::sin(az); }},
+        {"few radials", 5, [](double az) { return 30.0 + 25.0 * std::sin(2 * az); }, circle(30.0)},
+    };
+    OverlapFinder finder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> azimuths, p_km, q_km;
+        std::vector<rarovar::maps::LonLat> q_vertices;
+        for (int i = 0; i < c.radials; ++i) {
+            azimuths.push_back(360.0 * i / c.radials);
+            const double az = azimuths.back() * std::numbers::pi / 180.0;
+            p_km.push_back(c.p(az));
+            q_km.push_back(c.q(az));
+            rarovar::maps::LonLat v{};
+            GeographicLib::Geodesic::WGS84().Direct(LAT, LON, azimuths.back(), q_km.back() * 1000.0, v.lat, v.lon);
+            q_vertices.push_back(v);
+        }
+        const OverlapResult by_geos = finder.find(LAT, LON, azimuths, p_km, q_vertices, true);
+        const OverlapResult by_sector = finder.find(LAT, LON, azimuths, p_km, q_vertices, true, &q_km);
+        EXPECT_NEAR(by_sector.area_km2, by_geos.area_km2, 1e-6 * by_geos.area_km2);
+        EXPECT_EQ(by_sector.deepest_km, by_geos.deepest_km);
+        ASSERT_EQ(by_sector.polygons.size(), 1u);
+        ASSERT_EQ(by_geos.polygons.size(), 1u);
+        EXPECT_EQ(by_sector.polygons[0].rings.size(), 1u);  // no hole
+        if (std::string(c.name) == "circles") {
+            EXPECT_NEAR(by_sector.area_km2, std::numbers::pi * 900.0, 0.01 * 900.0);
+        }
+    }
+}
+
+// Stations sharing a site, their contours nesting and crossing, give what
+// the same stations give a millimetre apart, where every overlap is a
+// general intersection.
+TEST(StudyGeometry, StationsSharingASiteGiveWhatTheyGiveAMillimetreApart) {
+    std::vector<double> az, field;
+    for (int k = 0; k < 36; ++k) {
+        az.push_back(10.0 * k);
+        field.push_back(std::max(0.3, 0.5 + 0.5 * std::cos(10.0 * k * std::numbers::pi / 180.0)));
+    }
+    StudyStation lobed = station("E", LAT, LON, 251, 25, 100);
+    lobed.pattern = std::make_shared<const rarovar::contour::AzimuthTable>(az, field);
+    const std::vector<StudyStation> one_site = {
+        station("A", LAT, LON, 250, 6, 100),  station("B", LAT, LON, 250, 50, 150, CLASS_B),
+        station("A2", LAT, LON, 251, 3, 200), station("C", LAT, LON, 252, 25, 100),
+        station("A3", LAT, LON, 253, 6, 100), lobed,
+    };
+    std::vector<StudyStation> apart = one_site;
+    for (size_t i = 0; i < apart.size(); ++i) apart[i].lat_deg += 1e-8 * double(i);
+    StudyOptions all;
+    all.all = true;
+    const StudyResult r = run_study(one_site, all), oracle = run_study(apart, all);
+    ASSERT_EQ(r.rows.size(), oracle.rows.size());
+    EXPECT_EQ(r.overlaps, oracle.overlaps);
+    EXPECT_GT(r.overlaps, 20u);
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        const PairRow &row = r.rows[i], &want = oracle.rows[i];
+        SCOPED_TRACE(one_site[row.protected_station].id + " from " + one_site[row.interfering_station].id);
+        EXPECT_EQ(row.interfering_station, want.interfering_station);
+        EXPECT_NEAR(row.overlap_km2, want.overlap_km2, 1e-5 * want.overlap_km2);
+        EXPECT_NEAR(row.deepest_km, want.deepest_km, 1e-4);
+    }
 }
 
 TEST(StudyGeometry, NullTowardTheNeighbourRemovesTheOverlap) {
