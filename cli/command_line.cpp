@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <set>
 #include <streambuf>
 #include <vector>
@@ -37,6 +38,7 @@ const Command COMMANDS[] = {
     {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
     {"loss", "the terrain model's loss (Longley-Rice) over a profile file, and the field", &setup_loss},
     {"path", "the terrain model's loss and field from a site to a receiver over terrain, and its chart", &setup_path},
+    {"coverage", "the terrain model's field over every step of every radial, as a raster and maps", &setup_coverage},
     {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 
@@ -144,8 +146,10 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
             }
             return name + ": no value given (" + shown + ")";
         }
-        // "--haat: At Most 1 required but received 2": the option twice.
-        if (colon != std::string::npos && what.find(": At Most 1 required but received ", colon) == colon)
+        // "--haat: At Most 1 required but received 2", "--ogr: At Most 2
+        // required but received 4": the option twice.
+        if (colon != std::string::npos && what.find(": At Most ", colon) == colon &&
+            what.find(" required but received ", colon) != std::string::npos)
             return what.substr(0, colon) + ": given more than once";
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && command != nullptr) {
@@ -154,7 +158,7 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         std::string extras;
         for (const std::string& extra : command->remaining())
             extras += (extras.empty() ? "" : " ") + inputs::shown(extra);
-        const std::string text = extras.empty() ? what : "The following arguments were not expected: " + extras;
+        const std::string text = extras.empty() ? what : "not expected: " + extras;
         for (const std::string& extra : command->remaining()) {
             if (extra.rfind("--", 0) != 0) continue;
             return text + suggestion(extra.substr(0, extra.find('=')), option_names(*command));
@@ -389,6 +393,9 @@ int run_command_line(int argc, const char* const* argv, Io io) {
             return usage_error(io, sub->get_name(), e.what());
         } catch (const inputs::FileError& e) {
             return usage_error(io, "", e.what());
+        } catch (const std::bad_alloc&) {
+            // What ran out, not the library's name for it.
+            return usage_error(io, sub->get_name(), "out of memory");
         }
     }
     return usage_error(io, "", "no command given (see rarovar --help)");

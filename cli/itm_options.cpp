@@ -73,8 +73,8 @@ std::string joined(const std::vector<std::string_view>& names, const char* separ
 
 }  // namespace
 
-void add_itm_options(CLI::App& app, ItmArgs& a) {
-    app.add_option("--freq", a.freq, "frequency, MHz (20 to 20000)")->option_text("MHZ");
+void add_itm_options(CLI::App& app, ItmArgs& a, bool frequency) {
+    if (frequency) app.add_option("--freq", a.freq, "frequency, MHz (20 to 20000)")->option_text("MHZ");
     app.add_option("--climate", a.climate,
                    "radio climate 1 to 7: 1 equatorial, 2 continental subtropical, 3 maritime subtropical, "
                    "4 desert, 5 continental temperate (default), 6 maritime temperate over land, 7 over sea")

@@ -570,6 +570,13 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
     f.stations = std::move(kept);
 }
 
+// The threads asked for (or one a core) could not all be started.
+int threads_unavailable(Io& io, const StudyArgs& a, const study::ThreadsUnavailable& e) {
+    if (a.threads.empty()) io.err << NAME << e.what() << ": give fewer with --threads N\n";
+    else io.err << NAME << "--threads " << inputs::shown(a.threads) << ": " << e.what() << ": give fewer\n";
+    return 2;
+}
+
 int run(const StudyArgs& a, Io& io) {
     if (a.rules) {
         io.out << study::rules_markdown();
@@ -615,7 +622,13 @@ int run(const StudyArgs& a, Io& io) {
         io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
-    if (model) terrain_haat(*model, options, f);
+    if (model) {
+        try {
+            terrain_haat(*model, options, f);
+        } catch (const study::ThreadsUnavailable& e) {
+            return threads_unavailable(io, a, e);
+        }
+    }
     // What was read, then what a station claims: warnings by line, and the
     // rows left out.
     std::vector<std::pair<long, std::string>> warnings = reader.warnings();
@@ -629,15 +642,22 @@ int run(const StudyArgs& a, Io& io) {
     for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
 
     study::StudyResult R;
+    const size_t count = f.stations.size();
     try {
         R = study::run_study(std::move(f.stations), options);
+    } catch (const study::ThreadsUnavailable& e) {
+        return threads_unavailable(io, a, e);
+    } catch (const std::bad_alloc&) {
+        io.err << NAME << a.file << ": out of memory while building the contours and overlaps of " << count
+               << " stations\n";
+        return 2;
     } catch (const std::exception& e) {
         // A contour GEOS could not intersect: nothing half-written.
         io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
     if (study::crowded(R)) {
-        io.err << NAME << a.file << ": " << R.studied << " stations give " << R.pairs_considered
+        io.err << NAME << a.file << ": warning: " << R.studied << " stations give " << R.pairs_considered
                << " directions within reach, " << R.pairs_considered / std::max<size_t>(R.studied, 1)
                << " a station, where stations spread over a map give a few";
         if (R.pairs_at_one_site > 0) io.err << " (" << R.pairs_at_one_site << " of them between stations at one site)";

@@ -47,6 +47,20 @@ struct AreaStyle {
     std::string fill;    // the fill, "#rrggbb", drawn translucent
 };
 
+// A grid of values over a box of longitude and latitude, drawn under the
+// contours in colour: a coverage map of the field, for one. Cells are
+// equal steps of longitude and latitude, row 0 the northernmost and
+// column 0 the westernmost; a NaN is a cell with no value (drawn clear).
+struct Raster {
+    double west = 0.0, north = 0.0;            // the outer corner of cell (0, 0), degrees
+    double cell_lon = 0.0, cell_lat = 0.0;     // a cell's size, degrees
+    int width = 0, height = 0;                 // columns, rows
+    std::vector<float> values;                 // row by row, width * height
+    std::string unit = "dBu";                  // of the values, for the colour bar
+    std::string label;                         // "field strength, Longley-Rice", shown with the colour bar
+    double low = 20.0, high = 100.0;           // the values the colour bar runs between
+};
+
 struct MapDocument {
     std::string title;                // the caption: "KXYZ 60 dBu F(50,50) contour"
     LonLat centre;                    // the map's centre (the station, or the study's middle)
@@ -57,6 +71,7 @@ struct MapDocument {
     // The styles the areas name, in the legend's order. Areas are drawn in
     // the order of their lists, the first beneath.
     std::vector<AreaStyle> styles;
+    std::optional<Raster> raster;  // drawn under everything else
 };
 
 // The style of that name, or nullptr.

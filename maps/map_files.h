@@ -6,6 +6,7 @@
 // 11 cm), which is finer than any contour is known. Names and labels are
 // the user's words: markup characters in them are escaped in SVG, KML and
 // HTML, never interpreted.
+#include <array>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,23 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
 std::pair<std::string, std::string> stem_and_extension(const std::string& path);
 // True when GDAL has a vector driver of that name that can create files.
 bool ogr_format_writable(const std::string& format);
+
+// The raster's files. The GeoTIFF: one float32 band of the values in
+// geographic coordinates (WGS84), NaN written as NODATA and so marked,
+// deflated in tiles. The PNG: each cell in the colour of its value, cells
+// with no value or below raster.low clear. Both throw std::runtime_error
+// (and gdal::Unavailable) when GDAL fails.
+inline constexpr double NODATA = -9999.0;
+std::string geotiff_bytes(const Raster& raster);
+std::string png_bytes(const Raster& raster);
+// The colour a value is drawn in, RGBA: the ramp from blue at raster.low
+// through cyan, green and yellow to red at raster.high (and above),
+// translucent; clear for NaN or a value below raster.low.
+std::array<unsigned char, 4> raster_colour(const Raster& raster, double value);
+// The same colour as "#rrggbb", for the colour bars.
+std::string raster_colour_text(const Raster& raster, double value);
+// Bytes as base64 (RFC 4648, padded), for a data: URL.
+std::string base64(const std::string& bytes);
 
 // Rounds a coordinate to 6 decimals, and -0 to 0.
 double coordinate(double deg);

@@ -12,6 +12,9 @@ namespace rarovar::maps {
 // The files asked for, by option; "" for an option not given.
 struct MapOutputs {
     std::string geojson, kml, svg, html, kmz, gpkg, ogr_format, ogr_file, tiles;
+    // --geotiff: the document's raster as a GeoTIFF (refused for a
+    // document without one).
+    std::string geotiff;
     // --name: the words the user gave for the map (a station's call sign, a
     // study's title). The command that builds the document puts them in it
     // (the station's id, the title); the writers take them from there.

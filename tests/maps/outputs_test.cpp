@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 
+#include "../support/under_limit.h"
 #include "maps/atomic_file.h"
 #include "maps/outputs.h"
 #include "temp_dir.h"
@@ -117,7 +118,8 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
     // (`--svg out.svg > out.svg`): renamed into place, the map would take
     // the place of what goes to standard output.
     // The same for standard error (`2> f`): later messages would be lost.
-    for (const auto& [stream, what] : {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
+    for (const auto& [stream, what] :
+         {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
         write("out.svg", "");
         std::fflush(stdout);
         std::fflush(stderr);
@@ -406,7 +408,11 @@ TEST_F(Outputs, EveryFileAGdalFormatWritesIsCheckedAsATarget) {
         std::string message;
     };
     const Case cases[] = {
-        {"a side file over an input", path("c.shp"), "", {path("c.dbf")}, 2,
+        {"a side file over an input",
+         path("c.shp"),
+         "",
+         {path("c.dbf")},
+         2,
          "c.dbf (written with " + path("c.shp") + ") is also an input file"},
         {"a side file that is a directory", path("d.shp"), "", {}, 2, "d_stations.shp: is a directory"},
         {"a side file that is another output", path("f.shp"), path("f.prj"), {}, 2, "is also the file of --geojson"},
@@ -480,7 +486,8 @@ TEST_F(Outputs, GdalFormatsWriteTheFilesTheyAreAskedFor) {
     zipped.ogr_file = path("z.shp.zip");
     ASSERT_EQ(write_maps(zipped).status, 0);
     GDALAllRegister();
-    GDALDatasetH ds = GDALOpenEx(path("z.shp.zip").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    GDALDatasetH ds =
+        GDALOpenEx(path("z.shp.zip").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     ASSERT_NE(ds, nullptr);
     EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, 0), TRUE), 1);
     GDALClose(ds);
@@ -526,33 +533,38 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     MapOutputs o;
     o.kml = path("c.kml");
     o.svg = path("c.svg");
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
-        const rlimit small{2048, 2048};  // the KML fits, the SVG does not
-        setrlimit(RLIMIT_FSIZE, &small);
+    // The KML fits under the limit, the SVG does not.
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 2048, [&] {
         std::ostringstream err, out;
         const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
-        const std::string e = err.str();
-        (void)!::write(pipe_fds[1], e.data(), e.size());
-        _exit(status);
-    }
-    close(pipe_fds[1]);
-    std::string err;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+        return std::pair(status, err.str());
+    });
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(err.find("--svg: " + path("c.svg") + ": cannot be written (File too large)"), std::string::npos) << err;
     EXPECT_EQ(names(), (std::vector<std::string>{"c.kml", "c.svg"}));
     EXPECT_EQ(read(path("c.kml")), "the old kml\n") << "the KML, staged before, is not renamed into place";
     EXPECT_EQ(read(path("c.svg")), "the old picture\n");
+}
+
+// GDAL reports a GeoPackage cut short by the limit on a file's size (or by
+// a full disk) as a table it cannot find: the message names what ran out.
+TEST_F(Outputs, AGeoPackageCutShortSaysWhatRanOut) {
+    MapOutputs o;
+    o.gpkg = path("c.gpkg");
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 40960, [&] {
+        std::ostringstream err, out;
+        const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
+        return std::pair(status, err.str());
+    });
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(
+        err.find("--gpkg: " + path("c.gpkg") +
+                 ": cannot be written (the file reached the limit on a file's size, 40960 bytes (ulimit -f); GDAL: "),
+        std::string::npos)
+        << err;
+    EXPECT_TRUE(names().empty());
 }
 
 // The command as a user runs it: a map on standard output replaces the

@@ -3,6 +3,7 @@
 // of the README, and the same answer on any number of threads.
 #include <regex>
 
+#include "../support/under_limit.h"
 #include "study/rules.h"
 #include "study_fixture.h"
 #include "tools/stationgen/generate.h"
@@ -262,10 +263,42 @@ TEST_F(StudyTest, StationsPiledAtOneSiteAreNamedAsTheCostTheyAre) {
     const Run r = run({write("pile.csv", rows), "--format", "csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 120 * 119);
-    EXPECT_EQ(r.err, "rarovar study: " + path("pile.csv") +
-                         ": 120 stations give 14280 directions within reach, 119 a station, where stations spread "
-                         "over a map give a few (14280 of them between stations at one site): are stations "
-                         "repeated?\n");
+    EXPECT_EQ(r.err,
+              "rarovar study: " + path("pile.csv") +
+                  ": warning: 120 stations give 14280 directions within reach, 119 a station, where stations spread "
+                  "over a map give a few (14280 of them between stations at one site): are stations "
+                  "repeated?\n");
+}
+
+// Under a limit on the address space the study says what ran out: the
+// threads it could not start, or the memory itself.
+TEST_F(StudyTest, WhatRanOutIsNamed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limits leave";
+#else
+    rarovar::stationgen::GenOptions g;
+    g.count = 2000;
+    g.seed = 5;
+    g.allocate = false;
+    const std::string f =
+        write("stations.csv", rarovar::stationgen::stations_csv(rarovar::stationgen::generate(g), "p"));
+    const auto under_limit = [&](rlim_t headroom_mb, std::vector<std::string> args) {
+        const test_support::ChildRun r = test_support::under_limit(RLIMIT_AS, headroom_mb << 20, [&] {
+            const Run run_ = run(args);
+            return std::pair(run_.status, run_.err);
+        });
+        EXPECT_EQ(r.status, 2) << r.err;
+        return r.err;
+    };
+    const std::string threads = under_limit(200, {f, "--threads", "1024"});
+    EXPECT_TRUE(
+        std::regex_search(threads, std::regex("^rarovar study: --threads 1024: only [0-9]+ of 125 threads could "
+                                              "be started \\(Resource temporarily unavailable\\): give fewer\n$")))
+        << threads;
+    const std::string memory = under_limit(4, {f, "--threads", "1", "--radials", "36000"});
+    EXPECT_EQ(memory,
+              "rarovar study: " + f + ": out of memory while building the contours and overlaps of 2000 stations\n");
+#endif
 }
 
 TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {
