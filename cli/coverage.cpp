@@ -131,6 +131,7 @@ contour::CoverageSettings settings_from(const CoverageArgs& a) {
     if (!(q.rcamsl_m - ground >= 0.5)) throw UsageError("--agl", "the antenna must be at least 0.5 m above the ground");
     m.profile_step_m = std::max(PROFILE_STEP_MIN_M, q.terrain->post_spacing_m(site.lat, site.lon).value_or(0.0));
     q.model = propagation::longley_rice(m);
+    s.rx_height_m = m.rx_height_m;
     s.haat_rule = rule_for_channel(q.channel, a.terrain);
     return s;
 }

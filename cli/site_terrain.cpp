@@ -99,7 +99,7 @@ terrain::HaatRule resolve_rule(const TerrainArgs& args) {
 
 terrain::HaatRule rule_for_channel(int channel, const TerrainArgs& args) {
     TerrainArgs a = args;
-    a.service = is_fm_channel(channel) ? "fm" : "tv";
+    a.service = terrain::service_for_channel(channel) == terrain::Service::FM ? "fm" : "tv";
     return resolve_rule(a);
 }
 
@@ -111,24 +111,24 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     if (!args.rcamsl.empty() && !args.agl.empty()) throw UsageError("--rcamsl", "give --rcamsl or --agl, not both");
     if (args.rcamsl.empty() && args.agl.empty())
         throw UsageError("--rcamsl", "give the antenna's height: --rcamsl M above sea level, or --agl M above ground");
-    const std::optional<double> ground = t.elevation_m(site.lat, site.lon);
-    ground_m = ground.value_or(std::numeric_limits<double>::quiet_NaN());
-    if (!args.agl.empty()) {
-        const double agl = height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX, args.heights);
-        if (!ground) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
-        return *ground + agl;
-    }
-    const double rcamsl = height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX, args.heights);
-    if (ground && rcamsl < *ground) {
+    const bool above_ground = !args.agl.empty();
+    const double height = above_ground
+                              ? height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX, args.heights)
+                              : height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX, args.heights);
+    const terrain::GroundCheck ground = terrain::check_rcamsl(
+        t, site.lat, site.lon, height, above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
+    ground_m = ground.ground_m.value_or(std::numeric_limits<double>::quiet_NaN());
+    if (above_ground && !ground.ground_m) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
+    if (ground.below_ground) {
         const std::string unit(inputs::height_unit_name(args.heights));
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f", inputs::height_in(*ground, args.heights));
+        std::snprintf(buf, sizeof buf, "%.1f", inputs::height_in(ground_m, args.heights));
         throw UsageError("--rcamsl",
                          args.rcamsl + " " + unit + " is below the ground at the site (" + buf + " " + unit + ")");
     }
-    if (!ground && resolve_missing(args) == terrain::Missing::Error)
+    if (!ground.ground_m && resolve_missing(args) == terrain::Missing::Error)
         throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
-    return rcamsl;
+    return ground.rcamsl_m;
 }
 
 ChartWritten write_chart(const std::string& given, const std::string& svg, const terrain::Terrain& terrain,

@@ -534,7 +534,6 @@ void write_json(std::ostream& out, const study::StudyResult& R, const Columns& c
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
     const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
-    const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(
         f.heights.size(), study::thread_count(options.threads),
@@ -542,14 +541,16 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
             const TerrainHeight& h = f.heights[k];
             study::StudyStation& s = f.stations[h.station];
             try {
-                const std::optional<double> ground = model.elevation_m(s.lat_deg, s.lon_deg);
-                if (!ground) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
-                const double rcamsl = h.above_ground ? *ground + h.m : h.m;
-                if (rcamsl < *ground)
+                const terrain::GroundCheck ground =
+                    terrain::check_rcamsl(model, s.lat_deg, s.lon_deg, h.m,
+                                          h.above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
+                if (!ground.ground_m) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
+                if (ground.below_ground)
                     throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
-                                             contour::number_text(*ground, 1) + " m)");
-                const terrain::StationHaat haat =
-                    terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule, terrain::Missing::Error, azimuths);
+                                             contour::number_text(*ground.ground_m, 1) + " m)");
+                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, ground.rcamsl_m,
+                                                                        terrain::HaatRule::for_channel(s.channel),
+                                                                        terrain::Missing::Error, azimuths);
                 s.radial_haat_m.clear();
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;

@@ -73,9 +73,10 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
                              {"erp_kw", q.erp_kw},
                              {"rcamsl_m", q.rcamsl_m},
                              {"frequency_mhz", s.frequency_mhz}}});
-    doc.legend.push_back("field strength by " + model + " (" + std::string(q.model->label(q.channel).family) +
-                         "), " + std::to_string(c.azimuths.size()) + " radials every " + fixed(q.step_km * 1000.0, 0) +
-                         " m to " + fixed(q.step_km * double(c.points), 1) + " km");
+    doc.legend.push_back("field strength by " + model + " (" + std::string(q.model->label(q.channel).family) + ")");
+    doc.legend.push_back(std::to_string(c.azimuths.size()) + " radials every " + fixed(q.step_km * 1000.0, 0) +
+                         " m to " + fixed(q.step_km * double(c.points), 1) + " km, the receiver " +
+                         fixed(s.rx_height_m, 1) + " m above the ground");
     for (double level : s.levels) {
         maps::Area a;
         a.id = s.maps.name;

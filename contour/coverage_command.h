@@ -22,6 +22,7 @@ struct CoverageSettings {
     CoverageRequest request;        // its pattern read by the run from pattern_file
     std::string pattern_file;       // "" for none
     double frequency_mhz = 0.0;     // for the summary and the caption
+    double rx_height_m = 0.0;       // the model's, for the legend
     std::vector<double> levels;     // --field: the contours to trace, dBu
     // With `curves`, each level's contour by this curve family too, with
     // the HAAT along each radial from the terrain by `haat_rule`.

@@ -87,6 +87,7 @@ public:
     X(OGR_L_GetLayerDefn)         \
     X(OGR_L_GetNextFeature)       \
     X(OGR_L_ResetReading)         \
+    X(OGR_L_SetIgnoredFields)     \
     X(OSRDestroySpatialReference) \
     X(OSRGetAuthorityCode)        \
     X(OSRGetAuthorityName)        \

@@ -61,7 +61,7 @@ std::string kml_colour(const std::string& rgb, const char* alpha) {
 
 }  // namespace
 
-std::string kml_text(const MapDocument& doc) {
+std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
     std::string s;
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
@@ -84,6 +84,20 @@ std::string kml_text(const MapDocument& doc) {
         s += " <Style id=\"" + xml_escaped(st.name) + "\">\n  <LineStyle><color>" + kml_colour(st.stroke, "ff") +
              "</color><width>2</width></LineStyle>\n  <PolyStyle><color>" + kml_colour(st.fill, "40") +
              "</color><fill>1</fill><outline>1</outline></PolyStyle>\n </Style>\n";
+    if (doc.raster && !raster_href.empty()) {
+        // Under the contours, as Google Earth draws overlays under vectors.
+        const Raster& r = *doc.raster;
+        s += " <GroundOverlay>\n  <name>" + xml_escaped(r.label.empty() ? "raster" : r.label) + "</name>\n";
+        s += "  <description>" + xml_escaped(r.unit + " from " + coordinate_text(r.low) + " (blue) to " +
+                                            coordinate_text(r.high) + " (red)") +
+             "</description>\n";
+        s += "  <Icon><href>" + xml_escaped(raster_href) + "</href></Icon>\n";
+        s += "  <LatLonBox><north>" + coordinate_text(r.north) + "</north><south>" +
+             coordinate_text(r.north - r.cell_lat * r.height) + "</south><east>" +
+             coordinate_text(r.west + r.cell_lon * r.width) + "</east><west>" + coordinate_text(r.west) +
+             "</west></LatLonBox>\n";
+        s += " </GroundOverlay>\n";
+    }
     for (const StationMark& st : doc.stations) {
         s += " <Placemark>\n  <name>" + xml_escaped(st.id.empty() ? "Station" : st.id) + "</name>\n";
         s += description(st.properties);

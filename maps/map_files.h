@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "maps/map_document.h"
 
@@ -23,7 +24,9 @@ std::string geojson_text(const MapDocument& doc);
 // A KML 2.2 Document: styles (line colour, translucent fill), a Placemark
 // per station with its properties as a description table, and a Placemark
 // per contour and overlap.
-std::string kml_text(const MapDocument& doc);
+// With `raster_href`, the raster as a GroundOverlay of that image (the
+// KMZ carries it beside doc.kml); a KML alone has nowhere to put it.
+std::string kml_text(const MapDocument& doc, const std::string& raster_href = "");
 
 // The KML zipped as a KMZ (doc.kml inside), as Google Earth opens it.
 std::string kmz_bytes(const MapDocument& doc);
@@ -64,7 +67,13 @@ bool ogr_format_writable(const std::string& format);
 // (and gdal::Unavailable) when GDAL fails.
 inline constexpr double NODATA = -9999.0;
 std::string geotiff_bytes(const Raster& raster);
-std::string png_bytes(const Raster& raster);
+// The raster coloured; with `mercator`, its rows placed for an image
+// stretched between its edges on a Mercator map (the web page's).
+std::string raster_png(const Raster& raster, bool mercator = false);
+// A PNG of `rgba` (4 bytes a pixel, row by row from the top).
+std::string png_bytes(int width, int height, const std::vector<unsigned char>& rgba);
+// The values a colour bar marks, raster.low to raster.high.
+std::vector<double> colour_bar_values(const Raster& raster);
 // The colour a value is drawn in, RGBA: the ramp from blue at raster.low
 // through cyan, green and yellow to red at raster.high (and above),
 // translucent; clear for NaN or a value below raster.low.

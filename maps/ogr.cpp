@@ -197,6 +197,9 @@ bool read_back(const std::string& format, const std::string& path, bool one_laye
             error = "the layer " + w.name + " is missing from what " + format + " wrote";
             return false;
         }
+        // Only the text is compared: the geometry is not decoded.
+        const char* const ignored[] = {"OGR_GEOMETRY", nullptr};
+        gdal::api().OGR_L_SetIgnoredFields(layer, const_cast<const char**>(ignored));
         TextRows rows;
         gdal::api().OGR_L_ResetReading(layer);
         // One more than was written is enough to tell that there are more.

@@ -103,23 +103,19 @@ std::string geotiff_bytes(const Raster& r) {
     return bytes;
 }
 
-std::string png_bytes(const Raster& r) {
+std::string png_bytes(int width, int height, const std::vector<unsigned char>& rgba) {
     const gdal::Api& g = gdal::api();
     GDALDriverH mem = g.GDALGetDriverByName("MEM");
     GDALDriverH png = g.GDALGetDriverByName("PNG");
     if (!mem || !png) throw std::runtime_error("PNG: GDAL has no MEM or PNG driver");
-    GDALDatasetH ds = g.GDALCreate(mem, "", r.width, r.height, 4, GDT_Byte, nullptr);
+    GDALDatasetH ds = g.GDALCreate(mem, "", width, height, 4, GDT_Byte, nullptr);
     if (!ds) throw std::runtime_error(failure(g, "PNG"));
-    std::vector<unsigned char> bands[4];
-    for (auto& b : bands) b.resize(size_t(r.width) * size_t(r.height));
-    for (size_t i = 0; i < r.values.size(); ++i) {
-        const auto c = raster_colour(r, r.values[i]);
-        for (size_t k = 0; k < 4; ++k) bands[k][i] = c[k];
-    }
     CPLErr e = CE_None;
+    // The bands read out of the interleaved pixels: 4 bytes a pixel.
     for (int k = 0; k < 4 && e == CE_None; ++k)
-        e = g.GDALRasterIO(g.GDALGetRasterBand(ds, k + 1), GF_Write, 0, 0, r.width, r.height, bands[k].data(),
-                           r.width, r.height, GDT_Byte, 0, 0);
+        e = g.GDALRasterIO(g.GDALGetRasterBand(ds, k + 1), GF_Write, 0, 0, width, height,
+                           const_cast<unsigned char*>(rgba.data()) + k, width, height, GDT_Byte, 4,
+                           GSpacing(4) * width);
     const std::string name = memory_file(".png");
     GDALDatasetH out = e == CE_None ? g.GDALCreateCopy(png, name.c_str(), ds, FALSE, nullptr, nullptr, nullptr) : nullptr;
     g.GDALClose(ds);
@@ -131,6 +127,35 @@ std::string png_bytes(const Raster& r) {
     std::string bytes = take(g, name);
     if (bytes.empty()) throw std::runtime_error("PNG: GDAL wrote nothing");
     return bytes;
+}
+
+std::string raster_png(const Raster& r, bool mercator) {
+    // On a Mercator map the image is stretched between its edges in
+    // Mercator's y, so each of its rows shows the raster's row at the
+    // latitude that y falls on.
+    const auto y_of = [](double lat) { return std::log(std::tan(M_PI / 4 + lat * M_PI / 360)); };
+    const double north = std::min(r.north, 85.0), south = std::max(r.north - r.cell_lat * r.height, -85.0);
+    const double y0 = y_of(north), y1 = y_of(south);
+    std::vector<unsigned char> rgba(size_t(r.width) * size_t(r.height) * 4);
+    for (int row = 0; row < r.height; ++row) {
+        int from = row;
+        if (mercator) {
+            const double y = y0 + (y1 - y0) * (row + 0.5) / r.height;
+            const double lat = (2 * std::atan(std::exp(y)) - M_PI / 2) * 180 / M_PI;
+            from = std::clamp(int((r.north - lat) / r.cell_lat), 0, r.height - 1);
+        }
+        for (int col = 0; col < r.width; ++col) {
+            const auto c = raster_colour(r, r.values[size_t(from) * size_t(r.width) + size_t(col)]);
+            std::copy(c.begin(), c.end(), rgba.begin() + (std::ptrdiff_t(row) * r.width + col) * 4);
+        }
+    }
+    return png_bytes(r.width, r.height, rgba);
+}
+
+std::vector<double> colour_bar_values(const Raster& r) {
+    std::vector<double> v;
+    for (int i = 0; i <= 8; ++i) v.push_back(r.low + (r.high - r.low) * i / 8.0);
+    return v;
 }
 
 std::string base64(const std::string& bytes) {

@@ -14,6 +14,7 @@
 #include "../support/run_command.h"
 #include "contour/coverage.h"
 #include "contour/radials.h"
+#include "maps/map_files.h"
 #include "terrain/haat.h"
 #include "terrain_files.h"
 
@@ -197,6 +198,94 @@ TEST(RasterContour, ShapesOfKnownArea) {
         // The hole of no values is traced half a cell inside its edge.
         EXPECT_NEAR(area, c.area_cells, 0.03 * c.area_cells + 8.0) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_vsi(const std::string& name) {
+    VSILFILE* f = VSIFOpenL(name.c_str(), "rb");
+    if (!f) return "";
+    std::string s;
+    char buf[4096];
+    for (size_t n; (n = VSIFReadL(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    VSIFCloseL(f);
+    return s;
+}
+
+double tag(const std::string& kml, const std::string& name) {
+    const size_t at = kml.find("<" + name + ">");
+    return at == std::string::npos ? NAN : std::stod(kml.substr(at + name.size() + 2));
+}
+
+TEST_F(CoverageMap, TheOverlaysShowTheGeoTiffsCellsWhereItLies) {
+    // The tile's edge 8.7 km east of the site leaves cells with no value.
+    const std::string tile = subdir("tile");
+    write_hgt(tile, 38, -79, [](double lat, double lon) { return 100.0 + 300.0 * (lat - 38.0) + 200.0 * (lon + 79.0); });
+    const auto run = run_rarovar({"coverage", "--lat", "38.5", "--lon", "-78.1", "--terrain", tile, "--agl", "30",
+                                  "--erp", "1", "--channel", "250", "--radius", "15", "--step", "500", "--radials",
+                                  "36", "--field", "60", "--geotiff", path("c.tif"), "--kmz", path("c.kmz"), "--html",
+                                  path("c.html"), "--svg", path("c.svg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    GDALAllRegister();
+    GDALDatasetH tif = GDALOpen(path("c.tif").c_str(), GA_ReadOnly);
+    ASSERT_NE(tif, nullptr);
+    double gt[6];
+    GDALGetGeoTransform(tif, gt);
+    const int w = GDALGetRasterXSize(tif), h = GDALGetRasterYSize(tif);
+    std::vector<float> v(size_t(w) * size_t(h));
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(tif, 1), GF_Read, 0, 0, w, h, v.data(), w, h, GDT_Float32, 0, 0), CE_None);
+    GDALClose(tif);
+    const double west = gt[0], north = gt[3], east = gt[0] + gt[1] * w, south = gt[3] + gt[5] * h;
+
+    // The KMZ: a GroundOverlay on the GeoTIFF's box, of an image whose
+    // pixels are its cells in their colours, clear where there is none.
+    const std::string kml = read_vsi("/vsizip/" + path("c.kmz") + "/doc.kml");
+    ASSERT_NE(kml.find("<GroundOverlay>"), std::string::npos);
+    EXPECT_NE(kml.find("<href>overlay.png</href>"), std::string::npos);
+    EXPECT_NEAR(tag(kml, "north"), north, 1e-6);
+    EXPECT_NEAR(tag(kml, "south"), south, 1e-6);
+    EXPECT_NEAR(tag(kml, "east"), east, 1e-6);
+    EXPECT_NEAR(tag(kml, "west"), west, 1e-6);
+    GDALDatasetH png = GDALOpen(("/vsizip/" + path("c.kmz") + "/overlay.png").c_str(), GA_ReadOnly);
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(GDALGetRasterXSize(png), w);
+    ASSERT_EQ(GDALGetRasterYSize(png), h);
+    ASSERT_EQ(GDALGetRasterCount(png), 4);
+    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4);
+    ASSERT_EQ(GDALDatasetRasterIO(png, GF_Read, 0, 0, w, h, rgba.data(), w, h, GDT_Byte, 4, nullptr, 4, 4 * w, 1),
+              CE_None);
+    GDALClose(png);
+    rarovar::maps::Raster scale;  // the colour bar's default range
+    size_t clear = 0, coloured = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const auto want = rarovar::maps::raster_colour(scale, v[i] == -9999.0f ? NAN : v[i]);
+        for (size_t k = 0; k < 4; ++k) ASSERT_EQ(rgba[i * 4 + k], want[k]) << "cell " << i << " band " << k;
+        (want[3] == 0 ? clear : coloured) += 1;
+    }
+    EXPECT_GT(clear, 0u);
+    EXPECT_GT(coloured, clear);
+
+    // The web page: an image overlay on the same box, and its colour bar.
+    const std::string html = read(path("c.html"));
+    const std::string open = "<script type=\"application/json\" id=\"map-data\">";
+    const size_t from = html.find(open) + open.size();
+    const auto data = nlohmann::json::parse(html.substr(from, html.find("</script>", from) - from));
+    const auto& bounds = data["raster"]["bounds"];
+    EXPECT_NEAR(bounds[0][0].get<double>(), south, 1e-9);
+    EXPECT_NEAR(bounds[0][1].get<double>(), west, 1e-9);
+    EXPECT_NEAR(bounds[1][0].get<double>(), north, 1e-9);
+    EXPECT_NEAR(bounds[1][1].get<double>(), east, 1e-9);
+    EXPECT_EQ(data["raster"]["image"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+    EXPECT_EQ(data["raster"]["bar"].size(), 9u);
+    EXPECT_NE(html.find("L.imageOverlay(d.raster.image"), std::string::npos);
+    EXPECT_EQ(data["contours"].size(), 1u);
+
+    const std::string svg = read(path("c.svg"));
+    EXPECT_NE(svg.find("<image class=\"raster\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"colour-bar\""), std::string::npos);
 }
 
 }  // namespace
