@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -308,48 +309,143 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
     }
 }
 
+// Appends `s` as a JSON string, exactly as nlohmann's dump (no ASCII
+// escaping, invalid UTF-8 replaced) writes it. Printable ASCII, the common
+// case, is escaped here; a string with any byte past ASCII goes through the
+// library, so that the replacement of bytes that are not UTF-8 stays its own.
+void append_json_string(std::string& out, std::string_view s) {
+    if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t plain = 0;  // the start of the run not yet copied
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
+        out.push_back('\\');
+        switch (c) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '\b': out.push_back('b'); break;
+        case '\f': out.push_back('f'); break;
+        case '\n': out.push_back('n'); break;
+        case '\r': out.push_back('r'); break;
+        case '\t': out.push_back('t'); break;
+        default:
+            out.append("u00");
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 15]);
+        }
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out.push_back('"');
+}
+
+// A number as nlohmann writes a double: its shortest round-trip form, ".0"
+// on a whole number, null when not finite.
+void append_json_number(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out.append("null");
+        return;
+    }
+    char b[64];
+    const char* end = nlohmann::detail::to_chars(b, b + sizeof b, v);
+    out.append(b, size_t(end - b));
+}
+
+// One object a row, written directly in the order "line", "input",
+// "result", "unit", "code", "message" (what an ordered_json filled in that
+// order would dump).
 template <class Rows>
 void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
                  BatchCounts& counts) {
     const Units& u = options.units;
+    std::string& out = sink.buffer;
+    // The header's keys, each escaped once with its colon: ("name":).
+    std::vector<std::string> keys(L.names.size());
+    for (size_t i = 0; i < L.names.size(); ++i) {
+        append_json_string(keys[i], L.names[i]);
+        keys[i].push_back(':');
+    }
+    const bool names_distinct =
+        std::unordered_set<std::string_view>(L.names.begin(), L.names.end()).size() == L.names.size();
+    std::string unit_tail[2];  // ,"unit":"..." for a distance's field, for a field's distance
+    for (int find_field = 0; find_field < 2; ++find_field) {
+        unit_tail[find_field] = ",\"unit\":";
+        append_json_string(unit_tail[find_field], find_field ? unit_name(u.field) : unit_name(u.distance));
+    }
+    // ,"code":N,"message":"..."} for each code, written once.
+    std::unordered_map<int, std::string> code_tails;
+    auto code_tail = [&](Code code) -> const std::string& {
+        const int n = code_number(code);
+        auto [at, fresh] = code_tails.try_emplace(n);
+        if (fresh) {
+            at->second = ",\"code\":";
+            append_integer(at->second, n);
+            at->second.append(",\"message\":");
+            append_json_string(at->second, message(code));
+            at->second.append("}\n");
+        }
+        return at->second;
+    };
+    // The (key, value) pairs of a row that has fields beyond the header or
+    // a name given twice: a name given twice keeps its first place and its
+    // last value.
+    std::vector<std::pair<std::string, std::string_view>> members;
+    std::unordered_map<std::string, size_t> place;
     while (reader.next(record)) {
         ++counts.rows;
         const RowAnswer a = answer_row(L, record);
-        nlohmann::ordered_json j;
-        j["line"] = record.line;
-        nlohmann::ordered_json input = nlohmann::ordered_json::object();
+        out.append("{\"line\":");
+        append_integer(out, record.line);
+        out.append(",\"input\":{");
         // JSON holds only valid UTF-8: a byte that is not is written as
-        // U+FFFD when the line is made (the text "\xFF" would read as what
-        // a user might have typed).
-        // The object is filled through its vector: a key looked up in it is
-        // a walk of every key before, and a row of a million fields would
-        // take hours. A name given twice keeps its place and its last value,
-        // as a lookup would.
-        auto& members = input.get_ref<nlohmann::ordered_json::object_t&>();
-        std::unordered_map<std::string, size_t> place;
-        for (size_t i = 0; i < record.fields.size(); ++i) {
-            std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
-            std::string value(carried(record.fields[i]));
-            const auto [at, fresh] = place.emplace(key, members.size());
-            if (fresh) members.Container::emplace_back(std::move(key), std::move(value));
-            else (members.begin() + long(at->second))->second = std::move(value);
-        }
-        j["input"] = input;
-        const bool answered = a.error.empty() && a.answer.answered;
-        if (!answered) j["result"] = nullptr;
-        else if (a.find_field) j["result"] = json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM);
-        else j["result"] = json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI);
-        j["unit"] = a.find_field ? unit_name(u.field) : unit_name(u.distance);
-        if (a.error.empty()) {
-            j["code"] = code_number(a.answer.code);
-            j["message"] = message(a.answer.code);
+        // U+FFFD (the text "\xFF" would read as what a user might have
+        // typed).
+        if (names_distinct && record.fields.size() <= L.names.size()) {
+            for (size_t i = 0; i < record.fields.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                out.append(keys[i]);
+                append_json_string(out, carried(record.fields[i]));
+            }
         } else {
-            j["code"] = nullptr;
-            j["message"] = inputs::valid_utf8(row_error(L, record, a));
+            members.clear();
+            place.clear();
+            for (size_t i = 0; i < record.fields.size(); ++i) {
+                std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
+                const std::string_view value = carried(record.fields[i]);
+                const auto [at, fresh] = place.emplace(key, members.size());
+                if (fresh) members.emplace_back(std::move(key), value);
+                else members[at->second].second = value;
+            }
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                append_json_string(out, members[i].first);
+                out.push_back(':');
+                append_json_string(out, members[i].second);
+            }
+        }
+        out.append("},\"result\":");
+        const bool answered = a.error.empty() && a.answer.answered;
+        if (!answered) out.append("null");
+        else if (a.find_field)
+            append_json_number(out, json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM));
+        else
+            append_json_number(out,
+                               json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI));
+        out.append(unit_tail[a.find_field ? 1 : 0]);
+        if (a.error.empty()) {
+            out.append(code_tail(a.answer.code));
+        } else {
+            out.append(",\"code\":null,\"message\":");
+            append_json_string(out, inputs::valid_utf8(row_error(L, record, a)));
+            out.append("}\n");
         }
         if (!answered) count(counts, record, a);
-        sink.buffer += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        sink.buffer.push_back('\n');
         sink.maybe_flush();
     }
 }

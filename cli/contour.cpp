@@ -14,7 +14,7 @@
 #include "cli/map_options.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "contour/contour_command.h"
+#include "cli/contour_run.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "inputs/text.h"
@@ -65,9 +65,9 @@ long whole_value(std::string_view option, const std::string& text) {
 // Each --level's field and curve: "60", or "40/50,10" (the curve in any
 // form --curve takes); a level without one takes --curve. A level given
 // twice is refused.
-std::vector<contour::ContourLevel> levels_from(const std::vector<std::string>& texts, const std::string& curve,
+std::vector<ContourLevel> levels_from(const std::vector<std::string>& texts, const std::string& curve,
                                                FieldUnit unit) {
-    std::vector<contour::ContourLevel> levels;
+    std::vector<ContourLevel> levels;
     std::vector<std::pair<double, Curve>> seen;
     for (const std::string& text : texts) {
         const size_t slash = text.find('/');
@@ -84,8 +84,8 @@ std::vector<contour::ContourLevel> levels_from(const std::vector<std::string>& t
     return levels;
 }
 
-contour::ContourSettings settings_from(const ContourArgs& a) {
-    contour::ContourSettings s;
+ContourSettings settings_from(const ContourArgs& a) {
+    ContourSettings s;
     contour::ContourRequest& q = s.request;
 
     if (a.lat.empty()) throw UsageError("--lat", "give the station's latitude");
@@ -216,7 +216,7 @@ Runner setup_contour(CLI::App& sub) {
     add_terrain_options(sub, a.terrain, true, false, false);
     sub.footer(EXAMPLE);
     return [args](Io& io) {
-        contour::ContourSettings settings;
+        ContourSettings settings;
         try {
             settings = settings_from(*args);
         } catch (const terrain::TerrainError& e) {  // --agl over a site with no terrain
@@ -224,7 +224,7 @@ Runner setup_contour(CLI::App& sub) {
             return 2;
         }
         settings.input = &io.in;
-        return contour::run_contour(std::move(settings), io.out, io.err);
+        return run_contour(std::move(settings), io.out, io.err);
     };
 }
 

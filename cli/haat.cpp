@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
+#include "inputs/numbers.h"
 #include "inputs/text.h"
 
 namespace rarovar::cli {
@@ -38,23 +39,16 @@ struct HaatArgs {
     std::string radials, azimuths, format;
 };
 
-std::string fixed1(double v) {
-    if (std::isnan(v)) return "-";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return std::string(buf) == "-0.0" ? "0.0" : buf;
-}
+std::string fixed1(double v) { return std::isnan(v) ? "-" : inputs::fixed_text(v, 1); }
 
 // An azimuth with one decimal, or as many as it needs up to three
 // (22.25, not 22.2).
 std::string azimuth_text(double az) {
-    char buf[48];
     for (int decimals = 1; decimals < 3; ++decimals) {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, az);
-        if (std::fabs(std::strtod(buf, nullptr) - az) < 1e-9) return buf;
+        const std::string t = inputs::fixed_text(az, decimals);
+        if (std::fabs(*inputs::parse_number(t) - az) < 1e-9) return t;
     }
-    std::snprintf(buf, sizeof buf, "%.3f", az);
-    return buf;
+    return inputs::fixed_text(az, 3);
 }
 
 std::string padded(const std::string& s, size_t width) {

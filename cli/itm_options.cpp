@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "cli/options.h"
+#include "inputs/numbers.h"
 
 namespace rarovar::cli {
 
@@ -51,19 +52,11 @@ const char* option_of(itm::InputFault fault, const char* profile_option) {
     }
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return std::string(buf) == "-0.00" ? "0.00" : buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 // A value for JSON to `decimals` places, as the double nearest that
 // decimal (which JSON then writes in its shortest form).
-double rounded(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return std::strtod(buf, nullptr);
-}
+double rounded(double v, int decimals) { return inputs::parse_number(fixed(v, decimals)).value_or(v); }
 
 std::string joined(const std::vector<std::string_view>& names, const char* separator) {
     std::string out;

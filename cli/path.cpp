@@ -15,6 +15,7 @@
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
+#include "inputs/numbers.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -51,11 +52,7 @@ struct PathArgs {
     CLI::Option* svg_option = nullptr;
 };
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 double coordinate(inputs::Coordinate which, const char* option, const std::string& text) {
     std::string fault;

@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
+#include "inputs/numbers.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -38,11 +39,7 @@ struct ProfileArgs {
     CLI::Option* svg_option = nullptr;
 };
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 struct Chart {
     std::vector<terrain::ProfilePoint> points;

@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
+#include "inputs/numbers.h"
 #include "maps/atomic_file.h"
 
 namespace rarovar::cli {
@@ -121,10 +122,9 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     if (above_ground && !ground.ground_m) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
     if (ground.below_ground) {
         const std::string unit(inputs::height_unit_name(args.heights));
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f", inputs::height_in(ground_m, args.heights));
-        throw UsageError("--rcamsl",
-                         args.rcamsl + " " + unit + " is below the ground at the site (" + buf + " " + unit + ")");
+        throw UsageError("--rcamsl", args.rcamsl + " " + unit + " is below the ground at the site (" +
+                                         inputs::fixed_text(inputs::height_in(ground_m, args.heights), 1) + " " +
+                                         unit + ")");
     }
     if (!ground.ground_m && resolve_missing(args) == terrain::Missing::Error)
         throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));

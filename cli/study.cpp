@@ -25,6 +25,7 @@
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
+#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -405,11 +406,7 @@ bool is_jsonl(const std::string& path, std::string_view text) {
     return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 // The MHz of an FM channel, as written: channel 200 is 87.9 MHz, and each
 // channel 0.2 MHz above the one before.
@@ -671,7 +668,6 @@ int run(const StudyArgs& a, Io& io) {
     }
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        outputs.prefix = NAME;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         std::vector<std::string> inputs = {a.file, a.terrain};
@@ -680,8 +676,10 @@ int run(const StudyArgs& a, Io& io) {
         for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-        const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);
-        if (status != 0) return status;
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.out)) {
+            if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.

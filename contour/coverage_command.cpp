@@ -1,11 +1,11 @@
 #include "contour/coverage_command.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "contour/coordinates.h"
 #include "contour/geodesy.h"
 #include "contour/radials.h"
+#include "inputs/numbers.h"
 
 namespace rarovar::contour {
 
@@ -13,11 +13,7 @@ namespace {
 
 constexpr const char* NAME = "rarovar coverage: ";
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 // The curves' contour of `level`, the HAAT on each radial from the
 // terrain; the radials with no distance are left out.
@@ -109,11 +105,12 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
     r.label = "field strength by " + model;
 
     if (rarovar::maps::any_map_output(s.maps)) {
-        s.maps.prefix = NAME;
         std::vector<std::string> inputs = {s.pattern_file, q.terrain->path()};
         for (const std::string& f : q.terrain->files()) inputs.push_back(f);
-        const int status = rarovar::maps::write_map_outputs(doc, s.maps, inputs, err, out);
-        if (status != 0) return status;
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, s.maps, inputs, out)) {
+            if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
+            return 2;
+        }
         if (rarovar::maps::writes_standard_output(s.maps)) return 0;
     }
     float lo = NAN, hi = NAN;

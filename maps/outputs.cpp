@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 
 #include "maps/atomic_file.h"
@@ -77,16 +76,12 @@ bool valid_tile_template(const std::string& url) {
     return std::count(url.begin(), url.end(), '{') == std::count(url.begin(), url.end(), '}');
 }
 
-int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::vector<std::string>& input_paths,
-                      std::ostream& err) {
-    return write_map_outputs(doc, o, input_paths, err, std::cout);
-}
+std::string MapRefusal::message() const { return option.empty() ? reason : option + ": " + reason; }
 
-int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::vector<std::string>& input_paths,
-                      std::ostream& err, std::ostream& out) {
-    const auto refuse = [&](const std::string& option, const std::string& why) {
-        err << o.prefix << (option.empty() ? "" : option + ": ") << why << "\n";
-        return 2;
+std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOutputs& o,
+                                            const std::vector<std::string>& input_paths, std::ostream& out) {
+    const auto refuse = [](const std::string& option, const std::string& why) {
+        return std::optional<MapRefusal>(MapRefusal{option, why});
     };
 
     if (!o.tiles.empty()) {
@@ -218,9 +213,9 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         // The stream is the caller's, and so is its report: the command
         // line names a failed standard output once, with the reason
         // ("No space left on device"), as it exits.
-        if (!out) return 2;
+        if (!out) return MapRefusal{};
     }
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace rarovar::maps

@@ -170,6 +170,47 @@ TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {
     EXPECT_EQ(jsonl.counts.failed, 1);
 }
 
+TEST(Batch, JsonLinesOutIsWhatTheJsonLibraryWouldWrite) {
+    // Every line is written directly; each must be the library's own dump of
+    // what it holds: the same escapes, numbers, key order and replacement
+    // of bytes that are not UTF-8. The cells cover quotes, backslashes, line
+    // ends and tabs, UTF-8 and broken UTF-8, names given twice (empty ones)
+    // and extra fields whose made-up key meets a header name.
+    const std::string input =
+        "site,,,erp_kw,haat_m,channel,curve,distance_km,field_dbu,field_11\n"
+        "\"a\\b\"\"c\",x,y,6,100,265,,28,,\n"
+        "\"tab\there\r\nnew\",,,6,100,265,50/10,,60,\n"
+        "caf\xC3\xA9 \xF0\x9F\x93\xBB,,,6,100,40,50/90,,30,\n"
+        "\xFF\xC0\xAF\xE2\x82,,,6,100,265,,,-100,\n"
+        "z,,,6,100,265,,,200,\n"
+        "over,,,6,100,265,,28,,,e1,\xE2\x82\n"
+        "bad,,,six,100,265,,28,,\n";
+    rarovar::cli::Units mi_mvm;
+    mi_mvm.distance = rarovar::cli::DistanceUnit::MI;
+    mi_mvm.field = rarovar::cli::FieldUnit::MVM;
+    for (const rarovar::cli::Units& units : {rarovar::cli::Units{}, mi_mvm}) {
+        BatchOptions options;
+        options.format = "jsonl";
+        options.units = units;
+        std::ostringstream out;
+        const BatchCounts counts = rarovar::cli::run_batch(input, options, out);
+        EXPECT_EQ(counts.rows, 7);
+        std::istringstream lines(out.str());
+        int n = 0;
+        for (std::string line; std::getline(lines, line); ++n) {
+            const auto j = nlohmann::ordered_json::parse(line);
+            EXPECT_EQ(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict), line);
+        }
+        EXPECT_EQ(n, 7);
+    }
+    const Batch b = batch(input, "jsonl");
+    EXPECT_NE(b.out.find(R"("input":{"site":"a\\b\"c","":"y","erp_kw":"6")"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"("site":"tab\there\r\nnew")"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find("\"site\":\"\xEF\xBF\xBD"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"("field_dbu":"","field_11":"e1","field_12":")"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"("result":null,"unit":"km","code":2,)"), std::string::npos) << b.out;
+}
+
 TEST(Batch, HeaderLimits) {
     std::string wide = "erp_kw,haat_m,channel,distance_km";
     for (size_t i = 0; i < rarovar::cli::MAX_BATCH_COLUMNS; ++i) wide += ",c" + std::to_string(i);

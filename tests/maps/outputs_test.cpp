@@ -49,9 +49,9 @@ protected:
         std::string err, out;
     };
     Result write_maps(const MapOutputs& o, const std::vector<std::string>& inputs = {}) {
-        std::ostringstream err, out;
-        const int status = rarovar::maps::write_map_outputs(small_document(), o, inputs, err, out);
-        return {status, err.str(), out.str()};
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, inputs, out);
+        return {refused ? 2 : 0, refused ? refused->message() + "\n" : "", out.str()};
     }
     bool is_regular(const std::string& p) const {
         struct stat st;
@@ -94,14 +94,13 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
         MapOutputs o;
         o.svg = c.svg;
         o.kml = c.kml;
-        o.prefix = "rarovar test: ";
         const Result r = write_maps(o, {path("input.csv")});
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         if (c.status == 0) {
             EXPECT_EQ(r.err, "") << c.name;
             continue;
         }
-        EXPECT_EQ(r.err.rfind("rarovar test: --", 0), 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("--", 0), 0u) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(names(), before) << c.name << ": nothing written, nothing left";
@@ -130,14 +129,13 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
         close(fd);
         MapOutputs o;
         o.svg = path("out.svg");
-        o.prefix = "rarovar test: ";
         const Result r = write_maps(o);
         std::fflush(stdout);
         std::fflush(stderr);
         dup2(saved, stream);
         close(saved);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err.rfind("rarovar test: --svg: " + path("out.svg") + " is also " + what, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("--svg: " + path("out.svg") + " is also " + what, 0), 0u) << r.err;
         EXPECT_EQ(read(path("out.svg")), "");
     }
 }
@@ -304,8 +302,8 @@ TEST_F(Outputs, RunsWritingTheSameFilesAtOnceEachLandAWholeSet) {
                 o.geojson = path("m.geojson");
                 o.kml = path("m.kml");
                 o.svg = path("m.svg");
-                std::ostringstream err, out;
-                return rarovar::maps::write_map_outputs(d, o, {}, err, out);
+                std::ostringstream out;
+                return rarovar::maps::write_map_outputs(d, o, {}, out) ? 2 : 0;
             }));
         for (pid_t pid : runs) EXPECT_EQ(wait_child(pid), 0) << "round " << round;
         ASSERT_EQ(names(), (std::vector<std::string>{"m.geojson", "m.kml", "m.svg"}));
@@ -473,10 +471,12 @@ TEST_F(Outputs, GdalFormatsWriteTheFilesTheyAreAskedFor) {
     MapOutputs shp;
     shp.ogr_format = "ESRI Shapefile";
     shp.ogr_file = path("n.shp");
-    std::ostringstream err, out;
-    EXPECT_EQ(rarovar::maps::write_map_outputs(long_name, shp, {}, err, out), 2);
-    EXPECT_NE(err.str().find("the format ESRI Shapefile cannot hold the text 'NNNN"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("(it reads back cut to 254 bytes)"), std::string::npos) << err.str();
+    std::ostringstream out;
+    const auto refused = rarovar::maps::write_map_outputs(long_name, shp, {}, out);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->message().find("the format ESRI Shapefile cannot hold the text 'NNNN"), std::string::npos)
+        << refused->message();
+    EXPECT_NE(refused->message().find("(it reads back cut to 254 bytes)"), std::string::npos) << refused->message();
     EXPECT_TRUE(names().empty());
 
     fs::remove_all(dir_);
@@ -535,9 +535,9 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     o.svg = path("c.svg");
     // The KML fits under the limit, the SVG does not.
     const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 2048, [&] {
-        std::ostringstream err, out;
-        const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
-        return std::pair(status, err.str());
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, {}, out);
+        return std::pair(refused ? 2 : 0, refused ? refused->message() : std::string());
     });
     const std::string& err = r.err;
     EXPECT_EQ(r.status, 2);
@@ -553,9 +553,9 @@ TEST_F(Outputs, AGeoPackageCutShortSaysWhatRanOut) {
     MapOutputs o;
     o.gpkg = path("c.gpkg");
     const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 40960, [&] {
-        std::ostringstream err, out;
-        const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
-        return std::pair(status, err.str());
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, {}, out);
+        return std::pair(refused ? 2 : 0, refused ? refused->message() : std::string());
     });
     const std::string& err = r.err;
     EXPECT_EQ(r.status, 2);

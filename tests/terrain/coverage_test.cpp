@@ -80,6 +80,26 @@ TEST_F(CoverageMap, FlatGroundIsTheModelOverTheFlatProfileToEachPoint) {
                                    "--rx-height", "9.1", "--erp", std::to_string(6.0 * 0.25), "--format", "json"});
     ASSERT_EQ(loss.status, 0) << loss.err;
     EXPECT_NEAR(nlohmann::json::parse(loss.out)["field_dbu"].get<double>(), c.dbu[2 * c.points + 11], 1e-3);
+
+    // The seam's distance to a field, read between points half a
+    // kilometre apart, is where the field is that level; off the terrain
+    // (the tile ends 43 km west) it is no answer.
+    rarovar::propagation::Bearing b;
+    b.lat_deg = LAT;
+    b.lon_deg = LON;
+    b.channel = 250;
+    b.erp_kw = 6.0;
+    b.terrain = q.terrain.get();
+    b.rcamsl_m = q.rcamsl_m;
+    for (const double level : {90.0, 70.0, 60.0}) {
+        const auto d = q.model->distance_to(b, level);
+        ASSERT_TRUE(d.answered) << level;
+        EXPECT_NEAR(q.model->field_at(b, d.value).value, level, 0.05) << level;
+    }
+    b.azimuth_deg = 270.0;
+    const auto off = q.model->distance_to(b, 20.0);
+    EXPECT_FALSE(off.answered);
+    EXPECT_EQ(off.warnings.text(), rarovar::propagation::NO_TERRAIN_ON_PATH);
 }
 
 TEST_F(CoverageMap, OneThreadAndEightGiveTheSameBits) {

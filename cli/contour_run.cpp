@@ -1,4 +1,4 @@
-#include "contour/contour_command.h"
+#include "cli/contour_run.h"
 
 #include <map>
 #include <sstream>
@@ -9,9 +9,16 @@
 #include "contour/table.h"
 #include "inputs/files.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
 
 namespace {
+
+using contour::AzimuthTable;
+using contour::Contour;
+using contour::HaatFile;
+using contour::InputError;
+using contour::Radial;
+using contour::number_text;
 
 constexpr const char* NAME = "rarovar contour: ";
 
@@ -39,14 +46,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     try {
         if (!settings.haat_file.empty()) {
             q.haat_source = input_name(settings.haat_file);
-            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
+            q.haat_file = contour::parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);
-            q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
+            q.pattern = contour::parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
                                            settings.pattern_rotation_deg);
             q.pattern_rotation_deg = settings.pattern_rotation_deg;
-            if (const auto w = pattern_warning(*q.pattern))
+            if (const auto w = contour::pattern_warning(*q.pattern))
                 err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }
     } catch (const InputError& e) {
@@ -90,10 +97,10 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (settings.levels.empty()) settings.levels.push_back({q.field_dbu, q.model});
     std::vector<Contour> levels;
     for (const ContourLevel& level : settings.levels) {
-        ContourRequest one = q;
+        contour::ContourRequest one = q;
         one.field_dbu = level.field_dbu;
         one.model = level.model;
-        levels.push_back(build_contour(std::move(one)));
+        levels.push_back(contour::build_contour(std::move(one)));
     }
     const bool several = levels.size() > 1;
 
@@ -127,22 +134,23 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (maps_wanted && mapped.empty())
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && !mapped.empty()) {
-        settings.maps.prefix = NAME;
         std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
                                            settings.pattern_file == "-" ? "" : settings.pattern_file};
         if (settings.terrain) {
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
-        const int status =
-            rarovar::maps::write_map_outputs(contour_map(mapped, settings.maps.name), settings.maps, inputs, err, out);
-        if (status != 0) return status;
+        if (const auto refused =
+                rarovar::maps::write_map_outputs(contour::contour_map(mapped, settings.maps.name), settings.maps, inputs, out)) {
+            if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return all_answered && mappable ? 0 : 1;
 
-    write_table(out, levels, settings.format, settings.level_columns);
+    contour::write_table(out, levels, settings.format, settings.level_columns);
     out.flush();
     return all_answered && (mappable || !maps_wanted) ? 0 : 1;
 }
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli

@@ -1,8 +1,8 @@
 #pragma once
 // `rarovar contour`: the distances to a field on a station's radials as a
 // table on standard output, and the contour as map files (maps/outputs.h).
-// Diagnostics go to standard error. The options are read by the command
-// line (cli/), which hands the settings here.
+// Diagnostics go to standard error. The options are read in cli/contour.cpp,
+// which hands the settings here.
 //
 // Exit status: 0 every radial has a distance; 1 some radial has none (it is
 // in the table and left out of the contour, with a warning), or fewer than
@@ -23,7 +23,10 @@
 #include "maps/outputs.h"
 #include "terrain/haat.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
+
+using contour::ContourRequest;
+using contour::TableFormat;
 
 // One contour level: a field and the model that reaches it.
 struct ContourLevel {
@@ -60,4 +63,4 @@ struct ContourSettings {
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli
