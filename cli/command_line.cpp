@@ -12,7 +12,6 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <set>
 #include <streambuf>
 #include <vector>
 
@@ -166,22 +165,6 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         return text;
     }
     return what;
-}
-
-// The name of a numeric option given an empty value ('', or an unset shell
-// variable), or empty when there is none: such a value is a mistake, never
-// "take the default".
-std::string empty_numeric_option(const CLI::App& command) {
-    // By the value's placeholder; F is also a file's, so --field is named.
-    static const std::set<std::string, std::less<>> numeric = {"KW", "DBK", "M",  "N", "MHZ",
-                                                               "C",  "DEG", "KM", "D", "A,B,..."};
-    for (const CLI::Option* opt : command.get_options()) {
-        if (opt->count() == 0 || opt->get_expected_min() == 0) continue;
-        if (!numeric.contains(opt->get_option_text()) && opt->get_name() != "--field") continue;
-        for (const std::string& v : opt->results())
-            if (inputs::trim(v).empty()) return opt->get_name();
-    }
-    return "";
 }
 
 // Standard output as a stream buffer over file descriptor 1 that remembers
@@ -386,8 +369,6 @@ int run_command_line(int argc, const char* const* argv, Io io) {
     for (auto& [sub, runner] : runners) {
         if (!sub->parsed()) continue;
         try {
-            if (const std::string empty = empty_numeric_option(*sub); !empty.empty())
-                throw UsageError(empty, "no value given");
             return runner(io);
         } catch (const UsageError& e) {
             return usage_error(io, sub->get_name(), e.what());

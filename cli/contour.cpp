@@ -56,12 +56,6 @@ struct ContourArgs {
     TerrainArgs terrain;
 };
 
-long whole_value(std::string_view option, const std::string& text) {
-    const double v = number_value(option, text);
-    if (v != std::floor(v) || std::fabs(v) > 1e9) throw UsageError(option, text + " is not a whole number");
-    return long(v);
-}
-
 // Each --level's field and curve: "60", or "40/50,10" (the curve in any
 // form --curve takes); a level without one takes --curve. A level given
 // twice is refused.
@@ -141,8 +135,7 @@ ContourSettings settings_from(const ContourArgs& a) {
         if (!(step >= 0.01 && step <= 120.0)) throw UsageError("--step", a.step + " is not 0.01 to 120 degrees");
         q.azimuths = contour::stepped_azimuths(step);
     } else {
-        const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials);
-        if (n < 3 || n > 36000) throw UsageError("--radials", std::to_string(n) + " is not 3 to 36000");
+        const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials, 3, 36000);
         q.azimuths = terrain::radial_azimuths(int(n));
     }
 
@@ -183,9 +176,9 @@ Runner setup_contour(CLI::App& sub) {
     auto args = std::make_shared<ContourArgs>();
     ContourArgs& a = *args;
     sub.add_option("--lat", a.lat, "station latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
     sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
     add_station_options(sub, a.station);
     a.haat_file_option = sub.add_option("--haat-file", a.haat_file,
                                         "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat; - for standard input")
@@ -198,8 +191,8 @@ Runner setup_contour(CLI::App& sub) {
     sub.add_option("--pattern-rotation", a.pattern_rotation,
                    "turn the pattern clockwise by DEG degrees (-360 to 360): its 0 degrees, the boresight, then "
                    "points DEG degrees true")
-        ->option_text("DEG");
-    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
+        ->option_text("DEG")->check(given_value());
+    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F")->check(given_value());
     sub.add_option("--level", a.levels,
                    "a contour level, its field and optionally its own curve (60, 40/50,10); repeat it for "
                    "several levels, in place of --field")
@@ -209,8 +202,8 @@ Runner setup_contour(CLI::App& sub) {
     add_field_unit_options(sub, a.field_unit);
     add_height_unit_option(sub, a.station.heights);
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
-        ->option_text("N");
-    sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG");
+        ->option_text("N")->check(whole_number(3, 36000));
+    sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     add_map_options(sub, a.maps);
     add_terrain_options(sub, a.terrain, true, false, false);

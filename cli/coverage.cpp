@@ -52,12 +52,6 @@ struct CoverageArgs {
     CLI::Option* pattern_option = nullptr;
 };
 
-long whole_value(std::string_view option, const std::string& text) {
-    const double v = number_value(option, text);
-    if (v != std::floor(v) || std::fabs(v) > 1e9) throw UsageError(option, text + " is not a whole number");
-    return long(v);
-}
-
 // A channel's centre frequency: FM on its raster, TV in the middle of its
 // 6 MHz (channels 5 and 6 above the gap at 72 to 76 MHz).
 double channel_mhz(int channel) {
@@ -90,15 +84,12 @@ contour::CoverageSettings settings_from(const CoverageArgs& a) {
     if (!(step_m >= 10.0)) throw UsageError("--step", a.step + " is not 10 m or more");
     q.step_km = step_m / 1000.0;
     if (q.step_km > q.radius_km) throw UsageError("--step", a.step + " m is longer than the radius");
-    const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials);
-    if (n < 3 || n > 36000) throw UsageError("--radials", std::to_string(n) + " is not 3 to 36000");
+    const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials, 3, 36000);
     q.azimuths = terrain::radial_azimuths(int(n));
     if (double(n) * std::floor(q.radius_km / q.step_km) > MAX_POINTS)
         throw UsageError("--step", "more than 50 million points: a longer --step or fewer --radials");
     if (!a.threads.empty()) {
-        const long t = whole_value("--threads", a.threads);
-        if (t < 1 || t > 1024) throw UsageError("--threads", a.threads + " is not 1 to 1024");
-        q.threads = unsigned(t);
+        q.threads = unsigned(whole_value("--threads", a.threads, 1, 1024));
     }
     for (const std::string& f : a.fields) s.levels.push_back(field_dbu_value("--field", f, FieldUnit::DBU));
     if (a.curves && s.levels.empty()) throw UsageError("--curves", "give the levels to draw with --field DBU");
@@ -143,17 +134,17 @@ Runner setup_coverage(CLI::App& sub) {
     CoverageArgs& a = *args;
     add_site_options(sub, a.site);
     add_terrain_options(sub, a.terrain, true, false, false);
-    sub.add_option("--erp", a.station.erp, "effective radiated power, kW (where the pattern is 1)")->option_text("KW");
+    sub.add_option("--erp", a.station.erp, "effective radiated power, kW (where the pattern is 1)")->option_text("KW")->check(given_value());
     sub.add_option("--erp-dbk", a.station.erp_dbk, "effective radiated power, dBk, in place of --erp")
-        ->option_text("DBK");
+        ->option_text("DBK")->check(given_value());
     sub.add_option("--channel", a.station.channel, "TV channel 2 to 83 or FM channel 200 to 300 (its centre frequency)")
-        ->option_text("N");
-    sub.add_option("--mhz", a.station.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ");
-    sub.add_option("--radius", a.radius, "how far the radials reach, km (up to 1000)")->option_text("KM");
+        ->option_text("N")->check(given_value());
+    sub.add_option("--mhz", a.station.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ")->check(given_value());
+    sub.add_option("--radius", a.radius, "how far the radials reach, km (up to 1000)")->option_text("KM")->check(given_value());
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
-        ->option_text("N");
-    sub.add_option("--step", a.step, "between the points of a radial, m (default 100, at least 10)")->option_text("M");
-    sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (default 9.1)")->option_text("M");
+        ->option_text("N")->check(whole_number(3, 36000));
+    sub.add_option("--step", a.step, "between the points of a radial, m (default 100, at least 10)")->option_text("M")->check(given_value());
+    sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (default 9.1)")->option_text("M")->check(given_value());
     add_itm_options(sub, a.itm, false);
     a.pattern_option =
         sub.add_option("--pattern", a.pattern, "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1")
@@ -162,9 +153,9 @@ Runner setup_coverage(CLI::App& sub) {
         ->option_text("DBU");
     sub.add_flag("--curves", a.curves, "with --field: the curves' contour of each level too, the HAAT from the terrain");
     sub.add_option("--curve", a.station.curve, "the curve family of --curves: 50,50 (default), 50,10 or 50,90")
-        ->option_text("C");
+        ->option_text("C")->check(given_value());
     sub.add_option("--threads", a.threads, "threads the radials are shared among (default every core)")
-        ->option_text("N");
+        ->option_text("N")->check(whole_number(1, 1024));
     add_map_options(sub, a.maps, true);
     sub.footer(EXAMPLE);
     return [args](Io& io) {

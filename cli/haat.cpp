@@ -198,9 +198,9 @@ Runner setup_haat(CLI::App& sub) {
     add_site_options(sub, a.site);
     add_terrain_options(sub, a.terrain, true, true);
     add_height_unit_option(sub, a.terrain.heights);
-    sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N");
+    sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N")->check(given_value());
     sub.add_option("--azimuths", a.azimuths, "the radials' azimuths, degrees true, in place of --radials")
-        ->option_text("A,B,...");
+        ->option_text("A,B,...")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     sub.footer(EXAMPLE);
     return [args](Io& io) { return run(*args, io); };

@@ -102,6 +102,34 @@ double number_value(std::string_view option, std::string_view text) {
     return v;
 }
 
+long whole_value(std::string_view option, std::string_view text, long lo, long hi) {
+    const double v = number_value(option, text);
+    if (v != std::floor(v) || v < double(lo) || v > double(hi))
+        throw UsageError(option,
+                         std::string(text) + " is not a whole number " + std::to_string(lo) + " to " + std::to_string(hi));
+    return long(v);
+}
+
+CLI::Validator given_value() {
+    return CLI::Validator(
+        [](std::string& value) { return trimmed(value).empty() ? std::string("no value given") : std::string(); },
+        "", "given value");
+}
+
+CLI::Validator whole_number(long lo, long hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& value) {
+            if (trimmed(value).empty()) return std::string("no value given");
+            try {
+                whole_value("", value, lo, hi);
+            } catch (const UsageError& e) {
+                return std::string(e.what()).substr(2);  // without the option's empty name
+            }
+            return std::string();
+        },
+        "", "whole number");
+}
+
 double erp_kw_value(std::string_view name, std::string_view text) {
     const double kw = number_value(name, text);
     if (!(kw > 0.0)) throw UsageError(name, "the ERP must be greater than 0 kW");
@@ -248,18 +276,18 @@ double json_value(double engine_value, bool converted) {
 }
 
 void add_station_options(CLI::App& app, StationArgs& args) {
-    app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW");
-    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")->option_text("DBK");
+    app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW")->check(given_value());
+    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")->option_text("DBK")->check(given_value());
     app.add_option("--haat", args.haat,
                    "antenna height above average terrain, m (limited to " + limit_text(HAAT_M_MIN) + " to " +
                        limit_text(HAAT_M_MAX) + ")")
-        ->option_text("M");
+        ->option_text("M")->check(given_value());
     app.add_option("--channel", args.channel,
                    "TV channel " + std::to_string(TV_CHANNEL_FIRST) + " to " + std::to_string(TV_CHANNEL_LAST) +
                        " or FM channel " + std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST))
-        ->option_text("N");
-    app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ");
-    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")->option_text("C");
+        ->option_text("N")->check(given_value());
+    app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ")->check(given_value());
+    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")->option_text("C")->check(given_value());
 }
 
 void add_unit_options(CLI::App& app, Units& units) {

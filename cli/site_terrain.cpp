@@ -15,9 +15,9 @@ namespace rarovar::cli {
 
 void add_site_options(CLI::App& app, SiteArgs& args) {
     app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
     app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
 }
 
 Site resolve_site(const SiteArgs& args) {
@@ -39,18 +39,18 @@ void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rul
             ->option_text("PATH");
     if (height) {
         app.add_option("--rcamsl", args.rcamsl, "the antenna's radiation centre above mean sea level, m")
-            ->option_text("M");
+            ->option_text("M")->check(given_value());
         app.add_option("--agl", args.agl, "the radiation centre above the ground at the site, m (in place of --rcamsl)")
-            ->option_text("M");
+            ->option_text("M")->check(given_value());
     }
     if (rule) {
         app.add_option("--service", args.service, "fm (3 to 16 km) or tv (3.2 to 16.1 km); default fm")
             ->option_text("S")
             ->check(CLI::IsMember({"fm", "tv"}));
-        app.add_option("--from", args.from, "start of the averaging on each radial, km")->option_text("KM");
-        app.add_option("--to", args.to, "end of the averaging on each radial, km")->option_text("KM");
+        app.add_option("--from", args.from, "start of the averaging on each radial, km")->option_text("KM")->check(given_value());
+        app.add_option("--to", args.to, "end of the averaging on each radial, km")->option_text("KM")->check(given_value());
         app.add_option("--points", args.points, "points on each radial, both ends included (default 50)")
-            ->option_text("N");
+            ->option_text("N")->check(given_value());
     }
     if (!missing) return;
     app.add_option("--missing", args.missing,

@@ -81,13 +81,6 @@ struct TerrainHeight {
     double m = 0.0;
 };
 
-long whole_value(std::string_view option, const std::string& text, long lo, long hi) {
-    const double v = number_value(option, text);
-    if (v != std::floor(v) || v < double(lo) || v > double(hi))
-        throw UsageError(option, text + " is not a whole number " + std::to_string(lo) + " to " + std::to_string(hi));
-    return long(v);
-}
-
 // One row of the stations file, by column name. `value` is empty for a
 // column that is absent or blank.
 class Row {
@@ -706,13 +699,13 @@ Runner setup_study(CLI::App& sub) {
     sub.add_option("STATIONS", a.file, "the stations: CSV with a header row, or JSON lines; - for standard input")
         ->option_text("FILE");
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
-        ->option_text("N");
+        ->option_text("N")->check(whole_number(3, 36000));
     sub.add_option("--channels", a.channels, "the greatest channel offset studied, 0 to 3 (default 3)")
-        ->option_text("N");
+        ->option_text("N")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     sub.add_flag("--all", a.all, "write every pair within reach, not only the overlaps");
     sub.add_option("--threads", a.threads, "threads that build the contours and overlaps (default: every core)")
-        ->option_text("N");
+        ->option_text("N")->check(whole_number(1, 1024));
     sub.add_flag("--rules", a.rules, "print the protection rules as a table, and nothing else");
     a.terrain_option = sub.add_option("--terrain", a.terrain,
                                       "terrain (a folder of .hgt tiles or a raster): each radial's HAAT from it, "

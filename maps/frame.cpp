@@ -154,6 +154,67 @@ LonLat Frame::position(double x, double y) const {
     return {lon, lat};
 }
 
+namespace {
+
+struct Box {
+    double left, top, right, bottom;
+    bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+// The width of a name in pixels, roughly: characters (not bytes) at about
+// 0.6 of the font size, which is what a sans-serif averages.
+double text_px(const std::string& s, double font_px) {
+    size_t characters = 0;
+    for (const char c : s) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return 0.6 * font_px * double(characters);
+}
+
+}  // namespace
+
+bool in_frame(const Frame& f, const LonLat& p) {
+    const Frame::Pixel q = f.pixel(p);
+    return std::isfinite(q.x) && std::isfinite(q.y) && q.x >= 0 && q.x <= f.width() && q.y >= 0 &&
+           q.y <= f.height();
+}
+
+std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, double font_px) {
+    std::vector<size_t> order(doc.places.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const PlaceMark &p = doc.places[a], &q = doc.places[b];
+        return p.population != q.population ? p.population > q.population : p.name < q.name;
+    });
+    // The stations' marks and names (as the picture draws them) are taken first.
+    std::vector<Box> taken;
+    for (const StationMark& st : doc.stations) {
+        const Frame::Pixel p = f.pixel(st.position);
+        taken.push_back({p.x - 6, p.y - 20, p.x + 10 + text_px(st.id, 13), p.y + 6});
+    }
+    std::vector<PlaceLabel> chosen;
+    for (const size_t i : order) {
+        const PlaceMark& place = doc.places[i];
+        if (!in_frame(f, place.position)) continue;
+        const Frame::Pixel p = f.pixel(place.position);
+        const double w = text_px(place.name, font_px), up = font_px * 0.85, down = font_px * 0.4;
+        using Side = PlaceLabel::Side;
+        const std::pair<Side, Box> sides[] = {
+            {Side::right, {p.x - 3, p.y - up, p.x + 5 + w, p.y + down}},
+            {Side::left, {p.x - 5 - w, p.y - up, p.x + 3, p.y + down}},
+            {Side::above, {p.x - w / 2 - 1, p.y - 5 - up - down, p.x + w / 2 + 1, p.y + 3}},
+            {Side::below, {p.x - w / 2 - 1, p.y - 3, p.x + w / 2 + 1, p.y + 5 + up + down}},
+        };
+        for (const auto& candidate : sides) {
+            const Box& box = candidate.second;
+            if (box.left < 0 || box.top < 0 || box.right > f.width() || box.bottom > f.height()) continue;
+            if (std::any_of(taken.begin(), taken.end(), [&](const Box& t) { return t.overlaps(box); })) continue;
+            taken.push_back(box);
+            chosen.push_back({i, candidate.first});
+            break;
+        }
+    }
+    return chosen;
+}
+
 Extent document_extent(const MapDocument& doc) {
     // The square frame the picture would show.
     const Frame f(doc, 800, 800);

@@ -16,6 +16,12 @@ class AzimuthalEquidistant;
 
 namespace rarovar::maps {
 
+// The picture's map, in pixels (the SVG's; the legend goes below it). The
+// other writers choose the places they label on this frame too, so that
+// every file of a run labels the same places.
+constexpr double PICTURE_WIDTH = 800.0;
+constexpr double PICTURE_HEIGHT = 640.0;
+
 class Frame {
 public:
     // A frame of `width` by `height` pixels round the document's geometry.
@@ -32,6 +38,8 @@ public:
     // The position drawn at a pixel.
     LonLat position(double x, double y) const;
     double metres_per_pixel() const { return metres_per_pixel_; }
+    double width() const { return width_; }
+    double height() const { return height_; }
     // The box of longitude and latitude the frame shows (a little more).
     const Extent& extent() const { return extent_; }
 
@@ -46,6 +54,27 @@ private:
 // closed rings of one shape, without the edges along the cut. Nothing when
 // the area is not cut there, or when its pieces do not close up.
 std::optional<std::vector<Ring>> joined_at_antimeridian(const Area& a);
+
+// A place's name on the map: which place (an index into doc.places) and on
+// which side of its dot the name is written.
+struct PlaceLabel {
+    enum class Side { right, left, above, below };
+    size_t place = 0;
+    Side side = Side::right;
+};
+
+// The size of a place's name on the picture, in pixels.
+constexpr double PLACE_FONT_PX = 11.0;
+
+// The places a map names: the largest first (then by name), each whose name
+// (in text of `font_px`, to the right of its dot, else to the left, above
+// or below) lies inside the frame and overlaps neither a name already
+// placed nor a station's mark and name. Places outside the frame are
+// neither named nor drawn.
+std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, double font_px = PLACE_FONT_PX);
+
+// Whether a place lies inside the frame (it is drawn, labelled or not).
+bool in_frame(const Frame& f, const LonLat& p);
 
 // The box of longitude and latitude round the document's geometry with a
 // margin, as the web page frames it and clips its boundaries.

@@ -74,6 +74,15 @@ std::string geojson_text(const MapDocument& doc) {
         features.push_back(R"({"type":"Feature","geometry":{"type":"Point","coordinates":)" +
                            position_text(st.position) + R"(},"properties":)" + dumped(p) + "}");
     }
+    for (const PlaceMark& place : doc.places) {
+        ordered_json p;
+        p["kind"] = "place";
+        p["name"] = place.name;
+        p["region"] = place.region;
+        p["population"] = place.population;
+        features.push_back(R"({"type":"Feature","geometry":{"type":"Point","coordinates":)" +
+                           position_text(place.position) + R"(},"properties":)" + dumped(p) + "}");
+    }
     std::string s = R"({"type":"FeatureCollection",)";
     if (!doc.title.empty()) s += R"("name":)" + dumped(ordered_json(doc.title)) + ",";
     s += R"("features":[)";

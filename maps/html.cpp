@@ -135,7 +135,9 @@ ordered_json areas_json(const MapDocument& doc, const std::vector<Area>& areas, 
     return out;
 }
 
-// The page's own script, run once Leaflet is loaded.
+// The page's own script, run once Leaflet is loaded, in three pieces: the
+// places' parts go between them only when the map has places, so that a
+// page without them is as it always was.
 const char* const PAGE_SCRIPT = R"JS(
 (function () {
   var d = JSON.parse(document.getElementById('map-data').textContent);
@@ -202,7 +204,8 @@ const char* const PAGE_SCRIPT = R"JS(
     }
     m.addTo(stations);
   });
-  var base = {};
+)JS";
+const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
   if (d.tiles) {
     base['Tiles'] = L.tileLayer(d.tiles, {maxZoom: 19, attribution: 'map tiles: ' + d.tiles}).addTo(map);
   }
@@ -234,7 +237,8 @@ const char* const PAGE_SCRIPT = R"JS(
     bar.addTo(map);
   }
   Object.assign(overlays, overlaps);
-  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
+)JS";
+const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
   L.control.scale({metric: true, imperial: true}).addTo(map);
   map.fitBounds([[d.extent[1], d.extent[0]], [d.extent[3], d.extent[2]]]);
   map.attributionControl.setPrefix('Leaflet');
@@ -243,6 +247,26 @@ const char* const PAGE_SCRIPT = R"JS(
   caption.querySelector('b').textContent = d.title;
   caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
 })();
+)JS";
+
+// The places: a dot each, its name and population on hover; the ones the
+// picture labels keep their names beside them.
+const char* const PLACES_SCRIPT = R"JS(  var places = L.featureGroup().addTo(map);
+  d.places.forEach(function (p) {
+    var m = L.circleMarker(p.at, {className: 'place', radius: p.label ? 3 : 2, color: '#ffffff', weight: 0.8,
+                                  fillColor: '#303030', fillOpacity: 1});
+    var name = document.createElement('span');
+    name.textContent = p.label ? p.name : p.text;
+    m.bindTooltip(name, {permanent: !!p.label, direction: p.label || 'right', className: 'place-label'});
+    if (p.label) {
+      m.on('mouseover', function () { name.textContent = p.text; });
+      m.on('mouseout', function () { name.textContent = p.name; });
+    }
+    m.addTo(places);
+  });
+)JS";
+const char* const PLACES_OVERLAY_SCRIPT = R"JS(  overlays['Places'] = places;
+  map.attributionControl.addAttribution('Places: GeoNames (CC BY 4.0)');
 )JS";
 
 }  // namespace
@@ -269,6 +293,26 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
         stations.push_back(
             {{"name", s.id}, {"at", raw(position_text(s.position, lon0))}, {"rows", properties_json(s.properties)}});
     data["stations"] = stations;
+    if (!doc.places.empty()) {
+        const Frame f(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
+        // Where each named place's name goes, as Leaflet's tooltips say it;
+        // "" for a place shown only on hover.
+        std::vector<std::string> side(doc.places.size());
+        for (const PlaceLabel& l : labelled_places(doc, f))
+            side[l.place] = l.side == PlaceLabel::Side::right  ? "right"
+                            : l.side == PlaceLabel::Side::left ? "left"
+                            : l.side == PlaceLabel::Side::above ? "top"
+                                                                : "bottom";
+        ordered_json places = ordered_json::array();
+        for (size_t i = 0; i < doc.places.size(); ++i) {
+            const PlaceMark& p = doc.places[i];
+            places.push_back({{"name", p.name},
+                              {"text", place_text(p)},
+                              {"label", side[i]},
+                              {"at", raw(position_text(p.position, lon0))}});
+        }
+        data["places"] = places;
+    }
     if (doc.raster) {
         const Raster& r = *doc.raster;
         ordered_json bar = ordered_json::array();
@@ -327,7 +371,9 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     s += "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
     s += "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
     s += "<script type=\"application/json\" id=\"map-data\">" + json + "</script>\n";
-    s += "<script>" + std::string(PAGE_SCRIPT) + "</script>\n</body>\n</html>\n";
+    const bool places = !doc.places.empty();
+    s += "<script>" + std::string(PAGE_SCRIPT) + (places ? PLACES_SCRIPT : "") + PAGE_SCRIPT_LAYERS +
+         (places ? PLACES_OVERLAY_SCRIPT : "") + PAGE_SCRIPT_END + "</script>\n</body>\n</html>\n";
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include <string>
+#include <vector>
 
+#include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/text.h"
 
@@ -59,6 +61,29 @@ std::string kml_colour(const std::string& rgb, const char* alpha) {
     return alpha + rgb.substr(5, 2) + rgb.substr(3, 2) + rgb.substr(1, 2);
 }
 
+// A folder of the places: those the picture labels show their names, the
+// others only their marks (their names in the balloon), so that the
+// labels do not pile up where places crowd.
+std::string places_folder(const MapDocument& doc) {
+    const Frame f(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
+    const std::vector<PlaceLabel> named = labelled_places(doc, f);
+    std::vector<bool> labelled(doc.places.size(), false);
+    for (const PlaceLabel& l : named) labelled[l.place] = true;
+    std::string s = " <Folder>\n  <name>Places of 1,000 or more</name>\n";
+    const auto placemark = [&](size_t i) {
+        const PlaceMark& place = doc.places[i];
+        s += "  <Placemark>\n   <name>" + xml_escaped(place.name) + "</name>\n";
+        s += "   <description>" + xml_escaped(place_text(place)) + "</description>\n";
+        s += std::string("   <styleUrl>#") + (labelled[i] ? "place" : "place-unlabelled") + "</styleUrl>\n";
+        s += "   <Point><coordinates>" + point_text(place.position) + "</coordinates></Point>\n";
+        s += "  </Placemark>\n";
+    };
+    for (const PlaceLabel& l : named) placemark(l.place);
+    for (size_t i = 0; i < doc.places.size(); ++i)
+        if (!labelled[i]) placemark(i);
+    return s + " </Folder>\n";
+}
+
 }  // namespace
 
 std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
@@ -84,6 +109,15 @@ std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
         s += " <Style id=\"" + xml_escaped(st.name) + "\">\n  <LineStyle><color>" + kml_colour(st.stroke, "ff") +
              "</color><width>2</width></LineStyle>\n  <PolyStyle><color>" + kml_colour(st.fill, "40") +
              "</color><fill>1</fill><outline>1</outline></PolyStyle>\n </Style>\n";
+    if (!doc.places.empty())
+        s += " <Style id=\"place\">\n"
+             "  <IconStyle><color>ff303030</color><scale>0.5</scale></IconStyle>\n"
+             "  <LabelStyle><scale>0.8</scale></LabelStyle>\n"
+             " </Style>\n"
+             " <Style id=\"place-unlabelled\">\n"
+             "  <IconStyle><color>ff303030</color><scale>0.35</scale></IconStyle>\n"
+             "  <LabelStyle><scale>0</scale></LabelStyle>\n"
+             " </Style>\n";
     if (doc.raster && !raster_href.empty()) {
         // Under the contours, as Google Earth draws overlays under vectors.
         const Raster& r = *doc.raster;
@@ -109,6 +143,7 @@ std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
         if (!a.polygons.empty()) s += area_placemark(doc, a, "contour");
     for (const Area& a : doc.overlaps)
         if (!a.polygons.empty()) s += area_placemark(doc, a, "overlap");
+    if (!doc.places.empty()) s += places_folder(doc);
     s += "</Document>\n</kml>\n";
     return s;
 }

@@ -47,6 +47,14 @@ struct AreaStyle {
     std::string fill;    // the fill, "#rrggbb", drawn translucent
 };
 
+// A populated place: marked on the map, and labelled where its name fits.
+struct PlaceMark {
+    std::string name;    // "Albuquerque"
+    std::string region;  // state, province or territory: "NM"
+    std::int64_t population = 0;
+    LonLat position;
+};
+
 // A grid of values over a box of longitude and latitude, drawn under the
 // contours in colour: a coverage map of the field, for one. Cells are
 // equal steps of longitude and latitude, row 0 the northernmost and
@@ -71,6 +79,7 @@ struct MapDocument {
     // The styles the areas name, in the legend's order. Areas are drawn in
     // the order of their lists, the first beneath.
     std::vector<AreaStyle> styles;
+    std::vector<PlaceMark> places;  // drawn in class `place`; the largest that fit are labelled
     std::optional<Raster> raster;  // drawn under everything else
 };
 

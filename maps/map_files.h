@@ -18,12 +18,14 @@ namespace rarovar::maps {
 // A FeatureCollection (RFC 7946): each contour and overlap as a Polygon
 // (a MultiPolygon when it has several, as when cut at the antimeridian),
 // then each station as a Point, with their properties in order and
-// "kind": "contour", "overlap" or "station".
+// "kind": "contour", "overlap" or "station", then each place as a Point of
+// "kind": "place" with its name, region and population.
 std::string geojson_text(const MapDocument& doc);
 
 // A KML 2.2 Document: styles (line colour, translucent fill), a Placemark
 // per station with its properties as a description table, and a Placemark
-// per contour and overlap.
+// per contour and overlap, and a folder of the places (the ones the
+// picture labels named on the map, the others marked only).
 // With `raster_href`, the raster as a GroundOverlay of that image (the
 // KMZ carries it beside doc.kml); a KML alone has nowhere to put it.
 std::string kml_text(const MapDocument& doc, const std::string& raster_href = "");
@@ -34,23 +36,27 @@ std::string kmz_bytes(const MapDocument& doc);
 // A map: an azimuthal equidistant projection about doc.centre (WGS84,
 // north up at the centre), the state and county lines within the map's
 // extent, a labelled graticule, the contours filled with transparency and
-// the overlaps over them, each station marked and named, a scale bar in km
-// and mi, a north arrow, the legend and the caption. Elements carry the
-// classes `state`, `county`, `graticule`, `contour`, `overlap` and
-// `station`.
+// the overlaps over them, each place in the frame marked (the largest that
+// fit without overlapping named), each station marked and named, a scale
+// bar in km and mi, a north arrow, the legend and the caption. Elements
+// carry the classes `state`, `county`, `graticule`, `contour`, `overlap`,
+// `place` and `station`.
 std::string svg_text(const MapDocument& doc);
 
 // One self-contained web page (Leaflet inlined, no file or server reached
 // unless `tiles` is given): layers of the contours, overlaps, stations
-// (with popups of their properties) and the state and county lines, and a
-// layer control. `tiles`, when not empty, is a checked tile URL template
-// added as a base layer.
+// (with popups of their properties), the places (name and population on
+// hover, the ones the picture labels named) and the state and county
+// lines, and a layer control. `tiles`, when not empty, is a checked tile
+// URL template added as a base layer.
 std::string html_text(const MapDocument& doc, const std::string& tiles);
 
-// Writes the contours, stations and overlaps as layers of a GDAL vector
-// dataset at `path` (GPKG, or any format GDAL can create: a format that
-// holds one layer a file gets the contours in `path` and the others beside
-// it, as STEM_stations.EXT and STEM_overlaps.EXT). False with the reason
+// Writes the contours, stations and overlaps (and the places, when the
+// document has some: a point each with its name as id, region and
+// population) as layers of a GDAL vector dataset at `path` (GPKG, or any
+// format GDAL can create: a format that holds one layer a file gets the
+// contours in `path` and the others beside it, as STEM_stations.EXT,
+// STEM_overlaps.EXT and STEM_places.EXT). False with the reason
 // in `error` when GDAL fails.
 bool write_ogr(const MapDocument& doc, const std::string& format, const std::string& path, std::string& error);
 // The stem and the extension of a file name, the extension whole for a

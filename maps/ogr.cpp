@@ -275,6 +275,22 @@ bool write_layers(const MapDocument& doc, GDALDriverH driver, const std::string&
                 ok = layer.add(s.id, s.id, s.properties, pt);
             }
             if (ok) written.push_back({name, layer.text_fields(), layer.rows()});
+        } else if (name == "places") {
+            // A point each, named, with its region and population.
+            std::vector<Properties> props;
+            props.reserve(doc.places.size());
+            for (const PlaceMark& p : doc.places) props.push_back({{"region", p.region}, {"population", p.population}});
+            std::vector<const Properties*> all;
+            for (const Properties& p : props) all.push_back(&p);
+            Layer layer(d.ds, "places", wkbPoint, srs, all, options, error);
+            ok = layer.ok();
+            for (size_t i = 0; i < doc.places.size() && ok; ++i) {
+                const PlaceMark& p = doc.places[i];
+                OGRGeometryH pt = gdal::api().OGR_G_CreateGeometry(wkbPoint);
+                gdal::api().OGR_G_SetPoint_2D(pt, 0, coordinate(p.position.lon), coordinate(p.position.lat));
+                ok = layer.add(p.name, place_text(p), props[i], pt);
+            }
+            if (ok) written.push_back({name, layer.text_fields(), layer.rows()});
         } else {
             const std::vector<Area>& areas = name == "contours" ? doc.contours : doc.overlaps;
             std::vector<const Properties*> all;
@@ -380,7 +396,9 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
     gdal::api().CPLPushErrorHandler(keep_failures);
     bool ok;
     if (gdal::api().GDALGetMetadataItem(driver, GDAL_DCAP_MULTIPLE_VECTOR_LAYERS, nullptr)) {
-        ok = write_layers(doc, driver, format, path, {"contours", "stations", "overlaps"}, error);
+        std::vector<std::string> layers = {"contours", "stations", "overlaps"};
+        if (!doc.places.empty()) layers.push_back("places");
+        ok = write_layers(doc, driver, format, path, layers, error);
     } else {
         // One layer a file: the contours in the file named, the others
         // beside it, each with the whole extension (x.shp.zip, a zipped
@@ -388,7 +406,9 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
         const auto [stem, ext] = stem_and_extension(path);
         ok = write_layers(doc, driver, format, path, {"contours"}, error) &&
              write_layers(doc, driver, format, stem + "_stations" + ext, {"stations"}, error) &&
-             (doc.overlaps.empty() || write_layers(doc, driver, format, stem + "_overlaps" + ext, {"overlaps"}, error));
+             (doc.overlaps.empty() ||
+              write_layers(doc, driver, format, stem + "_overlaps" + ext, {"overlaps"}, error)) &&
+             (doc.places.empty() || write_layers(doc, driver, format, stem + "_places" + ext, {"places"}, error));
     }
     gdal::api().CPLPopErrorHandler();
     if (!ok)

@@ -14,8 +14,8 @@ namespace rarovar::maps {
 
 namespace {
 
-constexpr double WIDTH = 800.0;
-constexpr double PLOT = 640.0;  // the map's height; the legend is below it
+constexpr double WIDTH = PICTURE_WIDTH;
+constexpr double PLOT = PICTURE_HEIGHT;  // the map's height; the legend is below it
 constexpr double KM_PER_MI = 1.609344;
 
 std::string n1(double v) { return number_text(v, 1); }
@@ -134,6 +134,38 @@ std::string scale_bar(double x, double y, double px, const std::string& label) {
            text(x + px + 6, y + 1, label, "font-size=\"12\"");
 }
 
+// Every place in the frame as a dot with its hover text, the chosen ones
+// with their names beside them; the largest drawn last, so on top.
+std::string places_group(const MapDocument& doc, const Frame& f) {
+    const std::vector<PlaceLabel> named = labelled_places(doc, f);
+    std::vector<bool> labelled(doc.places.size(), false);
+    for (const PlaceLabel& l : named) labelled[l.place] = true;
+    std::string dots, labels;
+    for (size_t i = 0; i < doc.places.size(); ++i) {
+        const PlaceMark& place = doc.places[i];
+        if (labelled[i] || !in_frame(f, place.position)) continue;
+        const Frame::Pixel p = f.pixel(place.position);
+        dots += "<g class=\"place\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"1.8\"/><title>" +
+                xml_escaped(place_text(place)) + "</title></g>\n";
+    }
+    for (auto it = named.rbegin(); it != named.rend(); ++it) {
+        const PlaceMark& place = doc.places[it->place];
+        const Frame::Pixel p = f.pixel(place.position);
+        std::string name;
+        switch (it->side) {
+        case PlaceLabel::Side::right: name = text(p.x + 4, p.y + 4, place.name, ""); break;
+        case PlaceLabel::Side::left: name = text(p.x - 4, p.y + 4, place.name, "text-anchor=\"end\""); break;
+        case PlaceLabel::Side::above: name = text(p.x, p.y - 5, place.name, "text-anchor=\"middle\""); break;
+        case PlaceLabel::Side::below:
+            name = text(p.x, p.y + 5 + PLACE_FONT_PX * 0.85, place.name, "text-anchor=\"middle\"");
+            break;
+        }
+        labels += "<g class=\"place labelled\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"2.5\"/>" +
+                  name + "<title>" + xml_escaped(place_text(place)) + "</title></g>\n";
+    }
+    return "<g class=\"places\">\n" + dots + labels + "</g>\n";
+}
+
 // The raster drawn in the map's projection: each pixel of an image the
 // size of the map (at half its resolution) takes the colour of the cell
 // its centre falls in.
@@ -166,9 +198,12 @@ std::string svg_text(const MapDocument& doc) {
     };
     const bool contour_key = doc.styles.empty() || unstyled(doc.contours);
     const bool overlap_key = unstyled(doc.overlaps);
-    const size_t keys = 3 + size_t(contour_key) + size_t(overlap_key) + doc.styles.size() + size_t(bool(doc.raster));
-    const size_t legend_rows = std::max({doc.legend.size(), size_t(doc.raster ? 6 : 5), keys});
-    const double height = PLOT + 40.0 + 17.0 * double(legend_rows) + 24.0;
+    const size_t keys = 3 + size_t(contour_key) + size_t(overlap_key) + doc.styles.size() +
+                        size_t(!doc.places.empty()) + size_t(bool(doc.raster));
+    const size_t legend_rows =
+        std::max({doc.legend.size(), size_t(5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0)), keys});
+    // With places, a line more at the foot for where they come from.
+    const double height = PLOT + 40.0 + 17.0 * double(legend_rows) + 24.0 + (doc.places.empty() ? 0.0 : 14.0);
     std::string s;
     s.reserve(64 * 1024);
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -184,8 +219,10 @@ std::string svg_text(const MapDocument& doc) {
          ".overlap{fill:#e03030;fill-opacity:0.35;fill-rule:evenodd;stroke:#b01010;stroke-width:1.5}\n"
          ".station circle{fill:#d02020;stroke:#ffffff;stroke-width:1.5}\n"
          ".station text{font-size:12px;font-weight:bold;fill:#202020;stroke:#ffffff;stroke-width:3;"
-         "paint-order:stroke}\n"
-         "";
+         "paint-order:stroke}\n";
+    if (!doc.places.empty())
+        s += ".place circle{fill:#303030;stroke:#ffffff;stroke-width:0.8}\n"
+             ".place text{font-size:11px;fill:#303030;stroke:#ffffff;stroke-width:2.5;paint-order:stroke}\n";
     for (const AreaStyle& st : doc.styles) s += "." + st.name + "{fill:" + st.fill + ";stroke:" + st.stroke + "}\n";
     s += "</style>\n";
     s += "<defs><clipPath id=\"plot\"><rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) +
@@ -209,6 +246,7 @@ std::string svg_text(const MapDocument& doc) {
         if (!a.polygons.empty()) s += area_path(f, doc, a, "contour");
     for (const Area& a : doc.overlaps)
         if (!a.polygons.empty()) s += area_path(f, doc, a, "overlap");
+    if (!doc.places.empty()) s += places_group(doc, f);
     // Names are drawn only while there are few enough to read.
     const bool named = doc.stations.size() <= 60;
     for (const StationMark& st : doc.stations) {
@@ -270,6 +308,9 @@ std::string svg_text(const MapDocument& doc) {
     for (const AreaStyle& st : doc.styles)
         key(box("fill=\"" + st.fill + "\" fill-opacity=\"0.25\" stroke=\"" + st.stroke + "\" stroke-width=\"2\""),
             st.key);
+    if (!doc.places.empty())
+        key("<circle cx=\"" + n1(kx + 10) + "\" cy=\"" + n1(ky) + "\" r=\"2.5\" fill=\"#303030\"/>",
+            "place of 1,000 or more");
     key(stroke("stroke=\"#5b5b5b\" stroke-width=\"1.3\""), "state line");
     key(stroke("stroke=\"#a8a8a8\" stroke-width=\"0.6\""), "county line");
     if (doc.raster) {
@@ -290,6 +331,10 @@ std::string svg_text(const MapDocument& doc) {
                   degree_label(doc.centre.lon, false) +
                   ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
               "font-size=\"10\" fill=\"#707070\"");
+    if (!doc.places.empty())
+        s += text(16, height - 24,
+                  "Places of 1,000 or more at their centre points (not census blocks): GeoNames, CC BY 4.0",
+                  "font-size=\"10\" fill=\"#707070\"");
     s += "</svg>\n";
     return s;
 }

@@ -126,4 +126,18 @@ std::string property_label(const std::string& key) {
     return s;
 }
 
+std::string grouped(std::int64_t n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string place_text(const PlaceMark& p) {
+    return p.name + (p.region.empty() ? "" : ", " + p.region) + ": population " + grouped(p.population);
+}
+
 }  // namespace rarovar::maps

@@ -15,4 +15,10 @@ std::string value_text(const Value& v);
 // as "radials on contour".
 std::string property_label(const std::string& key);
 
+// A count with its thousands grouped: 1234567 as "1,234,567".
+std::string grouped(std::int64_t n);
+// A place as its hover text and description give it:
+// "Albuquerque, NM: population 545,852".
+std::string place_text(const PlaceMark& p);
+
 }  // namespace rarovar::maps

@@ -313,7 +313,7 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         {{"--erp", "6"}, "--haat: give the HAAT on every radial with --haat M, or a file of them with --haat-file F"},
         {{"--erp", "6", "--haat", "100", "--haat-file", "H"}, "--haat: give --haat or --haat-file, not both"},
         {{"--erp", "6", "--haat-file", "H"}, "--erp, --erp-dbk and --pattern cannot be given with it"},
-        {{"--erp", "6", "--haat", "100", "--radials", "2"}, "--radials: 2 is not 3 to 36000"},
+        {{"--erp", "6", "--haat", "100", "--radials", "2"}, "--radials: 2 is not a whole number 3 to 36000"},
         {{"--erp", "6", "--haat", "100", "--radials", "8.5"}, "--radials: 8.5 is not a whole number"},
         {{"--erp", "6", "--haat", "100", "--step", "0"}, "--step: 0 is not 0.01 to 120 degrees"},
         {{"--erp", "6", "--haat", "100", "--format", "xml"}, "--format: xml not in {text,csv,json}"},

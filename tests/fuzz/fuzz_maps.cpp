@@ -1,6 +1,7 @@
 // The map writers on any geometry and any names. The bytes make a
 // document: a few stations, contours and overlaps of random rings, and
 // names of any bytes (markup, quotes, control characters, broken UTF-8).
+// Places of any names among them.
 // Findings: a crash or undefined behaviour; a GeoJSON that does not parse,
 // lacks a feature or moves a position by more than its rounding; a KML or
 // SVG that is not well-formed XML or does not give the title back; a web
@@ -111,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < contours; ++i) doc.contours.push_back(area(in));
     for (int i = 0; i < overlaps; ++i) doc.overlaps.push_back(area(in));
     doc.legend.push_back(in.ConsumeRandomLengthString(40));
+    // Places last, so that the inputs found before places came keep their meaning.
+    const int places = in.ConsumeIntegralInRange(0, 6);
+    for (int i = 0; i < places; ++i)
+        doc.places.push_back({in.ConsumeRandomLengthString(24), in.ConsumeRandomLengthString(4),
+                              in.ConsumeIntegralInRange<std::int64_t>(0, 100000000), position(in)});
 
     // GeoJSON.
     const std::string geojson = geojson_text(doc);
@@ -123,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t areas = 0;
     for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps})
         for (const Area& a : *list) areas += !a.polygons.empty();
-    if (g["features"].size() != areas + doc.stations.size()) fail("a GeoJSON feature is missing");
+    if (g["features"].size() != areas + doc.stations.size() + doc.places.size()) fail("a GeoJSON feature is missing");
     size_t k = 0;
     for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps}) {
         for (const Area& a : *list) {
@@ -164,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const nlohmann::json d = nlohmann::json::parse(html.substr(begin, find_in(html, "</script>", begin) - begin));
         if (d["stations"].size() != doc.stations.size()) fail("a station is missing from the page");
+        if (doc.places.empty() ? d.contains("places") : d["places"].size() != doc.places.size())
+            fail("a place is missing from the page, or places are there that were not given");
     } catch (const nlohmann::json::exception& e) {
         fail("the page's data do not parse", e.what());
     }

@@ -35,7 +35,7 @@ cmake --build "$build" -j"${FUZZ_JOBS:-8}" >/dev/null || { cmake --build "$build
 # target:largest input. A typed line is at most 126 bytes after the
 # selector byte of fuzz_getnum; a batch file and a command line are kept
 # small enough for many runs a second.
-targets="fuzz_getnum:127 fuzz_delkor:64 fuzz_loop:2048 fuzz_batch:4096 fuzz_args:512 fuzz_inputs:8192 fuzz_terrain:4096 fuzz_maps:1024"
+targets="fuzz_getnum:127 fuzz_delkor:64 fuzz_loop:2048 fuzz_batch:4096 fuzz_args:512 fuzz_inputs:8192 fuzz_terrain:4096 fuzz_maps:1024 fuzz_places:4096"
 
 status=0
 summary=""

@@ -49,7 +49,8 @@ window.addEventListener('load', function () {
     var r = document.createElement('pre');
     r.id = 'probe';
     r.textContent = JSON.stringify({errors: __errors, contour: count('path.contour'), state: count('path.state'),
-      county: count('path.county'), station: count('path.station'), overlap: count('path.overlap'), markup: count('.leaflet-tooltip b, #caption i'),
+      county: count('path.county'), station: count('path.station'), overlap: count('path.overlap'), place: count('path.place'),
+      place_label: count('.leaflet-tooltip.place-label'), markup: count('.leaflet-tooltip b, #caption i'),
       layers: count('.leaflet-control-layers-overlays label'), text: document.body.innerText});
     document.body.appendChild(r);
   }, 1000);
@@ -177,6 +178,32 @@ TEST_F(Browser, AStudyPageDrawsEveryStationContourAndOverlap) {
     EXPECT_EQ(p["overlap"], 2);
     EXPECT_EQ(p["station"], 3);
     EXPECT_EQ(p["layers"], 5) << "contours, stations, state lines, county lines, overlaps";
+}
+
+// Places: a dot each, the named ones with their names beside them, a
+// layer of their own, and no markup obeyed in a name.
+TEST_F(Browser, ThePlacesAreDrawnAndTheChosenOnesNamed) {
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not on PATH";
+    using namespace rarovar::maps;
+    MapDocument doc;
+    doc.title = "Places";
+    doc.centre = {-98.0, 39.0};
+    doc.stations.push_back({"S", doc.centre, {}});
+    doc.contours.push_back(
+        {"S", "contour", {Polygon{{{{-98.3, 38.7}, {-97.7, 38.7}, {-97.7, 39.3}, {-98.3, 39.3}, {-98.3, 38.7}}}}}, {}});
+    doc.places = {{"<b>Big</b>", "KS", 50000, {-98.2, 39.2}},
+                  {"Small", "KS", 2000, {-98.2, 39.2001}},
+                  {"Other", "KS", 3000, {-97.8, 38.8}}};
+    const nlohmann::json p = probe(html_text(doc, ""));
+    ASSERT_FALSE(p.is_null()) << "the probe did not run; chromium said:\n" << log_;
+    EXPECT_EQ(p["errors"], nlohmann::json::array()) << p["errors"].dump();
+    EXPECT_EQ(p["place"], 3);
+    EXPECT_EQ(p["place_label"], 2) << "Small sits under Big's name";
+    EXPECT_EQ(p["layers"], 5) << "contours, stations, state lines, county lines, places";
+    EXPECT_EQ(p["markup"], 0);
+    const std::string text = p["text"];
+    EXPECT_NE(text.find("<b>Big</b>"), std::string::npos) << text;
+    EXPECT_NE(text.find("Other"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+// Places on the maps: every place in the frame marked, the largest that
+// fit named without overlapping one another or the station, the same
+// places named in the picture, the page and the KML, and files without
+// places exactly as before.
+#include <gtest/gtest.h>
+
+#include <gdal.h>
+#include <ogr_api.h>
+#include <stdlib.h>
+#include <tinyxml2.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "maps/frame.h"
+#include "maps/map_files.h"
+
+namespace {
+
+using namespace rarovar::maps;
+
+// A station at the middle of a 40 km box, and places: a crowd of ten at
+// one spot 10 km east (only the largest of them can be named there),
+// two far apart in the box, one a long way outside the frame, and one
+// whose name is markup.
+MapDocument document(bool with_places) {
+    MapDocument d;
+    d.title = "KPLC contour";
+    d.centre = {-106.0, 35.0};
+    d.stations.push_back({"KPLC", d.centre, {}});
+    d.contours.push_back({"KPLC", "contour", {Polygon{{{{-106.2, 34.8}, {-105.8, 34.8}, {-105.8, 35.2},
+                                                         {-106.2, 35.2}, {-106.2, 34.8}}}}}, {}});
+    if (!with_places) return d;
+    for (int i = 0; i < 10; ++i)
+        d.places.push_back({"Crowd " + std::to_string(i), "NM", 1000 + 100 * i, {-105.89, 35.0 + 0.0005 * i}});
+    d.places.push_back({"North Town", "NM", 20000, {-106.0, 35.15}});
+    d.places.push_back({"South Town", "NM", 3000, {-106.05, 34.85}});
+    d.places.push_back({"Faraway", "TX", 900000, {-97.0, 32.0}});
+    d.places.push_back({"<b>Tag</b> & Co", "NM", 1500, {-106.15, 35.05}});
+    return d;
+}
+
+std::vector<std::string> names(const std::vector<PlaceLabel>& labels, const MapDocument& d) {
+    std::vector<std::string> out;
+    for (const PlaceLabel& l : labels) out.push_back(d.places[l.place].name);
+    return out;
+}
+
+const std::vector<std::string> LABELLED = {"North Town", "South Town", "Crowd 9", "<b>Tag</b> & Co"};
+
+TEST(PlacesOnMaps, TheLargestThatFitAreLabelledAndTheSameInEveryFile) {
+    const MapDocument d = document(true);
+    const Frame f(d, PICTURE_WIDTH, PICTURE_HEIGHT);
+    EXPECT_EQ(names(labelled_places(d, f), d), LABELLED);
+
+    // The picture: every place in the frame a dot with its hover text, the
+    // chosen ones with their names, the one outside not drawn at all.
+    const std::string svg = svg_text(d);
+    tinyxml2::XMLDocument x;
+    ASSERT_EQ(x.Parse(svg.c_str()), tinyxml2::XML_SUCCESS);
+    std::set<std::string> shown, hover;
+    size_t dots = 0;
+    std::vector<const tinyxml2::XMLElement*> todo = {x.RootElement()};
+    while (!todo.empty()) {
+        const tinyxml2::XMLElement* e = todo.back();
+        todo.pop_back();
+        const char* cls = e->Attribute("class");
+        if (cls && std::string(cls).rfind("place", 0) == 0 && std::string(cls) != "places") {
+            ++dots;
+            if (e->FirstChildElement("text")) shown.insert(e->FirstChildElement("text")->GetText());
+            hover.insert(e->FirstChildElement("title")->GetText());
+        }
+        for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) todo.push_back(c);
+    }
+    EXPECT_EQ(dots, 13u) << "every place but the one outside the frame";
+    EXPECT_EQ(shown, std::set<std::string>(LABELLED.begin(), LABELLED.end()));
+    EXPECT_TRUE(hover.count("Crowd 3, NM: population 1,300"));
+    EXPECT_TRUE(hover.count("North Town, NM: population 20,000"));
+    EXPECT_EQ(svg.find("Faraway"), std::string::npos);
+    EXPECT_NE(svg.find("GeoNames, CC BY 4.0"), std::string::npos);
+
+    // The page: each place with its hover text and whether it is named.
+    const std::string page = html_text(d, "");
+    const size_t at = page.find("id=\"map-data\">") + 14;
+    const nlohmann::json data = nlohmann::json::parse(page.substr(at, page.find("</script>", at) - at));
+    ASSERT_EQ(data["places"].size(), d.places.size());
+    std::set<std::string> page_named;
+    for (const auto& p : data["places"])
+        if (p["label"] != "") page_named.insert(p["name"]);
+    EXPECT_EQ(page_named, shown);
+    EXPECT_EQ(data["places"][13]["text"], "<b>Tag</b> & Co, NM: population 1,500");
+    EXPECT_EQ(page.find("<b>Tag"), std::string::npos) << "the name goes in as text";
+
+    // The KML: a folder of every place, the named ones in the style that shows the label.
+    const std::string kml = kml_text(d);
+    tinyxml2::XMLDocument k;
+    ASSERT_EQ(k.Parse(kml.c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* folder = k.RootElement()->FirstChildElement("Document")->FirstChildElement("Folder");
+    ASSERT_NE(folder, nullptr);
+    std::set<std::string> kml_named;
+    size_t placemarks = 0;
+    for (const auto* p = folder->FirstChildElement("Placemark"); p; p = p->NextSiblingElement("Placemark")) {
+        ++placemarks;
+        if (std::string(p->FirstChildElement("styleUrl")->GetText()) == "#place")
+            kml_named.insert(p->FirstChildElement("name")->GetText());
+    }
+    EXPECT_EQ(placemarks, d.places.size());
+    EXPECT_EQ(kml_named, shown);
+
+    // GeoJSON: a point of kind "place" each.
+    const nlohmann::json g = nlohmann::json::parse(geojson_text(d));
+    size_t points = 0;
+    for (const auto& feature : g["features"])
+        if (feature["properties"]["kind"] == "place") {
+            ++points;
+            EXPECT_TRUE(feature["properties"].contains("region"));
+            EXPECT_TRUE(feature["properties"]["population"].is_number_integer());
+        }
+    EXPECT_EQ(points, d.places.size());
+}
+
+TEST(PlacesOnMaps, ADocumentWithoutPlacesMentionsNone) {
+    const MapDocument d = document(false);
+    const std::pair<std::string, const char*> files[] = {{svg_text(d), "class=\"place"},
+                                                         {kml_text(d), "place"},
+                                                         {html_text(d, ""), "places"},
+                                                         {geojson_text(d), "place"}};
+    for (const auto& [text, mark] : files) {
+        EXPECT_EQ(text.find(mark), std::string::npos) << mark;
+        EXPECT_EQ(text.find("GeoNames"), std::string::npos);
+    }
+}
+
+TEST(PlacesOnMaps, AStationsNameIsNeverCoveredByAPlaceLabel) {
+    MapDocument d = document(false);
+    d.places.push_back({"Right Under The Station", "NM", 500000, {-105.999, 35.0}});
+    d.places.push_back({"Clear", "NM", 1000, {-106.1, 34.9}});
+    const Frame f(d, PICTURE_WIDTH, PICTURE_HEIGHT);
+    EXPECT_EQ(names(labelled_places(d, f), d), std::vector<std::string>{"Clear"});
+}
+
+// The GIS formats carry the places as a point layer: in the GeoPackage a
+// layer "places", in a format of one layer a file the file STEM_places.
+TEST(PlacesOnMaps, GisFormatsCarryThePlacesAsPoints) {
+    char dir[] = "/tmp/places-ogr-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const MapDocument d = document(true);
+    struct Case {
+        const char* format;
+        std::string file, places_file;
+        const char* layer;
+    };
+    const Case cases[] = {{"GPKG", std::string(dir) + "/m.gpkg", std::string(dir) + "/m.gpkg", "places"},
+                          {"ESRI Shapefile", std::string(dir) + "/m.shp", std::string(dir) + "/m_places.shp", nullptr}};
+    GDALAllRegister();
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(write_ogr(d, c.format, c.file, error)) << c.format << ": " << error;
+        GDALDatasetH ds = GDALOpenEx(c.places_file.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        ASSERT_NE(ds, nullptr) << c.places_file;
+        OGRLayerH layer = c.layer ? GDALDatasetGetLayerByName(ds, c.layer) : GDALDatasetGetLayer(ds, 0);
+        ASSERT_NE(layer, nullptr) << c.format;
+        EXPECT_EQ(OGR_L_GetFeatureCount(layer, TRUE), GIntBig(d.places.size())) << c.format;
+        OGR_L_ResetReading(layer);
+        OGRFeatureH f = OGR_L_GetNextFeature(layer);
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "id")), "Crowd 0") << c.format;
+        EXPECT_EQ(OGR_F_GetFieldAsInteger64(f, OGR_F_GetFieldIndex(f, "population")), 1000) << c.format;
+        OGR_F_Destroy(f);
+        GDALClose(ds);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
