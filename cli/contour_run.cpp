@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "contour/contour.h"
+#include "contour/contour_exhibit.h"
 #include "contour/contour_map.h"
 #include "contour/inputs.h"
 #include "contour/table.h"
@@ -140,8 +141,9 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
-        if (const auto refused =
-                rarovar::maps::write_map_outputs(contour::contour_map(mapped, settings.maps.name), settings.maps, inputs, out)) {
+        rarovar::maps::MapDocument doc = contour::contour_map(mapped, settings.maps.name);
+        if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table(levels));
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
             return 2;
         }
