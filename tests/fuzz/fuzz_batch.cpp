@@ -81,10 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i != body.size()) fail("JSON rows lost", std::to_string(i) + " of " + std::to_string(body.size()));
         return 0;
     }
+    // Every row gains four columns: result, unit, code and message.
     const std::vector<Record> written = records(out.str());
     if (written.size() != body.size() + 1) fail("CSV rows lost or added");
     for (size_t i = 0; i < written.size(); ++i)
-        if (written[i].fields.size() != width + 3) fail("a CSV row of the wrong width");
+        if (written[i].fields.size() != width + 4) fail("a CSV row of the wrong width");
     for (size_t i = 0; i < body.size(); ++i)
         for (size_t k = 0; k < width && k < body[i].fields.size(); ++k)
             if (written[i + 1].fields[k] != body[i].fields[k]) fail("a field not carried through", body[i].fields[k]);
