@@ -50,10 +50,11 @@ std::string description(const Properties& properties) {
     return "  <description>" + xml_escaped(table) + "</description>\n";
 }
 
-void write_area(std::ostream& out, const Area& a, const char* style) {
+void write_area(std::ostream& out, const MapDocument& doc, const Area& a, std::string style) {
+    if (const AreaStyle* own = style_of(doc, a.style)) style = own->name;
     out << " <Placemark>\n  <name>" << xml_escaped(a.label.empty() ? a.id : a.label) << "</name>\n";
     out << description(a.properties);
-    out << "  <styleUrl>#" << style << "</styleUrl>\n";
+    out << "  <styleUrl>#" << xml_escaped(style) << "</styleUrl>\n";
     if (a.polygons.size() == 1) {
         write_polygon(out, a.polygons[0], "  ");
     } else {
@@ -62,6 +63,12 @@ void write_area(std::ostream& out, const Area& a, const char* style) {
         out << "  </MultiGeometry>\n";
     }
     out << " </Placemark>\n";
+}
+
+// "#rrggbb" as KML writes a colour, aabbggrr.
+std::string kml_colour(const std::string& rgb, const char* alpha) {
+    if (rgb.size() != 7) return std::string(alpha) + "000000";
+    return alpha + rgb.substr(5, 2) + rgb.substr(3, 2) + rgb.substr(1, 2);
 }
 
 // A folder of the places: those the picture labels show their names, the
@@ -109,6 +116,10 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
          "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
          "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
          " </Style>\n";
+    for (const AreaStyle& st : doc.styles)
+        s += " <Style id=\"" + xml_escaped(st.name) + "\">\n  <LineStyle><color>" + kml_colour(st.stroke, "ff") +
+             "</color><width>2</width></LineStyle>\n  <PolyStyle><color>" + kml_colour(st.fill, "40") +
+             "</color><fill>1</fill><outline>1</outline></PolyStyle>\n </Style>\n";
     if (!doc.places.empty())
         s += " <Style id=\"place\">\n"
              "  <IconStyle><color>ff303030</color><scale>0.5</scale></IconStyle>\n"
@@ -143,9 +154,9 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
         out << " </Placemark>\n";
     }
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) write_area(out, a, "contour");
+        if (!a.polygons.empty()) write_area(out, doc, a, "contour");
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) write_area(out, a, "overlap");
+        if (!a.polygons.empty()) write_area(out, doc, a, "overlap");
     if (!doc.places.empty()) out << places_folder(doc);
     out << "</Document>\n</kml>\n";
 }
