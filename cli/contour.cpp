@@ -51,6 +51,9 @@ struct ContourArgs {
     rarovar::maps::MapOutputs maps;
     // HAAT from a terrain model in place of --haat / --haat-file.
     TerrainArgs terrain;
+    bool places = false;
+    std::string places_file;
+    CLI::Option* places_file_option = nullptr;
 };
 
 long whole_value(std::string_view option, const std::string& text) {
@@ -127,6 +130,13 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
     // The map files are checked against each other and the inputs when
     // they are written (maps/outputs.h).
     s.maps = a.maps;
+    if (a.places_file_option->count() > 0) {
+        if (!a.places) throw UsageError("--places-file", "needs --places");
+        if (a.places_file.empty()) throw UsageError("--places-file", "an empty file name");
+        if (a.places_file == "-") throw UsageError("--places-file", "give the list of places as a file");
+    }
+    s.places = a.places;
+    s.places_file = a.places_file;
     if (terrain_given(a.terrain)) {
         s.terrain = open_terrain(a.terrain);
         double ground = 0.0;
@@ -165,6 +175,14 @@ Runner setup_contour(CLI::App& sub) {
     add_format_option(sub, a.format, {"text", "csv", "json"});
     add_map_options(sub, a.maps);
     add_terrain_options(sub, a.terrain, true, false, false);
+    sub.add_flag("--places", a.places,
+                 "list the places inside the contour with their population (places of 1,000 or more counted "
+                 "at their centre points, not census blocks), and mark them on the map");
+    a.places_file_option =
+        sub.add_option("--places-file", a.places_file,
+                       "with --places, the places from this file (tab-separated COUNTRY REGION POPULATION LAT LON "
+                       "NAME a line) in place of the built-in list")
+            ->option_text("F");
     sub.footer(EXAMPLE);
     return [args](Io& io) {
         contour::ContourSettings settings;

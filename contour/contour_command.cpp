@@ -5,9 +5,11 @@
 
 #include "contour/contour.h"
 #include "contour/contour_map.h"
+#include "contour/contour_places.h"
 #include "contour/inputs.h"
 #include "contour/table.h"
 #include "inputs/files.h"
+#include "places/places.h"
 
 namespace rarovar::contour {
 
@@ -84,7 +86,25 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         return 2;
     }
 
+    // The places to count, read before any output is written.
+    std::vector<places::Place> own_places;
+    const std::vector<places::Place>* place_list = nullptr;
+    if (settings.places) {
+        try {
+            if (settings.places_file.empty()) {
+                place_list = &places::vendored();
+            } else {
+                own_places = places::parse_places(inputs::read_file(settings.places_file, inputs::PLACES_FILE));
+                place_list = &own_places;
+            }
+        } catch (const std::runtime_error& e) {
+            err << NAME << "--places-file: " << e.what() << "\n";
+            return 2;
+        }
+    }
+
     const Contour c = build_contour(std::move(q));
+    const ContourPlaces found = place_list ? contour_places(c, *place_list) : ContourPlaces{};
 
     // Radials with no distance, by the model's code, with its reason.
     std::map<int, std::pair<std::string, std::vector<double>>> left_out;
@@ -112,13 +132,16 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
-        const int status =
-            rarovar::maps::write_map_outputs(contour_map(c, settings.maps.name), settings.maps, inputs, err, out);
+        if (!settings.places_file.empty()) inputs.push_back(settings.places_file);
+        rarovar::maps::MapDocument doc = contour_map(c, settings.maps.name);
+        if (place_list) add_places(doc, found);
+        const int status = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, err, out);
         if (status != 0) return status;
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
 
     write_table(out, c, settings.format);
+    if (place_list) write_places(out, c, found, settings.format);
     out.flush();
     return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
 }

@@ -40,6 +40,11 @@ struct ContourSettings {
     std::shared_ptr<const terrain::Terrain> terrain;
     double rcamsl_m = 0.0;
     terrain::HaatRule haat_rule;
+    // The places inside the contour, after the table and on the map: from
+    // `places_file` (the built-in list's format) when given, else the
+    // built-in list. A list that does not parse stops the run (exit 2).
+    bool places = false;
+    std::string places_file;
 };
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);

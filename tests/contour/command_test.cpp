@@ -358,3 +358,73 @@ TEST_F(Command, AnUnwritableOutputLeavesNoFile) {
 }
 
 }  // namespace
+
+// The places inside a contour: a station with one HAAT and ERP on every
+// radial has a contour that is nearly a circle; places written by the test
+// at 0.8 and 1.2 times its radius fall inside and outside it.
+TEST_F(Command, PlacesInsideTheContourInEveryFormat) {
+    const rarovar::Answer a = rarovar::distance_to({10.0, 150.0, 251}, rarovar::Curve::F50_50, 60.0);
+    ASSERT_TRUE(a.answered);
+    const double r_deg = a.value / 111.0;  // along a meridian from latitude 40
+    char list[512];
+    std::snprintf(list, sizeof list,
+                  "# a fixture\n"
+                  "US\tNM\t5000\t%.6f\t-100\tNorthtown\n"
+                  "US\tNM\t20000\t%.6f\t-100\tSouthtown\n"
+                  "US\tNM\t900000\t%.6f\t-100\tFar City\n"
+                  "US\tNM\t1500\t40\t-100\tSan José\n",
+                  40.0 + 0.8 * r_deg, 40.0 - 0.5 * r_deg, 40.0 + 1.2 * r_deg);
+    const std::string file = write("places.txt", list);
+    std::vector<std::string> args = {"--lat",  "40",  "--lon",   "-100", "--channel", "251", "--curve",         "50,50",
+                                     "--field", "60", "--erp",   "10",   "--haat",    "150", "--places", "--places-file", file};
+
+    args.insert(args.end(), {"--format", "json"});
+    const Run js = run(args);
+    ASSERT_EQ(js.status, 0) << js.err;
+    std::istringstream lines(js.out);
+    std::string line, last;
+    while (std::getline(lines, line)) last = line;
+    const nlohmann::json j = nlohmann::json::parse(last);
+    EXPECT_EQ(j["field_dbu"], 60.0);
+    EXPECT_EQ(j["population"], 26500);
+    ASSERT_EQ(j["places"].size(), 3u);
+    EXPECT_EQ(j["places"][0]["name"], "Southtown");  // largest first
+    EXPECT_EQ(j["places"][0]["region"], "NM");
+    EXPECT_EQ(j["places"][0]["population"], 20000);
+    EXPECT_NEAR(double(j["places"][0]["distance_km"]), 0.5 * a.value, 0.01 * a.value);
+    EXPECT_NEAR(double(j["places"][0]["bearing_deg"]), 180.0, 0.1);
+    EXPECT_NEAR(double(j["places"][1]["bearing_deg"]), 0.0, 0.1);
+    EXPECT_EQ(j["places"][2]["name"], "San José");
+    EXPECT_EQ(j["places"][2]["distance_km"], 0.0);
+    EXPECT_NE(std::string(j["counts"]).find("not census blocks"), std::string::npos);
+
+    args.resize(args.size() - 2);
+    const Run text = run(args);
+    EXPECT_NE(text.out.find("Places inside the 60 dBu F(50,50) contour: 3, population 26500 (places of 1,000"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("Far City"), std::string::npos);
+
+    args.insert(args.end(), {"--format", "csv"});
+    const Run csv = run(args);
+    EXPECT_NE(csv.out.find("\nfield_dbu,curve,name,region,country,population,distance_km,bearing_deg\n"
+                           "60,\"F(50,50)\",Southtown,NM,US,20000,"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find(",,,26500,,\n"), std::string::npos);
+
+    // On the map: the places inside, and the count in the legend.
+    args.resize(args.size() - 2);
+    args.insert(args.end(), {"--geojson", path("c.geojson")});
+    ASSERT_EQ(run(args).status, 0);
+    const std::string geojson = read(path("c.geojson"));
+    EXPECT_NE(geojson.find("Southtown"), std::string::npos);
+    EXPECT_EQ(geojson.find("Far City"), std::string::npos);
+
+    // A list that does not parse stops the run.
+    args.resize(args.size() - 2);
+    args.back() = write("bad.txt", "US\tNM\tmany\t40\t-100\tX\n");
+    const Run bad = run(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--places-file"), std::string::npos);
+}
