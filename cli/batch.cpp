@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -59,10 +60,12 @@ Layout read_header(const CsvRecord& header) {
     for (size_t i = 0; i < header.fields.size(); ++i) {
         const std::string_view name = trim(header.fields[i]);
         const int index = int(i);
+        const std::string control = inputs::control_fault(name);
+        if (!control.empty()) throw UsageError("header", "column " + std::to_string(i + 1) + ": " + control);
         L.names.emplace_back(name);
         if (!name.empty() && !seen.insert(L.names.back()).second)
             throw UsageError("header", "column " + inputs::quoted(name) + " named twice");
-        if (name == "result" || name == "code" || name == "message")
+        if (name == "result" || name == "unit" || name == "code" || name == "message")
             throw UsageError("header", "column '" + std::string(name) + "' is written by the batch; rename it");
         if (name == "erp_kw" || name == "erp_dbk") {
             take(L.erp, index, name);
@@ -108,6 +111,11 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
                 std::to_string(r.fields.size()) + " fields where the header has " + std::to_string(L.names.size()));
         auto cell = [&](int i) { return r.fields[size_t(i)]; };
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
+        // Every cell is carried into the output, so a control character in
+        // any of them refuses the row (and the cell is written empty).
+        for (size_t i = 0; i < r.fields.size(); ++i)
+            if (inputs::find_control(r.fields[i]) != std::string_view::npos)
+                throw UsageError(name(int(i)), inputs::control_fault(r.fields[i]));
         // With both a distance and a field column, the row answers the one
         // it fills.
         if (L.distance >= 0 && L.field >= 0) {
@@ -225,6 +233,12 @@ std::string row_error(const Layout& L, const CsvRecord& record, const RowAnswer&
     return m;
 }
 
+// An input cell as the output carries it: empty when it holds a control
+// character (the row is refused, and its message shows the cell escaped).
+std::string_view carried(std::string_view cell) {
+    return inputs::find_control(cell) == std::string_view::npos ? cell : std::string_view();
+}
+
 void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
     ++counts.failed;
     if (counts.failed > 1) return;
@@ -240,7 +254,8 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         if (i > 0) out.push_back(',');
         append_csv_field(out, L.names[i]);
     }
-    out.append(L.names.empty() ? "result,code,message\n" : ",result,code,message\n");
+    out.append(L.names.empty() ? "result,unit,code,message\n" : ",result,unit,code,message\n");
+    const std::string field_unit(unit_name(options.units.field)), distance_unit(unit_name(options.units.distance));
     // The end of an answered row for each code, written once: ",code,message\n".
     std::string tails[11];
     for (int c = 0; c <= 10; ++c) {
@@ -256,16 +271,16 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         // Every input column, as read; a short row is padded, so that the
         // output stays rectangular. A full row that needs no quoting is
         // copied as it was written.
-        if (copies_as_written(record, L.names.size())) {
+        if (a.error.empty() && copies_as_written(record, L.names.size())) {
             out.append(record.text);
         } else {
             for (size_t i = 0; i < L.names.size(); ++i) {
                 if (i > 0) out.push_back(',');
-                if (i < record.fields.size()) append_csv_field(out, record.fields[i]);
+                if (i < record.fields.size()) append_csv_field(out, carried(record.fields[i]));
             }
         }
         if (!a.error.empty()) {
-            out.append(",,,");
+            out.append(",,,,");
             append_csv_field(out, row_error(L, record, a));
             out.push_back('\n');
             count(counts, record, a);
@@ -277,6 +292,8 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
             } else {
                 count(counts, record, a);
             }
+            out.push_back(',');
+            out.append(a.find_field ? field_unit : distance_unit);
             const int code = code_number(a.answer.code);
             if (code >= 0 && code <= 10) {
                 out.append(tails[code]);
@@ -292,48 +309,143 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
     }
 }
 
+// Appends `s` as a JSON string, exactly as nlohmann's dump (no ASCII
+// escaping, invalid UTF-8 replaced) writes it. Printable ASCII, the common
+// case, is escaped here; a string with any byte past ASCII goes through the
+// library, so that the replacement of bytes that are not UTF-8 stays its own.
+void append_json_string(std::string& out, std::string_view s) {
+    if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t plain = 0;  // the start of the run not yet copied
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
+        out.push_back('\\');
+        switch (c) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '\b': out.push_back('b'); break;
+        case '\f': out.push_back('f'); break;
+        case '\n': out.push_back('n'); break;
+        case '\r': out.push_back('r'); break;
+        case '\t': out.push_back('t'); break;
+        default:
+            out.append("u00");
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 15]);
+        }
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out.push_back('"');
+}
+
+// A number as nlohmann writes a double: its shortest round-trip form, ".0"
+// on a whole number, null when not finite.
+void append_json_number(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out.append("null");
+        return;
+    }
+    char b[64];
+    const char* end = nlohmann::detail::to_chars(b, b + sizeof b, v);
+    out.append(b, size_t(end - b));
+}
+
+// One object a row, written directly in the order "line", "input",
+// "result", "unit", "code", "message" (what an ordered_json filled in that
+// order would dump).
 template <class Rows>
 void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
                  BatchCounts& counts) {
     const Units& u = options.units;
+    std::string& out = sink.buffer;
+    // The header's keys, each escaped once with its colon: ("name":).
+    std::vector<std::string> keys(L.names.size());
+    for (size_t i = 0; i < L.names.size(); ++i) {
+        append_json_string(keys[i], L.names[i]);
+        keys[i].push_back(':');
+    }
+    const bool names_distinct =
+        std::unordered_set<std::string_view>(L.names.begin(), L.names.end()).size() == L.names.size();
+    std::string unit_tail[2];  // ,"unit":"..." for a distance's field, for a field's distance
+    for (int find_field = 0; find_field < 2; ++find_field) {
+        unit_tail[find_field] = ",\"unit\":";
+        append_json_string(unit_tail[find_field], find_field ? unit_name(u.field) : unit_name(u.distance));
+    }
+    // ,"code":N,"message":"..."} for each code, written once.
+    std::unordered_map<int, std::string> code_tails;
+    auto code_tail = [&](Code code) -> const std::string& {
+        const int n = code_number(code);
+        auto [at, fresh] = code_tails.try_emplace(n);
+        if (fresh) {
+            at->second = ",\"code\":";
+            append_integer(at->second, n);
+            at->second.append(",\"message\":");
+            append_json_string(at->second, message(code));
+            at->second.append("}\n");
+        }
+        return at->second;
+    };
+    // The (key, value) pairs of a row that has fields beyond the header or
+    // a name given twice: a name given twice keeps its first place and its
+    // last value.
+    std::vector<std::pair<std::string, std::string_view>> members;
+    std::unordered_map<std::string, size_t> place;
     while (reader.next(record)) {
         ++counts.rows;
         const RowAnswer a = answer_row(L, record);
-        nlohmann::ordered_json j;
-        j["line"] = record.line;
-        nlohmann::ordered_json input = nlohmann::ordered_json::object();
+        out.append("{\"line\":");
+        append_integer(out, record.line);
+        out.append(",\"input\":{");
         // JSON holds only valid UTF-8: a byte that is not is written as
-        // U+FFFD when the line is made (the text "\xFF" would read as what
-        // a user might have typed).
-        // The object is filled through its vector: a key looked up in it is
-        // a walk of every key before, and a row of a million fields would
-        // take hours. A name given twice keeps its place and its last value,
-        // as a lookup would.
-        auto& members = input.get_ref<nlohmann::ordered_json::object_t&>();
-        std::unordered_map<std::string, size_t> place;
-        for (size_t i = 0; i < record.fields.size(); ++i) {
-            std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
-            std::string value(record.fields[i]);
-            const auto [at, fresh] = place.emplace(key, members.size());
-            if (fresh) members.Container::emplace_back(std::move(key), std::move(value));
-            else (members.begin() + long(at->second))->second = std::move(value);
-        }
-        j["input"] = input;
-        const bool answered = a.error.empty() && a.answer.answered;
-        if (!answered) j["result"] = nullptr;
-        else if (a.find_field) j["result"] = json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM);
-        else j["result"] = json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI);
-        j["unit"] = a.find_field ? unit_name(u.field) : unit_name(u.distance);
-        if (a.error.empty()) {
-            j["code"] = code_number(a.answer.code);
-            j["message"] = message(a.answer.code);
+        // U+FFFD (the text "\xFF" would read as what a user might have
+        // typed).
+        if (names_distinct && record.fields.size() <= L.names.size()) {
+            for (size_t i = 0; i < record.fields.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                out.append(keys[i]);
+                append_json_string(out, carried(record.fields[i]));
+            }
         } else {
-            j["code"] = nullptr;
-            j["message"] = inputs::valid_utf8(row_error(L, record, a));
+            members.clear();
+            place.clear();
+            for (size_t i = 0; i < record.fields.size(); ++i) {
+                std::string key = i < L.names.size() ? L.names[i] : "field_" + std::to_string(i + 1);
+                const std::string_view value = carried(record.fields[i]);
+                const auto [at, fresh] = place.emplace(key, members.size());
+                if (fresh) members.emplace_back(std::move(key), value);
+                else members[at->second].second = value;
+            }
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                append_json_string(out, members[i].first);
+                out.push_back(':');
+                append_json_string(out, members[i].second);
+            }
+        }
+        out.append("},\"result\":");
+        const bool answered = a.error.empty() && a.answer.answered;
+        if (!answered) out.append("null");
+        else if (a.find_field)
+            append_json_number(out, json_value(field_in(a.answer.value, u.field), u.field == FieldUnit::MVM));
+        else
+            append_json_number(out,
+                               json_value(distance_in(a.answer.value, u.distance), u.distance == DistanceUnit::MI));
+        out.append(unit_tail[a.find_field ? 1 : 0]);
+        if (a.error.empty()) {
+            out.append(code_tail(a.answer.code));
+        } else {
+            out.append(",\"code\":null,\"message\":");
+            append_json_string(out, inputs::valid_utf8(row_error(L, record, a)));
+            out.append("}\n");
         }
         if (!answered) count(counts, record, a);
-        sink.buffer += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        sink.buffer.push_back('\n');
         sink.maybe_flush();
     }
 }
@@ -478,14 +590,15 @@ Columns: erp_kw or erp_dbk, haat_m or haat_ft, channel or mhz, curve (optional; 
 50,10 or 50,90; empty is 50,50), and distance_km or distance_mi (to find the
 field) and/or field_dbu or field_mvm (to find the distance; with both
 columns each row fills one). Other columns are carried through; result,
-code and message are added. --mi and --mvm set the unit of the result column.
+unit, code and message are added. --mi and --mvm set the unit of the result
+column. A cell holding a control character (ESC and the like) fails its row.
 The rows may also be JSON Lines, one object a line ({"erp_kw":6,...}); the
 first object's keys are the columns.
 
 Example:
   printf 'erp_kw,haat_m,channel,distance_km\n6,100,265,28\n' | rarovar batch
-  erp_kw,haat_m,channel,distance_km,result,code,message
-  6,100,265,28,60.20,0,)");
+  erp_kw,haat_m,channel,distance_km,result,unit,code,message
+  6,100,265,28,60.20,dBu,0,)");
     return [args](Io& io) {
         const std::unique_ptr<inputs::ByteSource> source =
             args->file.empty() || args->file == "-" ? inputs::stream_input(io.in) : inputs::open_input(args->file);

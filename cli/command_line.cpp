@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <set>
+#include <new>
 #include <streambuf>
 #include <vector>
 
@@ -37,6 +37,7 @@ const Command COMMANDS[] = {
     {"profile", "the terrain along one radial, as a table and an SVG chart", &setup_profile},
     {"loss", "the terrain model's loss (Longley-Rice) over a profile file, and the field", &setup_loss},
     {"path", "the terrain model's loss and field from a site to a receiver over terrain, and its chart", &setup_path},
+    {"coverage", "the terrain model's field over every step of every radial, as a raster and maps", &setup_coverage},
     {"study", "every pair of FM stations whose protected and interfering contours overlap", &setup_study},
 };
 
@@ -144,8 +145,10 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
             }
             return name + ": no value given (" + shown + ")";
         }
-        // "--haat: At Most 1 required but received 2": the option twice.
-        if (colon != std::string::npos && what.find(": At Most 1 required but received ", colon) == colon)
+        // "--haat: At Most 1 required but received 2", "--ogr: At Most 2
+        // required but received 4": the option twice.
+        if (colon != std::string::npos && what.find(": At Most ", colon) == colon &&
+            what.find(" required but received ", colon) != std::string::npos)
             return what.substr(0, colon) + ": given more than once";
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && command != nullptr) {
@@ -154,7 +157,7 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         std::string extras;
         for (const std::string& extra : command->remaining())
             extras += (extras.empty() ? "" : " ") + inputs::shown(extra);
-        const std::string text = extras.empty() ? what : "The following arguments were not expected: " + extras;
+        const std::string text = extras.empty() ? what : "not expected: " + extras;
         for (const std::string& extra : command->remaining()) {
             if (extra.rfind("--", 0) != 0) continue;
             return text + suggestion(extra.substr(0, extra.find('=')), option_names(*command));
@@ -162,22 +165,6 @@ std::string parse_error_text(const CLI::ParseError& e, const CLI::App* command) 
         return text;
     }
     return what;
-}
-
-// The name of a numeric option given an empty value ('', or an unset shell
-// variable), or empty when there is none: such a value is a mistake, never
-// "take the default".
-std::string empty_numeric_option(const CLI::App& command) {
-    // By the value's placeholder; F is also a file's, so --field is named.
-    static const std::set<std::string, std::less<>> numeric = {"KW", "DBK", "M",  "N", "MHZ",
-                                                               "C",  "DEG", "KM", "D", "A,B,..."};
-    for (const CLI::Option* opt : command.get_options()) {
-        if (opt->count() == 0 || opt->get_expected_min() == 0) continue;
-        if (!numeric.contains(opt->get_option_text()) && opt->get_name() != "--field") continue;
-        for (const std::string& v : opt->results())
-            if (inputs::trim(v).empty()) return opt->get_name();
-    }
-    return "";
 }
 
 // Standard output as a stream buffer over file descriptor 1 that remembers
@@ -382,13 +369,14 @@ int run_command_line(int argc, const char* const* argv, Io io) {
     for (auto& [sub, runner] : runners) {
         if (!sub->parsed()) continue;
         try {
-            if (const std::string empty = empty_numeric_option(*sub); !empty.empty())
-                throw UsageError(empty, "no value given");
             return runner(io);
         } catch (const UsageError& e) {
             return usage_error(io, sub->get_name(), e.what());
         } catch (const inputs::FileError& e) {
             return usage_error(io, "", e.what());
+        } catch (const std::bad_alloc&) {
+            // What ran out, not the library's name for it.
+            return usage_error(io, sub->get_name(), "out of memory");
         }
     }
     return usage_error(io, "", "no command given (see rarovar --help)");

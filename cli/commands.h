@@ -13,5 +13,6 @@ Runner setup_profile(CLI::App& sub);
 Runner setup_study(CLI::App& sub);
 Runner setup_loss(CLI::App& sub);
 Runner setup_path(CLI::App& sub);
+Runner setup_coverage(CLI::App& sub);
 
 }  // namespace rarovar::cli

@@ -13,7 +13,7 @@
 #include "cli/map_options.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "contour/contour_command.h"
+#include "cli/contour_run.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "propagation/propagation.h"
@@ -46,7 +46,7 @@ struct ContourArgs {
     std::string lat, lon, field, radials, step, format;
     // The files, with their options: a file option given an empty name is
     // refused, not taken as absent.
-    std::string haat_file, pattern_file;
+    std::string haat_file, pattern_file, pattern_rotation;
     CLI::Option *haat_file_option = nullptr, *pattern_option = nullptr;
     rarovar::maps::MapOutputs maps;
     // HAAT from a terrain model in place of --haat / --haat-file.
@@ -56,14 +56,8 @@ struct ContourArgs {
     CLI::Option* places_file_option = nullptr;
 };
 
-long whole_value(std::string_view option, const std::string& text) {
-    const double v = number_value(option, text);
-    if (v != std::floor(v) || std::fabs(v) > 1e9) throw UsageError(option, text + " is not a whole number");
-    return long(v);
-}
-
-contour::ContourSettings settings_from(const ContourArgs& a) {
-    contour::ContourSettings s;
+ContourSettings settings_from(const ContourArgs& a) {
+    ContourSettings s;
     contour::ContourRequest& q = s.request;
 
     if (a.lat.empty()) throw UsageError("--lat", "give the station's latitude");
@@ -110,8 +104,7 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
         if (!(step >= 0.01 && step <= 120.0)) throw UsageError("--step", a.step + " is not 0.01 to 120 degrees");
         q.azimuths = contour::stepped_azimuths(step);
     } else {
-        const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials);
-        if (n < 3 || n > 36000) throw UsageError("--radials", std::to_string(n) + " is not 3 to 36000");
+        const long n = a.radials.empty() ? 360 : whole_value("--radials", a.radials, 3, 36000);
         q.azimuths = terrain::radial_azimuths(int(n));
     }
 
@@ -127,6 +120,11 @@ contour::ContourSettings settings_from(const ContourArgs& a) {
         throw UsageError("--pattern", "--haat-file already reads standard input (-); give the pattern as a file");
     s.haat_file = a.haat_file;
     s.pattern_file = a.pattern_file;
+    if (!a.pattern_rotation.empty()) {
+        if (a.pattern_file.empty())
+            throw UsageError("--pattern-rotation", "turns the pattern of --pattern; give --pattern too");
+        s.pattern_rotation_deg = rotation_value("--pattern-rotation", a.pattern_rotation);
+    }
     // The map files are checked against each other and the inputs when
     // they are written (maps/outputs.h).
     s.maps = a.maps;
@@ -154,9 +152,9 @@ Runner setup_contour(CLI::App& sub) {
     auto args = std::make_shared<ContourArgs>();
     ContourArgs& a = *args;
     sub.add_option("--lat", a.lat, "station latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
     sub.add_option("--lon", a.lon, "station longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
     add_station_options(sub, a.station);
     a.haat_file_option = sub.add_option("--haat-file", a.haat_file,
                                         "CSV of azimuth_deg,haat_m[,erp_kw], in place of --haat; - for standard input")
@@ -166,12 +164,16 @@ Runner setup_contour(CLI::App& sub) {
                "--pattern", a.pattern_file,
                "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1; - for standard input")
             ->option_text("F");
-    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F");
+    sub.add_option("--pattern-rotation", a.pattern_rotation,
+                   "turn the pattern clockwise by DEG degrees (-360 to 360): its 0 degrees, the boresight, then "
+                   "points DEG degrees true")
+        ->option_text("DEG")->check(given_value());
+    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F")->check(given_value());
     add_field_unit_options(sub, a.field_unit);
     add_height_unit_option(sub, a.station.heights);
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
-        ->option_text("N");
-    sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG");
+        ->option_text("N")->check(whole_number(3, 36000));
+    sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     add_map_options(sub, a.maps);
     add_terrain_options(sub, a.terrain, true, false, false);
@@ -185,7 +187,7 @@ Runner setup_contour(CLI::App& sub) {
             ->option_text("F");
     sub.footer(EXAMPLE);
     return [args](Io& io) {
-        contour::ContourSettings settings;
+        ContourSettings settings;
         try {
             settings = settings_from(*args);
         } catch (const terrain::TerrainError& e) {  // --agl over a site with no terrain
@@ -193,7 +195,7 @@ Runner setup_contour(CLI::App& sub) {
             return 2;
         }
         settings.input = &io.in;
-        return contour::run_contour(std::move(settings), io.out, io.err);
+        return run_contour(std::move(settings), io.out, io.err);
     };
 }
 

@@ -14,6 +14,8 @@
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
+#include "inputs/numbers.h"
+#include "inputs/text.h"
 
 namespace rarovar::cli {
 
@@ -37,23 +39,16 @@ struct HaatArgs {
     std::string radials, azimuths, format;
 };
 
-std::string fixed1(double v) {
-    if (std::isnan(v)) return "-";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return std::string(buf) == "-0.0" ? "0.0" : buf;
-}
+std::string fixed1(double v) { return std::isnan(v) ? "-" : inputs::fixed_text(v, 1); }
 
 // An azimuth with one decimal, or as many as it needs up to three
 // (22.25, not 22.2).
 std::string azimuth_text(double az) {
-    char buf[48];
     for (int decimals = 1; decimals < 3; ++decimals) {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, az);
-        if (std::fabs(std::strtod(buf, nullptr) - az) < 1e-9) return buf;
+        const std::string t = inputs::fixed_text(az, decimals);
+        if (std::fabs(*inputs::parse_number(t) - az) < 1e-9) return t;
     }
-    std::snprintf(buf, sizeof buf, "%.3f", az);
-    return buf;
+    return inputs::fixed_text(az, 3);
 }
 
 std::string padded(const std::string& s, size_t width) {
@@ -112,8 +107,8 @@ void write_text(std::ostream& out, const HaatArgs& a, const Site& site, const te
     const std::string u(inputs::height_unit_name(a.terrain.heights));
     out << "HAAT at " << contour::latitude_text(site.lat) << ", " << contour::longitude_text(site.lon) << ", "
         << (rule.service == terrain::Service::TV ? "TV" : "FM") << ": " << rule.points << " points from "
-        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain " << a.terrain.terrain
-        << "\n";
+        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain "
+        << inputs::shown(a.terrain.terrain) << "\n";
     out << "ground elevation " << fixed1(s.ground_elevation_m) << " " << u << ", RCAMSL " << fixed1(s.rcamsl_m) << " "
         << u << "\n";
     out << "azimuth_deg" << padded("average_terrain_" + u, 19) << padded("haat_" + u, 10) << "  points_used\n";
@@ -203,9 +198,9 @@ Runner setup_haat(CLI::App& sub) {
     add_site_options(sub, a.site);
     add_terrain_options(sub, a.terrain, true, true);
     add_height_unit_option(sub, a.terrain.heights);
-    sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N");
+    sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N")->check(given_value());
     sub.add_option("--azimuths", a.azimuths, "the radials' azimuths, degrees true, in place of --radials")
-        ->option_text("A,B,...");
+        ->option_text("A,B,...")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     sub.footer(EXAMPLE);
     return [args](Io& io) { return run(*args, io); };

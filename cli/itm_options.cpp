@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "cli/options.h"
+#include "inputs/numbers.h"
 
 namespace rarovar::cli {
 
@@ -51,19 +52,11 @@ const char* option_of(itm::InputFault fault, const char* profile_option) {
     }
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return std::string(buf) == "-0.00" ? "0.00" : buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 // A value for JSON to `decimals` places, as the double nearest that
 // decimal (which JSON then writes in its shortest form).
-double rounded(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return std::strtod(buf, nullptr);
-}
+double rounded(double v, int decimals) { return inputs::parse_number(fixed(v, decimals)).value_or(v); }
 
 std::string joined(const std::vector<std::string_view>& names, const char* separator) {
     std::string out;
@@ -73,14 +66,14 @@ std::string joined(const std::vector<std::string_view>& names, const char* separ
 
 }  // namespace
 
-void add_itm_options(CLI::App& app, ItmArgs& a) {
-    app.add_option("--freq", a.freq, "frequency, MHz (20 to 20000)")->option_text("MHZ");
+void add_itm_options(CLI::App& app, ItmArgs& a, bool frequency) {
+    if (frequency) app.add_option("--freq", a.freq, "frequency, MHz (20 to 20000)")->option_text("MHZ")->check(given_value());
     app.add_option("--climate", a.climate,
                    "radio climate 1 to 7: 1 equatorial, 2 continental subtropical, 3 maritime subtropical, "
                    "4 desert, 5 continental temperate (default), 6 maritime temperate over land, 7 over sea")
-        ->option_text("N");
+        ->option_text("N")->check(given_value());
     app.add_option("--n0", a.n0, "surface refractivity at sea level, N-units (250 to 400, default 301)")
-        ->option_text("N");
+        ->option_text("N")->check(given_value());
     app.add_option("--polarization", a.polarization, "horizontal (default) or vertical")
         ->option_text("P")
         ->check(CLI::IsMember({"horizontal", "vertical"}));
@@ -89,7 +82,7 @@ void add_itm_options(CLI::App& app, ItmArgs& a) {
     app.add_option("--mdvar", a.mdvar,
                    "mode of variability: 0 single message, 1 accidental, 2 mobile, 3 broadcast (default); "
                    "+10 without location variability, +20 without direct situation variability")
-        ->option_text("N");
+        ->option_text("N")->check(given_value());
     app.add_option("--time", a.time, "% of the time the loss is not exceeded (default 50)")->option_text("P");
     app.add_option("--location", a.location, "% of locations (default 50)")->option_text("P");
     app.add_option("--situation", a.situation, "% of situations: the confidence (default 50)")->option_text("P");

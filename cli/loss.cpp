@@ -69,11 +69,11 @@ Runner setup_loss(CLI::App& sub) {
     sub.add_option("--profile", a.profile, "the terrain profile from the transmitter to the receiver (CSV or the model's form)")
         ->option_text("FILE");
     sub.add_option("--tx-height", a.tx_height, "the transmitting antenna above ground, m (0.5 to 3000)")
-        ->option_text("M");
-    sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (0.5 to 3000)")->option_text("M");
+        ->option_text("M")->check(given_value());
+    sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (0.5 to 3000)")->option_text("M")->check(given_value());
     add_itm_options(sub, a.itm);
     sub.add_option("--erp", a.erp, "effective radiated power, kW: adds the field at the receiver (dBu)")
-        ->option_text("KW");
+        ->option_text("KW")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     sub.footer(EXAMPLE);
     return [args](Io& io) { return run(*args, io); };

@@ -15,7 +15,7 @@ const CLI::Validator NOT_EMPTY(
 
 }  // namespace
 
-void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o) {
+void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, bool raster) {
     using rarovar::maps::MapOutputs;
     const struct {
         const char* name;
@@ -32,6 +32,11 @@ void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o) {
     for (const auto& f : files)
         app.add_option(f.name, o.*(f.file),
                        std::string(f.what) + (f.file == &MapOutputs::gpkg ? "" : "; - for standard output"))
+            ->option_text("F")
+            ->check(NOT_EMPTY);
+    if (raster)
+        app.add_option("--geotiff", o.geotiff,
+                       "write the raster as a float32 GeoTIFF (WGS84, nodata -9999); - for standard output")
             ->option_text("F")
             ->check(NOT_EMPTY);
     app.add_option_function<std::vector<std::string>>(

@@ -13,7 +13,7 @@ class App;
 namespace rarovar::cli {
 
 // Adds the options to `app`, bound to `outputs` (which must outlive the
-// parse).
-void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& outputs);
+// parse); with `raster`, --geotiff F too, for a command whose map has one.
+void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& outputs, bool raster = false);
 
 }  // namespace rarovar::cli

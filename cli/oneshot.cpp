@@ -62,8 +62,8 @@ Runner setup(CLI::App& sub, bool find_field) {
     auto args = std::make_shared<OneShotArgs>();
     add_station_options(sub, args->station);
     if (find_field)
-        sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")->option_text("D");
-    else sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")->option_text("F");
+        sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")->option_text("D")->check(given_value());
+    else sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")->option_text("F")->check(given_value());
     add_unit_options(sub, args->units);
     add_height_unit_option(sub, args->station.heights);
     add_format_option(sub, args->format, {"text", "json"});

@@ -15,6 +15,7 @@ namespace rarovar::cli {
 
 namespace {
 
+using inputs::append_fixed;
 using inputs::quoted;
 constexpr auto trimmed = inputs::trim;
 
@@ -31,45 +32,6 @@ std::string converted_limit_text(double v) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
     return std::string(buffer, r.ptr);
-}
-
-void append_fixed(std::string& out, double v, int digits) {
-    // The common case without the general formatter: the value scaled to
-    // an integer, when it lies clearly away from a rounding tie (the scaled
-    // product is within a few units in the last place of the exact one).
-    static constexpr double SCALE[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double scaled = std::fabs(v) * SCALE[digits];
-    if (scaled < 1e15) {
-        const double whole = std::floor(scaled);
-        const double frac = scaled - whole;
-        if (std::fabs(frac - 0.5) > 1e-6) {
-            uint64_t n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
-            char buffer[32];
-            char* p = buffer + sizeof buffer;
-            for (int k = 0; k < digits; ++k) {
-                *--p = char('0' + n % 10);
-                n /= 10;
-            }
-            if (digits > 0) *--p = '.';
-            do {
-                *--p = char('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            // A value that rounds to zero is written without a sign.
-            bool zero = true;
-            for (const char* q = p; q < buffer + sizeof buffer; ++q)
-                if (*q != '0' && *q != '.') zero = false;
-            if (v < 0.0 && !zero) *--p = '-';
-            out.append(p, size_t(buffer + sizeof buffer - p));
-            return;
-        }
-    }
-    char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
-    std::string_view text(buffer, size_t(r.ptr - buffer));
-    // A small negative value rounds to zero without a sign.
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
-    out.append(text);
 }
 
 // `digits` significant digits, as %g writes them but without an exponent
@@ -140,6 +102,34 @@ double number_value(std::string_view option, std::string_view text) {
     return v;
 }
 
+long whole_value(std::string_view option, std::string_view text, long lo, long hi) {
+    const double v = number_value(option, text);
+    if (v != std::floor(v) || v < double(lo) || v > double(hi))
+        throw UsageError(option,
+                         std::string(text) + " is not a whole number " + std::to_string(lo) + " to " + std::to_string(hi));
+    return long(v);
+}
+
+CLI::Validator given_value() {
+    return CLI::Validator(
+        [](std::string& value) { return trimmed(value).empty() ? std::string("no value given") : std::string(); },
+        "", "given value");
+}
+
+CLI::Validator whole_number(long lo, long hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& value) {
+            if (trimmed(value).empty()) return std::string("no value given");
+            try {
+                whole_value("", value, lo, hi);
+            } catch (const UsageError& e) {
+                return std::string(e.what()).substr(2);  // without the option's empty name
+            }
+            return std::string();
+        },
+        "", "whole number");
+}
+
 double erp_kw_value(std::string_view name, std::string_view text) {
     const double kw = number_value(name, text);
     if (!(kw > 0.0)) throw UsageError(name, "the ERP must be greater than 0 kW");
@@ -171,6 +161,13 @@ double height_value(std::string_view name, std::string_view text, double lo_m, d
     return m;
 }
 
+double rotation_value(std::string_view name, std::string_view text) {
+    const double deg = number_value(name, text);
+    if (!(deg >= -360.0 && deg <= 360.0))
+        throw UsageError(name, quoted(trimmed(text)) + " is not a rotation of -360 to 360 degrees");
+    return deg;
+}
+
 void add_height_unit_option(CLI::App& app, HeightUnit& unit) {
     app.add_flag_callback(
         "--ft", [&unit] { unit = HeightUnit::FT; }, "heights (HAAT, RCAMSL, above ground) in feet, in and out");
@@ -198,8 +195,14 @@ int mhz_channel_value(std::string_view name, std::string_view text) {
 Curve curve_value(std::string_view name, std::string_view text) {
     // As written ("50,50"), or in any case, blanks around, with a slash for
     // the comma or the family's F(...) round it.
-    for (const Curve curve : propagation::curve_families())
-        if (text == curve_name(curve)) return curve;
+    // As written or with the slash, the common forms, are told without a
+    // copy of the text.
+    for (const Curve curve : propagation::curve_families()) {
+        const std::string_view n = curve_name(curve);
+        if (text.size() == n.size() && std::equal(text.begin(), text.end(), n.begin(),
+                                                  [](char t, char c) { return t == c || (t == '/' && c == ','); }))
+            return curve;
+    }
     std::string t(trimmed(text));
     for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (t.size() > 3 && t.front() == 'F' && t[1] == '(' && t.back() == ')') t = t.substr(2, t.size() - 3);
@@ -273,18 +276,18 @@ double json_value(double engine_value, bool converted) {
 }
 
 void add_station_options(CLI::App& app, StationArgs& args) {
-    app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW");
-    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")->option_text("DBK");
+    app.add_option("--erp", args.erp, "effective radiated power, kW (any positive power)")->option_text("KW")->check(given_value());
+    app.add_option("--erp-dbk", args.erp_dbk, "effective radiated power, dBk, in place of --erp")->option_text("DBK")->check(given_value());
     app.add_option("--haat", args.haat,
                    "antenna height above average terrain, m (limited to " + limit_text(HAAT_M_MIN) + " to " +
                        limit_text(HAAT_M_MAX) + ")")
-        ->option_text("M");
+        ->option_text("M")->check(given_value());
     app.add_option("--channel", args.channel,
                    "TV channel " + std::to_string(TV_CHANNEL_FIRST) + " to " + std::to_string(TV_CHANNEL_LAST) +
                        " or FM channel " + std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST))
-        ->option_text("N");
-    app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ");
-    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")->option_text("C");
+        ->option_text("N")->check(given_value());
+    app.add_option("--mhz", args.mhz, "frequency in MHz, in place of --channel")->option_text("MHZ")->check(given_value());
+    app.add_option("--curve", args.curve, "propagation curve: 50,50 (default), 50,10 or 50,90")->option_text("C")->check(given_value());
 }
 
 void add_unit_options(CLI::App& app, Units& units) {

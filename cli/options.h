@@ -14,7 +14,8 @@
 
 namespace CLI {
 class App;
-}
+class Validator;
+}  // namespace CLI
 
 namespace rarovar::cli {
 
@@ -27,6 +28,18 @@ public:
 
 // A number by the rule of inputs/numbers.h, or UsageError naming the option.
 double number_value(std::string_view option, std::string_view text);
+// A whole number lo to hi by the same rule, or UsageError naming the
+// option: "2.5 is not a whole number 3 to 36000".
+long whole_value(std::string_view option, std::string_view text, long lo, long hi);
+
+// What a numeric option declares where it is added (`->check(...)`), so
+// that the parse refuses it before any command runs:
+// - given_value(): a value that is not empty. An empty one ('', or an unset
+//   shell variable) is a mistake, never "take the default": "--erp: no value
+//   given". Its range is the rule that reads it (erp_kw_value, ...).
+// - whole_number(lo, hi): a whole number lo to hi, by whole_value().
+CLI::Validator given_value();
+CLI::Validator whole_number(long lo, long hi);
 
 enum class DistanceUnit { KM, MI };
 using inputs::HeightUnit;
@@ -89,6 +102,8 @@ double haat_value(std::string_view name, std::string_view text, HeightUnit unit 
 // A height in `unit` (an RCAMSL, a height above ground), in m, lo_m to hi_m.
 double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m,
                     HeightUnit unit = HeightUnit::M);
+// A pattern's rotation, degrees clockwise, -360 to 360.
+double rotation_value(std::string_view name, std::string_view text);
 int channel_value(std::string_view name, std::string_view text);
 int mhz_channel_value(std::string_view name, std::string_view text);
 Curve curve_value(std::string_view name, std::string_view text);

@@ -15,6 +15,7 @@
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
+#include "inputs/numbers.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -51,11 +52,7 @@ struct PathArgs {
     CLI::Option* svg_option = nullptr;
 };
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 double coordinate(inputs::Coordinate which, const char* option, const std::string& text) {
     std::string fault;
@@ -258,19 +255,19 @@ Runner setup_path(CLI::App& sub) {
     auto args = std::make_shared<PathArgs>();
     PathArgs& a = *args;
     add_site_options(sub, a.site);
-    sub.add_option("--to-lat", a.to_lat, "the receiver's latitude (with --to-lon)")->option_text("DEG");
-    sub.add_option("--to-lon", a.to_lon, "the receiver's longitude")->option_text("DEG");
+    sub.add_option("--to-lat", a.to_lat, "the receiver's latitude (with --to-lon)")->option_text("DEG")->check(given_value());
+    sub.add_option("--to-lon", a.to_lon, "the receiver's longitude")->option_text("DEG")->check(given_value());
     sub.add_option("--azimuth", a.azimuth, "the receiver's azimuth from the site, degrees true (with --distance)")
-        ->option_text("DEG");
-    sub.add_option("--distance", a.distance, "the receiver's distance from the site, km")->option_text("KM");
+        ->option_text("DEG")->check(given_value());
+    sub.add_option("--distance", a.distance, "the receiver's distance from the site, km")->option_text("KM")->check(given_value());
     add_terrain_options(sub, a.terrain, true, false, false);
     sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (default 9.1)")
-        ->option_text("M");
+        ->option_text("M")->check(given_value());
     sub.add_option("--step", a.step, "distance between profile points, m (default the terrain's post spacing, at least 30)")
-        ->option_text("M");
+        ->option_text("M")->check(given_value());
     add_itm_options(sub, a.itm);
     sub.add_option("--erp", a.erp, "effective radiated power, kW: adds the field at the receiver (dBu)")
-        ->option_text("KW");
+        ->option_text("KW")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     a.svg_option =
         sub.add_option("--svg", a.svg, "write a chart of the path (4/3 earth, line of sight, first Fresnel zone)")

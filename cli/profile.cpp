@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
+#include "inputs/numbers.h"
 #include "maps/map_files.h"
 
 namespace rarovar::cli {
@@ -38,11 +39,7 @@ struct ProfileArgs {
     CLI::Option* svg_option = nullptr;
 };
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 struct Chart {
     std::vector<terrain::ProfilePoint> points;
@@ -231,15 +228,15 @@ Runner setup_profile(CLI::App& sub) {
     auto args = std::make_shared<ProfileArgs>();
     ProfileArgs& a = *args;
     add_site_options(sub, a.site);
-    sub.add_option("--azimuth", a.azimuth, "the radial, degrees true")->option_text("DEG");
+    sub.add_option("--azimuth", a.azimuth, "the radial, degrees true")->option_text("DEG")->check(given_value());
     add_terrain_options(sub, a.terrain, true, false);
     add_height_unit_option(sub, a.terrain.heights);
     sub.add_option("--service", a.terrain.service, "fm (averaging 3 to 16 km) or tv (3.2 to 16.1 km); default fm")
         ->option_text("S")
         ->check(CLI::IsMember({"fm", "tv"}));
     sub.add_option("--to", a.to, "the profile's end, km (default the end of the averaging, 16 km for FM)")
-        ->option_text("KM");
-    sub.add_option("--step", a.step, "distance between points, km (default 0.1)")->option_text("KM");
+        ->option_text("KM")->check(given_value());
+    sub.add_option("--step", a.step, "distance between points, km (default 0.1)")->option_text("KM")->check(given_value());
     add_format_option(sub, a.format, {"csv", "json"});
     a.svg_option = sub.add_option("--svg", a.svg, "write a chart of the profile as SVG")->option_text("FILE");
     sub.footer(EXAMPLE);

@@ -8,15 +8,16 @@
 #include "cli/options.h"
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
+#include "inputs/numbers.h"
 #include "maps/atomic_file.h"
 
 namespace rarovar::cli {
 
 void add_site_options(CLI::App& app, SiteArgs& args) {
     app.add_option("--lat", args.lat, "site latitude, decimal degrees or D-M-S (41-30-00N, \"41 30 00 N\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
     app.add_option("--lon", args.lon, "site longitude, decimal degrees or D-M-S (90-35-00W, \"90 35 00 W\")")
-        ->option_text("DEG");
+        ->option_text("DEG")->check(given_value());
 }
 
 Site resolve_site(const SiteArgs& args) {
@@ -38,18 +39,18 @@ void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rul
             ->option_text("PATH");
     if (height) {
         app.add_option("--rcamsl", args.rcamsl, "the antenna's radiation centre above mean sea level, m")
-            ->option_text("M");
+            ->option_text("M")->check(given_value());
         app.add_option("--agl", args.agl, "the radiation centre above the ground at the site, m (in place of --rcamsl)")
-            ->option_text("M");
+            ->option_text("M")->check(given_value());
     }
     if (rule) {
         app.add_option("--service", args.service, "fm (3 to 16 km) or tv (3.2 to 16.1 km); default fm")
             ->option_text("S")
             ->check(CLI::IsMember({"fm", "tv"}));
-        app.add_option("--from", args.from, "start of the averaging on each radial, km")->option_text("KM");
-        app.add_option("--to", args.to, "end of the averaging on each radial, km")->option_text("KM");
+        app.add_option("--from", args.from, "start of the averaging on each radial, km")->option_text("KM")->check(given_value());
+        app.add_option("--to", args.to, "end of the averaging on each radial, km")->option_text("KM")->check(given_value());
         app.add_option("--points", args.points, "points on each radial, both ends included (default 50)")
-            ->option_text("N");
+            ->option_text("N")->check(given_value());
     }
     if (!missing) return;
     app.add_option("--missing", args.missing,
@@ -99,7 +100,7 @@ terrain::HaatRule resolve_rule(const TerrainArgs& args) {
 
 terrain::HaatRule rule_for_channel(int channel, const TerrainArgs& args) {
     TerrainArgs a = args;
-    a.service = is_fm_channel(channel) ? "fm" : "tv";
+    a.service = terrain::service_for_channel(channel) == terrain::Service::FM ? "fm" : "tv";
     return resolve_rule(a);
 }
 
@@ -111,24 +112,23 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     if (!args.rcamsl.empty() && !args.agl.empty()) throw UsageError("--rcamsl", "give --rcamsl or --agl, not both");
     if (args.rcamsl.empty() && args.agl.empty())
         throw UsageError("--rcamsl", "give the antenna's height: --rcamsl M above sea level, or --agl M above ground");
-    const std::optional<double> ground = t.elevation_m(site.lat, site.lon);
-    ground_m = ground.value_or(std::numeric_limits<double>::quiet_NaN());
-    if (!args.agl.empty()) {
-        const double agl = height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX, args.heights);
-        if (!ground) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
-        return *ground + agl;
-    }
-    const double rcamsl = height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX, args.heights);
-    if (ground && rcamsl < *ground) {
+    const bool above_ground = !args.agl.empty();
+    const double height = above_ground
+                              ? height_value("--agl", args.agl, AGL_M_MIN, AGL_M_MAX, args.heights)
+                              : height_value("--rcamsl", args.rcamsl, RCAMSL_M_MIN, RCAMSL_M_MAX, args.heights);
+    const terrain::GroundCheck ground = terrain::check_rcamsl(
+        t, site.lat, site.lon, height, above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
+    ground_m = ground.ground_m.value_or(std::numeric_limits<double>::quiet_NaN());
+    if (above_ground && !ground.ground_m) throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
+    if (ground.below_ground) {
         const std::string unit(inputs::height_unit_name(args.heights));
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f", inputs::height_in(*ground, args.heights));
-        throw UsageError("--rcamsl",
-                         args.rcamsl + " " + unit + " is below the ground at the site (" + buf + " " + unit + ")");
+        throw UsageError("--rcamsl", args.rcamsl + " " + unit + " is below the ground at the site (" +
+                                         inputs::fixed_text(inputs::height_in(ground_m, args.heights), 1) + " " +
+                                         unit + ")");
     }
-    if (!ground && resolve_missing(args) == terrain::Missing::Error)
+    if (!ground.ground_m && resolve_missing(args) == terrain::Missing::Error)
         throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
-    return rcamsl;
+    return ground.rcamsl_m;
 }
 
 ChartWritten write_chart(const std::string& given, const std::string& svg, const terrain::Terrain& terrain,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
+#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "places/places.h"
 #include "study/pool.h"
@@ -47,9 +49,10 @@ apart whose protected and interfering contours overlap:
 
 stations.csv has a header row naming its columns: id, lat, lon, channel
 or mhz, erp_kw or erp_dbk, haat_m (or, with --terrain, rcamsl_m or agl_m),
-and optionally class (A, B1, B, C3, C2, C1, C0 or C; A when absent) and
+and optionally class (A, B1, B, C3, C2, C1, C0 or C; A when absent),
 pattern (a file of azimuth_deg, relative_field, named relative to the
-stations file). A file ending in
+stations file's folder, or to --pattern-dir, and inside it) and
+pattern_rotation (degrees clockwise). A file ending in
 .jsonl (or starting with '{') holds one JSON object a line with the same
 names. A row that cannot
 be read is named on standard error with its line and left out.
@@ -68,6 +71,7 @@ struct StudyArgs {
     bool rules = false;
     std::string terrain;
     CLI::Option* terrain_option = nullptr;
+    std::string pattern_dir;
     rarovar::maps::MapOutputs maps;
     bool map_interfering = false;
     bool places = false;
@@ -81,13 +85,6 @@ struct TerrainHeight {
     bool above_ground = false;
     double m = 0.0;
 };
-
-long whole_value(std::string_view option, const std::string& text, long lo, long hi) {
-    const double v = number_value(option, text);
-    if (v != std::floor(v) || v < double(lo) || v > double(hi))
-        throw UsageError(option, text + " is not a whole number " + std::to_string(lo) + " to " + std::to_string(hi));
-    return long(v);
-}
 
 // One row of the stations file, by column name. `value` is empty for a
 // column that is absent or blank.
@@ -123,12 +120,46 @@ std::string_view one_of(const Row& row, std::string_view a, std::string_view b) 
     return has_a ? a : b;
 }
 
+// The folder a stations file's patterns are read from, and the only one:
+// a stations file often comes from someone else, and must not make the
+// program read any file it names. `folder` is the one the user named, or
+// "" for the stations file's own (the current folder for standard input).
+class PatternFolder {
+public:
+    PatternFolder(const std::string& stations, const std::string& folder) {
+        namespace fs = std::filesystem;
+        fs::path given = folder.empty() && stations != "-" ? fs::path(stations).parent_path() : fs::path(folder);
+        if (given.empty()) given = ".";
+        std::error_code ec;
+        root_ = fs::weakly_canonical(fs::absolute(given), ec);
+        if (ec) root_ = fs::absolute(given).lexically_normal();
+    }
+
+    // The file `name` stands for, inside the folder; UsageError for an
+    // absolute path or one that leads out of the folder, by `..` or by a
+    // symbolic link.
+    std::string resolve(const std::string& name) const {
+        namespace fs = std::filesystem;
+        const fs::path p(name);
+        const std::string why = "; patterns are named relative to " + where() + " (--pattern-dir DIR names another)";
+        if (p.is_absolute()) throw UsageError("pattern", inputs::quoted(name) + " is an absolute path" + why);
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(root_ / p, ec);
+        const fs::path inside = ec ? fs::path("..") : target.lexically_relative(root_);
+        if (inside.empty() || *inside.begin() == "..")
+            throw UsageError("pattern", inputs::quoted(name) + " leads out of " + where() + why);
+        return target.string();
+    }
+
+private:
+    std::string where() const { return "the folder '" + inputs::shown(root_.string()) + "'"; }
+    std::filesystem::path root_;
+};
+
 class StationReader {
 public:
-    StationReader(std::string path, bool terrain) : path_(std::move(path)), terrain_(terrain) {
-        const std::filesystem::path p(path_);
-        dir_ = path_ == "-" ? std::filesystem::path() : p.parent_path();
-    }
+    StationReader(const std::string& path, bool terrain, const std::string& pattern_dir)
+        : terrain_(terrain), folder_(path, pattern_dir) {}
 
     // The station in `row`, or UsageError naming the column and the reason.
     study::StudyStation station(const Row& row, long line) {
@@ -137,6 +168,12 @@ public:
         line_ = line;
         s.id = std::string(inputs::trim(row.get("id")));
         if (s.id.empty()) throw UsageError("id", "no station id");
+        // The id goes into every output, and the pattern's name into the
+        // maps and messages: no control character in either.
+        for (const char* column : {"id", "pattern"})
+            if (const std::string control = inputs::control_fault(inputs::trim(row.get(column))); !control.empty())
+                throw UsageError(column, control);
+        bool mhz_now = false;
         const auto seen = ids_.find(s.id);
         if (seen != ids_.end())
             throw UsageError("id",
@@ -153,6 +190,7 @@ public:
         s.lon_deg = *lo;
 
         const std::string_view ch = one_of(row, "channel", "mhz");
+        mhz_now = ch == "mhz";
         s.channel = ch == "channel" ? channel_value(ch, row.get(ch)) : mhz_channel_value(ch, row.get(ch));
         if (!is_fm_channel(s.channel))
             throw UsageError(ch, "TV channel " + std::to_string(s.channel) +
@@ -199,24 +237,27 @@ public:
             s.cls = *c;
         }
         const std::string_view pattern = inputs::trim(row.get("pattern"));
+        double rotation = 0.0;
+        if (row.has("pattern_rotation")) rotation = rotation_value("pattern_rotation", row.get("pattern_rotation"));
         if (!pattern.empty()) {
             s.pattern_source = std::string(pattern);
-            s.pattern = read_pattern(s.pattern_source);
+            s.pattern_rotation_deg = rotation;
+            s.pattern = read_pattern(s.pattern_source, rotation);
+        } else if (rotation != 0.0) {
+            throw UsageError("pattern_rotation", "turns the station's pattern, and the row names none");
         }
         ids_.emplace(s.id, line);
+        named_mhz_ = named_mhz_ || mhz_now;
         return s;
     }
 
-    // Where a station's pattern file is, as it was read.
-    std::string pattern_path(const std::string& name) const {
-        const std::filesystem::path p(name);
-        return p.is_absolute() ? name : (dir_ / p).string();
-    }
+    // Whether a station read so far named its channel by MHz.
+    bool named_mhz() const { return named_mhz_; }
 
     // Every pattern file read, a left-out station's among them.
     std::vector<std::string> pattern_files() const {
         std::vector<std::string> files;
-        for (const auto& [path, loaded] : patterns_) files.push_back(path);
+        for (const auto& [key, loaded] : patterns_) files.push_back(key.first);
         return files;
     }
 
@@ -227,20 +268,22 @@ public:
     const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
 
 private:
-    // Each pattern file is read once, however many stations name it.
-    std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name) {
-        const std::string path = pattern_path(name);
-        auto it = patterns_.find(path);
+    // Each pattern file is read once for each rotation, however many
+    // stations name it.
+    std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name, double rotation) {
+        const std::string path = folder_.resolve(name);
+        auto it = patterns_.find({path, rotation});
         if (it == patterns_.end()) {
             Loaded l;
             try {
-                l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path));
+                l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path, rotation));
                 if (const auto w = contour::pattern_warning(*l.table)) l.warning = "pattern " + name + ": " + *w;
             } catch (const std::runtime_error& e) {  // the file, or a line of it
                 l.error = e.what();
             }
-            if (!l.warning.empty()) warnings_.emplace_back(line_, l.warning);
-            it = patterns_.emplace(path, std::move(l)).first;
+            // The warning is the file's, whichever way it is turned: said once.
+            if (!l.warning.empty() && warned_.insert(path).second) warnings_.emplace_back(line_, l.warning);
+            it = patterns_.emplace(std::make_pair(path, rotation), std::move(l)).first;
         }
         if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
         return it->second.table;
@@ -251,14 +294,15 @@ private:
         std::string error;
         std::string warning;  // said once, on the first line that names the file
     };
-    std::string path_;
     bool terrain_ = false;
+    bool named_mhz_ = false;
     std::optional<TerrainHeight> height_;
+    PatternFolder folder_;
     std::vector<std::pair<long, std::string>> warnings_;
-    long line_ = 0;  // of the station being read
-    std::filesystem::path dir_;
+    std::set<std::string> warned_;  // the pattern files warned of
+    long line_ = 0;                 // of the station being read
     std::unordered_map<std::string, long> ids_;
-    std::map<std::string, Loaded> patterns_;
+    std::map<std::pair<std::string, double>, Loaded> patterns_;
 };
 
 struct StationFile {
@@ -278,8 +322,9 @@ void add_station(StationFile& f, const StationReader& reader, study::StudyStatio
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id",    "lat",     "lon",      "channel", "mhz",     "erp_kw",    "erp_dbk", "haat_m",
-                               "class", "pattern", "rcamsl_m", "agl_m",   "haat_ft", "rcamsl_ft", "agl_ft"};
+const char* const COLUMNS[] = {"id",      "lat",       "lon",    "channel",         "mhz",      "erp_kw",
+                               "erp_dbk", "haat_m",    "class",  "pattern",         "rcamsl_m", "agl_m",
+                               "haat_ft", "rcamsl_ft", "agl_ft", "pattern_rotation"};
 
 StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
     StationFile f;
@@ -359,51 +404,83 @@ bool is_jsonl(const std::string& path, std::string_view text) {
     return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+constexpr auto fixed = inputs::fixed_text;
+
+// The MHz of an FM channel, as written: channel 200 is 87.9 MHz, and each
+// channel 0.2 MHz above the one before.
+std::string mhz_text(int channel) {
+    const int tenths = 879 + 2 * (channel - 200);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-// The columns of a row, as text, in the order of the CSV header.
-const char* const HEADER[] = {"protected_id",    "interfering_id", "channel_offset", "protected_dbu",
-                              "interfering_dbu", "distance_km",    "overlap_km2",    "deepest_km"};
-
-std::vector<std::string> row_cells(const study::StudyResult& R, const study::PairRow& r) {
-    return {R.stations[r.protected_station].id,
-            R.stations[r.interfering_station].id,
-            std::to_string(r.channel_offset),
-            contour::number_text(r.protected_dbu, 2),
-            contour::number_text(r.interfering_dbu, 2),
-            fixed(r.distance_km, 2),
-            fixed(r.overlap_km2, 2),
-            fixed(r.deepest_km, 2)};
+// An azimuth in [0, 360) to `decimals`, where rounding up to 360 is 0.
+double bearing_rounded(double deg, int decimals) {
+    const double v = std::stod(fixed(deg, decimals));
+    return v >= 360.0 ? 0.0 : v;
 }
 
 // With --places, the places inside each row's overlap; empty without.
 using RowPlaces = std::vector<study::OverlapPlaces>;
 
-void write_text(std::ostream& out, const study::StudyResult& R, const RowPlaces& places) {
+// The columns of a row in every format. The MHz columns are written when
+// the stations file named channels by MHz.
+struct Columns {
+    bool mhz = false;
+    std::vector<std::string> names() const {
+        std::vector<std::string> n = {"protected_id", "interfering_id", "protected_channel", "interfering_channel"};
+        if (mhz) n.insert(n.end(), {"protected_mhz", "interfering_mhz"});
+        n.insert(n.end(), {"protected_class", "interfering_class", "channel_offset", "protected_dbu", "interfering_dbu",
+                           "distance_km", "bearing_deg", "overlap_km2", "deepest_km"});
+        return n;
+    }
+    // Names and classes, which the text table sets to the left.
+    bool is_name(const std::string& column) const { return column.ends_with("_id") || column.ends_with("_class"); }
+};
+
+std::string class_name(int cls) { return std::string(study::station_classes()[size_t(cls)].name); }
+
+// A row's cells as text, in the order of Columns::names; `none` stands for
+// a bearing between two stations at one point.
+std::vector<std::string> row_cells(const study::StudyResult& R, const study::PairRow& r, const Columns& columns,
+                                   const std::string& none) {
+    const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
+    std::vector<std::string> c = {p.id, q.id, std::to_string(p.channel), std::to_string(q.channel)};
+    if (columns.mhz) c.insert(c.end(), {mhz_text(p.channel), mhz_text(q.channel)});
+    c.insert(c.end(), {class_name(p.cls), class_name(q.cls), std::to_string(r.channel_offset),
+                       contour::number_text(r.protected_dbu, 2), contour::number_text(r.interfering_dbu, 2),
+                       fixed(r.distance_km, 2), r.bearing_deg ? fixed(bearing_rounded(*r.bearing_deg, 1), 1) : none,
+                       fixed(r.overlap_km2, 2), fixed(r.deepest_km, 2)});
+    return c;
+}
+
+// The table for a terminal: every cell as messages show text (a control
+// character escaped), padded by the columns it takes on the screen.
+void write_text(std::ostream& out, const study::StudyResult& R, const Columns& columns,
+                const RowPlaces& places) {
     if (!R.rows.empty()) {
+        const std::vector<std::string> names = columns.names();
         std::vector<std::vector<std::string>> cells;
         std::vector<size_t> width;
-        for (const char* h : HEADER) width.push_back(std::string_view(h).size());
+        for (const std::string& h : names) width.push_back(h.size());
         for (const study::PairRow& r : R.rows) {
-            cells.push_back(row_cells(R, r));
-            for (size_t i = 0; i < width.size(); ++i) width[i] = std::max(width[i], cells.back()[i].size());
+            cells.push_back(row_cells(R, r, columns, "-"));
+            for (size_t i = 0; i < width.size(); ++i) {
+                cells.back()[i] = inputs::shown(cells.back()[i]);
+                width[i] = std::max(width[i], inputs::display_width(cells.back()[i]));
+            }
         }
         // Names to the left, numbers to the right.
         const auto line = [&](const std::vector<std::string>& c) {
             std::string s;
             for (size_t i = 0; i < c.size(); ++i) {
-                const std::string pad(width[i] - c[i].size(), ' ');
+                const std::string pad(width[i] - inputs::display_width(c[i]), ' ');
                 s += i == 0 ? "" : "  ";
-                s += i < 2 ? c[i] + pad : pad + c[i];
+                s += columns.is_name(names[i]) ? c[i] + pad : pad + c[i];
             }
             while (!s.empty() && s.back() == ' ') s.pop_back();
             out << s << "\n";
         };
-        line(std::vector<std::string>(std::begin(HEADER), std::end(HEADER)));
+        line(names);
         for (const auto& c : cells) line(c);
     }
     out << R.studied << (R.studied == 1 ? " station" : " stations") << " studied, " << R.pairs_considered
@@ -422,16 +499,16 @@ void write_text(std::ostream& out, const study::StudyResult& R, const RowPlaces&
     }
 }
 
-void write_csv(std::ostream& out, const study::StudyResult& R, const RowPlaces& places) {
+void write_csv(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
     std::string s;
-    for (const char* h : HEADER) s += (s.empty() ? "" : ",") + std::string(h);
+    for (const std::string& h : columns.names()) s += (s.empty() ? "" : ",") + h;
     // The places inside the overlap as "Name, ST (population); ...".
     if (!places.empty()) s += ",places_population,places";
     out << s << "\n";
     for (size_t k = 0; k < R.rows.size(); ++k) {
         const study::PairRow& r = R.rows[k];
         s.clear();
-        std::vector<std::string> c = row_cells(R, r);
+        std::vector<std::string> c = row_cells(R, r, columns, "");
         if (!places.empty()) {
             c.push_back(std::to_string(places[k].population));
             c.push_back(study::places_text(places[k]));
@@ -444,16 +521,26 @@ void write_csv(std::ostream& out, const study::StudyResult& R, const RowPlaces& 
     }
 }
 
-void write_json(std::ostream& out, const study::StudyResult& R, const RowPlaces& places) {
+void write_json(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
     for (size_t k = 0; k < R.rows.size(); ++k) {
         const study::PairRow& r = R.rows[k];
+        const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
         nlohmann::ordered_json j;
-        j["protected_id"] = R.stations[r.protected_station].id;
-        j["interfering_id"] = R.stations[r.interfering_station].id;
+        j["protected_id"] = p.id;
+        j["interfering_id"] = q.id;
+        j["protected_channel"] = p.channel;
+        j["interfering_channel"] = q.channel;
+        if (columns.mhz) {
+            j["protected_mhz"] = std::stod(mhz_text(p.channel));
+            j["interfering_mhz"] = std::stod(mhz_text(q.channel));
+        }
+        j["protected_class"] = class_name(p.cls);
+        j["interfering_class"] = class_name(q.cls);
         j["channel_offset"] = r.channel_offset;
         j["protected_dbu"] = r.protected_dbu;
         j["interfering_dbu"] = r.interfering_dbu;
         j["distance_km"] = std::stod(fixed(r.distance_km, 3));
+        j["bearing_deg"] = r.bearing_deg ? nlohmann::ordered_json(bearing_rounded(*r.bearing_deg, 3)) : nullptr;
         j["overlap_km2"] = std::stod(fixed(r.overlap_km2, 3));
         j["deepest_km"] = std::stod(fixed(r.deepest_km, 3));
         if (!places.empty()) {
@@ -479,7 +566,6 @@ void write_json(std::ostream& out, const study::StudyResult& R, const RowPlaces&
 // antenna stands below the ground, is left out as a bad row.
 void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
     const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
-    const terrain::HaatRule rule = terrain::HaatRule::for_service(terrain::Service::FM);
     std::vector<std::string> trouble(f.heights.size());
     study::parallel_for(
         f.heights.size(), study::thread_count(options.threads),
@@ -487,14 +573,16 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
             const TerrainHeight& h = f.heights[k];
             study::StudyStation& s = f.stations[h.station];
             try {
-                const std::optional<double> ground = model.elevation_m(s.lat_deg, s.lon_deg);
-                if (!ground) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
-                const double rcamsl = h.above_ground ? *ground + h.m : h.m;
-                if (rcamsl < *ground)
+                const terrain::GroundCheck ground =
+                    terrain::check_rcamsl(model, s.lat_deg, s.lon_deg, h.m,
+                                          h.above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
+                if (!ground.ground_m) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
+                if (ground.below_ground)
                     throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
-                                             contour::number_text(*ground, 1) + " m)");
-                const terrain::StationHaat haat =
-                    terrain::station_haat(model, s.lat_deg, s.lon_deg, rcamsl, rule, terrain::Missing::Error, azimuths);
+                                             contour::number_text(*ground.ground_m, 1) + " m)");
+                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, ground.rcamsl_m,
+                                                                        terrain::HaatRule::for_channel(s.channel),
+                                                                        terrain::Missing::Error, azimuths);
                 s.radial_haat_m.clear();
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;
@@ -513,6 +601,13 @@ void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& opti
     for (size_t i = 0; i < f.stations.size(); ++i)
         if (!drop[i]) kept.push_back(std::move(f.stations[i]));
     f.stations = std::move(kept);
+}
+
+// The threads asked for (or one a core) could not all be started.
+int threads_unavailable(Io& io, const StudyArgs& a, const study::ThreadsUnavailable& e) {
+    if (a.threads.empty()) io.err << NAME << e.what() << ": give fewer with --threads N\n";
+    else io.err << NAME << "--threads " << inputs::shown(a.threads) << ": " << e.what() << ": give fewer\n";
+    return 2;
 }
 
 int run(const StudyArgs& a, Io& io) {
@@ -568,15 +663,22 @@ int run(const StudyArgs& a, Io& io) {
             return 2;
         }
     }
-    StationReader reader(a.file, terrain);
+    StationReader reader(a.file, terrain, a.pattern_dir);
+    const std::string named = inputs::shown(a.file);  // as messages show what they name
     StationFile f;
     try {
         f = is_jsonl(a.file, text) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
     } catch (const UsageError& e) {
-        io.err << NAME << a.file << ": " << e.what() << "\n";
+        io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
-    if (model) terrain_haat(*model, options, f);
+    if (model) {
+        try {
+            terrain_haat(*model, options, f);
+        } catch (const study::ThreadsUnavailable& e) {
+            return threads_unavailable(io, a, e);
+        }
+    }
     // What was read, then what a station claims: warnings by line, and the
     // rows left out.
     std::vector<std::pair<long, std::string>> warnings = reader.warnings();
@@ -587,18 +689,25 @@ int run(const StudyArgs& a, Io& io) {
     for (const auto& [line, w] : warnings)
         io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
     std::sort(f.bad.begin(), f.bad.end());
-    for (const auto& [line, b] : f.bad) io.err << NAME << a.file << ": " << b << " (left out)\n";
+    for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
 
     study::StudyResult R;
+    const size_t count = f.stations.size();
     try {
         R = study::run_study(std::move(f.stations), options);
+    } catch (const study::ThreadsUnavailable& e) {
+        return threads_unavailable(io, a, e);
+    } catch (const std::bad_alloc&) {
+        io.err << NAME << a.file << ": out of memory while building the contours and overlaps of " << count
+               << " stations\n";
+        return 2;
     } catch (const std::exception& e) {
         // A contour GEOS could not intersect: nothing half-written.
-        io.err << NAME << a.file << ": " << e.what() << "\n";
+        io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
     if (study::crowded(R)) {
-        io.err << NAME << a.file << ": " << R.studied << " stations give " << R.pairs_considered
+        io.err << NAME << a.file << ": warning: " << R.studied << " stations give " << R.pairs_considered
                << " directions within reach, " << R.pairs_considered / std::max<size_t>(R.studied, 1)
                << " a station, where stations spread over a map give a few";
         if (R.pairs_at_one_site > 0) io.err << " (" << R.pairs_at_one_site << " of them between stations at one site)";
@@ -606,12 +715,12 @@ int run(const StudyArgs& a, Io& io) {
     }
     for (const study::StationProblem& p : R.problems) {
         const study::StudyStation& s = R.stations[p.station];
-        io.err << NAME << a.file << ": " << line_error(s.line, "station " + s.id + ": " + p.reason) << " (left out)\n";
+        io.err << NAME << named << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
+               << " (left out)\n";
     }
     const RowPlaces row_places = place_list ? study::overlap_places(R, *place_list) : RowPlaces{};
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        outputs.prefix = NAME;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         if (place_list) study::add_overlap_places(doc, row_places);
@@ -621,14 +730,19 @@ int run(const StudyArgs& a, Io& io) {
         for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-        const int status = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.err, io.out);
-        if (status != 0) return status;
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.out)) {
+            if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.
-    } else if (a.format == "csv") write_csv(io.out, R, row_places);
-    else if (a.format == "json") write_json(io.out, R, row_places);
-    else write_text(io.out, R, row_places);
+    } else {
+        const Columns columns{.mhz = reader.named_mhz()};
+        if (a.format == "csv") write_csv(io.out, R, columns, row_places);
+        else if (a.format == "json") write_json(io.out, R, columns, row_places);
+        else write_text(io.out, R, columns, row_places);
+    }
 
     const size_t left_out = f.bad.size() + R.problems.size();
     if (left_out > 0) {
@@ -646,18 +760,22 @@ Runner setup_study(CLI::App& sub) {
     sub.add_option("STATIONS", a.file, "the stations: CSV with a header row, or JSON lines; - for standard input")
         ->option_text("FILE");
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
-        ->option_text("N");
+        ->option_text("N")->check(whole_number(3, 36000));
     sub.add_option("--channels", a.channels, "the greatest channel offset studied, 0 to 3 (default 3)")
-        ->option_text("N");
+        ->option_text("N")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     sub.add_flag("--all", a.all, "write every pair within reach, not only the overlaps");
     sub.add_option("--threads", a.threads, "threads that build the contours and overlaps (default: every core)")
-        ->option_text("N");
+        ->option_text("N")->check(whole_number(1, 1024));
     sub.add_flag("--rules", a.rules, "print the protection rules as a table, and nothing else");
     a.terrain_option = sub.add_option("--terrain", a.terrain,
                                       "terrain (a folder of .hgt tiles or a raster): each radial's HAAT from it, "
                                       "for rows that give rcamsl_m or agl_m in place of haat_m")
                            ->option_text("PATH");
+    sub.add_option("--pattern-dir", a.pattern_dir,
+                   "the folder the stations file's patterns are read from (default: the stations file's folder); "
+                   "a pattern path must lead inside it")
+        ->option_text("DIR");
     add_map_options(sub, a.maps);
     sub.add_flag("--places", a.places,
                  "give the places inside each overlap with their population (places of 1,000 or more counted "

@@ -1,5 +1,6 @@
 #include "contour/contour.h"
 
+#include "inputs/text.h"
 #include "maps/text.h"
 
 #include <charconv>
@@ -34,13 +35,18 @@ std::string contour_title(const ContourRequest& request) {
     return number_text(request.field_dbu, 2) + " dBu " + model_name(request) + " contour";
 }
 
+// The file names are shown as messages show text: the line goes to a
+// terminal, and a name may hold any byte.
 std::string inputs_text(const ContourRequest& request) {
+    using inputs::shown;
     std::string s = "channel " + std::to_string(request.channel) + ", ";
     if (request.haat_file && request.haat_file->erp_field) {
-        s += "ERP from " + request.haat_source;
+        s += "ERP from " + shown(request.haat_source);
     } else {
         s += number_text(request.erp_kw, 3) + " kW ERP";
-        if (request.pattern) s += " with " + request.pattern_source;
+        if (request.pattern) s += " with " + shown(request.pattern_source);
+        if (request.pattern && request.pattern_rotation_deg != 0.0)
+            s += " turned " + number_text(request.pattern_rotation_deg, 3) + " degrees clockwise";
     }
     s += ", HAAT ";
     const auto height = [&](double m) {
@@ -48,9 +54,9 @@ std::string inputs_text(const ContourRequest& request) {
                std::string(inputs::height_unit_name(request.heights));
     };
     if (!request.terrain_source.empty())
-        s += "from terrain " + request.terrain_source + " (RCAMSL " + height(request.rcamsl_m) + "; station HAAT " +
-             height(request.station_haat_m) + " on 8 radials)";
-    else s += request.haat_file ? "from " + request.haat_source : height(request.haat_m);
+        s += "from terrain " + shown(request.terrain_source) + " (RCAMSL " + height(request.rcamsl_m) +
+             "; station HAAT " + height(request.station_haat_m) + " on 8 radials)";
+    else s += request.haat_file ? "from " + shown(request.haat_source) : height(request.haat_m);
     return s;
 }
 

@@ -46,6 +46,8 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
     } else {
         station.emplace_back("erp_kw", q.erp_kw);
         station.emplace_back("directional", bool(q.pattern));
+        if (q.pattern && q.pattern_rotation_deg != 0.0)
+            station.emplace_back("pattern_rotation_deg", q.pattern_rotation_deg);
     }
     if (!q.terrain_source.empty()) {
         // The terrain is named by its path on the user's disk: left out.

@@ -91,9 +91,26 @@ HaatFile parse_haat_file(std::string_view text, const std::string& name, inputs:
     return file;
 }
 
-AzimuthTable parse_pattern_file(std::string_view text, const std::string& name) {
+AzimuthTable parse_pattern_file(std::string_view text, const std::string& name, double rotation_deg) {
     inputs::Pattern p = inputs::read_pattern(text, name);
-    return AzimuthTable(std::move(p.azimuth_deg), std::move(p.relative_field));
+    if (rotation_deg != 0.0) {
+        for (double& az : p.azimuth_deg) {
+            az = std::fmod(az + rotation_deg, 360.0);
+            if (az < 0.0) az += 360.0;
+            if (az >= 360.0) az = 0.0;  // -1e-17 + 360 rounds to 360
+        }
+    }
+    AzimuthTable table(std::move(p.azimuth_deg), std::move(p.relative_field));
+    // Two azimuths a hair apart may round to one when turned: the table
+    // would then divide by their difference.
+    const std::vector<double>& az = table.azimuths();
+    for (size_t i = 1; i < az.size(); ++i)
+        if (az[i] == az[i - 1]) {
+            std::ostringstream m;
+            m << "two azimuths fall together at " << az[i] << " degrees when the pattern is turned";
+            throw InputError(name, 0, m.str());
+        }
+    return table;
 }
 
 std::optional<std::string> pattern_warning(const AzimuthTable& pattern) {
@@ -113,8 +130,8 @@ HaatFile read_haat_file(const std::string& path) {
     return parse_haat_file(inputs::read_file(path, inputs::TABLE_FILE), path);
 }
 
-AzimuthTable read_pattern_file(const std::string& path) {
-    return parse_pattern_file(inputs::read_file(path, inputs::TABLE_FILE), path);
+AzimuthTable read_pattern_file(const std::string& path, double rotation_deg) {
+    return parse_pattern_file(inputs::read_file(path, inputs::TABLE_FILE), path, rotation_deg);
 }
 
 }  // namespace rarovar::contour

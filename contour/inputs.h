@@ -55,11 +55,16 @@ struct HaatFile {
 
 // `name` is the file name used in messages. The pattern may be CSV or
 // the MSI form (inputs/pattern.h); only its horizontal part is used.
+//
 // The HAAT column is haat_m or haat_ft, as the header names it; a file
 // without a header gives its HAAT in `unit`. Every HAAT is kept in metres.
 HaatFile parse_haat_file(std::string_view text, const std::string& name,
                          inputs::HeightUnit unit = inputs::HeightUnit::M);
-AzimuthTable parse_pattern_file(std::string_view text, const std::string& name);
+// A pattern is given relative to the antenna's boresight; `rotation_deg`
+// (-360 to 360) turns it clockwise, so that the value given at azimuth a
+// stands at true azimuth a + rotation_deg. It is turned here, as it is
+// read, so that everything after sees a pattern in degrees true.
+AzimuthTable parse_pattern_file(std::string_view text, const std::string& name, double rotation_deg = 0.0);
 
 // A warning for a pattern whose greatest relative field is not 1 (below
 // 0.9995, so not 1 to the three decimals patterns are written with): the
@@ -71,7 +76,7 @@ std::optional<std::string> pattern_warning(const AzimuthTable& pattern);
 // Reads the whole file (inputs::FileError when it is a directory or cannot
 // be read), then parses it.
 HaatFile read_haat_file(const std::string& path);
-AzimuthTable read_pattern_file(const std::string& path);
+AzimuthTable read_pattern_file(const std::string& path, double rotation_deg = 0.0);
 
 // A number by the one rule of inputs/numbers.h.
 using inputs::parse_number;

@@ -35,6 +35,9 @@ struct ContourRequest {
     // Names of the inputs as given, for captions and properties.
     std::string haat_source;     // "" for one HAAT
     std::string pattern_source;  // "" for no pattern
+    // How far the pattern was turned clockwise as it was read (`pattern` is
+    // already in degrees true); for captions and properties.
+    double pattern_rotation_deg = 0.0;
 
     // With the HAAT from terrain (then `haat_file` holds each radial's): the
     // terrain as given, the radiation centre above sea level and the

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "inputs/numbers.h"
+
 namespace rarovar::contour {
 
 namespace {
@@ -38,11 +40,7 @@ std::string padded(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 void write_text(std::ostream& out, const Contour& c) {
     out << contour_title(c.request) << ", " << inputs_text(c.request) << "\n";

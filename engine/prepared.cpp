@@ -57,11 +57,20 @@ public:
     // line in the search's walk, the continuation out of it.
     [[gnu::always_inline]] float value(float U) {
         if (U > DL_) return continued(U);
+        const int IX = IX_;
         while (IX_ <= T_.LX && U >= T_.X[IX_ - 1]) ++IX_;
-        return itplbv_value(T_.patch(IX_, IY_), U, V_);
+        if (IX_ != IX || !row_ready_) next_row();
+        return itplbv_row_value(row_, U);
     }
 
 private:
+    // The patch's cubic in distance at this height, made once a patch: a
+    // sweep reads many points on each.
+    [[gnu::noinline]] void next_row() {
+        row_ = itplbv_row(T_.patch(IX_, IY_), V_);
+        row_ready_ = true;
+    }
+
     [[gnu::noinline]] float continued(float U) {
         if (!continued_) {
             FL_ = prepared_surface(T_, DL_, V_);
@@ -78,6 +87,8 @@ private:
     float DL_, DP_;
     bool continued_ = false;
     float FL_ = 0.0f, FP_ = 0.0f;
+    bool row_ready_ = false;
+    ItplbvRow row_{};
 };
 
 // The fields of a station on one curve family (F(50,50) or F(50,10)) at

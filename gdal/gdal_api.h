@@ -40,6 +40,7 @@ public:
     X(GDALAllRegister)            \
     X(GDALClose)                  \
     X(GDALCreate)                 \
+    X(GDALCreateCopy)             \
     X(GDALDatasetCreateLayer)     \
     X(GDALDatasetGetLayer)        \
     X(GDALDatasetGetLayerByName)  \
@@ -61,6 +62,10 @@ public:
     X(GDALGetSpatialRef)          \
     X(GDALOpenEx)                 \
     X(GDALRasterIO)               \
+    X(GDALSetGeoTransform)        \
+    X(GDALSetRasterNoDataValue)   \
+    X(GDALSetRasterUnitType)      \
+    X(GDALSetSpatialRef)          \
     X(OGR_F_Create)               \
     X(OGR_F_Destroy)              \
     X(OGR_F_GetFieldAsString)     \
@@ -82,6 +87,7 @@ public:
     X(OGR_L_GetLayerDefn)         \
     X(OGR_L_GetNextFeature)       \
     X(OGR_L_ResetReading)         \
+    X(OGR_L_SetIgnoredFields)     \
     X(OSRDestroySpatialReference) \
     X(OSRGetAuthorityCode)        \
     X(OSRGetAuthorityName)        \
@@ -93,7 +99,9 @@ public:
     X(OSRNewSpatialReference)     \
     X(OSRSetAxisMappingStrategy)  \
     X(OSRSetWellKnownGeogCS)      \
-    X(VSIStatL)
+    X(VSIGetMemFileBuffer)        \
+    X(VSIStatL)                   \
+    X(VSIUnlink)
 
 struct Api {
 #define RAROVAR_GDAL_POINTER(name) decltype(&::name) name = nullptr;

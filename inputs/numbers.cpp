@@ -73,4 +73,46 @@ std::string number_fault_text(NumberFault fault, std::string_view text) {
     return "not a finite number: " + quoted(trim(text));
 }
 
+void append_fixed(std::string& out, double v, int digits) {
+    // The common case without the general formatter: the value scaled to
+    // an integer, when it lies clearly away from a rounding tie (the scaled
+    // product is within a few units in the last place of the exact one).
+    static constexpr double SCALE[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = digits >= 0 && digits <= 9 ? std::fabs(v) * SCALE[digits] : INFINITY;
+    if (scaled < 1e15) {
+        const double whole = std::floor(scaled);
+        const double frac = scaled - whole;
+        if (std::fabs(frac - 0.5) > 1e-6) {
+            uint64_t n = uint64_t(whole) + (frac > 0.5 ? 1 : 0);
+            const bool zero = n == 0;
+            char buffer[32];
+            char* p = buffer + sizeof buffer;
+            for (int k = 0; k < digits; ++k) {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            }
+            if (digits > 0) *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (v < 0.0 && !zero) *--p = '-';
+            out.append(p, size_t(buffer + sizeof buffer - p));
+            return;
+        }
+    }
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
+    std::string_view text(buffer, size_t(r.ptr - buffer));
+    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
+        text.remove_prefix(1);
+    out.append(text);
+}
+
+std::string fixed_text(double v, int digits) {
+    std::string s;
+    append_fixed(s, v, digits);
+    return s;
+}
+
 }  // namespace rarovar::inputs

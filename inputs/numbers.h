@@ -28,6 +28,15 @@ NumberFault read_number(std::string_view text, double& value);
 // The value, or empty for any fault.
 std::optional<double> parse_number(std::string_view text);
 
+// A number written with `digits` digits after the point (0 to 17), as the
+// C locale writes it whatever the process's locale is: "60.20", "-3.5",
+// "12". A value that rounds to zero has no sign ("0.00", never "-0.00").
+// Every table of the program writes its numbers by this rule.
+std::string fixed_text(double v, int digits);
+// The same appended to `out`, without allocating when `out` has room:
+// the batch's writer of every row.
+void append_fixed(std::string& out, double v, int digits);
+
 // The reason a value is refused, for a message: "no value", "not a finite
 // number: '6x'", "out of range: '1e-400'" (what was read is quoted by
 // inputs/text.h's rule). Empty for NumberFault::NONE.

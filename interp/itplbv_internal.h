@@ -60,16 +60,33 @@ struct ItplbvPatch {
 // A copy of the current patch.
 ItplbvPatch itplbv_current_patch();
 
-// The value of a patch at (u, v) by nested multiplication.
-inline float itplbv_value(const ItplbvPatch& P, float u, float v) {
+// A patch at one height v: the four coefficients of its cubic in u, each
+// by nested multiplication in v. A reader that walks one height keeps them
+// for as long as it stays on the patch.
+struct ItplbvRow {
+    float q[4];
+    float X0;
+};
+
+inline ItplbvRow itplbv_row(const ItplbvPatch& P, float v) {
     const float(&COEF)[4][4] = P.COEF;
     const float dy = v - P.Y0;
-    float q[4];
+    ItplbvRow R;
     for (int i = 0; i < 4; ++i) {
-        q[i] = COEF[0][i] + dy * (COEF[1][i] + dy * (COEF[2][i] + dy * COEF[3][i]));
+        R.q[i] = COEF[0][i] + dy * (COEF[1][i] + dy * (COEF[2][i] + dy * COEF[3][i]));
     }
-    const float dx = u - P.X0;
-    return q[0] + dx * (q[1] + dx * (q[2] + dx * q[3]));
+    R.X0 = P.X0;
+    return R;
 }
+
+// The row's value at u by nested multiplication.
+inline float itplbv_row_value(const ItplbvRow& R, float u) {
+    const float dx = u - R.X0;
+    return R.q[0] + dx * (R.q[1] + dx * (R.q[2] + dx * R.q[3]));
+}
+
+// The value of a patch at (u, v): the same arithmetic as its row at v read
+// at u, so that both give the same bits.
+inline float itplbv_value(const ItplbvPatch& P, float u, float v) { return itplbv_row_value(itplbv_row(P, v), u); }
 
 }  // namespace rarovar::detail

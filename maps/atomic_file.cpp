@@ -435,23 +435,21 @@ bool FileSet::stage(const std::string& path, const std::string& text, std::strin
 }
 
 bool FileSet::copy_beside(const std::string& from, const std::string& to, std::string& error) {
-    Held held;
-    if (!create(to, false, held, error)) return false;
-    held_.push_back(held);
-    staged_.push_back({held.temp, to});
-    int failure = 0;
+    std::string bytes;
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) failure = errno;
+    int failure = in < 0 ? errno : 0;
     char buf[65536];
     for (ssize_t n; failure == 0 && (n = read(in, buf, sizeof buf)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) failure = errno;
-        else write_all(held.fd, buf, size_t(n), failure);
+        else bytes.append(buf, size_t(n));
     }
     if (in >= 0) close(in);
-    if (failure == 0 && fsync(held.fd) != 0 && errno != EINVAL) failure = errno;
-    if (failure != 0) error = to + ": cannot be written (" + reason(failure) + ")";
-    return failure == 0;
+    if (failure != 0) {
+        error = to + ": cannot be written (" + reason(failure) + ")";
+        return false;
+    }
+    return stage(to, bytes, error);
 }
 
 bool FileSet::stage_by_name(const std::string& path,

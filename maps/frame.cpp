@@ -19,6 +19,12 @@ void each_position(const MapDocument& doc, F f) {
                 for (const Ring& r : p.rings)
                     for (const LonLat& q : r) f(q);
     for (const StationMark& s : doc.stations) f(s.position);
+    // A raster's corners and the middles of its sides.
+    if (const auto& r = doc.raster; r && r->width > 0 && r->height > 0) {
+        const double east = r->west + r->cell_lon * r->width, south = r->north - r->cell_lat * r->height;
+        for (double lon : {r->west, (r->west + east) / 2, east})
+            for (double lat : {south, (south + r->north) / 2, r->north}) f(LonLat{lon, lat});
+    }
 }
 
 constexpr double MARGIN = 0.12;        // of the geometry's size, on each side

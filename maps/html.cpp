@@ -198,6 +198,31 @@ const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
     base['Tiles'] = L.tileLayer(d.tiles, {maxZoom: 19, attribution: 'map tiles: ' + d.tiles}).addTo(map);
   }
   var overlays = {'Contours': contours, 'Stations': stations, 'State lines': states, 'County lines': counties};
+  if (d.raster) {
+    // The raster under the contours, with its colour bar.
+    var image = L.imageOverlay(d.raster.image, d.raster.bounds, {className: 'raster', interactive: false}).addTo(map);
+    image.bringToBack();
+    overlays['Coverage'] = image;
+    var bar = L.control({position: 'bottomright'});
+    bar.onAdd = function () {
+      var box = document.createElement('div');
+      box.className = 'colour-bar';
+      box.style.cssText = 'background:#fff;padding:4px 8px;font-size:12px;border:1px solid #999;line-height:14px';
+      var title = document.createElement('div');
+      title.textContent = d.raster.label + ' (' + d.raster.unit + ')';
+      box.appendChild(title);
+      d.raster.bar.slice().reverse().forEach(function (step) {
+        var row = document.createElement('div');
+        var swatch = document.createElement('span');
+        swatch.style.cssText = 'display:inline-block;width:18px;height:10px;margin-right:6px;background:' + step[1];
+        row.appendChild(swatch);
+        row.appendChild(document.createTextNode(step[0]));
+        box.appendChild(row);
+      });
+      return box;
+    };
+    bar.addTo(map);
+  }
   if (d.overlaps.length) overlays['Overlaps'] = overlaps;
 )JS";
 const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
@@ -268,6 +293,17 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
                               {"at", raw(position_text(p.position, lon0))}});
         }
         data["places"] = places;
+    }
+    if (doc.raster) {
+        const Raster& r = *doc.raster;
+        ordered_json bar = ordered_json::array();
+        for (double v : colour_bar_values(r)) bar.push_back({coordinate_text(v), raster_colour_text(r, v)});
+        const double east = r.west + r.cell_lon * r.width, south = r.north - r.cell_lat * r.height;
+        data["raster"] = {{"bounds", {{south, r.west}, {r.north, east}}},
+                          {"image", "data:image/png;base64," + base64(raster_png(r, true))},
+                          {"label", r.label},
+                          {"unit", r.unit},
+                          {"bar", bar}};
     }
     ordered_json states = ordered_json::array(), counties = ordered_json::array();
     // The lines reach half the frame again on every side, so that the page

@@ -79,7 +79,7 @@ std::string places_folder(const MapDocument& doc) {
 
 }  // namespace
 
-std::string kml_text(const MapDocument& doc) {
+std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
     std::string s;
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
@@ -107,6 +107,20 @@ std::string kml_text(const MapDocument& doc) {
              "  <IconStyle><color>ff303030</color><scale>0.35</scale></IconStyle>\n"
              "  <LabelStyle><scale>0</scale></LabelStyle>\n"
              " </Style>\n";
+    if (doc.raster && !raster_href.empty()) {
+        // Under the contours, as Google Earth draws overlays under vectors.
+        const Raster& r = *doc.raster;
+        s += " <GroundOverlay>\n  <name>" + xml_escaped(r.label.empty() ? "raster" : r.label) + "</name>\n";
+        s += "  <description>" + xml_escaped(r.unit + " from " + coordinate_text(r.low) + " (blue) to " +
+                                            coordinate_text(r.high) + " (red)") +
+             "</description>\n";
+        s += "  <Icon><href>" + xml_escaped(raster_href) + "</href></Icon>\n";
+        s += "  <LatLonBox><north>" + coordinate_text(r.north) + "</north><south>" +
+             coordinate_text(r.north - r.cell_lat * r.height) + "</south><east>" +
+             coordinate_text(r.west + r.cell_lon * r.width) + "</east><west>" + coordinate_text(r.west) +
+             "</west></LatLonBox>\n";
+        s += " </GroundOverlay>\n";
+    }
     for (const StationMark& st : doc.stations) {
         s += " <Placemark>\n  <name>" + xml_escaped(st.id.empty() ? "Station" : st.id) + "</name>\n";
         s += description(st.properties);

@@ -9,7 +9,9 @@ namespace rarovar::maps {
 
 std::string kmz_bytes(const MapDocument& doc) {
     const ZipApi& z = zip_api();
-    const std::string kml = kml_text(doc);
+    // A raster goes in the archive as an image the KML overlays.
+    const std::string png = doc.raster ? raster_png(*doc.raster) : std::string();
+    const std::string kml = kml_text(doc, doc.raster ? "overlay.png" : "");
     zip_error_t error;
     z.zip_error_init(&error);
     zip_source_t* buffer = z.zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -30,6 +32,17 @@ std::string kmz_bytes(const MapDocument& doc) {
     }
     // A fixed time stamp keeps the file the same from run to run.
     z.zip_file_set_mtime(archive, zip_uint64_t(index), 0, 0);
+    if (!png.empty()) {
+        zip_source_t* image = z.zip_source_buffer(archive, png.data(), png.size(), 0);
+        const zip_int64_t at = image ? z.zip_file_add(archive, "overlay.png", image, ZIP_FL_ENC_UTF_8) : -1;
+        if (at < 0) {
+            if (image) z.zip_source_free(image);
+            z.zip_discard(archive);
+            z.zip_source_free(buffer);
+            throw std::runtime_error("KMZ: cannot add overlay.png");
+        }
+        z.zip_file_set_mtime(archive, zip_uint64_t(at), 0, 0);
+    }
     if (z.zip_close(archive) != 0) {
         z.zip_discard(archive);
         z.zip_source_free(buffer);

@@ -42,6 +42,20 @@ struct PlaceMark {
     LonLat position;
 };
 
+// A grid of values over a box of longitude and latitude, drawn under the
+// contours in colour: a coverage map of the field, for one. Cells are
+// equal steps of longitude and latitude, row 0 the northernmost and
+// column 0 the westernmost; a NaN is a cell with no value (drawn clear).
+struct Raster {
+    double west = 0.0, north = 0.0;            // the outer corner of cell (0, 0), degrees
+    double cell_lon = 0.0, cell_lat = 0.0;     // a cell's size, degrees
+    int width = 0, height = 0;                 // columns, rows
+    std::vector<float> values;                 // row by row, width * height
+    std::string unit = "dBu";                  // of the values, for the colour bar
+    std::string label;                         // "field strength, Longley-Rice", shown with the colour bar
+    double low = 20.0, high = 100.0;           // the values the colour bar runs between
+};
+
 struct MapDocument {
     std::string title;                // the caption: "KXYZ 60 dBu F(50,50) contour"
     LonLat centre;                    // the map's centre (the station, or the study's middle)
@@ -50,6 +64,7 @@ struct MapDocument {
     std::vector<Area> contours;  // drawn in class `contour`
     std::vector<Area> overlaps;  // drawn in class `overlap`
     std::vector<PlaceMark> places;  // drawn in class `place`; the largest that fit are labelled
+    std::optional<Raster> raster;  // drawn under everything else
 };
 
 }  // namespace rarovar::maps

@@ -6,8 +6,10 @@
 // 11 cm), which is finer than any contour is known. Names and labels are
 // the user's words: markup characters in them are escaped in SVG, KML and
 // HTML, never interpreted.
+#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "maps/map_document.h"
 
@@ -24,7 +26,9 @@ std::string geojson_text(const MapDocument& doc);
 // per station with its properties as a description table, and a Placemark
 // per contour and overlap, and a folder of the places (the ones the
 // picture labels named on the map, the others marked only).
-std::string kml_text(const MapDocument& doc);
+// With `raster_href`, the raster as a GroundOverlay of that image (the
+// KMZ carries it beside doc.kml); a KML alone has nowhere to put it.
+std::string kml_text(const MapDocument& doc, const std::string& raster_href = "");
 
 // The KML zipped as a KMZ (doc.kml inside), as Google Earth opens it.
 std::string kmz_bytes(const MapDocument& doc);
@@ -61,6 +65,29 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
 std::pair<std::string, std::string> stem_and_extension(const std::string& path);
 // True when GDAL has a vector driver of that name that can create files.
 bool ogr_format_writable(const std::string& format);
+
+// The raster's files. The GeoTIFF: one float32 band of the values in
+// geographic coordinates (WGS84), NaN written as NODATA and so marked,
+// deflated in tiles. The PNG: each cell in the colour of its value, cells
+// with no value or below raster.low clear. Both throw std::runtime_error
+// (and gdal::Unavailable) when GDAL fails.
+inline constexpr double NODATA = -9999.0;
+std::string geotiff_bytes(const Raster& raster);
+// The raster coloured; with `mercator`, its rows placed for an image
+// stretched between its edges on a Mercator map (the web page's).
+std::string raster_png(const Raster& raster, bool mercator = false);
+// A PNG of `rgba` (4 bytes a pixel, row by row from the top).
+std::string png_bytes(int width, int height, const std::vector<unsigned char>& rgba);
+// The values a colour bar marks, raster.low to raster.high.
+std::vector<double> colour_bar_values(const Raster& raster);
+// The colour a value is drawn in, RGBA: the ramp from blue at raster.low
+// through cyan, green and yellow to red at raster.high (and above),
+// translucent; clear for NaN or a value below raster.low.
+std::array<unsigned char, 4> raster_colour(const Raster& raster, double value);
+// The same colour as "#rrggbb", for the colour bars.
+std::string raster_colour_text(const Raster& raster, double value);
+// Bytes as base64 (RFC 4648, padded), for a data: URL.
+std::string base64(const std::string& bytes);
 
 // Rounds a coordinate to 6 decimals, and -0 to 0.
 double coordinate(double deg);

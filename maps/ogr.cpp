@@ -1,11 +1,14 @@
 // GeoPackage and the other GIS formats through GDAL/OGR's C API.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "gdal/gdal_api.h"
 #include "maps/map_files.h"
@@ -46,6 +49,26 @@ std::string quoted(const std::string& s) {
 // The text a layer's features carry (id, label and each text property),
 // one row a feature, to compare with what the file holds when read back.
 using TextRows = std::vector<std::vector<std::string>>;
+
+// GDAL's drivers report a disk that filled up, or a file that reached the
+// limit on a file's size, as whatever failed next ("no such table:
+// gpkg_geometry_columns"): when a write fails, what ran out is found here
+// and named, "" when neither did.
+std::string what_ran_out(const std::string& file) {
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    rlimit fsize{};
+    if (exists && ::getrlimit(RLIMIT_FSIZE, &fsize) == 0 && fsize.rlim_cur != RLIM_INFINITY &&
+        rlim_t(st.st_size) + 65536 >= fsize.rlim_cur)
+        return "the file reached the limit on a file's size, " + std::to_string(fsize.rlim_cur) + " bytes (ulimit -f)";
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return "";
+    const unsigned long long free = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    if (free >= (1u << 20) && fs.f_favail != 0) return "";
+    return "the disk holding " + folder + " is full (" + std::to_string(free / 1024) + " kB free)";
+}
 
 // The fields of a layer: one per property key, typed by the first value
 // given for it; a list of numbers is written as text.
@@ -156,10 +179,11 @@ struct Written {
 // Opens the dataset just written and compares each layer's features with
 // what was given: as many, with the same text (a format that stores
 // another encoding, or cuts a long value, is found out here).
-bool read_back(const std::string& format, const std::string& path, bool one_layer,
-               const std::vector<Written>& written, std::string& error) {
+bool read_back(const std::string& format, const std::string& path, bool one_layer, const std::vector<Written>& written,
+               std::string& error) {
     const char* const drivers[] = {format.c_str(), nullptr};
-    GDALDatasetH ds = gdal::api().GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    GDALDatasetH ds =
+        gdal::api().GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     if (!ds) {
         error = last_error("GDAL cannot read back what it wrote");
         return false;
@@ -173,6 +197,9 @@ bool read_back(const std::string& format, const std::string& path, bool one_laye
             error = "the layer " + w.name + " is missing from what " + format + " wrote";
             return false;
         }
+        // Only the text is compared: the geometry is not decoded.
+        const char* const ignored[] = {"OGR_GEOMETRY", nullptr};
+        gdal::api().OGR_L_SetIgnoredFields(layer, const_cast<const char**>(ignored));
         TextRows rows;
         gdal::api().OGR_L_ResetReading(layer);
         // One more than was written is enough to tell that there are more.
@@ -384,6 +411,8 @@ bool write_ogr(const MapDocument& doc, const std::string& format, const std::str
              (doc.places.empty() || write_layers(doc, driver, format, stem + "_places" + ext, {"places"}, error));
     }
     gdal::api().CPLPopErrorHandler();
+    if (!ok)
+        if (const std::string ran_out = what_ran_out(path); !ran_out.empty()) error = ran_out + "; GDAL: " + error;
     return ok;
 }
 

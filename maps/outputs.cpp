@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 
 #include "maps/atomic_file.h"
@@ -13,7 +12,7 @@ namespace rarovar::maps {
 
 namespace {
 
-enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Gpkg, Ogr };
+enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Gpkg, Ogr, GeoTiff };
 
 struct Wanted {
     const char* option;
@@ -26,11 +25,11 @@ struct Wanted {
 
 bool any_map_output(const MapOutputs& o) {
     return !o.geojson.empty() || !o.kml.empty() || !o.svg.empty() || !o.html.empty() || !o.kmz.empty() ||
-           !o.gpkg.empty() || !o.ogr_file.empty();
+           !o.gpkg.empty() || !o.ogr_file.empty() || !o.geotiff.empty();
 }
 
 bool writes_standard_output(const MapOutputs& o) {
-    for (const std::string* p : {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.gpkg, &o.ogr_file})
+    for (const std::string* p : {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.gpkg, &o.ogr_file, &o.geotiff})
         if (*p == "-" || *p == "/dev/stdout") return true;
     return false;
 }
@@ -77,16 +76,12 @@ bool valid_tile_template(const std::string& url) {
     return std::count(url.begin(), url.end(), '{') == std::count(url.begin(), url.end(), '}');
 }
 
-int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::vector<std::string>& input_paths,
-                      std::ostream& err) {
-    return write_map_outputs(doc, o, input_paths, err, std::cout);
-}
+std::string MapRefusal::message() const { return option.empty() ? reason : option + ": " + reason; }
 
-int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::vector<std::string>& input_paths,
-                      std::ostream& err, std::ostream& out) {
-    const auto refuse = [&](const std::string& option, const std::string& why) {
-        err << o.prefix << (option.empty() ? "" : option + ": ") << why << "\n";
-        return 2;
+std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOutputs& o,
+                                            const std::vector<std::string>& input_paths, std::ostream& out) {
+    const auto refuse = [](const std::string& option, const std::string& why) {
+        return std::optional<MapRefusal>(MapRefusal{option, why});
     };
 
     if (!o.tiles.empty()) {
@@ -96,6 +91,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
                                          "' is not a tile URL template (http:// or https://, with {z}, {x} and {y}, "
                                          "such as https://tile.example.org/{z}/{x}/{y}.png)");
     }
+    if (!o.geotiff.empty() && !doc.raster) return refuse("--geotiff", "this map has no raster to write");
     if (!o.ogr_file.empty() && !ogr_format_writable(o.ogr_format))
         return refuse("--ogr", "'" + o.ogr_format +
                                    "' is not a GDAL vector format that can be written (such as GPKG, "
@@ -104,7 +100,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
     const std::pair<const char*, std::pair<Kind, const std::string*>> asked[] = {
         {"--geojson", {Kind::GeoJson, &o.geojson}}, {"--kml", {Kind::Kml, &o.kml}}, {"--svg", {Kind::Svg, &o.svg}},
         {"--html", {Kind::Html, &o.html}},          {"--kmz", {Kind::Kmz, &o.kmz}}, {"--gpkg", {Kind::Gpkg, &o.gpkg}},
-        {"--ogr", {Kind::Ogr, &o.ogr_file}}};
+        {"--ogr", {Kind::Ogr, &o.ogr_file}},        {"--geotiff", {Kind::GeoTiff, &o.geotiff}}};
     std::vector<Wanted> wanted;
     const char* on_stdout = nullptr;  // the option that writes there
     for (const auto& [option, what] : asked) {
@@ -181,6 +177,7 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         case Kind::Svg: return svg_text(doc);
         case Kind::Html: return html_text(doc, o.tiles);
         case Kind::Kmz: return kmz_bytes(doc);
+        case Kind::GeoTiff: return geotiff_bytes(*doc.raster);
         default: return std::string();
         }
     };
@@ -216,9 +213,9 @@ int write_map_outputs(const MapDocument& doc, const MapOutputs& o, const std::ve
         // The stream is the caller's, and so is its report: the command
         // line names a failed standard output once, with the reason
         // ("No space left on device"), as it exits.
-        if (!out) return 2;
+        if (!out) return MapRefusal{};
     }
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace rarovar::maps

@@ -1,6 +1,7 @@
 #pragma once
 // The map files a command was asked for, checked together and written
 // together: `rarovar contour` and `rarovar study` hand their document here.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,12 +13,23 @@ namespace rarovar::maps {
 // The files asked for, by option; "" for an option not given.
 struct MapOutputs {
     std::string geojson, kml, svg, html, kmz, gpkg, ogr_format, ogr_file, tiles;
+    // --geotiff: the document's raster as a GeoTIFF (refused for a
+    // document without one).
+    std::string geotiff;
     // --name: the words the user gave for the map (a station's call sign, a
     // study's title). The command that builds the document puts them in it
     // (the station's id, the title); the writers take them from there.
     std::string name;
-    // The start of every message written to `err`: "rarovar contour: ".
-    std::string prefix = "rarovar: ";
+};
+
+// Why the map files were not written, for the command to report: the
+// option the fault is in ("--kml"; empty when it is no one option's) and
+// the reason. An empty reason is a failed standard output, whose stream is
+// the caller's and whose report is too.
+struct MapRefusal {
+    std::string option, reason;
+    // "--kml: REASON", or the reason alone.
+    std::string message() const;
 };
 
 // True when some file was asked for (--tiles and --name alone are not).
@@ -31,9 +43,8 @@ bool writes_standard_output(const MapOutputs& outputs);
 // no blank, quote or markup character.
 bool valid_tile_template(const std::string& url);
 
-// Checks every target first and then writes each file whole. Returns 2,
-// with one line on `err` naming the option and the file, and nothing
-// written, when: a target exists and is not a regular file (a directory,
+// Checks every target first and then writes each file whole. Returns the
+// refusal, naming the option and the file, with nothing written, when: a target exists and is not a regular file (a directory,
 // a device, a FIFO); more than one output is standard output, or the
 // GeoPackage or OGR output is; two outputs, or an output and one of
 // `input_paths`, are the same file (compared by their normal absolute
@@ -42,11 +53,9 @@ bool valid_tile_template(const std::string& url);
 // format that can be created; or a file cannot be written (then none is:
 // every file goes to a temporary beside its target first, all are renamed
 // into place at the end). A symlink target is followed and the file it
-// names replaced. Returns 0 when every file is written; standard output,
-// when asked for, is written last, to `out`.
-int write_map_outputs(const MapDocument& doc, const MapOutputs& outputs, const std::vector<std::string>& input_paths,
-                      std::ostream& err);
-int write_map_outputs(const MapDocument& doc, const MapOutputs& outputs, const std::vector<std::string>& input_paths,
-                      std::ostream& err, std::ostream& out);
+// names replaced. Returns nothing when every file is written; standard
+// output, when asked for, is written last, to `out`.
+std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOutputs& outputs,
+                                            const std::vector<std::string>& input_paths, std::ostream& out);
 
 }  // namespace rarovar::maps

@@ -165,13 +165,34 @@ std::string places_group(const MapDocument& doc, const Frame& f) {
     return "<g class=\"places\">\n" + dots + labels + "</g>\n";
 }
 
+// The raster drawn in the map's projection: each pixel of an image the
+// size of the map (at half its resolution) takes the colour of the cell
+// its centre falls in.
+std::string raster_image(const Frame& f, const Raster& r) {
+    const int w = int(WIDTH / 2), h = int(PLOT / 2);
+    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const LonLat p = f.position(2.0 * x + 1.0, 2.0 * y + 1.0);
+            double lon = p.lon;
+            while (lon < r.west) lon += 360.0;
+            const double col = std::floor((lon - r.west) / r.cell_lon), row = std::floor((r.north - p.lat) / r.cell_lat);
+            if (!(col >= 0 && col < r.width && row >= 0 && row < r.height)) continue;
+            const auto c = raster_colour(r, r.values[size_t(row) * size_t(r.width) + size_t(col)]);
+            std::copy(c.begin(), c.end(), rgba.begin() + (std::ptrdiff_t(y) * w + x) * 4);
+        }
+    return "<image class=\"raster\" x=\"0\" y=\"0\" width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) +
+           "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64," + base64(png_bytes(w, h, rgba)) + "\"/>\n";
+}
+
 }  // namespace
 
 std::string svg_text(const MapDocument& doc) {
     const Frame f(doc, WIDTH, PLOT);
     const std::vector<BoundaryLine> lines = clipped(us_boundaries(), f.extent());
 
-    const size_t legend_rows = std::max<size_t>(doc.legend.size(), doc.places.empty() ? 5 : 6);
+    const size_t legend_rows =
+        std::max<size_t>(doc.legend.size(), 5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0));
     // With places, a line more at the foot for where they come from.
     const double height = PLOT + 40.0 + 17.0 * double(legend_rows) + 24.0 + (doc.places.empty() ? 0.0 : 14.0);
     std::string s;
@@ -209,6 +230,7 @@ std::string svg_text(const MapDocument& doc) {
                      path_of(f, b.points, false) + "\"/>\n";
         s += "</g>\n";
     }
+    if (doc.raster && doc.raster->width > 0 && doc.raster->height > 0) s += raster_image(f, *doc.raster);
     s += graticule(f);
     for (const Area& a : doc.contours)
         if (!a.polygons.empty()) s += area_path(f, a, "contour");
@@ -277,6 +299,18 @@ std::string svg_text(const MapDocument& doc) {
             "place of 1,000 or more");
     key(stroke("stroke=\"#5b5b5b\" stroke-width=\"1.3\""), "state line");
     key(stroke("stroke=\"#a8a8a8\" stroke-width=\"0.6\""), "county line");
+    if (doc.raster) {
+        // The colour bar: a swatch for each step, low to high.
+        const Raster& r = *doc.raster;
+        const std::vector<double> steps = colour_bar_values(r);
+        s += "<g class=\"colour-bar\">";
+        for (size_t i = 0; i < steps.size(); ++i)
+            s += "<rect x=\"" + n1(kx + 10.0 * double(i)) + "\" y=\"" + n1(ky - 6) + "\" width=\"10\" height=\"12\" fill=\"" +
+                 raster_colour_text(r, steps[i]) + "\"/>";
+        s += text(kx + 10.0 * double(steps.size()) + 6, ky + 4,
+                  coordinate_text(r.low) + " to " + coordinate_text(r.high) + " " + r.unit, "font-size=\"12\"");
+        s += "</g>\n";
+    }
     s += "</g>\n";
     s += text(16, height - 10,
               "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +

@@ -13,6 +13,10 @@ std::string Warnings::text() const {
     return s;
 }
 
+void Model::fields_along(const Bearing& bearing, double step_km, std::span<Answer> out) const {
+    for (size_t k = 0; k < out.size(); ++k) out[k] = field_at(bearing, step_km * double(k + 1));
+}
+
 std::string_view curve_name(rarovar::Curve curve) {
     switch (curve) {
     case rarovar::Curve::F50_50: return "F(50,50)";

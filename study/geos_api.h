@@ -14,24 +14,25 @@
 namespace rarovar::study {
 
 // Every GEOS function the study calls, under GEOS's own name.
-#define RAROVAR_GEOS_FUNCTIONS(X)    \
-    X(GEOSCoordSeq_copyFromBuffer_r) \
-    X(GEOSCoordSeq_copyToBuffer_r)   \
-    X(GEOSCoordSeq_getSize_r)        \
-    X(GEOSGeomTypeId_r)              \
-    X(GEOSGeom_createLinearRing_r)   \
-    X(GEOSGeom_createPolygon_r)      \
-    X(GEOSGeom_destroy_r)            \
-    X(GEOSGeom_getCoordSeq_r)        \
-    X(GEOSGetExteriorRing_r)         \
-    X(GEOSGetGeometryN_r)            \
-    X(GEOSGetInteriorRingN_r)        \
-    X(GEOSGetNumGeometries_r)        \
-    X(GEOSGetNumInteriorRings_r)     \
-    X(GEOSIntersection_r)            \
-    X(GEOSMakeValid_r)               \
-    X(GEOS_finish_r)                 \
-    X(GEOS_init_r)                   \
+#define RAROVAR_GEOS_FUNCTIONS(X)           \
+    X(GEOSCoordSeq_copyFromBuffer_r)        \
+    X(GEOSCoordSeq_copyToBuffer_r)          \
+    X(GEOSCoordSeq_getSize_r)               \
+    X(GEOSContext_setErrorMessageHandler_r) \
+    X(GEOSGeomTypeId_r)                     \
+    X(GEOSGeom_createLinearRing_r)          \
+    X(GEOSGeom_createPolygon_r)             \
+    X(GEOSGeom_destroy_r)                   \
+    X(GEOSGeom_getCoordSeq_r)               \
+    X(GEOSGetExteriorRing_r)                \
+    X(GEOSGetGeometryN_r)                   \
+    X(GEOSGetInteriorRingN_r)               \
+    X(GEOSGetNumGeometries_r)               \
+    X(GEOSGetNumInteriorRings_r)            \
+    X(GEOSIntersection_r)                   \
+    X(GEOSMakeValid_r)                      \
+    X(GEOS_finish_r)                        \
+    X(GEOS_init_r)                          \
     X(GEOSisValid_r)
 
 struct GeosApi {

@@ -11,14 +11,33 @@
 #include <GeographicLib/PolygonArea.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace rarovar::study {
 
 namespace {
 
 constexpr double DEG = std::numbers::pi / 180.0;
+
+// GEOS's last error on this thread (each thread has its own context): a
+// fixed buffer, written from inside GEOS, which must not throw.
+thread_local char geos_error[256];
+
+void note_geos_error(const char* message, void*) {
+    std::snprintf(geos_error, sizeof geos_error, "%s", message ? message : "");
+}
+
+// A GEOS call failed: out of memory when GEOS ran out of it (it reports
+// std::bad_alloc as its message), otherwise `what` with GEOS's reason.
+[[noreturn]] void geos_failed(const std::string& what) {
+    if (std::strstr(geos_error, "bad_alloc") != nullptr) throw std::bad_alloc();
+    throw std::runtime_error(geos_error[0] != 0 ? what + " (" + geos_error + ")" : what);
+}
 
 // A geometry that is destroyed with its context.
 struct Geometry {
@@ -45,7 +64,7 @@ Geometry polygon(GEOSContextHandle_t c, std::vector<double> xy) {
     GEOSCoordSequence* seq = geos_api().GEOSCoordSeq_copyFromBuffer_r(c, xy.data(), xy.size() / 2, 0, 0);
     GEOSGeometry* shell = seq ? geos_api().GEOSGeom_createLinearRing_r(c, seq) : nullptr;
     GEOSGeometry* p = shell ? geos_api().GEOSGeom_createPolygon_r(c, shell, nullptr, 0) : nullptr;
-    if (!p) throw std::runtime_error("GEOS could not make a polygon of a contour");
+    if (!p) geos_failed("GEOS could not make a polygon of a contour");
     return Geometry(c, p);
 }
 
@@ -54,7 +73,7 @@ Geometry polygon(GEOSContextHandle_t c, std::vector<double> xy) {
 Geometry valid(GEOSContextHandle_t c, Geometry p) {
     if (geos_api().GEOSisValid_r(c, p.g) == 1) return p;
     GEOSGeometry* v = geos_api().GEOSMakeValid_r(c, p.g);
-    if (!v) throw std::runtime_error("GEOS could not repair a contour's polygon");
+    if (!v) geos_failed("GEOS could not repair a contour's polygon");
     return Geometry(c, v);
 }
 
@@ -356,6 +375,7 @@ bool trimmed_ring(const GeographicLib::AzimuthalEquidistant& projection, double 
 
 OverlapFinder::OverlapFinder() : context_(geos_api().GEOS_init_r()) {
     if (!context_) throw std::runtime_error("GEOS could not be started");
+    geos_api().GEOSContext_setErrorMessageHandler_r(context_, note_geos_error, nullptr);
 }
 
 OverlapFinder::~OverlapFinder() { geos_api().GEOS_finish_r(context_); }
@@ -418,7 +438,7 @@ OverlapResult OverlapFinder::find(double a_lat, double a_lon, const std::vector<
         a = valid(c, std::move(a));
         b = valid(c, std::move(b));
         common = geos_api().GEOSIntersection_r(c, a.g, b.g);
-        if (!common) throw std::runtime_error("GEOS could not intersect two contours");
+        if (!common) geos_failed("GEOS could not intersect two contours");
     }
     const Geometry overlap(c, common);
     Walk walk{c, projection, a_lat, a_lon, azimuths, protected_km, keep_polygons, out};

@@ -8,10 +8,23 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace rarovar::study {
+
+// The system would start no more threads: its limit on processes, or no
+// memory left for another thread's stack. what(): "only 37 of 1024 threads
+// could be started (Resource temporarily unavailable)".
+class ThreadsUnavailable : public std::runtime_error {
+public:
+    ThreadsUnavailable(unsigned started, unsigned wanted, const std::string& why)
+        : std::runtime_error("only " + std::to_string(started) + " of " + std::to_string(wanted) +
+                             " threads could be started (" + why + ")") {}
+};
 
 // The threads to use: `requested`, or every core when it is 0.
 unsigned thread_count(unsigned requested);
@@ -20,7 +33,8 @@ unsigned thread_count(unsigned requested);
 // caller's own thread when it is 1). `worker` is 0 .. threads - 1, one value
 // per thread, so a body may keep per-thread state (a GEOS context) indexed
 // by it. The first exception thrown by a body is rethrown here once every
-// thread has stopped.
+// thread has stopped; ThreadsUnavailable when the threads cannot all be
+// started.
 template <class Body>
 void parallel_for(size_t n, unsigned threads, Body&& body, size_t chunk = 16) {
     threads = std::max(1u, std::min<unsigned>(threads, unsigned(std::max<size_t>(1, (n + chunk - 1) / chunk))));
@@ -48,7 +62,15 @@ void parallel_for(size_t n, unsigned threads, Body&& body, size_t chunk = 16) {
     } else {
         std::vector<std::jthread> pool;
         pool.reserve(threads);
-        for (unsigned w = 0; w < threads; ++w) pool.emplace_back(run, w);
+        try {
+            for (unsigned w = 0; w < threads; ++w) pool.emplace_back(run, w);
+        } catch (const std::system_error& e) {
+            // The threads started stop at their next chunk and are joined.
+            failed = true;
+            const unsigned started = unsigned(pool.size());
+            pool.clear();
+            throw ThreadsUnavailable(started, threads, e.code().message());
+        }
     }  // the jthreads join here
     if (failure) std::rethrow_exception(failure);
 }

@@ -393,6 +393,12 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         row.protected_dbu = R.protected_contours[c.a].field_dbu;
         row.interfering_dbu = F.fields[size_t(c.slot)];
         row.distance_km = c.distance_km;
+        if (a.lat_deg != b.lat_deg || a.lon_deg != b.lon_deg) {
+            double m = 0.0, azi1 = 0.0, azi2 = 0.0;
+            wgs84.Inverse(a.lat_deg, a.lon_deg, b.lat_deg, b.lon_deg, m, azi1, azi2);
+            const double az = azi1 < 0.0 ? azi1 + 360.0 : azi1;
+            row.bearing_deg = az >= 360.0 ? 0.0 : az;
+        }
         row.overlap_km2 = found[i].area_km2;
         row.deepest_km = found[i].deepest_km;
         row.overlap = std::move(found[i].polygons);

@@ -38,6 +38,7 @@ struct StudyStation {
     // name the same file; none for an omnidirectional antenna.
     std::shared_ptr<const contour::AzimuthTable> pattern;
     std::string pattern_source;
+    double pattern_rotation_deg = 0.0;  // how far `pattern` was turned clockwise as it was read
     // The HAAT on each of the study's radials (terrain::radial_azimuths of
     // StudyOptions::radials), from terrain; empty to use haat_m on all.
     std::vector<double> radial_haat_m;
@@ -59,6 +60,9 @@ struct PairRow {
     double protected_dbu = 0.0;
     double interfering_dbu = 0.0;
     double distance_km = 0.0;  // geodesic, station to station
+    // The geodesic's azimuth at A toward B, degrees true [0, 360); none
+    // when the two stand at one point.
+    std::optional<double> bearing_deg;
     // The area common to A's protected contour and B's interfering contour,
     // on the ellipsoid.
     double overlap_km2 = 0.0;

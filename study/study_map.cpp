@@ -79,6 +79,8 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
                         {"erp_kw", s.erp_kw},
                         {"haat_m", s.haat_m}};
         if (s.pattern) m.properties.emplace_back("pattern", s.pattern_source);
+        if (s.pattern && s.pattern_rotation_deg != 0.0)
+            m.properties.emplace_back("pattern_rotation_deg", s.pattern_rotation_deg);
         doc.stations.push_back(std::move(m));
         lat_sum += s.lat_deg;
         lon_sum += s.lon_deg;

@@ -22,6 +22,19 @@ HaatRule HaatRule::for_service(Service service) {
     return {Service::FM, 3.0, 16.0, 50};
 }
 
+Service service_for_channel(int channel) { return channel >= 200 && channel <= 300 ? Service::FM : Service::TV; }
+
+HaatRule HaatRule::for_channel(int channel) { return for_service(service_for_channel(channel)); }
+
+GroundCheck check_rcamsl(const Terrain& terrain, double lat, double lon, double height_m, HeightAbove above) {
+    GroundCheck c;
+    c.ground_m = terrain.elevation_m(lat, lon);
+    if (above == HeightAbove::SeaLevel) c.rcamsl_m = height_m;
+    else c.rcamsl_m = c.ground_m ? *c.ground_m + height_m : NaN;
+    c.below_ground = c.ground_m && c.rcamsl_m < *c.ground_m;
+    return c;
+}
+
 RadialHaat radial_haat(const Terrain& terrain, double lat, double lon, double rcamsl_m, double azimuth_deg,
                        const HaatRule& rule, Missing missing) {
     check_site(lat, lon);

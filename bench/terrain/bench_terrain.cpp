@@ -8,7 +8,8 @@
 //  - `rarovar contour --terrain` on 360 radials and `rarovar profile` of
 //    1,611 points as whole processes (spawns of the built program), their
 //    wall time and their peak resident memory (maxrss, reported as the
-//    counter peak_rss_MB), first of all.
+//    counter peak_rss_MB), first of all;
+//  - `rarovar coverage` of 360 radials to 100 km every 1 km, whole process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -119,6 +120,17 @@ void BM_ContourTerrainProcess(benchmark::State& state) {
                    "--agl",     "100",     "--format", "csv"});
 }
 BENCHMARK(BM_ContourTerrainProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A coverage map by the terrain model: 360 radials to 100 km every 1 km
+// (36,000 points, each its own path from the site, over all four tiles),
+// on every core, the GeoTIFF written beside the tiles.
+void BM_CoverageProcess(benchmark::State& state) {
+    const std::string tif = (tiles().dir / "coverage.tif").string();
+    whole_process(state, {RAROVAR_EXE, "coverage", "--lat", "38", "--lon", "-78", "--channel", "250", "--erp", "6",
+                          "--agl", "100", "--radius", "100", "--step", "1000", "--radials", "360", "--terrain",
+                          tiles().dir.string(), "--geotiff", tif});
+}
+BENCHMARK(BM_CoverageProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A profile of 1,611 points due east across two of the tiles (0 to 161 km
 // every 100 m): it crosses a strip or two of each.

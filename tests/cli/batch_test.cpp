@@ -32,6 +32,15 @@ Batch batch(const std::string& input, const std::string& format = "csv") {
     return b;
 }
 
+// One value of every JSON Lines row.
+std::vector<std::string> column_of(const std::string& jsonl, const nlohmann::json::json_pointer& key) {
+    std::vector<std::string> v;
+    std::istringstream lines(jsonl);
+    for (std::string line; std::getline(lines, line);) v.push_back(nlohmann::json::parse(line)[key]);
+    return v;
+}
+const nlohmann::json::json_pointer MESSAGE("/message");
+
 TEST(Batch, EachRowAnswersWhatItGives) {
     // A distance gets its field, a field its distance, in one layout; an
     // empty curve is the default curve.
@@ -42,11 +51,11 @@ TEST(Batch, EachRowAnswersWhatItGives) {
         "6,100,265,\" \",28,60\n"
         "6,100,265,50/10,,\n");
     EXPECT_EQ(b.out,
-              "erp_kw,haat_m,channel,curve,distance_km,field_dbu,result,code,message\n"
-              "6,100,265,,28,,60.20,0,\n"
-              "6,100,265,50/50,,60,28.29,0,\n"
-              "6,100,265,\" \",28,60,,,\"line 4: distance_km: give distance_km or field_dbu, not both\"\n"
-              "6,100,265,50/10,,,,,line 5: no distance_km or field_dbu given\n");
+              "erp_kw,haat_m,channel,curve,distance_km,field_dbu,result,unit,code,message\n"
+              "6,100,265,,28,,60.20,dBu,0,\n"
+              "6,100,265,50/50,,60,28.29,km,0,\n"
+              "6,100,265,\" \",28,60,,,,\"line 4: distance_km: give distance_km or field_dbu, not both\"\n"
+              "6,100,265,50/10,,,,,,line 5: no distance_km or field_dbu given\n");
     EXPECT_EQ(b.counts.rows, 4);
     EXPECT_EQ(b.counts.failed, 2);
     EXPECT_EQ(b.counts.first_failure, "line 4: distance_km: give distance_km or field_dbu, not both");
@@ -58,27 +67,62 @@ TEST(Batch, EachRowAnswersWhatItGives) {
 }
 
 TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {
-    // A NUL, a stray byte and a byte-order mark in the middle of a cell.
+    // A stray byte and a byte-order mark in the middle of a cell.
     const std::string input =
-        "erp_kw,haat_m,channel,distance_km\n6,100,2\0006\xEF,28\n6,1\xEF\xBB\xBF"
+        "erp_kw,haat_m,channel,distance_km\n6,100,2\xFF"
+        "6\xEF,28\n6,1\xEF\xBB\xBF"
         "00,265,28\n"s;
     const Batch csv = batch(input);
     const Batch jsonl = batch(input, "jsonl");
-    const std::string channel = "line 2: channel: not a finite number: '2\\06\\xEF'";
+    const std::string channel = "line 2: channel: not a finite number: '2\\xFF6\\xEF'";
     const std::string haat = "line 3: haat_m: not a finite number: '1\\xEF\\xBB\\xBF00'";
     EXPECT_NE(csv.out.find(channel), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(haat), std::string::npos) << csv.out;
-    std::istringstream lines(jsonl.out);
-    std::string line;
-    std::vector<std::string> messages;
-    while (std::getline(lines, line)) messages.push_back(nlohmann::json::parse(line)["message"]);
-    EXPECT_EQ(messages, (std::vector<std::string>{channel, haat}));
+    EXPECT_EQ(column_of(jsonl.out, MESSAGE), (std::vector<std::string>{channel, haat}));
     for (const Batch* b : {&csv, &jsonl}) EXPECT_EQ(b->counts.first_failure, channel);
     // The cells themselves: CSV carries the bytes as they were; JSON, which
-    // must be valid UTF-8, has U+FFFD for the byte that is not (the text
-    // \xEF would read as typed).
-    EXPECT_NE(csv.out.find("6,100,2\0006\xEF,28,,,"s), std::string::npos);
-    EXPECT_NE(jsonl.out.find("\"channel\":\"2\\u00006\xEF\xBF\xBD\""), std::string::npos) << jsonl.out;
+    // must be valid UTF-8, has U+FFFD for each byte that is not (the text
+    // \xFF would read as typed).
+    EXPECT_NE(csv.out.find("6,100,2\xFF"
+                           "6\xEF,28,,,,"s),
+              std::string::npos);
+    EXPECT_NE(jsonl.out.find("\"channel\":\"2\xEF\xBF\xBD"
+                             "6\xEF\xBF\xBD\""),
+              std::string::npos)
+        << jsonl.out;
+}
+
+TEST(Batch, AControlCharacterFailsItsRowAndIsNeverWritten) {
+    // ESC in a column carried through, NUL in one the engine reads: each
+    // row fails, the cell is written empty and the message shows it
+    // escaped. Tab and line feed inside a quoted cell are CSV's own.
+    const std::string input =
+        "site,erp_kw,haat_m,channel,distance_km\n"
+        "\"X\x1B]0;PWNED\a\x1B[2J\",6,100,265,28\n"
+        "B,6,100,2\0006,28\n"
+        "\"C1 \xC2\x9B\",6,100,265,28\n"
+        "\"tab\there\nand a line\",6,100,265,28\n"s;
+    const std::string esc = "line 2: site: 'X\\x1B]0;PWNED\\x07\\x1B[2J' holds a control character (\\x1B)";
+    const std::string nul = "line 3: channel: '2\\06' holds a control character (\\0)";
+    const std::string c1 = "line 4: site: 'C1 \\xC2\\x9B' holds a control character (\\xC2\\x9B)";
+    const Batch csv = batch(input);
+    EXPECT_EQ(csv.out,
+              "site,erp_kw,haat_m,channel,distance_km,result,unit,code,message\n"
+              ",6,100,265,28,,,," +
+                  esc +
+                  "\n"
+                  "B,6,100,,28,,,," +
+                  nul +
+                  "\n"
+                  ",6,100,265,28,,,," +
+                  c1 +
+                  "\n"
+                  "\"tab\there\nand a line\",6,100,265,28,60.20,dBu,0,\n");
+    EXPECT_EQ(csv.counts.failed, 3);
+    const Batch jsonl = batch(input, "jsonl");
+    EXPECT_EQ(column_of(jsonl.out, MESSAGE), (std::vector<std::string>{esc, nul, c1, ""}));
+    EXPECT_EQ(column_of(jsonl.out, nlohmann::json::json_pointer("/input/site")),
+              (std::vector<std::string>{"", "B", "", "tab\there\nand a line"}));
 }
 
 TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
@@ -87,17 +131,14 @@ TEST(Batch, ExtraFieldsAreNamedInTheMessageAlikeInEveryFormat) {
     const std::string second = "line 3: 6 fields where the header has 4; the extra fields were 'a,b', ''";
     const Batch csv = batch(input);
     EXPECT_EQ(csv.out,
-              "erp_kw,haat_m,channel,distance_km,result,code,message\n"
-              "6,100,265,28,,," +
+              "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n"
+              "6,100,265,28,,,," +
                   first +
                   "\n"
-                  "6,100,265,28,,,\"" +
+                  "6,100,265,28,,,,\"" +
                   second + "\"\n");
     const Batch jsonl = batch(input, "jsonl");
-    std::istringstream lines(jsonl.out);
-    std::vector<std::string> messages;
-    for (std::string line; std::getline(lines, line);) messages.push_back(nlohmann::json::parse(line)["message"]);
-    EXPECT_EQ(messages, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(column_of(jsonl.out, MESSAGE), (std::vector<std::string>{first, second}));
 
     // A row of a million empty fields: the message lists a few and counts
     // the rest, in every format.
@@ -121,12 +162,53 @@ TEST(Batch, JsonLinesInAreTheRowsOfTheirKeys) {
         "{\"site\":\"B\",\"erp_kw\":\"6\",\"haat_m\":100,\"channel\":265,\"field_dbu\":60}\n"
         "{\"site\":\"C\",\"erp_kw\":6,\"haat_m\":100,\"channel\":265,\"field_dbu\":60,\"x\":1}\n");
     EXPECT_EQ(jsonl.out,
-              "site,erp_kw,haat_m,channel,distance_km,field_dbu,result,code,message\n"
-              "\"A, \"\"1\"\"\",6,100,265,28,,60.20,0,\n"
-              "B,6,100,265,,60,28.29,0,\n"
-              "C,6,100,265,,60,,,line 3: the key 'x' is not one of the first row's\n");
+              "site,erp_kw,haat_m,channel,distance_km,field_dbu,result,unit,code,message\n"
+              "\"A, \"\"1\"\"\",6,100,265,28,,60.20,dBu,0,\n"
+              "B,6,100,265,,60,28.29,km,0,\n"
+              "C,6,100,265,,60,,,,line 3: the key 'x' is not one of the first row's\n");
     EXPECT_EQ(jsonl.counts.rows, 3);
     EXPECT_EQ(jsonl.counts.failed, 1);
+}
+
+TEST(Batch, JsonLinesOutIsWhatTheJsonLibraryWouldWrite) {
+    // Every line is written directly; each must be the library's own dump of
+    // what it holds: the same escapes, numbers, key order and replacement
+    // of bytes that are not UTF-8. The cells cover quotes, backslashes, line
+    // ends and tabs, UTF-8 and broken UTF-8, names given twice (empty ones)
+    // and extra fields whose made-up key meets a header name.
+    const std::string input =
+        "site,,,erp_kw,haat_m,channel,curve,distance_km,field_dbu,field_11\n"
+        "\"a\\b\"\"c\",x,y,6,100,265,,28,,\n"
+        "\"tab\there\r\nnew\",,,6,100,265,50/10,,60,\n"
+        "caf\xC3\xA9 \xF0\x9F\x93\xBB,,,6,100,40,50/90,,30,\n"
+        "\xFF\xC0\xAF\xE2\x82,,,6,100,265,,,-100,\n"
+        "z,,,6,100,265,,,200,\n"
+        "over,,,6,100,265,,28,,,e1,\xE2\x82\n"
+        "bad,,,six,100,265,,28,,\n";
+    rarovar::cli::Units mi_mvm;
+    mi_mvm.distance = rarovar::cli::DistanceUnit::MI;
+    mi_mvm.field = rarovar::cli::FieldUnit::MVM;
+    for (const rarovar::cli::Units& units : {rarovar::cli::Units{}, mi_mvm}) {
+        BatchOptions options;
+        options.format = "jsonl";
+        options.units = units;
+        std::ostringstream out;
+        const BatchCounts counts = rarovar::cli::run_batch(input, options, out);
+        EXPECT_EQ(counts.rows, 7);
+        std::istringstream lines(out.str());
+        int n = 0;
+        for (std::string line; std::getline(lines, line); ++n) {
+            const auto j = nlohmann::ordered_json::parse(line);
+            EXPECT_EQ(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict), line);
+        }
+        EXPECT_EQ(n, 7);
+    }
+    const Batch b = batch(input, "jsonl");
+    EXPECT_NE(b.out.find(R"("input":{"site":"a\\b\"c","":"y","erp_kw":"6")"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"("site":"tab\there\r\nnew")"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find("\"site\":\"\xEF\xBF\xBD"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"("field_dbu":"","field_11":"e1","field_12":")"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"("result":null,"unit":"km","code":2,)"), std::string::npos) << b.out;
 }
 
 TEST(Batch, HeaderLimits) {
@@ -139,6 +221,8 @@ TEST(Batch, HeaderLimits) {
         {"erp_kw,haat_m,channel,distance_km,x, x \n", "header: column 'x' named twice"},
         {"erp_kw,haat_m,channel,distance_km,field_dbu,field_mvm\n",
          "header: column 'field_mvm' conflicts with 'field_dbu'"},
+        {"erp_kw,haat_m,channel,distance_km,x\x1B\n", "header: column 5: 'x\\x1B' holds a control character (\\x1B)"},
+        {"erp_kw,haat_m,channel,distance_km,unit\n", "header: column 'unit' is written by the batch; rename it"},
     };
     for (const auto& c : cases) {
         try {

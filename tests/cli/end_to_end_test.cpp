@@ -280,16 +280,16 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
         std::string err;
     } cases[] = {
         {"every row answered", "erp_kw,haat_m,channel,distance_km\n6,100,265,28\n6,10,265,28\n",
-         "erp_kw,haat_m,channel,distance_km,result,code,message\n6,100,265,28,60.20,0,\n"
-         "6,10,265,28,50.02,7,\"HAAT less than 30 m, set to 30 m\"\n",
+         "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n6,100,265,28,60.20,dBu,0,\n"
+         "6,10,265,28,50.02,dBu,7,\"HAAT less than 30 m, set to 30 m\"\n",
          0, ""},
-        {"header only", "erp_kw,haat_m,channel,field_dbu\r\n", "erp_kw,haat_m,channel,field_dbu,result,code,message\n",
-         0, ""},
+        {"header only", "erp_kw,haat_m,channel,field_dbu\r\n",
+         "erp_kw,haat_m,channel,field_dbu,result,unit,code,message\n", 0, ""},
         {"no header", "\n\n", "", 2, "no header row"},
         {"no power", "haat_m,channel,distance_km\n", "", 2, "erp_kw"},
         {"two powers", "erp_kw,erp_dbk,haat_m,channel,distance_km\n", "", 2, "erp_dbk"},
         {"field and distance", "erp_kw,haat_m,channel,distance_km,field_dbu\n",
-         "erp_kw,haat_m,channel,distance_km,field_dbu,result,code,message\n", 0, ""},
+         "erp_kw,haat_m,channel,distance_km,field_dbu,result,unit,code,message\n", 0, ""},
         {"two distances", "erp_kw,haat_m,channel,distance_km,distance_mi\n", "", 2, "distance_mi"},
         {"no question", "erp_kw,haat_m,channel\n", "", 2, "distance_km"},
         {"a column twice", "erp_kw,haat_m,channel,distance_km,x,x\n", "", 2, "'x'"},

@@ -221,6 +221,22 @@ TEST_F(Command, TextAndJsonTables) {
                          R"(,"code":0,"message":""})");
 }
 
+TEST_F(Command, PatternRotationTurnsTheLobeClockwiseAndTheTitleSaysSo) {
+    const std::string pattern = write("p.csv", "0,1\n90,0.5\n180,0.2\n270,0.5\n");
+    const Run r = run({"--lat", "45", "--lon", "7", "--channel", "265", "--field", "60", "--erp", "10", "--haat", "100",
+                       "--radials", "4", "--pattern", pattern, "--pattern-rotation", "90"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("60 dBu F(50,50) contour, channel 265, 10 kW ERP with " + pattern +
+                                  " turned 90 degrees clockwise, HAAT 100 m\n"))
+        << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> erp;
+    std::getline(lines, line), std::getline(lines, line);
+    while (std::getline(lines, line)) erp.push_back(line.substr(11, 10));
+    EXPECT_EQ(erp, (std::vector<std::string>{"     2.500", "    10.000", "     2.500", "     0.400"}));
+}
+
 TEST_F(Command, APatternThatNeverReachesOneIsWarnedOfAndUsedAsItIs) {
     const std::vector<std::string> args = {
         "--lat",     "40", "--lon",    "-90", "--channel", "250",
@@ -297,7 +313,7 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         {{"--erp", "6"}, "--haat: give the HAAT on every radial with --haat M, or a file of them with --haat-file F"},
         {{"--erp", "6", "--haat", "100", "--haat-file", "H"}, "--haat: give --haat or --haat-file, not both"},
         {{"--erp", "6", "--haat-file", "H"}, "--erp, --erp-dbk and --pattern cannot be given with it"},
-        {{"--erp", "6", "--haat", "100", "--radials", "2"}, "--radials: 2 is not 3 to 36000"},
+        {{"--erp", "6", "--haat", "100", "--radials", "2"}, "--radials: 2 is not a whole number 3 to 36000"},
         {{"--erp", "6", "--haat", "100", "--radials", "8.5"}, "--radials: 8.5 is not a whole number"},
         {{"--erp", "6", "--haat", "100", "--step", "0"}, "--step: 0 is not 0.01 to 120 degrees"},
         {{"--erp", "6", "--haat", "100", "--format", "xml"}, "--format: xml not in {text,csv,json}"},
@@ -306,6 +322,10 @@ TEST_F(Command, UsageErrorsAreOneLineAndStatus2) {
         {{"--haat-file", "H", "--svg", "H"}, "h.csv is also an input file"},
         {{"--erp", "6", "--haat", "100", "--svg", "S", "--kml", "S"}, "s.svg is also the file of --kml"},
         {{"--erp", "6", "--haat", "100", "--svg", "/"}, "/: not a file name"},
+        {{"--erp", "6", "--haat", "100", "--pattern-rotation", "90"},
+         "--pattern-rotation: turns the pattern of --pattern; give --pattern too"},
+        {{"--erp", "6", "--haat", "100", "--pattern", "S", "--pattern-rotation", "400"},
+         "--pattern-rotation: '400' is not a rotation of -360 to 360 degrees"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = base;

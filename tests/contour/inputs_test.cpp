@@ -55,6 +55,27 @@ TEST(AzimuthInterpolation, PatternAndPerRadialErp) {
     EXPECT_DOUBLE_EQ(rarovar::contour::haat_toward(q, 270.0), 200.0);
 }
 
+TEST(AzimuthInterpolation, APatternTurnsClockwiseAsItIsRead) {
+    // The main lobe at the boresight (0 degrees of the pattern), turned to
+    // 90 degrees true; -270 and 450 - 360 are the same turn.
+    const std::string text = "0,1\n90,0.5\n180,0.2\n270,0.5\n";
+    for (const double turn : {90.0, -270.0}) {
+        rarovar::contour::ContourRequest q;
+        q.erp_kw = 10.0;
+        q.pattern = rarovar::contour::parse_pattern_file(text, "p.csv", turn);
+        const struct {
+            double az, erp_kw;
+        } cases[] = {{90.0, 10.0}, {180.0, 2.5}, {270.0, 0.4}, {0.0, 2.5}, {135.0, 10.0 * 0.75 * 0.75}};
+        for (const auto& c : cases) EXPECT_NEAR(rarovar::contour::erp_toward(q, c.az), c.erp_kw, 1e-12) << turn;
+        EXPECT_EQ(q.pattern->azimuths(), (std::vector<double>{0.0, 90.0, 180.0, 270.0}));
+    }
+    // A turn that is not a multiple of the pattern's step, across 360.
+    const AzimuthTable t = rarovar::contour::parse_pattern_file(text, "p.csv", 359.5);
+    EXPECT_EQ(t.azimuths(), (std::vector<double>{89.5, 179.5, 269.5, 359.5}));
+    EXPECT_DOUBLE_EQ(t.at(359.5), 1.0);
+    EXPECT_NEAR(t.at(0.0), 1.0 - 0.5 * 0.5 / 90.0, 1e-12);
+}
+
 TEST(InputFiles, CommentsBlankLinesCrLfAndSpacesAreAccepted) {
     const rarovar::contour::HaatFile f = rarovar::contour::parse_haat_file(
         "# radials\r\n\r\n azimuth_deg , haat_m \r\n0, 150.5\r\n180 ,-20\r\n", "h.csv");
@@ -211,6 +232,13 @@ TEST(InputFiles, AnMsiPatternIsTheCsvPatternItStandsFor) {
         EXPECT_NEAR(rarovar::contour::erp_toward(from_msi, az), rarovar::contour::erp_toward(from_csv, az), 1e-12)
             << az;
     EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(from_msi, 180.0), 2.5);
+    // Turned, the MSI form is the CSV form turned.
+    from_csv.pattern = rarovar::contour::parse_pattern_file(csv, "p.csv", 30.0);
+    from_msi.pattern = rarovar::contour::parse_pattern_file(msi, "p.pat", 30.0);
+    for (double az : {0.0, 30.0, 210.0, 301.5})
+        EXPECT_NEAR(rarovar::contour::erp_toward(from_msi, az), rarovar::contour::erp_toward(from_csv, az), 1e-12)
+            << az;
+    EXPECT_DOUBLE_EQ(rarovar::contour::erp_toward(from_msi, 210.0), 2.5);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// What messages show of what was read, and the refusals of a file that
-// cannot be read.
+// What messages show of what was read, the control characters no output
+// carries, the columns a text takes on a terminal, and the refusals of a
+// file that cannot be read.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wchar.h>
 
+#include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -39,6 +45,89 @@ TEST(Shown, NonPrintingBytesAreEscapedAndTextIsKept) {
     EXPECT_EQ(rarovar::inputs::quoted("6\0x"s), "'6\\0x'");
     // JSON carries valid UTF-8 as it is and names each other byte.
     EXPECT_EQ(rarovar::inputs::valid_utf8("caf\xC3\xA9\xFF\t"), "caf\xC3\xA9\\xFF\t");
+}
+
+TEST(Quoted, ALongValueIsShownByItsFirstCharactersAndItsLength) {
+    const auto quoted = [](std::string_view text) { return rarovar::inputs::quoted(text); };
+    const std::string shadow = "root:*:20228:0:99999:7:::\ndaemon:*:20228:0:99999:7:::\n";
+    EXPECT_EQ(quoted(shadow), "'root:*:20228:0:99999:7::'... (" + std::to_string(shadow.size()) + " bytes)");
+    EXPECT_EQ(quoted(std::string(24, 'x')), "'" + std::string(24, 'x') + "'");
+    // Cut between characters, never inside one or inside an escape.
+    std::string wide;
+    for (int i = 0; i < 30; ++i) wide += "\xE6\x9D\xB1";  // 東
+    std::string first;
+    for (int i = 0; i < 24; ++i) first += "\xE6\x9D\xB1";
+    EXPECT_EQ(quoted(wide), "'" + first + "'... (90 bytes)");
+    EXPECT_EQ(quoted(std::string(30, '\x1B')).substr(0, 6 * 4 + 1),
+              "'" + std::string("\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B"));
+    EXPECT_EQ(quoted(std::string(1 << 20, ',')).size(), 26 + std::string_view("... (1048576 bytes)").size());
+}
+
+TEST(Controls, TheCharactersNoOutputCarriesAreFoundAndNamed) {
+    using rarovar::inputs::control_fault;
+    using rarovar::inputs::find_control;
+    const struct {
+        std::string text;
+        size_t at;
+    } cases[] = {
+        {"plain text, caf\xC3\xA9", std::string::npos},
+        {"tab\tline\nreturn\r", std::string::npos},  // CSV's own
+        {"\xFF\x9B not UTF-8", std::string::npos},   // bytes of another encoding pass
+        {"X\x1B]0;T\a", 1},
+        {"a\0b"s, 1},
+        {"del\x7F", 3},
+        {"csi \xC2\x9B", 4},
+        {"nel \xC2\x85", 4},
+        {"nbsp \xC2\xA0", std::string::npos},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find_control(c.text), c.at) << rarovar::inputs::shown(c.text);
+    EXPECT_EQ(control_fault("ok"), "");
+    EXPECT_EQ(control_fault("X\x1B]0;T"), "'X\\x1B]0;T' holds a control character (\\x1B)");
+    EXPECT_EQ(control_fault("a\xC2\x9B"), "'a\\xC2\\x9B' holds a control character (\\xC2\\x9B)");
+}
+
+TEST(DisplayWidth, CountsTheColumnsATerminalGives) {
+    const struct {
+        std::string text;
+        size_t width;
+    } cases[] = {
+        {"WXYZ-FM", 7},
+        {"Caf\xC3\xA9", 4},                  // é precomposed
+        {"Cafe\xCC\x81", 4},                 // e and a combining acute
+        {"\xE6\x9D\xB1\xE4\xBA\xAC FM", 7},  // 東京 FM
+        {"\xF0\x9F\x93\xBB Radio", 8},       // 📻 Radio
+        {"\xEF\xBC\xA1", 2},                 // a full-width A
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", 1},     // ❤ and the emoji selector
+        {"\xFF", 1},                         // not UTF-8: shown as one
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rarovar::inputs::display_width(c.text), c.width) << c.text;
+}
+
+TEST(DisplayWidth, AgreesWithTheCLibraryOnEveryCharacter) {
+    // The table is written from wcwidth by tools/widthgen; it must still
+    // say what wcwidth says, where wcwidth knows the character.
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (utf8 == locale_t(0)) GTEST_SKIP() << "no C.UTF-8 locale";
+    const locale_t old = uselocale(utf8);
+    int differ = 0;
+    for (uint32_t cp = 0xA0; cp < 0x110000 && differ < 10; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const int expected = wcwidth(wchar_t(cp));
+        if (expected < 0) continue;
+        std::string text;
+        if (cp < 0x800) text = {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+        else if (cp < 0x10000) text = {char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+        else
+            text = {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)), char(0x80 | (cp >> 6 & 0x3F)),
+                    char(0x80 | (cp & 0x3F))};
+        if (rarovar::inputs::display_width(text) != size_t(expected)) {
+            ADD_FAILURE() << "U+" << std::hex << cp << ": " << expected;
+            ++differ;
+        }
+    }
+    uselocale(old);
+    freelocale(utf8);
 }
 
 TEST(OpenInput, RefusesADirectoryAndAFileThatCannotBeRead) {

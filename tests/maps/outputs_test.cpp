@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 
+#include "../support/under_limit.h"
 #include "maps/atomic_file.h"
 #include "maps/outputs.h"
 #include "temp_dir.h"
@@ -48,9 +49,9 @@ protected:
         std::string err, out;
     };
     Result write_maps(const MapOutputs& o, const std::vector<std::string>& inputs = {}) {
-        std::ostringstream err, out;
-        const int status = rarovar::maps::write_map_outputs(small_document(), o, inputs, err, out);
-        return {status, err.str(), out.str()};
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, inputs, out);
+        return {refused ? 2 : 0, refused ? refused->message() + "\n" : "", out.str()};
     }
     bool is_regular(const std::string& p) const {
         struct stat st;
@@ -93,14 +94,13 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
         MapOutputs o;
         o.svg = c.svg;
         o.kml = c.kml;
-        o.prefix = "rarovar test: ";
         const Result r = write_maps(o, {path("input.csv")});
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         if (c.status == 0) {
             EXPECT_EQ(r.err, "") << c.name;
             continue;
         }
-        EXPECT_EQ(r.err.rfind("rarovar test: --", 0), 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("--", 0), 0u) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(names(), before) << c.name << ": nothing written, nothing left";
@@ -117,7 +117,8 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
     // (`--svg out.svg > out.svg`): renamed into place, the map would take
     // the place of what goes to standard output.
     // The same for standard error (`2> f`): later messages would be lost.
-    for (const auto& [stream, what] : {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
+    for (const auto& [stream, what] :
+         {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
         write("out.svg", "");
         std::fflush(stdout);
         std::fflush(stderr);
@@ -128,14 +129,13 @@ TEST_F(Outputs, EachKindOfTargetIsWrittenOrRefusedBeforeAnythingIsWritten) {
         close(fd);
         MapOutputs o;
         o.svg = path("out.svg");
-        o.prefix = "rarovar test: ";
         const Result r = write_maps(o);
         std::fflush(stdout);
         std::fflush(stderr);
         dup2(saved, stream);
         close(saved);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err.rfind("rarovar test: --svg: " + path("out.svg") + " is also " + what, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("--svg: " + path("out.svg") + " is also " + what, 0), 0u) << r.err;
         EXPECT_EQ(read(path("out.svg")), "");
     }
 }
@@ -302,8 +302,8 @@ TEST_F(Outputs, RunsWritingTheSameFilesAtOnceEachLandAWholeSet) {
                 o.geojson = path("m.geojson");
                 o.kml = path("m.kml");
                 o.svg = path("m.svg");
-                std::ostringstream err, out;
-                return rarovar::maps::write_map_outputs(d, o, {}, err, out);
+                std::ostringstream out;
+                return rarovar::maps::write_map_outputs(d, o, {}, out) ? 2 : 0;
             }));
         for (pid_t pid : runs) EXPECT_EQ(wait_child(pid), 0) << "round " << round;
         ASSERT_EQ(names(), (std::vector<std::string>{"m.geojson", "m.kml", "m.svg"}));
@@ -406,7 +406,11 @@ TEST_F(Outputs, EveryFileAGdalFormatWritesIsCheckedAsATarget) {
         std::string message;
     };
     const Case cases[] = {
-        {"a side file over an input", path("c.shp"), "", {path("c.dbf")}, 2,
+        {"a side file over an input",
+         path("c.shp"),
+         "",
+         {path("c.dbf")},
+         2,
          "c.dbf (written with " + path("c.shp") + ") is also an input file"},
         {"a side file that is a directory", path("d.shp"), "", {}, 2, "d_stations.shp: is a directory"},
         {"a side file that is another output", path("f.shp"), path("f.prj"), {}, 2, "is also the file of --geojson"},
@@ -467,10 +471,12 @@ TEST_F(Outputs, GdalFormatsWriteTheFilesTheyAreAskedFor) {
     MapOutputs shp;
     shp.ogr_format = "ESRI Shapefile";
     shp.ogr_file = path("n.shp");
-    std::ostringstream err, out;
-    EXPECT_EQ(rarovar::maps::write_map_outputs(long_name, shp, {}, err, out), 2);
-    EXPECT_NE(err.str().find("the format ESRI Shapefile cannot hold the text 'NNNN"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("(it reads back cut to 254 bytes)"), std::string::npos) << err.str();
+    std::ostringstream out;
+    const auto refused = rarovar::maps::write_map_outputs(long_name, shp, {}, out);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->message().find("the format ESRI Shapefile cannot hold the text 'NNNN"), std::string::npos)
+        << refused->message();
+    EXPECT_NE(refused->message().find("(it reads back cut to 254 bytes)"), std::string::npos) << refused->message();
     EXPECT_TRUE(names().empty());
 
     fs::remove_all(dir_);
@@ -480,7 +486,8 @@ TEST_F(Outputs, GdalFormatsWriteTheFilesTheyAreAskedFor) {
     zipped.ogr_file = path("z.shp.zip");
     ASSERT_EQ(write_maps(zipped).status, 0);
     GDALAllRegister();
-    GDALDatasetH ds = GDALOpenEx(path("z.shp.zip").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    GDALDatasetH ds =
+        GDALOpenEx(path("z.shp.zip").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     ASSERT_NE(ds, nullptr);
     EXPECT_EQ(OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, 0), TRUE), 1);
     GDALClose(ds);
@@ -526,33 +533,38 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     MapOutputs o;
     o.kml = path("c.kml");
     o.svg = path("c.svg");
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
-        const rlimit small{2048, 2048};  // the KML fits, the SVG does not
-        setrlimit(RLIMIT_FSIZE, &small);
-        std::ostringstream err, out;
-        const int status = rarovar::maps::write_map_outputs(small_document(), o, {}, err, out);
-        const std::string e = err.str();
-        (void)!::write(pipe_fds[1], e.data(), e.size());
-        _exit(status);
-    }
-    close(pipe_fds[1]);
-    std::string err;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    // The KML fits under the limit, the SVG does not.
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 2048, [&] {
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, {}, out);
+        return std::pair(refused ? 2 : 0, refused ? refused->message() : std::string());
+    });
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(err.find("--svg: " + path("c.svg") + ": cannot be written (File too large)"), std::string::npos) << err;
     EXPECT_EQ(names(), (std::vector<std::string>{"c.kml", "c.svg"}));
     EXPECT_EQ(read(path("c.kml")), "the old kml\n") << "the KML, staged before, is not renamed into place";
     EXPECT_EQ(read(path("c.svg")), "the old picture\n");
+}
+
+// GDAL reports a GeoPackage cut short by the limit on a file's size (or by
+// a full disk) as a table it cannot find: the message names what ran out.
+TEST_F(Outputs, AGeoPackageCutShortSaysWhatRanOut) {
+    MapOutputs o;
+    o.gpkg = path("c.gpkg");
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 40960, [&] {
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, {}, out);
+        return std::pair(refused ? 2 : 0, refused ? refused->message() : std::string());
+    });
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(
+        err.find("--gpkg: " + path("c.gpkg") +
+                 ": cannot be written (the file reached the limit on a file's size, 40960 bytes (ulimit -f); GDAL: "),
+        std::string::npos)
+        << err;
+    EXPECT_TRUE(names().empty());
 }
 
 // The command as a user runs it: a map on standard output replaces the

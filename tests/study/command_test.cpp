@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "../support/under_limit.h"
 #include "study/rules.h"
 #include "study_fixture.h"
 #include "tools/stationgen/generate.h"
@@ -25,26 +26,60 @@ TEST_F(StudyTest, OverlapsAreWrittenAsTextCsvAndJsonWithExitStatusOne) {
     const Run text = run({f});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "");
-    EXPECT_TRUE(std::regex_search(text.out, std::regex("^protected_id +interfering_id +channel_offset")));
-    EXPECT_TRUE(std::regex_search(text.out, std::regex("\nP +Q +0 +60 +40 +100.00 +[0-9.]+ +[0-9.]+\n")));
+    EXPECT_TRUE(std::regex_search(
+        text.out, std::regex("^protected_id +interfering_id +protected_channel +interfering_channel +protected_class +"
+                             "interfering_class +channel_offset")));
+    // Q stands due north of P: the bearing is 0 one way and 180 the other.
+    EXPECT_TRUE(
+        std::regex_search(text.out, std::regex("\nP +Q +250 +250 +A +A +0 +60 +40 +100.00 +0.0 +[0-9.]+ +[0-9.]+\n")));
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("\nQ +P +250 +250 +A +A +0 +60 +40 +100.00 +180.0 ")));
     EXPECT_TRUE(text.out.ends_with("3 stations studied, 2 pairs considered, 2 overlaps\n")) << text.out;
 
     const Run csv = run({f, "--format", "csv"});
     EXPECT_EQ(csv.status, 1);
     EXPECT_TRUE(
-        csv.out.starts_with("protected_id,interfering_id,channel_offset,protected_dbu,interfering_dbu,"
-                            "distance_km,overlap_km2,deepest_km\nP,Q,0,60,40,100.00,"));
-    EXPECT_NE(csv.out.find("\nQ,P,0,60,40,100.00,"), std::string::npos);
+        csv.out.starts_with("protected_id,interfering_id,protected_channel,interfering_channel,protected_class,"
+                            "interfering_class,channel_offset,protected_dbu,interfering_dbu,distance_km,bearing_deg,"
+                            "overlap_km2,deepest_km\nP,Q,250,250,A,A,0,60,40,100.00,0.0,"));
+    EXPECT_NE(csv.out.find("\nQ,P,250,250,A,A,0,60,40,100.00,180.0,"), std::string::npos);
 
     const Run json = run({f, "--format", "json"});
     std::istringstream lines(json.out);
     std::string first;
     std::getline(lines, first);
     EXPECT_TRUE(
-        std::regex_match(first, std::regex(R"(\{"protected_id":"P","interfering_id":"Q","channel_offset":0,)"
-                                           R"("protected_dbu":60.0,"interfering_dbu":40.0,)"
-                                           R"("distance_km":100.0,"overlap_km2":[0-9.]+,"deepest_km":[0-9.]+\})")))
+        std::regex_match(first, std::regex(R"(\{"protected_id":"P","interfering_id":"Q","protected_channel":250,)"
+                                           R"("interfering_channel":250,"protected_class":"A",)"
+                                           R"("interfering_class":"A","channel_offset":0,)"
+                                           R"("protected_dbu":60.0,"interfering_dbu":40.0,"distance_km":100.0,)"
+                                           R"("bearing_deg":0.0,"overlap_km2":[0-9.]+,"deepest_km":[0-9.]+\})")))
         << first;
+}
+
+TEST_F(StudyTest, TheTextTablePadsNamesByTheirWidthOnScreenAndEscapesThem) {
+    // 東京 is 6 bytes and 4 columns, Zürich 7 bytes and 6 columns; a tab is
+    // shown as \t, two columns.
+    const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
+    char q[128];
+    std::snprintf(q, sizeof q, "Zürich\tFM,%.9f,%.9f,250,6,100\n", lat, lon);
+    const Run r = run({write("s.csv", std::string("id,lat,lon,channel,erp_kw,haat_m\n東京,40,-90,250,6,100\n") + q)});
+    std::istringstream lines(r.out);
+    std::string header, first, second;
+    std::getline(lines, header), std::getline(lines, first), std::getline(lines, second);
+    const std::string channel = std::string(14, ' ') + "250";
+    EXPECT_TRUE(first.starts_with("東京" + std::string(10, ' ') + "Zürich\\tFM" + std::string(6, ' ') + channel))
+        << r.out;
+    EXPECT_TRUE(second.starts_with("Zürich\\tFM" + std::string(4, ' ') + "東京" + std::string(12, ' ') + channel))
+        << r.out;
+    // CSV carries the tab as it was read.
+    EXPECT_NE(run({path("s.csv"), "--format", "csv"}).out.find("\n東京,Zürich\tFM,250,"), std::string::npos);
+}
+
+TEST_F(StudyTest, TwoStationsAtOnePointHaveNoBearing) {
+    const std::string f = write("s.csv", "id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\nQ,40,-90,251,6,100\n");
+    EXPECT_NE(run({f}).out.find(" 0.00            -  "), std::string::npos) << run({f}).out;
+    EXPECT_NE(run({f, "--format", "csv"}).out.find("\nP,Q,250,251,A,A,1,60,54,0.00,,"), std::string::npos);
+    EXPECT_NE(run({f, "--format", "json"}).out.find(R"("distance_km":0.0,"bearing_deg":null,)"), std::string::npos);
 }
 
 TEST_F(StudyTest, NoOverlapIsExitStatusZeroAndAllListsThePairsWithinReach) {
@@ -63,7 +98,7 @@ TEST_F(StudyTest, NoOverlapIsExitStatusZeroAndAllListsThePairsWithinReach) {
     EXPECT_EQ(run({g}).status, 0);
     const Run all = run({g, "--all", "--format", "csv"});
     EXPECT_EQ(all.status, 0);
-    EXPECT_NE(all.out.find("\nP,Q,0,60,40,99.94,0.00,0.00\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("\nP,Q,250,250,A,A,0,60,40,99.94,0.0,0.00,0.00\n"), std::string::npos) << all.out;
 }
 
 TEST_F(StudyTest, BadRowsAreNamedWithTheirLineAndLeftOutTheRestStudied) {
@@ -166,22 +201,30 @@ TEST_F(StudyTest, AHeaderWithoutAColumnTheStudyNeedsIsRefusedWhole) {
 }
 
 TEST_F(StudyTest, JsonLinesMhzDbkAndFeetGiveWhatTheCsvGives) {
-    const std::string csv = write("s.csv", three_stations());
+    // The CSV names Q's channel by MHz too: both give the MHz columns.
+    const auto [qlat, qlon] = north_of(40.0, -90.0, 100.0);
+    char q_row[128];
+    std::snprintf(q_row, sizeof q_row, "Q,%.9f,%.9f,,97.9,6,100,A\n", qlat, qlon);
+    const std::string csv = write("s.csv", std::string("id,lat,lon,channel,mhz,erp_kw,haat_m,class\n") +
+                                               "P,40,-90,250,,6,100,A\n" + q_row + "FAR,30,-100,251,,6,100,A\n");
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     char q[160];
-    std::snprintf(q, sizeof q, R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
+    std::snprintf(q, sizeof q,
+                  R"({"id":"Q","lat":%.9f,"lon":"%.9f","mhz":97.9,"erp_dbk":7.781512504,"haat_ft":328.08398950131})",
                   lat, lon);
     // A key of its own with an object or an array is ignored as any other
     // column is; under a station's key it is refused.
-    const std::string jsonl = write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
-                                                   R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" +
-                                                   "\n" + q + "\n\n" +
-                                                   R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n" + "[1,2]\n" +
-                                                   R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
-                                                   R"("haat_m":100})" + "\n");
+    const std::string jsonl =
+        write("s.jsonl", std::string(R"({"id":"P","lat":40,"lon":-90,"channel":250,)") +
+                             R"("erp_kw":6,"haat_m":100,"class":"A","notes":{"by":["x"]}})" + "\n" + q + "\n\n" +
+                             R"({"id":"FAR","lat":30,"lon":-100,"channel":251,"erp_kw":6,)" + R"("haat_m":100})" +
+                             "\n" + "[1,2]\n" + R"({"id":"X","lat":[40],"lon":-90,"channel":250,"erp_kw":6,)" +
+                             R"("haat_m":100})" + "\n");
     const Run a = run({csv, "--format", "csv"});
     const Run b = run({jsonl, "--format", "csv"});
+    EXPECT_EQ(a.err, "");
+    EXPECT_NE(a.out.find("interfering_channel,protected_mhz,interfering_mhz,protected_class,"), std::string::npos);
+    EXPECT_NE(a.out.find("\nP,Q,250,250,97.9,97.9,A,A,0,"), std::string::npos) << a.out;
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.status, 2);
     EXPECT_NE(b.err.find(": line 5: row: not a JSON object"), std::string::npos) << b.err;
@@ -221,10 +264,42 @@ TEST_F(StudyTest, StationsPiledAtOneSiteAreNamedAsTheCostTheyAre) {
     const Run r = run({write("pile.csv", rows), "--format", "csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 120 * 119);
-    EXPECT_EQ(r.err, "rarovar study: " + path("pile.csv") +
-                         ": 120 stations give 14280 directions within reach, 119 a station, where stations spread "
-                         "over a map give a few (14280 of them between stations at one site): are stations "
-                         "repeated?\n");
+    EXPECT_EQ(r.err,
+              "rarovar study: " + path("pile.csv") +
+                  ": warning: 120 stations give 14280 directions within reach, 119 a station, where stations spread "
+                  "over a map give a few (14280 of them between stations at one site): are stations "
+                  "repeated?\n");
+}
+
+// Under a limit on the address space the study says what ran out: the
+// threads it could not start, or the memory itself.
+TEST_F(StudyTest, WhatRanOutIsNamed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limits leave";
+#else
+    rarovar::stationgen::GenOptions g;
+    g.count = 2000;
+    g.seed = 5;
+    g.allocate = false;
+    const std::string f =
+        write("stations.csv", rarovar::stationgen::stations_csv(rarovar::stationgen::generate(g), "p"));
+    const auto under_limit = [&](rlim_t headroom_mb, std::vector<std::string> args) {
+        const test_support::ChildRun r = test_support::under_limit(RLIMIT_AS, headroom_mb << 20, [&] {
+            const Run run_ = run(args);
+            return std::pair(run_.status, run_.err);
+        });
+        EXPECT_EQ(r.status, 2) << r.err;
+        return r.err;
+    };
+    const std::string threads = under_limit(200, {f, "--threads", "1024"});
+    EXPECT_TRUE(
+        std::regex_search(threads, std::regex("^rarovar study: --threads 1024: only [0-9]+ of 125 threads could "
+                                              "be started \\(Resource temporarily unavailable\\): give fewer\n$")))
+        << threads;
+    const std::string memory = under_limit(4, {f, "--threads", "1", "--radials", "36000"});
+    EXPECT_EQ(memory,
+              "rarovar study: " + f + ": out of memory while building the contours and overlaps of 2000 stations\n");
+#endif
 }
 
 TEST_F(StudyTest, TheReadmeRulesTableIsTheCodesTable) {
@@ -250,7 +325,7 @@ TEST_F(StudyTest, StandardInputAndTheChannelsOption) {
         std::string("id,lat,lon,channel,erp_kw,haat_m\nP,40,-90,250,6,100\n") + q + "R,40,-89.41,251,6,100\n";
     const Run all = run({"-", "--format", "csv"}, text);
     EXPECT_EQ(all.status, 1);
-    EXPECT_NE(all.out.find("\nP,R,1,60,54,"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("\nP,R,250,251,A,A,1,60,54,"), std::string::npos) << all.out;
     // Co-channel only: the lines of P and Q, not those of R.
     std::string co_channel;
     std::istringstream lines(all.out);

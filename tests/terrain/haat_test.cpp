@@ -162,6 +162,55 @@ TEST_F(Haat, MissingTileStopsOrIsLeftOut) {
     EXPECT_EQ(s.haat_m, 100.0);
 }
 
+TEST(HaatRule, TheChannelChoosesTheService) {
+    // FM is channels 200 to 300; the TV bands lie on both sides of it.
+    const std::pair<int, Service> cases[] = {{2, Service::TV},    {69, Service::TV},   {199, Service::TV},
+                                             {200, Service::FM},  {300, Service::FM},  {301, Service::TV}};
+    for (const auto& [channel, service] : cases) {
+        EXPECT_EQ(service_for_channel(channel), service) << channel;
+        const HaatRule r = HaatRule::for_channel(channel);
+        const ServiceSpan& span = SPANS[service == Service::FM ? 0 : 1];
+        EXPECT_EQ(r.service, service) << channel;
+        EXPECT_EQ(r.from_km, span.from_km) << channel;
+        EXPECT_EQ(r.to_km, span.to_km) << channel;
+        EXPECT_EQ(r.points, POINTS) << channel;
+    }
+}
+
+TEST_F(Haat, AnAntennaAgainstTheGround) {
+    // Ground at 300 m on one tile; the site north of it has no terrain.
+    const std::string d = subdir("ground");
+    write_hgt(d, 38, -79, [](double, double) { return 300.0; });
+    const auto t = Terrain::open(d);
+    struct Case {
+        double lat, height_m;
+        HeightAbove above;
+        bool has_ground;
+        double rcamsl_m;
+        bool below;
+    };
+    const Case cases[] = {
+        {38.5, 300.0, HeightAbove::SeaLevel, true, 300.0, false},  // at the ground is not below it
+        {38.5, 299.9, HeightAbove::SeaLevel, true, 299.9, true},
+        {38.5, 25.0, HeightAbove::Ground, true, 325.0, false},
+        {39.5, 100.0, HeightAbove::SeaLevel, false, 100.0, false},  // no ground to be below
+        {39.5, 25.0, HeightAbove::Ground, false, NAN, false},
+    };
+    for (const Case& c : cases) {
+        const GroundCheck g = check_rcamsl(*t, c.lat, -78.5, c.height_m, c.above);
+        EXPECT_EQ(g.ground_m.has_value(), c.has_ground) << c.lat << " " << c.height_m;
+        if (c.has_ground) {
+            EXPECT_EQ(*g.ground_m, 300.0);
+        }
+        if (std::isnan(c.rcamsl_m)) {
+            EXPECT_TRUE(std::isnan(g.rcamsl_m));
+        } else {
+            EXPECT_EQ(g.rcamsl_m, c.rcamsl_m) << c.lat << " " << c.height_m;
+        }
+        EXPECT_EQ(g.below_ground, c.below) << c.lat << " " << c.height_m;
+    }
+}
+
 TEST_F(Haat, VoidPostsAreCounted) {
     // Every post from 78.5 W east is void; the site 0.1 degree west of it.
     const std::string d = subdir("tiles");

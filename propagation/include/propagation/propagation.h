@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "engine/rarovar.h"
+#include "itm/itm.h"
 
 namespace rarovar::terrain {
 class Terrain;
@@ -109,12 +110,47 @@ public:
     // Whether the model reads Bearing::terrain and rcamsl_m rather than
     // haat_m.
     virtual bool reads_terrain() const = 0;
+    // The field at step_km, 2 step_km, ... out.size() step_km along the
+    // bearing, into `out`: what field_at gives at each, unless the model
+    // can answer the whole radial at once more cheaply (a terrain model
+    // reads the profile once and answers each point over its first part).
+    virtual void fields_along(const Bearing& bearing, double step_km, std::span<Answer> out) const;
 };
 
 // The curves with the HAAT: the engine's F(50,50), F(50,10) or F(50,90)
 // read through engine/rarovar.h, the answers exactly the library's. One
 // model per family, made on first use and kept for the process.
 std::shared_ptr<const Model> curves(rarovar::Curve curve);
+
+// Longley-Rice point to point over the terrain of Bearing::terrain: for a
+// point at distance d, the profile along the geodesic from the site to it,
+// equally spaced at most `profile_step_m` apart (at least 2 intervals), the
+// transmitter Bearing::rcamsl_m above sea level (its height above the
+// ground under the site is what the model takes), the receiver
+// `rx_height_m` above its ground, and the field from Bearing::erp_kw at
+// parameters.frequency_mhz (itm::field_dbu). fields_along spaces every
+// profile at step / ceil(step / profile_step_m), at least step / 2, so that
+// each point's profile is the first part of one profile of the radial.
+//
+// An answer's code is the model's warning bits (itm::Warning), all of
+// them; its warnings the meanings of the first few. A point whose profile
+// meets a post with no terrain, or an input the model refuses (an antenna
+// below 0.5 m above the ground), is not answered, with the reason as its
+// warning. distance_to walks out every `search_step_km` to `max_km` and
+// gives the first place the field falls through the level, interpolated
+// between the two points either side.
+struct LongleyRiceSettings {
+    itm::Parameters parameters;
+    double rx_height_m = 9.1;
+    double profile_step_m = 30.0;
+    double search_step_km = 0.5;
+    double max_km = 300.0;
+};
+std::shared_ptr<const Model> longley_rice(const LongleyRiceSettings& settings);
+
+// The warning of an answer not given because the path meets a post with no
+// terrain.
+inline constexpr std::string_view NO_TERRAIN_ON_PATH = "no terrain along the path";
 
 // The name of a curve family: "F(50,50)", "F(50,10)", "F(50,90)"; "?" for a
 // value that is none of them. The only place the names are written.

@@ -5,6 +5,7 @@
 // the site on the WGS84 ellipsoid, both ends included. For a station: the
 // mean of its radials' HAATs, by default 8 radials every 45 degrees from
 // true north.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +29,13 @@ struct HaatRule {
 
     // FM: 3 to 16 km; TV: 2 to 10 miles, 3.2 to 16.1 km; 50 points.
     static HaatRule for_service(Service service);
+    // The rule of the service a channel belongs to: FM for channels 200 to
+    // 300, TV for every other.
+    static HaatRule for_channel(int channel);
 };
+
+// The service of a channel: FM for 200 to 300, TV otherwise.
+Service service_for_channel(int channel);
 
 struct RadialHaat {
     double azimuth_deg = 0.0;
@@ -70,5 +77,21 @@ StationHaat station_haat(const Terrain& terrain, double lat, double lon, double 
 // The elevation at the site, for an antenna height given above ground:
 // throws TerrainError (naming the point) when the site has no terrain.
 double ground_elevation_m(const Terrain& terrain, double lat, double lon);
+
+// What an antenna's height is measured from.
+enum class HeightAbove { SeaLevel, Ground };
+
+// An antenna's height at a site (lat, lon, degrees) against the ground
+// there: `height_m` above mean sea level, or above the ground. Gives the
+// ground's elevation (empty when the site has no terrain), the radiation
+// centre above mean sea level (NaN for a height above a ground that has no
+// terrain) and whether the centre stands below the ground, which no HAAT is
+// computed for. Thread-safe on a shared Terrain; throws nothing of its own.
+struct GroundCheck {
+    std::optional<double> ground_m;
+    double rcamsl_m = 0.0;
+    bool below_ground = false;
+};
+GroundCheck check_rcamsl(const Terrain& terrain, double lat, double lon, double height_m, HeightAbove above);
 
 }  // namespace rarovar::terrain

@@ -1,8 +1,8 @@
 #pragma once
 // `rarovar contour`: the distances to a field on a station's radials as a
 // table on standard output, and the contour as map files (maps/outputs.h).
-// Diagnostics go to standard error. The options are read by the command
-// line (cli/), which hands the settings here.
+// Diagnostics go to standard error. The options are read in cli/contour.cpp,
+// which hands the settings here.
 //
 // Exit status: 0 every radial has a distance; 1 some radial has none (it is
 // in the table and left out of the contour, with a warning), or fewer than
@@ -21,16 +21,20 @@
 #include "maps/outputs.h"
 #include "terrain/haat.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
+
+using contour::ContourRequest;
+using contour::TableFormat;
 
 // A contour as asked for: the request without its HAAT file and pattern,
 // which are read by the run, and the names of the files.
 struct ContourSettings {
     ContourRequest request;
-    bool erp_given = false;         // --erp or --erp-dbk
-    std::string haat_file;          // "" for one HAAT on every radial; "-" for standard input
-    std::string pattern_file;       // "" for no pattern; "-" for standard input
-    std::istream* input = nullptr;  // standard input, read for a file given as "-"
+    bool erp_given = false;             // --erp or --erp-dbk
+    std::string haat_file;              // "" for one HAAT on every radial; "-" for standard input
+    std::string pattern_file;           // "" for no pattern; "-" for standard input
+    double pattern_rotation_deg = 0.0;  // the pattern turned clockwise as it is read
+    std::istream* input = nullptr;      // standard input, read for a file given as "-"
     TableFormat format = TableFormat::Text;
     rarovar::maps::MapOutputs maps;  // the map files, none by default
     // HAAT from terrain, when `terrain` is set: each radial's own along its
@@ -49,4 +53,4 @@ struct ContourSettings {
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli

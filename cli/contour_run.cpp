@@ -1,4 +1,4 @@
-#include "contour/contour_command.h"
+#include "cli/contour_run.h"
 
 #include <map>
 #include <sstream>
@@ -11,9 +11,16 @@
 #include "inputs/files.h"
 #include "places/places.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
 
 namespace {
+
+using contour::AzimuthTable;
+using contour::Contour;
+using contour::HaatFile;
+using contour::InputError;
+using contour::Radial;
+using contour::number_text;
 
 constexpr const char* NAME = "rarovar contour: ";
 
@@ -41,12 +48,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     try {
         if (!settings.haat_file.empty()) {
             q.haat_source = input_name(settings.haat_file);
-            q.haat_file = parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
+            q.haat_file = contour::parse_haat_file(input_text(settings.haat_file, settings.input), q.haat_source, q.heights);
         }
         if (!settings.pattern_file.empty()) {
             q.pattern_source = input_name(settings.pattern_file);
-            q.pattern = parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source);
-            if (const auto w = pattern_warning(*q.pattern))
+            q.pattern = contour::parse_pattern_file(input_text(settings.pattern_file, settings.input), q.pattern_source,
+                                           settings.pattern_rotation_deg);
+            q.pattern_rotation_deg = settings.pattern_rotation_deg;
+            if (const auto w = contour::pattern_warning(*q.pattern))
                 err << NAME << "warning: " << q.pattern_source << ": " << *w << "\n";
         }
     } catch (const InputError& e) {
@@ -103,8 +112,8 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         }
     }
 
-    const Contour c = build_contour(std::move(q));
-    const ContourPlaces found = place_list ? contour_places(c, *place_list) : ContourPlaces{};
+    const Contour c = contour::build_contour(std::move(q));
+    const contour::ContourPlaces found = place_list ? contour::contour_places(c, *place_list) : contour::ContourPlaces{};
 
     // Radials with no distance, by the model's code, with its reason.
     std::map<int, std::pair<std::string, std::vector<double>>> left_out;
@@ -125,7 +134,6 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (maps_wanted && !mappable)
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
     if (maps_wanted && mappable) {
-        settings.maps.prefix = NAME;
         std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
                                            settings.pattern_file == "-" ? "" : settings.pattern_file};
         if (settings.terrain) {
@@ -133,17 +141,19 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
         if (!settings.places_file.empty()) inputs.push_back(settings.places_file);
-        rarovar::maps::MapDocument doc = contour_map(c, settings.maps.name);
-        if (place_list) add_places(doc, found);
-        const int status = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, err, out);
-        if (status != 0) return status;
+        rarovar::maps::MapDocument doc = contour::contour_map(c, settings.maps.name);
+        if (place_list) contour::add_places(doc, found);
+        if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
+            if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
+            return 2;
+        }
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
 
-    write_table(out, c, settings.format);
-    if (place_list) write_places(out, c, found, settings.format);
+    contour::write_table(out, c, settings.format);
+    if (place_list) contour::write_places(out, c, found, settings.format);
     out.flush();
     return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
 }
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli
