@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "contour/contour.h"
+#include "contour/contour_exhibit.h"
 #include "contour/contour_map.h"
 #include "contour/contour_places.h"
 #include "contour/inputs.h"
@@ -142,6 +143,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         }
         if (!settings.places_file.empty()) inputs.push_back(settings.places_file);
         rarovar::maps::MapDocument doc = contour::contour_map(c, settings.maps.name);
+        if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table({c}));
         if (place_list) contour::add_places(doc, found);
         if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";

@@ -150,7 +150,8 @@ Runner setup_coverage(CLI::App& sub) {
         sub.add_option("--pattern", a.pattern, "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1")
             ->option_text("F");
     sub.add_option("--field", a.fields, "draw the contour of this field from the raster, dBu (repeatable)")
-        ->option_text("DBU");
+        ->option_text("DBU")
+        ->check(given_value());
     sub.add_flag("--curves", a.curves, "with --field: the curves' contour of each level too, the HAAT from the terrain");
     sub.add_option("--curve", a.station.curve, "the curve family of --curves: 50,50 (default), 50,10 or 50,90")
         ->option_text("C")->check(given_value());

@@ -28,6 +28,7 @@ void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, bool raster) {
         {"--svg", &MapOutputs::svg, "draw the map as SVG, with state and county lines"},
         {"--html", &MapOutputs::html, "write a web page of the map that works offline (Leaflet)"},
         {"--gpkg", &MapOutputs::gpkg, "write the map's layers to a GeoPackage (for QGIS)"},
+        {"--pdf", &MapOutputs::pdf, "write a printable exhibit: the map, then its tables"},
     };
     for (const auto& f : files)
         app.add_option(f.name, o.*(f.file),
@@ -53,6 +54,7 @@ void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, bool raster) {
                    "with --html: a tile layer under the map, as a URL template with {z}, {x} and {y} "
                    "(the page then reaches that server)")
         ->option_text("URL");
+    app.add_option("--paper", o.paper, "with --pdf: the paper, letter (the default) or a4")->option_text("SIZE");
     app.add_option("--name", o.name, "the station's name or call sign, shown on the map")->option_text("NAME");
 }
 

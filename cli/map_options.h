@@ -1,7 +1,7 @@
 #pragma once
 // The map file options every command that draws a map shares:
 //   --geojson F  --kml F  --svg F  --html F  --kmz F  --gpkg F
-//   --ogr FORMAT F  --tiles URL-TEMPLATE  --name NAME
+//   --pdf F  --ogr FORMAT F  --tiles URL-TEMPLATE  --paper SIZE  --name NAME
 // A file option given an empty name is refused; "-" is standard output.
 // The files are checked and written by maps/outputs.h.
 #include "maps/outputs.h"

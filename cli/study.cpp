@@ -32,6 +32,7 @@
 #include "study/pool.h"
 #include "study/rules.h"
 #include "study/study.h"
+#include "study/study_exhibit.h"
 #include "study/study_map.h"
 #include "study/study_places.h"
 #include "terrain/haat.h"
@@ -723,7 +724,8 @@ int run(const StudyArgs& a, Io& io) {
         rarovar::maps::MapOutputs outputs = a.maps;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
-        if (place_list) study::add_overlap_places(doc, row_places);
+        if (!a.maps.pdf.empty()) doc.tables = study::study_tables(R);
+        if (place_list) study::add_overlap_places(doc, R, row_places);
         std::vector<std::string> inputs = {a.file, a.terrain};
         if (model)
             for (const std::string& file : model->files()) inputs.push_back(file);

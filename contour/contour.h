@@ -28,6 +28,9 @@ std::string inputs_text(const ContourRequest& request);
 // A number with at most `decimals` decimals, trailing zeros dropped, in the
 // C locale ("60", "0.092", "-73.985667").
 std::string number_text(double v, int decimals);
+// A number with exactly `decimals` decimals, as the tables align them
+// ("6.000", "150.0"), in the C locale.
+std::string fixed_text(double v, int decimals);
 // The value of a single-precision result written with the fewest digits
 // that give it back, read again as a double (28.29, not 28.290000915...).
 double tidy(double engine_value);

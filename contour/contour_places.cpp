@@ -97,6 +97,17 @@ void write_places(std::ostream& out, const Contour& c, const ContourPlaces& p, T
 void add_places(rarovar::maps::MapDocument& doc, const ContourPlaces& p) {
     for (const places::PlaceInside& f : p.found)
         doc.places.push_back({f.place->name, f.place->region, f.place->population, f.place->position});
+    // The places table of the printed exhibit.
+    maps::Table t;
+    t.title = "Places inside the contour";
+    t.columns = {{"place", false}, {"region", false}, {"population", true}, {"distance (km)", true},
+                 {"bearing (deg)", true}};
+    for (const places::PlaceInside& f : p.found)
+        t.rows.push_back({f.place->name, f.place->region, std::to_string(f.place->population),
+                          fixed(f.distance_km, 1), fixed(f.bearing_deg, 1)});
+    t.notes.push_back(std::to_string(p.found.size()) + " places, population " + std::to_string(p.population) + ": " +
+                      PLACES_NOTE);
+    doc.tables.push_back(std::move(t));
     doc.legend.push_back(std::to_string(p.found.size()) + " places inside, population " +
                          std::to_string(p.population) + " (" + PLACES_NOTE + ")");
 }

@@ -72,10 +72,12 @@ Coverage compute_coverage(const CoverageRequest& q) {
         }
     });
     for (const auto& list : seen)
-        for (const auto& [text, n] : list) {
+        for (const auto& entry : list) {
+            // Not a structured binding: clang 14 lets no lambda capture one.
+            const auto& text = entry.first;
             auto it = std::find_if(c.warnings.begin(), c.warnings.end(), [&](const auto& p) { return p.first == text; });
-            if (it == c.warnings.end()) c.warnings.emplace_back(std::string(text), n);
-            else it->second += n;
+            if (it == c.warnings.end()) c.warnings.emplace_back(std::string(text), entry.second);
+            else it->second += entry.second;
         }
     for (float v : c.dbu) c.unanswered += std::isnan(v) ? 1 : 0;
     return c;

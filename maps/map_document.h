@@ -34,6 +34,19 @@ struct Area {
     Properties properties;
 };
 
+// A table of the printed exhibit, on the pages after the map: already
+// written as text, each row as many cells as there are columns.
+struct Table {
+    struct Column {
+        std::string heading;  // "azimuth (deg)"
+        bool number = false;  // set flush right
+    };
+    std::string title;  // "Radials"
+    std::vector<Column> columns;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> notes;  // lines under the table
+};
+
 // A populated place: marked on the map, and labelled where its name fits.
 struct PlaceMark {
     std::string name;    // "Albuquerque"
@@ -63,6 +76,7 @@ struct MapDocument {
     std::vector<StationMark> stations;
     std::vector<Area> contours;  // drawn in class `contour`
     std::vector<Area> overlaps;  // drawn in class `overlap`
+    std::vector<Table> tables;   // the PDF's pages after the map; the other files leave them out
     std::vector<PlaceMark> places;  // drawn in class `place`; the largest that fit are labelled
     std::optional<Raster> raster;  // drawn under everything else
 };

@@ -7,12 +7,13 @@
 
 #include "maps/atomic_file.h"
 #include "maps/map_files.h"
+#include "maps/pdf.h"
 
 namespace rarovar::maps {
 
 namespace {
 
-enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Gpkg, Ogr, GeoTiff };
+enum class Kind { GeoJson, Kml, Svg, Html, Kmz, Pdf, Gpkg, Ogr, GeoTiff };
 
 struct Wanted {
     const char* option;
@@ -25,11 +26,12 @@ struct Wanted {
 
 bool any_map_output(const MapOutputs& o) {
     return !o.geojson.empty() || !o.kml.empty() || !o.svg.empty() || !o.html.empty() || !o.kmz.empty() ||
-           !o.gpkg.empty() || !o.ogr_file.empty() || !o.geotiff.empty();
+           !o.pdf.empty() || !o.gpkg.empty() || !o.ogr_file.empty() || !o.geotiff.empty();
 }
 
 bool writes_standard_output(const MapOutputs& o) {
-    for (const std::string* p : {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.gpkg, &o.ogr_file, &o.geotiff})
+    for (const std::string* p :
+         {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.pdf, &o.gpkg, &o.ogr_file, &o.geotiff})
         if (*p == "-" || *p == "/dev/stdout") return true;
     return false;
 }
@@ -91,6 +93,11 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
                                          "' is not a tile URL template (http:// or https://, with {z}, {x} and {y}, "
                                          "such as https://tile.example.org/{z}/{x}/{y}.png)");
     }
+    const std::optional<Paper> paper = paper_named(o.paper.empty() ? "letter" : o.paper);
+    if (!o.paper.empty()) {
+        if (o.pdf.empty()) return refuse("--paper", "the paper is that of the PDF: give --pdf too");
+        if (!paper) return refuse("--paper", "'" + o.paper + "' is not a paper size (letter or a4)");
+    }
     if (!o.geotiff.empty() && !doc.raster) return refuse("--geotiff", "this map has no raster to write");
     if (!o.ogr_file.empty() && !ogr_format_writable(o.ogr_format))
         return refuse("--ogr", "'" + o.ogr_format +
@@ -99,8 +106,9 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
 
     const std::pair<const char*, std::pair<Kind, const std::string*>> asked[] = {
         {"--geojson", {Kind::GeoJson, &o.geojson}}, {"--kml", {Kind::Kml, &o.kml}}, {"--svg", {Kind::Svg, &o.svg}},
-        {"--html", {Kind::Html, &o.html}},          {"--kmz", {Kind::Kmz, &o.kmz}}, {"--gpkg", {Kind::Gpkg, &o.gpkg}},
-        {"--ogr", {Kind::Ogr, &o.ogr_file}},        {"--geotiff", {Kind::GeoTiff, &o.geotiff}}};
+        {"--html", {Kind::Html, &o.html}},          {"--kmz", {Kind::Kmz, &o.kmz}}, {"--pdf", {Kind::Pdf, &o.pdf}},
+        {"--gpkg", {Kind::Gpkg, &o.gpkg}},          {"--ogr", {Kind::Ogr, &o.ogr_file}},
+        {"--geotiff", {Kind::GeoTiff, &o.geotiff}}};
     std::vector<Wanted> wanted;
     const char* on_stdout = nullptr;  // the option that writes there
     for (const auto& [option, what] : asked) {
@@ -177,6 +185,7 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         case Kind::Svg: return svg_text(doc);
         case Kind::Html: return html_text(doc, o.tiles);
         case Kind::Kmz: return kmz_bytes(doc);
+        case Kind::Pdf: return pdf_bytes(doc, *paper);
         case Kind::GeoTiff: return geotiff_bytes(*doc.raster);
         default: return std::string();
         }

@@ -13,6 +13,8 @@ namespace rarovar::maps {
 // The files asked for, by option; "" for an option not given.
 struct MapOutputs {
     std::string geojson, kml, svg, html, kmz, gpkg, ogr_format, ogr_file, tiles;
+    std::string pdf;    // the printed exhibit (maps/pdf.h)
+    std::string paper;  // its paper, "letter" or "a4"; "" for letter
     // --geotiff: the document's raster as a GeoTIFF (refused for a
     // document without one).
     std::string geotiff;
@@ -49,7 +51,8 @@ bool valid_tile_template(const std::string& url);
 // GeoPackage or OGR output is; two outputs, or an output and one of
 // `input_paths`, are the same file (compared by their normal absolute
 // paths and, for files that exist, by device and inode); --tiles is not a
-// URL template or is given without --html; --ogr names no GDAL vector
+// URL template or is given without --html; --paper is not letter or a4,
+// or is given without --pdf; --ogr names no GDAL vector
 // format that can be created; or a file cannot be written (then none is:
 // every file goes to a temporary beside its target first, all are renamed
 // into place at the end). A symlink target is followed and the file it

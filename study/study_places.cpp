@@ -24,7 +24,23 @@ std::string places_text(const OverlapPlaces& p) {
     return s;
 }
 
-void add_overlap_places(maps::MapDocument& doc, const std::vector<OverlapPlaces>& places) {
+void add_overlap_places(maps::MapDocument& doc, const StudyResult& R, const std::vector<OverlapPlaces>& places) {
+    // The places table of the printed exhibit, overlap by overlap.
+    maps::Table t;
+    t.title = "Places inside the overlaps";
+    t.columns = {{"protected", false}, {"interfering", false}, {"place", false}, {"region", false},
+                 {"population", true}};
+    for (size_t i = 0; i < places.size() && i < R.rows.size(); ++i) {
+        const PairRow& row = R.rows[i];
+        const std::string& a = R.stations[row.protected_station].id;
+        const std::string& b = R.stations[row.interfering_station].id;
+        for (const places::PlaceInside& f : places[i].found)
+            t.rows.push_back({a, b, f.place->name, f.place->region, std::to_string(f.place->population)});
+        if (!places[i].found.empty())
+            t.rows.push_back({a, b, "total", "", std::to_string(places[i].population)});
+    }
+    t.notes.push_back(std::string("Places of 1,000 or more counted at their centre points, not census blocks"));
+    doc.tables.push_back(std::move(t));
     std::set<const places::Place*> seen;
     for (const OverlapPlaces& p : places)
         for (const places::PlaceInside& f : p.found)

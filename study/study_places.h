@@ -25,7 +25,8 @@ std::vector<OverlapPlaces> overlap_places(const StudyResult& result, const std::
 // The places as "Name, ST (population)", joined by "; ".
 std::string places_text(const OverlapPlaces& places);
 
-// Every place inside some overlap, once each, as marks on the map.
-void add_overlap_places(maps::MapDocument& doc, const std::vector<OverlapPlaces>& places);
+// Every place inside some overlap, once each, as marks on the map, and the
+// places of each overlap as a table of the printed exhibit.
+void add_overlap_places(maps::MapDocument& doc, const StudyResult& result, const std::vector<OverlapPlaces>& places);
 
 }  // namespace rarovar::study

@@ -112,26 +112,35 @@ void BM_ProgramStartWholeProcess(benchmark::State& state) {
 }
 
 // The program as a user runs it: a 360-radial contour with its HAAT file
-// and every map file, a fresh process each time.
-void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) {
+// and every map file (with the PDF exhibit when `pdf`, or the PDF alone
+// when `only_pdf`), a fresh process each time.
+void contour_whole_process(benchmark::State& state, bool pdf, bool only_pdf) {
     std::string t = (std::filesystem::temp_directory_path() / "maps-bench-XXXXXX").string();
     const std::filesystem::path dir = mkdtemp(t.data());
     std::ofstream(dir / "haat.csv") << "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n"
                                        "270,140\n315,160\n";
     const auto f = [&](const char* name) { return (dir / name).string(); };
-    const std::vector<std::string> args = {
-        RAROVAR_PROGRAM, "contour", "--lat",     "40-44-54.4N",  "--lon",     "73-59-08.4W", "--channel",
-        "250",           "--field", "60",        "--erp",        "6",         "--haat-file", f("haat.csv"),
-        "--name",        "WXYZ",    "--geojson", f("c.geojson"), "--kml",     f("c.kml"),    "--kmz",
-        f("c.kmz"),      "--svg",   f("c.svg"),  "--html",       f("c.html"), "--gpkg",      f("c.gpkg")};
+    std::vector<std::string> args = {RAROVAR_PROGRAM, "contour",   "--lat",        "40-44-54.4N", "--lon",
+                                     "73-59-08.4W",   "--channel", "250",          "--field",     "60",
+                                     "--erp",         "6",         "--haat-file",  f("haat.csv"), "--name",
+                                     "WXYZ"};
+    if (!only_pdf)
+        args.insert(args.end(), {"--geojson", f("c.geojson"), "--kml", f("c.kml"), "--kmz", f("c.kmz"), "--svg",
+                                 f("c.svg"), "--html", f("c.html"), "--gpkg", f("c.gpkg")});
+    if (pdf || only_pdf) args.insert(args.end(), {"--pdf", f("c.pdf")});
     for (auto _ : state)
         if (!run_process(args)) state.SkipWithError("rarovar contour failed");
     std::filesystem::remove_all(dir);
 }
+void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) { contour_whole_process(state, false, false); }
+void BM_ContourEveryMapFileAndPdfWholeProcess(benchmark::State& state) { contour_whole_process(state, true, false); }
+void BM_ContourPdfWholeProcess(benchmark::State& state) { contour_whole_process(state, true, true); }
 
 #define REPEATED(b) BENCHMARK(b)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)
 REPEATED(BM_ProgramStartWholeProcess)->Iterations(10);
-REPEATED(BM_ContourEveryMapFileWholeProcess)->Iterations(10);
+REPEATED(BM_ContourEveryMapFileWholeProcess)->Iterations(10)->UseRealTime();
+REPEATED(BM_ContourEveryMapFileAndPdfWholeProcess)->Iterations(10)->UseRealTime();
+REPEATED(BM_ContourPdfWholeProcess)->Iterations(10)->UseRealTime();
 REPEATED(BM_StudyMap1000)->ArgName("geojson_kml_svg_html_kmz")->DenseRange(0, 4);
 REPEATED(BM_StudyMap1000GeoPackage)->Iterations(3);
 

@@ -31,7 +31,8 @@ protected:
             char row[64];
             std::snprintf(row, sizeof row, "%.1f,%.1f\n", i * 2.0, z);
             csv += row;
-            model += "," + std::to_string(z);
+            model += ',';
+            model += std::to_string(z);
         }
         csv_ = write("ridge.csv", csv);
         model_ = write("ridge.pfl", model + "\n");

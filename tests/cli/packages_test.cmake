@@ -22,19 +22,20 @@ set(KNOWN
     "pkg:libzip=libzip-dev" "pkg:geos=libgeos-dev" "pkg:gdal=libgdal-dev" "pkg:gsl=libgsl-dev"
     "pkg:tinyxml2=libtinyxml2-dev" "pkg:libpng=libpng-dev" "pkg:zlib=zlib1g-dev" "pkg:proj=libproj-dev"
     "pkg:sqlite3=libsqlite3-dev" "pkg:benchmark=libbenchmark-dev" "pkg:gtest=libgtest-dev"
-    "pkg:geographiclib=libgeographiclib-dev"
+    "pkg:geographiclib=libgeographiclib-dev" "pkg:cairo-pdf=libcairo2-dev" "pkg:librsvg-2.0=librsvg2-dev"
     # libraries, by the name find_library is given
     "lib:GeographicLib=libgeographiclib-dev" "lib:Geographic=libgeographiclib-dev" "lib:geos_c=libgeos-dev"
     "lib:geos=libgeos-dev" "lib:gdal=libgdal-dev" "lib:zip=libzip-dev" "lib:gsl=libgsl-dev"
     "lib:gslcblas=libgsl-dev" "lib:tinyxml2=libtinyxml2-dev" "lib:png=libpng-dev" "lib:z=zlib1g-dev"
     "lib:proj=libproj-dev" "lib:benchmark=libbenchmark-dev" "lib:gtest=libgtest-dev" "lib:m=" "lib:dl="
-    "lib:pthread=" "lib:rt="
+    "lib:pthread=" "lib:rt=" "lib:cairo=libcairo2-dev" "lib:rsvg-2=librsvg2-dev"
     # programs
     "bin:tmux=tmux" "bin:rsvg-convert=librsvg2-bin" "bin:chromium=chromium" "bin:chromium-browser=chromium"
     "bin:google-chrome=chromium" "bin:npm=npm" "bin:npx=npm" "bin:node=nodejs" "bin:nodejs=nodejs"
     "bin:clang=clang" "bin:clang++=clang" "bin:ninja=ninja-build" "bin:git=git" "bin:python3=python3"
     "bin:xmllint=libxml2-utils" "bin:ogrinfo=gdal-bin" "bin:ogr2ogr=gdal-bin" "bin:gdalinfo=gdal-bin"
-    "bin:gdal_translate=gdal-bin" "bin:zip=zip" "bin:unzip=unzip" "bin:tidy=tidy" "bin:sh=" "bin:bash=" "bin:nm=binutils")
+    "bin:gdal_translate=gdal-bin" "bin:zip=zip" "bin:unzip=unzip" "bin:tidy=tidy" "bin:sh=" "bin:bash=" "bin:nm=binutils"
+    "bin:pdftotext=poppler-utils" "bin:pdftoppm=poppler-utils" "bin:pdfinfo=poppler-utils")
 
 # The options of the calls, which are not names to look up.
 set(KEYWORDS

@@ -5,7 +5,6 @@
 
 #include <gdal.h>
 #include <ogr_api.h>
-#include <png.h>
 #include <tinyxml2.h>
 #include <zip.h>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "png_pixels.h"
 #include "temp_dir.h"
 
 #include <iterator>
@@ -162,19 +162,6 @@ TEST_F(MapFiles, KmlHasTheStationAndTheStyledContourPolygon) {
     EXPECT_EQ(points.front(), points.back());
 }
 
-// The RGBA pixels of a PNG file.
-std::vector<uint8_t> pixels(const std::string& file, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, buf.data(), 0, nullptr)) return {};
-    width = int(image.width);
-    height = int(image.height);
-    return buf;
-}
-
 TEST_F(MapFiles, SvgIsWellFormedAndRendersTheContour) {
     const Run r = contour_of(40.748444, -73.985667, {"--svg", path("c.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -187,7 +174,7 @@ TEST_F(MapFiles, SvgIsWellFormedAndRendersTheContour) {
     const std::string png = path("c.png");
     ASSERT_EQ(std::system((std::string(RSVG_CONVERT) + " '" + path("c.svg") + "' -o '" + png + "'").c_str()), 0);
     int w = 0, h = 0;
-    const std::vector<uint8_t> px = pixels(png, w, h);
+    const std::vector<uint8_t> px = png_pixels(png, w, h);
     ASSERT_FALSE(px.empty());
     // The contour's outline colour, the fill's tint and the station's red
     // all show; the picture is mostly light.

@@ -259,8 +259,15 @@ TEST_F(StudyTest, OneThreadAndEightGiveTheSameOutput) {
 // so, as the spread file above does not.
 TEST_F(StudyTest, StationsPiledAtOneSiteAreNamedAsTheCostTheyAre) {
     std::string rows = "id,lat,lon,channel,erp_kw,haat_m\n";
-    for (int i = 0; i < 120; ++i)
-        rows += "S" + std::to_string(i) + ",40,-90," + std::to_string(250 + i % 2) + ",6,100\n";
+    for (int i = 0; i < 120; ++i) {
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a
+        // literal added to a temporary string.
+        rows += 'S';
+        rows += std::to_string(i);
+        rows += ",40,-90,";
+        rows += std::to_string(250 + i % 2);
+        rows += ",6,100\n";
+    }
     const Run r = run({write("pile.csv", rows), "--format", "csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 120 * 119);

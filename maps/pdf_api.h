@@ -1,0 +1,50 @@
+#pragma once
+// cairo's PDF surface and librsvg's renderer, loaded when a PDF is first
+// written rather than linked, so that the commands that write none do not
+// map cairo, librsvg, GLib and their fonts at start-up. Each library is
+// opened by the soname it had at build time (dlopen) and its functions
+// looked up once for every thread; the types come from their headers.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+namespace rarovar::maps {
+
+// Every cairo function the PDF writer calls, under cairo's own name.
+#define RAROVAR_CAIRO_FUNCTIONS(X)      \
+    X(cairo_create)                     \
+    X(cairo_destroy)                    \
+    X(cairo_pdf_surface_create_for_stream) \
+    X(cairo_pdf_surface_set_metadata)   \
+    X(cairo_show_page)                  \
+    X(cairo_status)                     \
+    X(cairo_status_to_string)           \
+    X(cairo_surface_destroy)            \
+    X(cairo_surface_finish)             \
+    X(cairo_surface_status)
+
+// librsvg's, and the two GLib functions that free what it returns (found
+// through librsvg, which links them).
+#define RAROVAR_RSVG_FUNCTIONS(X)       \
+    X(g_error_free)                     \
+    X(g_object_unref)                   \
+    X(rsvg_handle_new_from_data)        \
+    X(rsvg_handle_render_document)      \
+    X(rsvg_handle_set_dpi)
+
+struct CairoApi {
+#define RAROVAR_PDF_POINTER(name) decltype(&::name) name = nullptr;
+    RAROVAR_CAIRO_FUNCTIONS(RAROVAR_PDF_POINTER)
+};
+struct RsvgApi {
+    RAROVAR_RSVG_FUNCTIONS(RAROVAR_PDF_POINTER)
+#undef RAROVAR_PDF_POINTER
+};
+
+// The tables, every pointer set. Throw std::runtime_error naming the
+// library ("cannot load librsvg (librsvg-2.so.2): ...") when it cannot be
+// opened or lacks a function, on the first call and every later one.
+const CairoApi& cairo_api();
+const RsvgApi& rsvg_api();
+
+}  // namespace rarovar::maps
