@@ -15,6 +15,7 @@
 #include "cli/site_terrain.h"
 #include "cli/contour_run.h"
 #include "contour/coordinates.h"
+#include "engine/limits.h"
 #include "inputs/angles.h"
 #include "propagation/propagation.h"
 #include "terrain/haat.h"
@@ -54,6 +55,8 @@ struct ContourArgs {
     bool places = false;
     std::string places_file;
     CLI::Option* places_file_option = nullptr;
+    std::string community, community_at;
+    CLI::Option *community_option = nullptr, *community_at_option = nullptr;
 };
 
 ContourSettings settings_from(const ContourArgs& a) {
@@ -129,11 +132,35 @@ ContourSettings settings_from(const ContourArgs& a) {
     // they are written (maps/outputs.h).
     s.maps = a.maps;
     if (a.places_file_option->count() > 0) {
-        if (!a.places) throw UsageError("--places-file", "needs --places");
+        if (!a.places && a.community_option->count() == 0)
+            throw UsageError("--places-file", "needs --places or --community");
         if (a.places_file.empty()) throw UsageError("--places-file", "an empty file name");
         if (a.places_file == "-") throw UsageError("--places-file", "give the list of places as a file");
     }
     s.places = a.places;
+    if (a.community_option->count() > 0 && a.community_at_option->count() > 0)
+        throw UsageError("--community", "give --community or --community-at, not both");
+    for (const CLI::Option* o : {a.community_option, a.community_at_option})
+        if (o->count() > 0 && !is_fm_channel(q.channel))
+            throw UsageError(o->get_name(), "channel " + std::to_string(q.channel) +
+                                                " is TV: the principal-community contour is computed for FM "
+                                                "stations only (channels 200 to 300), as the 70 dBu F(50,50) contour");
+    if (a.community_option->count() > 0) {
+        if (a.community.empty()) throw UsageError("--community", "give the community as \"NAME, ST\"");
+        s.community = a.community;
+    }
+    if (a.community_at_option->count() > 0) {
+        const size_t comma = a.community_at.find(',');
+        if (comma == std::string::npos)
+            throw UsageError("--community-at", "give the community's position as LAT,LON");
+        const std::optional<double> clat =
+            inputs::read_coordinate(inputs::Coordinate::LATITUDE, a.community_at.substr(0, comma), fault);
+        if (!clat) throw UsageError("--community-at", fault);
+        const std::optional<double> clon =
+            inputs::read_coordinate(inputs::Coordinate::LONGITUDE, a.community_at.substr(comma + 1), fault);
+        if (!clon) throw UsageError("--community-at", fault);
+        s.community_at = rarovar::maps::LonLat{*clon, *clat};
+    }
     s.places_file = a.places_file;
     if (terrain_given(a.terrain)) {
         s.terrain = open_terrain(a.terrain);
@@ -185,6 +212,14 @@ Runner setup_contour(CLI::App& sub) {
                        "with --places, the places from this file (tab-separated COUNTRY REGION POPULATION LAT LON "
                        "NAME a line) in place of the built-in list")
             ->option_text("F");
+    a.community_option =
+        sub.add_option("--community", a.community,
+                       "say whether this place (\"NAME, ST\") is inside the principal-community contour, "
+                       "the 70 dBu F(50,50) contour of an FM station, and by how far")
+            ->option_text("NAME");
+    a.community_at_option =
+        sub.add_option("--community-at", a.community_at, "the same for the community at LAT,LON")
+            ->option_text("LAT,LON");
     sub.footer(EXAMPLE);
     return [args](Io& io) {
         ContourSettings settings;

@@ -3,7 +3,9 @@
 #include <map>
 #include <sstream>
 
+#include "contour/community.h"
 #include "contour/contour.h"
+#include "engine/rarovar.h"
 #include "contour/contour_exhibit.h"
 #include "contour/contour_map.h"
 #include "contour/contour_places.h"
@@ -99,7 +101,7 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     // The places to count, read before any output is written.
     std::vector<places::Place> own_places;
     const std::vector<places::Place>* place_list = nullptr;
-    if (settings.places) {
+    if (settings.places || !settings.community.empty()) {
         try {
             if (settings.places_file.empty()) {
                 place_list = &places::vendored();
@@ -113,8 +115,35 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         }
     }
 
-    const Contour c = contour::build_contour(std::move(q));
-    const contour::ContourPlaces found = place_list ? contour::contour_places(c, *place_list) : contour::ContourPlaces{};
+    const bool community_wanted = !settings.community.empty() || settings.community_at;
+    std::string community_name, community_region;
+    rarovar::maps::LonLat community_position;
+    if (!settings.community.empty()) {
+        try {
+            const places::Place& p = places::community(*place_list, settings.community);
+            community_name = p.name, community_region = p.region, community_position = p.position;
+        } catch (const places::CommunityError& e) {
+            err << NAME << "--community: " << e.what() << "\n";
+            return 2;
+        }
+    } else if (settings.community_at) {
+        community_position = *settings.community_at;
+    }
+    // The principal-community contour, on the same radials.
+    Contour principal;
+    if (community_wanted) {
+        ContourRequest pq = q;
+        pq.field_dbu = contour::COMMUNITY_FIELD_DBU;
+        pq.model = propagation::curves(rarovar::Curve::F50_50);
+        principal = contour::build_contour(std::move(pq));
+    }
+    const contour::CommunityCheck community =
+        community_wanted ? contour::check_community(principal, community_name, community_region, community_position)
+                         : contour::CommunityCheck{};
+
+    const Contour c = build_contour(std::move(q));
+    const contour::ContourPlaces found =
+        place_list && settings.places ? contour::contour_places(c, *place_list) : contour::ContourPlaces{};
 
     // Radials with no distance, by the model's code, with its reason.
     std::map<int, std::pair<std::string, std::vector<double>>> left_out;
@@ -144,7 +173,8 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         if (!settings.places_file.empty()) inputs.push_back(settings.places_file);
         rarovar::maps::MapDocument doc = contour::contour_map(c, settings.maps.name);
         if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table({c}));
-        if (place_list) contour::add_places(doc, found);
+        if (settings.places) contour::add_places(doc, found);
+        if (community_wanted) contour::add_community(doc, principal, community);
         if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
             return 2;
@@ -153,7 +183,8 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
 
     contour::write_table(out, c, settings.format);
-    if (place_list) contour::write_places(out, c, found, settings.format);
+    if (settings.places) contour::write_places(out, c, found, settings.format);
+    if (community_wanted) contour::write_community(out, principal, community, settings.format);
     out.flush();
     return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 // written and nothing is printed on standard output). When a map file goes
 // to standard output, the table is not printed.
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -49,6 +50,13 @@ struct ContourSettings {
     // built-in list. A list that does not parse stops the run (exit 2).
     bool places = false;
     std::string places_file;
+    // The community checked against the principal-community contour (the
+    // 70 dBu F(50,50) contour, whatever field the table is for), after the
+    // table and on the map: named as "NAME, ST" from the same list as the
+    // places, or given by its position. A name the list does not hold, or
+    // holds more than once, stops the run (exit 2) with the nearest names.
+    std::string community;
+    std::optional<rarovar::maps::LonLat> community_at;
 };
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);

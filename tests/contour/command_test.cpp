@@ -3,6 +3,7 @@
 // 2 and no output file.
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -447,4 +448,78 @@ TEST_F(Command, PlacesInsideTheContourInEveryFormat) {
     const Run bad = run(args);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--places-file"), std::string::npos);
+}
+
+// The community against the 70 dBu F(50,50) contour, whatever level the
+// table is for: one HAAT and ERP on every radial make it a circle, and a
+// point half a kilometre inside or outside it is said to be so, by that
+// much, in every format.
+TEST_F(Command, ACommunityJustInsideOrJustOutsideThePrincipalContour) {
+    const rarovar::Answer a = rarovar::distance_to({10.0, 150.0, 251}, rarovar::Curve::F50_50, 70.0);
+    ASSERT_TRUE(a.answered);
+    const std::vector<std::string> station = {"--lat",   "40",    "--lon", "-100", "--channel", "251", "--curve",
+                                              "50,10",   "--field", "40",  "--erp", "10",       "--haat", "150"};
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    for (const double off : {-0.5, 0.5}) {
+        double lat = 0.0, lon = 0.0;
+        g.Direct(40.0, -100.0, 90.0, (a.value + off) * 1000.0, lat, lon);
+        char at[64];
+        std::snprintf(at, sizeof at, "%.9f,%.9f", lat, lon);
+        std::vector<std::string> args = station;
+        args.insert(args.end(), {"--community-at", at, "--format", "json"});
+        const Run js = run(args);
+        ASSERT_EQ(js.status, 0) << js.err;
+        const std::string last = js.out.substr(js.out.rfind('\n', js.out.size() - 2) + 1);
+        const nlohmann::json c = nlohmann::json::parse(last)["community"];
+        EXPECT_EQ(c["field_dbu"], 70.0);
+        EXPECT_EQ(c["curve"], "F(50,50)");
+        EXPECT_EQ(c["inside"], off < 0) << off;
+        EXPECT_NEAR(double(c["margin_km"]), -off, 0.01);
+        EXPECT_NEAR(double(c["bearing_deg"]), 90.0, 0.1);
+
+        args.resize(args.size() - 2);
+        const Run text = run(args);
+        EXPECT_NE(text.out.find(off < 0 ? ": inside the 70 dBu F(50,50) contour (principal community), 0.50 km inside"
+                                        : ": outside the 70 dBu F(50,50) contour (principal community), 0.50 km outside"),
+                  std::string::npos)
+            << text.out;
+        args.insert(args.end(), {"--format", "csv", "--geojson", path("c.geojson")});
+        EXPECT_EQ(run(args).status, 0);
+        EXPECT_NE(read(path("c.geojson")).find("principal community"), std::string::npos);
+    }
+}
+
+// A community by name, from a list written by the test: found whatever the
+// case and accents; two places of one name in a region, or a name the list
+// does not hold, stop the run with the candidates; a TV channel is refused.
+TEST_F(Command, ACommunityByNameAmbiguousUnknownOrOnTv) {
+    const std::string list = write("places.txt",
+                                   "US\tNM\t5000\t40.01\t-100\tSan José\n"
+                                   "US\tNM\t3000\t40.5\t-100\tTwin\n"
+                                   "US\tNM\t2000\t40.6\t-100\tTwin\n");
+    const std::vector<std::string> station = {"--lat",   "40",      "--lon", "-100", "--channel", "251",
+                                              "--field", "60",      "--erp", "10",   "--haat",    "150",
+                                              "--places-file", list, "--community"};
+    std::vector<std::string> args = station;
+    args.push_back("san jose, nm");
+    const Run ok = run(args);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("\nCommunity San José, NM: inside the 70 dBu"), std::string::npos) << ok.out;
+
+    args.back() = "Twin, NM";
+    const Run twin = run(args);
+    EXPECT_EQ(twin.status, 2);
+    EXPECT_NE(twin.err.find("Twin, NM (population 3000)"), std::string::npos) << twin.err;
+    EXPECT_NE(twin.err.find("Twin, NM (population 2000)"), std::string::npos) << twin.err;
+    EXPECT_EQ(twin.out, "");
+
+    args.back() = "Sam Jose, NM";
+    const Run unknown = run(args);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("San José, NM (population 5000)"), std::string::npos) << unknown.err;
+
+    const Run tv = run({"--lat", "40", "--lon", "-100", "--channel", "9", "--field", "36", "--erp", "10", "--haat",
+                        "150", "--community-at", "40.1,-100"});
+    EXPECT_EQ(tv.status, 2);
+    EXPECT_NE(tv.err.find("is TV"), std::string::npos) << tv.err;
 }
