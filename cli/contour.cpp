@@ -2,6 +2,7 @@
 // other commands' (the station, the field and its unit, the format), into
 // the settings that contour/ runs.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "contour/coordinates.h"
 #include "engine/limits.h"
 #include "inputs/angles.h"
+#include "inputs/text.h"
 #include "propagation/propagation.h"
 #include "terrain/haat.h"
 
@@ -45,6 +47,7 @@ struct ContourArgs {
     StationArgs station;
     FieldUnit field_unit = FieldUnit::DBU;
     std::string lat, lon, field, radials, step, format;
+    std::vector<std::string> levels;  // --level FIELD[/CURVE], in the order given
     // The files, with their options: a file option given an empty name is
     // refused, not taken as absent.
     std::string haat_file, pattern_file, pattern_rotation;
@@ -58,6 +61,28 @@ struct ContourArgs {
     std::string community, community_at;
     CLI::Option *community_option = nullptr, *community_at_option = nullptr;
 };
+
+// Each --level's field and curve: "60", or "40/50,10" (the curve in any
+// form --curve takes); a level without one takes --curve. A level given
+// twice is refused.
+std::vector<ContourLevel> levels_from(const std::vector<std::string>& texts, const std::string& curve,
+                                               FieldUnit unit) {
+    std::vector<ContourLevel> levels;
+    std::vector<std::pair<double, Curve>> seen;
+    for (const std::string& text : texts) {
+        const size_t slash = text.find('/');
+        const std::string field = text.substr(0, slash);
+        if (slash != std::string::npos && inputs::trim(text.substr(slash + 1)).empty())
+            throw UsageError("--level", inputs::quoted(text) + ": no curve after the /");
+        const Curve c = curve_value("--level", slash == std::string::npos ? curve : text.substr(slash + 1));
+        const double dbu = field_dbu_value("--level", field, unit);
+        if (std::find(seen.begin(), seen.end(), std::pair(dbu, c)) != seen.end())
+            throw UsageError("--level", inputs::quoted(text) + " is the same level as one given before it");
+        seen.emplace_back(dbu, c);
+        levels.push_back({dbu, propagation::curves(c)});
+    }
+    return levels;
+}
 
 ContourSettings settings_from(const ContourArgs& a) {
     ContourSettings s;
@@ -75,8 +100,17 @@ ContourSettings settings_from(const ContourArgs& a) {
 
     q.channel = resolve_channel(a.station);
     q.model = propagation::curves(curve_value("--curve", a.station.curve));
-    if (a.field.empty()) throw UsageError("--field", "give the contour's field (dBu, or mV/m with --mvm)");
-    q.field_dbu = field_dbu_value("--field", a.field, a.field_unit);
+    if (!a.levels.empty()) {
+        if (!a.field.empty()) throw UsageError("--field", "give --field or --level, not both");
+        s.levels = levels_from(a.levels, a.station.curve, a.field_unit);
+        s.level_columns = true;
+        q.field_dbu = s.levels.front().field_dbu;
+        q.model = s.levels.front().model;
+    } else {
+        if (a.field.empty())
+            throw UsageError("--field", "give the contour's field (dBu, or mV/m with --mvm), or --level FIELD[/CURVE]");
+        q.field_dbu = field_dbu_value("--field", a.field, a.field_unit);
+    }
 
     // Without --erp the HAAT file may give the ERP on each radial; the run
     // decides once it has read the file.
@@ -196,6 +230,12 @@ Runner setup_contour(CLI::App& sub) {
                    "points DEG degrees true")
         ->option_text("DEG")->check(given_value());
     sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F")->check(given_value());
+    sub.add_option("--level", a.levels,
+                   "a contour level, its field and optionally its own curve (60, 40/50,10); repeat it for "
+                   "several levels, in place of --field")
+        ->option_text("F[/C]")
+        ->take_all()
+        ->allow_extra_args(false);
     add_field_unit_options(sub, a.field_unit);
     add_height_unit_option(sub, a.station.heights);
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")

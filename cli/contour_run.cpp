@@ -141,29 +141,51 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         community_wanted ? contour::check_community(principal, community_name, community_region, community_position)
                          : contour::CommunityCheck{};
 
-    const Contour c = build_contour(std::move(q));
-    const contour::ContourPlaces found =
-        place_list && settings.places ? contour::contour_places(c, *place_list) : contour::ContourPlaces{};
+    // One contour a level, each of the same station and radials.
+    if (settings.levels.empty()) settings.levels.push_back({q.field_dbu, q.model});
+    std::vector<Contour> levels;
+    for (const ContourLevel& level : settings.levels) {
+        contour::ContourRequest one = q;
+        one.field_dbu = level.field_dbu;
+        one.model = level.model;
+        levels.push_back(contour::build_contour(std::move(one)));
+    }
+    const bool several = levels.size() > 1;
+    // The places inside each level.
+    std::vector<contour::ContourPlaces> found;
+    if (settings.places)
+        for (const Contour& c : levels) found.push_back(contour::contour_places(c, *place_list));
 
-    // Radials with no distance, by the model's code, with its reason.
-    std::map<int, std::pair<std::string, std::vector<double>>> left_out;
-    for (const Radial& r : c.radials)
-        if (!r.answer.answered) {
-            auto& [why, az] = left_out[r.answer.code];
-            if (az.empty()) why = r.answer.warnings.text();
-            az.push_back(r.azimuth_deg);
+    // Radials with no distance, by the model's code, with its reason; each
+    // level's named when there are several.
+    bool all_answered = true;
+    for (const Contour& c : levels) {
+        std::map<int, std::pair<std::string, std::vector<double>>> left_out;
+        for (const Radial& r : c.radials)
+            if (!r.answer.answered) {
+                auto& [why, az] = left_out[r.answer.code];
+                if (az.empty()) why = r.answer.warnings.text();
+                az.push_back(r.azimuth_deg);
+            }
+        for (const auto& [code, reason] : left_out) {
+            const auto& [why, az] = reason;
+            err << NAME << "warning: " << (several ? contour_title(c.request) + ": " : "") << "no distance on "
+                << az.size() << (az.size() == 1 ? " radial" : " radials") << " (" << why
+                << "), left out of the contour: " << azimuth_list(az) << "\n";
         }
-    for (const auto& [code, reason] : left_out) {
-        const auto& [why, az] = reason;
-        err << NAME << "warning: no distance on " << az.size() << (az.size() == 1 ? " radial" : " radials") << " ("
-            << why << "), left out of the contour: " << azimuth_list(az) << "\n";
+        all_answered = all_answered && left_out.empty();
     }
 
     const bool maps_wanted = rarovar::maps::any_map_output(settings.maps);
-    const bool mappable = !c.rings.empty();
-    if (maps_wanted && !mappable)
+    std::vector<Contour> mapped;
+    for (const Contour& c : levels)
+        if (!c.rings.empty()) mapped.push_back(c);
+        else if (maps_wanted && several)
+            err << NAME << contour_title(c.request) << ": fewer than 3 radials have a distance, left out of the map\n";
+    const bool mappable = mapped.size() == levels.size();
+    if (maps_wanted && mapped.empty())
         err << NAME << "fewer than 3 radials have a distance: no contour to map, no map file written\n";
-    if (maps_wanted && mappable) {
+    if (maps_wanted && !mapped.empty()) {
         std::vector<std::string> inputs = {settings.haat_file == "-" ? "" : settings.haat_file,
                                            settings.pattern_file == "-" ? "" : settings.pattern_file};
         if (settings.terrain) {
@@ -171,22 +193,22 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
         if (!settings.places_file.empty()) inputs.push_back(settings.places_file);
-        rarovar::maps::MapDocument doc = contour::contour_map(c, settings.maps.name);
-        if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table({c}));
-        if (settings.places) contour::add_places(doc, found);
+        rarovar::maps::MapDocument doc = contour::contour_map(mapped, settings.maps.name);
+        if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table(levels));
+        for (size_t i = 0; i < found.size(); ++i) contour::add_places(doc, levels[i], found[i]);
         if (community_wanted) contour::add_community(doc, principal, community);
         if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
             return 2;
         }
     }
-    if (rarovar::maps::writes_standard_output(settings.maps)) return left_out.empty() && mappable ? 0 : 1;
+    if (rarovar::maps::writes_standard_output(settings.maps)) return all_answered && mappable ? 0 : 1;
 
-    contour::write_table(out, c, settings.format);
-    if (settings.places) contour::write_places(out, c, found, settings.format);
+    contour::write_table(out, levels, settings.format, settings.level_columns);
+    for (size_t i = 0; i < found.size(); ++i) contour::write_places(out, levels[i], found[i], settings.format);
     if (community_wanted) contour::write_community(out, principal, community, settings.format);
     out.flush();
-    return left_out.empty() && (mappable || !maps_wanted) ? 0 : 1;
+    return all_answered && (mappable || !maps_wanted) ? 0 : 1;
 }
 
 }  // namespace rarovar::cli

@@ -13,9 +13,11 @@
 // written and nothing is printed on standard output). When a map file goes
 // to standard output, the table is not printed.
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "contour/radials.h"
 #include "contour/table.h"
@@ -27,10 +29,23 @@ namespace rarovar::cli {
 using contour::ContourRequest;
 using contour::TableFormat;
 
+// One contour level: a field and the model that reaches it.
+struct ContourLevel {
+    double field_dbu = 0.0;
+    std::shared_ptr<const propagation::Model> model;
+};
+
 // A contour as asked for: the request without its HAAT file and pattern,
 // which are read by the run, and the names of the files.
 struct ContourSettings {
     ContourRequest request;
+    // The levels, each a contour of the request at its own field and
+    // model, in the order given: a block of the table each and a layer of
+    // the map each. Empty for the request's own field and model alone.
+    std::vector<ContourLevel> levels;
+    // The table names each row's field and curve (a field_dbu and a curve
+    // column in CSV and JSON), as it does for levels given by --level.
+    bool level_columns = false;
     bool erp_given = false;             // --erp or --erp-dbk
     std::string haat_file;              // "" for one HAAT on every radial; "-" for standard input
     std::string pattern_file;           // "" for no pattern; "-" for standard input

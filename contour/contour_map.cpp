@@ -1,6 +1,7 @@
 #include "contour/contour_map.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "contour/coordinates.h"
 #include "maps/map_files.h"
@@ -9,18 +10,42 @@ namespace rarovar::contour {
 
 namespace maps = rarovar::maps;
 
-rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name) {
+namespace {
+
+// "1 mV/m": the field of a level in the other unit.
+std::string mvm_text(double field_dbu) { return number_text(tidy(rarovar::mvm_from_dbu(field_dbu)), 4) + " mV/m"; }
+
+// "20.1 km (45°) to 35.2 km (200°)": the nearest and farthest vertices.
+std::string reach_text(const Contour& c) {
+    double far_km = 0.0, near_km = 0.0, far_az = 0.0, near_az = 0.0;
+    for (size_t i = 0; i < c.vertices.size(); ++i) {
+        const Vertex& v = c.vertices[i];
+        if (i == 0 || v.distance_km > far_km) far_km = v.distance_km, far_az = v.azimuth_deg;
+        if (i == 0 || v.distance_km < near_km) near_km = v.distance_km, near_az = v.azimuth_deg;
+    }
+    return number_text(near_km, 1) + " km (" + number_text(near_az, 1) + "\u00B0) to " + number_text(far_km, 1) +
+           " km (" + number_text(far_az, 1) + "\u00B0)";
+}
+
+// The mean distance of a contour's vertices, by which the levels nest.
+double mean_km(const Contour& c) {
+    double sum = 0.0;
+    for (const Vertex& v : c.vertices) sum += v.distance_km;
+    return c.vertices.empty() ? 0.0 : sum / double(c.vertices.size());
+}
+
+maps::MapDocument one_level(const Contour& c, const std::string& name) {
     const ContourRequest& q = c.request;
     maps::MapDocument doc;
     doc.title = (name.empty() ? "" : name + " ") + contour_title(q);
     doc.centre = {q.lon_deg, q.lat_deg};
 
     const bool erp_per_radial = q.haat_file && q.haat_file->erp_field;
-    double far_km = 0.0, near_km = 0.0, far_az = 0.0, near_az = 0.0;
+    double far_km = 0.0, near_km = 0.0;
     for (size_t i = 0; i < c.vertices.size(); ++i) {
         const Vertex& v = c.vertices[i];
-        if (i == 0 || v.distance_km > far_km) far_km = v.distance_km, far_az = v.azimuth_deg;
-        if (i == 0 || v.distance_km < near_km) near_km = v.distance_km, near_az = v.azimuth_deg;
+        if (i == 0 || v.distance_km > far_km) far_km = v.distance_km;
+        if (i == 0 || v.distance_km < near_km) near_km = v.distance_km;
     }
     double haat_lo = q.haat_m, haat_hi = q.haat_m, erp_lo = q.erp_kw, erp_hi = q.erp_kw;
     for (size_t i = 0; i < c.radials.size(); ++i) {
@@ -95,12 +120,80 @@ rarovar::maps::MapDocument contour_map(const Contour& c, const std::string& name
                     number_text(q.rcamsl_m, 1) + " m)";
     doc.legend.push_back(erp_line);
     doc.legend.push_back("Curve " + model_name(q) + "; field " + number_text(q.field_dbu, 2) + " dBu (" +
-                         number_text(tidy(rarovar::mvm_from_dbu(q.field_dbu)), 4) + " mV/m)");
+                         mvm_text(q.field_dbu) + ")");
     if (!c.vertices.empty())
-        doc.legend.push_back("Contour " + number_text(near_km, 1) + " km (" + number_text(near_az, 1) + "\u00B0) to " +
-                             number_text(far_km, 1) + " km (" + number_text(far_az, 1) + "\u00B0) from the station; " +
+        doc.legend.push_back("Contour " + reach_text(c) + " from the station; " + std::to_string(c.vertices.size()) +
+                             " of " + std::to_string(c.radials.size()) + " radials on it");
+    return doc;
+}
+
+// The fields of the levels grouped by model, in the order given:
+// "70, 60, 54 dBu F(50,50); 40 dBu F(50,10) contours".
+std::string levels_title(const std::vector<Contour>& levels) {
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (const Contour& c : levels) {
+        const std::string model = model_name(c.request), field = number_text(c.request.field_dbu, 2);
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == model; });
+        if (g == groups.end()) groups.emplace_back(model, field);
+        else g->second += ", " + field;
+    }
+    std::string s;
+    for (const auto& [model, fields] : groups) s += (s.empty() ? "" : "; ") + fields + " dBu " + model;
+    return s + " contours";
+}
+
+// Outline and fill of each level in turn, the first the single contour's.
+constexpr const char* LEVEL_COLOURS[][2] = {{"#1040b0", "#60a0f0"}, {"#c05000", "#f0a040"}, {"#207040", "#60c080"},
+                                            {"#7030a0", "#b080e0"}, {"#a02040", "#e07090"}, {"#006878", "#40b0c0"}};
+
+}  // namespace
+
+rarovar::maps::MapDocument contour_map(const std::vector<Contour>& levels, const std::string& name) {
+    if (levels.size() == 1) return one_level(levels.front(), name);
+    maps::MapDocument doc;
+    if (levels.empty()) return doc;
+    // The station's own properties and the first two lines of the legend
+    // are every level's; what is a level's goes with its contour.
+    const maps::MapDocument first = one_level(levels.front(), name);
+    doc.title = (name.empty() ? "" : name + " ") + levels_title(levels);
+    doc.centre = first.centre;
+    doc.stations = first.stations;
+    maps::Properties& station = doc.stations.front().properties;
+    const auto level_key = [](const auto& p) {
+        static const char* const KEYS[] = {"curve",
+                                           "field_dbu",
+                                           "field_mvm",
+                                           "contour_nearest_km",
+                                           "contour_farthest_km",
+                                           "radials_on_contour",
+                                           "azimuths_left_out_deg"};
+        return std::find(std::begin(KEYS), std::end(KEYS), p.first) != std::end(KEYS);
+    };
+    station.erase(std::remove_if(station.begin(), station.end(), level_key), station.end());
+    doc.legend = {first.legend.at(0), first.legend.at(1)};
+
+    std::vector<std::pair<double, maps::Area>> areas;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const Contour& c = levels[i];
+        const std::string key = number_text(c.request.field_dbu, 2) + " dBu " + model_name(c.request);
+        maps::AreaStyle style;
+        style.name = "level-" + std::to_string(i + 1);
+        style.key = key;
+        style.stroke = LEVEL_COLOURS[i % std::size(LEVEL_COLOURS)][0];
+        style.fill = LEVEL_COLOURS[i % std::size(LEVEL_COLOURS)][1];
+        doc.legend.push_back(key + " (" + mvm_text(c.request.field_dbu) + "): " + reach_text(c) + ", " +
                              std::to_string(c.vertices.size()) + " of " + std::to_string(c.radials.size()) +
-                             " radials on it");
+                             " radials");
+        maps::MapDocument own = one_level(c, name);
+        for (maps::Area& a : own.contours) {
+            a.style = style.name;
+            areas.emplace_back(mean_km(c), std::move(a));
+        }
+        doc.styles.push_back(std::move(style));
+    }
+    // The wider levels beneath, so that each lies over the ones it is in.
+    std::stable_sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [km, a] : areas) doc.contours.push_back(std::move(a));
     return doc;
 }
 

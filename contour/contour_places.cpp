@@ -94,12 +94,17 @@ void write_places(std::ostream& out, const Contour& c, const ContourPlaces& p, T
     }
 }
 
-void add_places(rarovar::maps::MapDocument& doc, const ContourPlaces& p) {
-    for (const places::PlaceInside& f : p.found)
-        doc.places.push_back({f.place->name, f.place->region, f.place->population, f.place->position});
+void add_places(rarovar::maps::MapDocument& doc, const Contour& c, const ContourPlaces& p) {
+    for (const places::PlaceInside& f : p.found) {
+        bool marked = false;
+        for (const maps::PlaceMark& m : doc.places)
+            marked = marked || (m.name == f.place->name && m.position.lon == f.place->position.lon &&
+                                m.position.lat == f.place->position.lat);
+        if (!marked) doc.places.push_back({f.place->name, f.place->region, f.place->population, f.place->position});
+    }
     // The places table of the printed exhibit.
     maps::Table t;
-    t.title = "Places inside the contour";
+    t.title = "Places inside the " + contour_title(c.request);
     t.columns = {{"place", false}, {"region", false}, {"population", true}, {"distance (km)", true},
                  {"bearing (deg)", true}};
     for (const places::PlaceInside& f : p.found)
@@ -108,8 +113,7 @@ void add_places(rarovar::maps::MapDocument& doc, const ContourPlaces& p) {
     t.notes.push_back(std::to_string(p.found.size()) + " places, population " + std::to_string(p.population) + ": " +
                       PLACES_NOTE);
     doc.tables.push_back(std::move(t));
-    doc.legend.push_back(std::to_string(p.found.size()) + " places inside, population " +
-                         std::to_string(p.population) + " (" + PLACES_NOTE + ")");
+    doc.legend.push_back(count_line(c, p));
 }
 
 }  // namespace rarovar::contour

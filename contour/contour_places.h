@@ -35,7 +35,8 @@ ContourPlaces contour_places(const Contour& contour, const std::vector<places::P
 // the `population` total.
 void write_places(std::ostream& out, const Contour& contour, const ContourPlaces& places, TableFormat format);
 
-// The places as marks on the map, and a legend line with their count.
-void add_places(rarovar::maps::MapDocument& doc, const ContourPlaces& places);
+// The places as marks on the map (each once, whatever levels it is inside),
+// a legend line with their count, and a table of the printed exhibit.
+void add_places(rarovar::maps::MapDocument& doc, const Contour& contour, const ContourPlaces& places);
 
 }  // namespace rarovar::contour

@@ -69,11 +69,17 @@ void write_text(std::ostream& out, const Contour& c) {
     }
 }
 
-void write_csv(std::ostream& out, const Contour& c) {
+void write_csv_header(std::ostream& out, inputs::HeightUnit unit, bool level_columns) {
+    out << (level_columns ? "field_dbu,curve," : "") << "azimuth_deg,erp_kw,haat_" << inputs::height_unit_name(unit)
+        << ",distance_km,distance_mi,code,message\n";
+}
+
+void write_csv(std::ostream& out, const Contour& c, bool level_columns) {
     const inputs::HeightUnit unit = c.request.heights;
-    out << "azimuth_deg,erp_kw,haat_" << inputs::height_unit_name(unit) << ",distance_km,distance_mi,code,message\n";
+    const std::string level =
+        level_columns ? nlohmann::json(c.request.field_dbu).dump() + "," + csv_field(model_name(c.request)) + "," : "";
     for (const Radial& r : c.radials) {
-        out << short_text(r.azimuth_deg) << ',' << short_text(r.erp_kw) << ','
+        out << level << short_text(r.azimuth_deg) << ',' << short_text(r.erp_kw) << ','
             << (unit == inputs::HeightUnit::FT ? feet_text(r.haat_m) : short_text(r.haat_m)) << ',';
         if (r.answer.answered)
             out << short_text(r.answer.value) << ',' << short_text(rarovar::mi_from_km(r.answer.value));
@@ -82,9 +88,13 @@ void write_csv(std::ostream& out, const Contour& c) {
     }
 }
 
-void write_json(std::ostream& out, const Contour& c) {
+void write_json(std::ostream& out, const Contour& c, bool level_columns) {
     for (const Radial& r : c.radials) {
         nlohmann::ordered_json j;
+        if (level_columns) {
+            j["field_dbu"] = c.request.field_dbu;
+            j["curve"] = model_name(c.request);
+        }
         j["azimuth_deg"] = tidy(r.azimuth_deg);
         j["erp_kw"] = tidy(r.erp_kw);
         if (c.request.heights == inputs::HeightUnit::FT) {
@@ -115,11 +125,18 @@ void write_json(std::ostream& out, const Contour& c) {
 
 }  // namespace
 
-void write_table(std::ostream& out, const Contour& contour, TableFormat format) {
-    switch (format) {
-    case TableFormat::Text: write_text(out, contour); break;
-    case TableFormat::Csv: write_csv(out, contour); break;
-    case TableFormat::Json: write_json(out, contour); break;
+void write_table(std::ostream& out, const std::vector<Contour>& levels, TableFormat format, bool level_columns) {
+    if (format == TableFormat::Csv && !levels.empty())
+        write_csv_header(out, levels.front().request.heights, level_columns);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        switch (format) {
+        case TableFormat::Text:
+            if (i) out << "\n";
+            write_text(out, levels[i]);
+            break;
+        case TableFormat::Csv: write_csv(out, levels[i], level_columns); break;
+        case TableFormat::Json: write_json(out, levels[i], level_columns); break;
+        }
     }
 }
 

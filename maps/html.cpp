@@ -109,7 +109,7 @@ bool round_a_pole(const Ring& r) {
     return std::fabs(turn) > 180.0;
 }
 
-ordered_json areas_json(const std::vector<Area>& areas, double lon0, Raw& raw) {
+ordered_json areas_json(const MapDocument& doc, const std::vector<Area>& areas, double lon0, Raw& raw) {
     ordered_json out = ordered_json::array();
     for (const Area& a : areas) {
         if (a.polygons.empty()) continue;
@@ -129,6 +129,8 @@ ordered_json areas_json(const std::vector<Area>& areas, double lon0, Raw& raw) {
             rings.push_back(polygon);
         }
         out.push_back({{"id", a.id}, {"label", a.label}, {"rings", rings}, {"rows", properties_json(a.properties)}});
+        for (size_t i = 0; i < doc.styles.size(); ++i)
+            if (doc.styles[i].name == a.style) out.back()["style"] = i;
     }
     return out;
 }
@@ -160,13 +162,19 @@ const char* const PAGE_SCRIPT = R"JS(
     box.appendChild(t);
     return box;
   }
-  function areas(list, cls, colour) {
-    var g = L.featureGroup();
+  // The areas of a list as layers: one of its own for each style, named
+  // by the style's key, and `name` for those drawn in the list's style.
+  function areas(list, cls, colour, name) {
+    var groups = {};
     list.forEach(function (a) {
-      L.polygon(a.rings, {className: cls, color: colour, weight: 2, fillOpacity: 0.25})
+      var s = a.style === undefined ? null : d.styles[a.style];
+      var key = s ? s.key : name;
+      var g = groups[key] || (groups[key] = L.featureGroup());
+      L.polygon(a.rings, {className: s ? cls + ' ' + s.name : cls, color: s ? s.stroke : colour,
+                          fillColor: s ? s.fill : colour, weight: 2, fillOpacity: 0.25})
         .bindPopup(table(a.label || a.id, a.rows)).addTo(g);
     });
-    return g;
+    return groups;
   }
   function lines(list, cls, colour, weight) {
     var g = L.featureGroup();
@@ -177,8 +185,12 @@ const char* const PAGE_SCRIPT = R"JS(
   }
   var counties = lines(d.counties, 'county', '#a0a0a0', 0.7).addTo(map);
   var states = lines(d.states, 'state', '#505050', 1.5).addTo(map);
-  var contours = areas(d.contours, 'contour', '#1040b0').addTo(map);
-  var overlaps = areas(d.overlaps, 'overlap', '#c01010').addTo(map);
+  var contours = areas(d.contours, 'contour', '#1040b0', 'Contours');
+  var overlaps = areas(d.overlaps, 'overlap', '#c01010', 'Overlaps');
+  if (!d.styles) contours['Contours'] = contours['Contours'] || L.featureGroup();
+  [contours, overlaps].forEach(function (groups) {
+    Object.keys(groups).forEach(function (k) { groups[k].addTo(map); });
+  });
   var stations = L.featureGroup().addTo(map);
   d.stations.forEach(function (s) {
     var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
@@ -197,7 +209,8 @@ const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
   if (d.tiles) {
     base['Tiles'] = L.tileLayer(d.tiles, {maxZoom: 19, attribution: 'map tiles: ' + d.tiles}).addTo(map);
   }
-  var overlays = {'Contours': contours, 'Stations': stations, 'State lines': states, 'County lines': counties};
+  var overlays = Object.assign({}, contours, {'Stations': stations, 'State lines': states,
+                                              'County lines': counties});
   if (d.raster) {
     // The raster under the contours, with its colour bar.
     var image = L.imageOverlay(d.raster.image, d.raster.bounds, {className: 'raster', interactive: false}).addTo(map);
@@ -223,7 +236,7 @@ const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
     };
     bar.addTo(map);
   }
-  if (d.overlaps.length) overlays['Overlaps'] = overlaps;
+  Object.assign(overlays, overlaps);
 )JS";
 const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
   L.control.scale({metric: true, imperial: true}).addTo(map);
@@ -267,8 +280,14 @@ std::string html_text(const MapDocument& doc, const std::string& tiles) {
     data["legend"] = doc.legend;
     data["extent"] = {e.west, e.south, e.east, e.north};
     data["tiles"] = tiles;
-    data["contours"] = areas_json(doc.contours, lon0, raw);
-    data["overlaps"] = areas_json(doc.overlaps, lon0, raw);
+    data["contours"] = areas_json(doc, doc.contours, lon0, raw);
+    data["overlaps"] = areas_json(doc, doc.overlaps, lon0, raw);
+    if (!doc.styles.empty()) {
+        ordered_json styles = ordered_json::array();
+        for (const AreaStyle& st : doc.styles)
+            styles.push_back({{"name", st.name}, {"key", st.key}, {"stroke", st.stroke}, {"fill", st.fill}});
+        data["styles"] = styles;
+    }
     ordered_json stations = ordered_json::array();
     for (const StationMark& s : doc.stations)
         stations.push_back(

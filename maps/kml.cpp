@@ -40,10 +40,11 @@ std::string description(const Properties& properties) {
     return "  <description>" + xml_escaped(table) + "</description>\n";
 }
 
-std::string area_placemark(const Area& a, const char* style) {
+std::string area_placemark(const MapDocument& doc, const Area& a, std::string style) {
+    if (const AreaStyle* own = style_of(doc, a.style)) style = own->name;
     std::string s = " <Placemark>\n  <name>" + xml_escaped(a.label.empty() ? a.id : a.label) + "</name>\n";
     s += description(a.properties);
-    s += std::string("  <styleUrl>#") + style + "</styleUrl>\n";
+    s += "  <styleUrl>#" + xml_escaped(style) + "</styleUrl>\n";
     if (a.polygons.size() == 1) {
         s += polygon_text(a.polygons[0], "  ");
     } else {
@@ -52,6 +53,12 @@ std::string area_placemark(const Area& a, const char* style) {
         s += "  </MultiGeometry>\n";
     }
     return s + " </Placemark>\n";
+}
+
+// "#rrggbb" as KML writes a colour, aabbggrr.
+std::string kml_colour(const std::string& rgb, const char* alpha) {
+    if (rgb.size() != 7) return std::string(alpha) + "000000";
+    return alpha + rgb.substr(5, 2) + rgb.substr(3, 2) + rgb.substr(1, 2);
 }
 
 // A folder of the places: those the picture labels show their names, the
@@ -98,6 +105,10 @@ std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
          "  <IconStyle><color>ff2020d0</color><scale>0.8</scale></IconStyle>\n"
          "  <LabelStyle><scale>0.9</scale></LabelStyle>\n"
          " </Style>\n";
+    for (const AreaStyle& st : doc.styles)
+        s += " <Style id=\"" + xml_escaped(st.name) + "\">\n  <LineStyle><color>" + kml_colour(st.stroke, "ff") +
+             "</color><width>2</width></LineStyle>\n  <PolyStyle><color>" + kml_colour(st.fill, "40") +
+             "</color><fill>1</fill><outline>1</outline></PolyStyle>\n </Style>\n";
     if (!doc.places.empty())
         s += " <Style id=\"place\">\n"
              "  <IconStyle><color>ff303030</color><scale>0.5</scale></IconStyle>\n"
@@ -129,9 +140,9 @@ std::string kml_text(const MapDocument& doc, const std::string& raster_href) {
         s += " </Placemark>\n";
     }
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) s += area_placemark(a, "contour");
+        if (!a.polygons.empty()) s += area_placemark(doc, a, "contour");
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) s += area_placemark(a, "overlap");
+        if (!a.polygons.empty()) s += area_placemark(doc, a, "overlap");
     if (!doc.places.empty()) s += places_folder(doc);
     s += "</Document>\n</kml>\n";
     return s;

@@ -32,6 +32,19 @@ struct Area {
     std::string label;  // "60 dBu F(50,50) contour", shown in legends
     std::vector<Polygon> polygons;
     Properties properties;
+    // The name of one of the document's styles; "" draws the area in its
+    // list's own style (contour or overlap), as a map of one kind does.
+    std::string style = {};
+};
+
+// A kind of area with a look of its own (a contour level, the protected or
+// the interfering contours): the class it is drawn in (SVG, the web page)
+// and its style id (KML), its colours, and its key in the legend.
+struct AreaStyle {
+    std::string name;    // lower-case letters, digits and '-': "level-1", "protected"
+    std::string key;     // the legend's words: "60 dBu F(50,50)"
+    std::string stroke;  // the outline, "#rrggbb"
+    std::string fill;    // the fill, "#rrggbb", drawn translucent
 };
 
 // A table of the printed exhibit, on the pages after the map: already
@@ -76,9 +89,20 @@ struct MapDocument {
     std::vector<StationMark> stations;
     std::vector<Area> contours;  // drawn in class `contour`
     std::vector<Area> overlaps;  // drawn in class `overlap`
+    // The styles the areas name, in the legend's order. Areas are drawn in
+    // the order of their lists, the first beneath.
+    std::vector<AreaStyle> styles;
     std::vector<Table> tables;   // the PDF's pages after the map; the other files leave them out
     std::vector<PlaceMark> places;  // drawn in class `place`; the largest that fit are labelled
     std::optional<Raster> raster;  // drawn under everything else
 };
+
+// The style of that name, or nullptr.
+inline const AreaStyle* style_of(const MapDocument& doc, const std::string& name) {
+    if (name.empty()) return nullptr;
+    for (const AreaStyle& s : doc.styles)
+        if (s.name == name) return &s;
+    return nullptr;
+}
 
 }  // namespace rarovar::maps

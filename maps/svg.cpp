@@ -52,7 +52,8 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
     return closed ? d + "Z" : d;
 }
 
-std::string area_path(const Frame& f, const Area& a, const char* cls) {
+std::string area_path(const Frame& f, const MapDocument& doc, const Area& a, std::string cls) {
+    if (const AreaStyle* style = style_of(doc, a.style)) cls += " " + style->name;
     std::string d;
     if (const std::optional<std::vector<Ring>> rings = joined_at_antimeridian(a)) {
         for (const Ring& r : *rings) d += path_of(f, r, true);
@@ -60,8 +61,8 @@ std::string area_path(const Frame& f, const Area& a, const char* cls) {
         for (const Polygon& p : a.polygons)
             for (const Ring& r : p.rings) d += path_of(f, r, true);
     }
-    return "<path class=\"" + std::string(cls) + "\" d=\"" + d + "\"><title>" +
-           xml_escaped(a.label.empty() ? a.id : a.label) + "</title></path>\n";
+    return "<path class=\"" + cls + "\" d=\"" + d + "\"><title>" + xml_escaped(a.label.empty() ? a.id : a.label) +
+           "</title></path>\n";
 }
 
 // Degrees as a map labels them: "40°N", "73.5°W".
@@ -191,8 +192,16 @@ std::string svg_text(const MapDocument& doc) {
     const Frame f(doc, WIDTH, PLOT);
     const std::vector<BoundaryLine> lines = clipped(us_boundaries(), f.extent());
 
+    // The key: station, state and county lines, and each kind of area drawn.
+    const auto unstyled = [&](const std::vector<Area>& areas) {
+        return std::any_of(areas.begin(), areas.end(), [&](const Area& a) { return !style_of(doc, a.style); });
+    };
+    const bool contour_key = doc.styles.empty() || unstyled(doc.contours);
+    const bool overlap_key = unstyled(doc.overlaps);
+    const size_t keys = 3 + size_t(contour_key) + size_t(overlap_key) + doc.styles.size() +
+                        size_t(!doc.places.empty()) + size_t(bool(doc.raster));
     const size_t legend_rows =
-        std::max<size_t>(doc.legend.size(), 5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0));
+        std::max({doc.legend.size(), size_t(5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0)), keys});
     // With places, a line more at the foot for where they come from.
     const double height = PLOT + 40.0 + 17.0 * double(legend_rows) + 24.0 + (doc.places.empty() ? 0.0 : 14.0);
     std::string s;
@@ -214,6 +223,7 @@ std::string svg_text(const MapDocument& doc) {
     if (!doc.places.empty())
         s += ".place circle{fill:#303030;stroke:#ffffff;stroke-width:0.8}\n"
              ".place text{font-size:11px;fill:#303030;stroke:#ffffff;stroke-width:2.5;paint-order:stroke}\n";
+    for (const AreaStyle& st : doc.styles) s += "." + st.name + "{fill:" + st.fill + ";stroke:" + st.stroke + "}\n";
     s += "</style>\n";
     s += "<defs><clipPath id=\"plot\"><rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) +
          "\"/></clipPath></defs>\n";
@@ -233,9 +243,9 @@ std::string svg_text(const MapDocument& doc) {
     if (doc.raster && doc.raster->width > 0 && doc.raster->height > 0) s += raster_image(f, *doc.raster);
     s += graticule(f);
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) s += area_path(f, a, "contour");
+        if (!a.polygons.empty()) s += area_path(f, doc, a, "contour");
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) s += area_path(f, a, "overlap");
+        if (!a.polygons.empty()) s += area_path(f, doc, a, "overlap");
     if (!doc.places.empty()) s += places_group(doc, f);
     // Names are drawn only while there are few enough to read.
     const bool named = doc.stations.size() <= 60;
@@ -284,16 +294,20 @@ std::string svg_text(const MapDocument& doc) {
         s += sample + text(kx + 26, ky + 4, label, "font-size=\"12\"");
         ky += 17.0;
     };
-    const auto box = [&](const char* style) {
+    const auto box = [&](const std::string& style) {
         return "<rect x=\"" + n1(kx) + "\" y=\"" + n1(ky - 6) + "\" width=\"20\" height=\"12\" " + style + "/>";
     };
-    const auto stroke = [&](const char* style) {
+    const auto stroke = [&](const std::string& style) {
         return "<path d=\"M" + n1(kx) + " " + n1(ky) + "H" + n1(kx + 20) + "\" " + style + "/>";
     };
     key("<circle cx=\"" + n1(kx + 10) + "\" cy=\"" + n1(ky) + "\" r=\"5\" fill=\"#d02020\"/>", "station");
-    key(box("fill=\"#60a0f0\" fill-opacity=\"0.25\" stroke=\"#1040b0\" stroke-width=\"2\""), "contour");
-    if (!doc.overlaps.empty())
+    if (contour_key)
+        key(box("fill=\"#60a0f0\" fill-opacity=\"0.25\" stroke=\"#1040b0\" stroke-width=\"2\""), "contour");
+    if (overlap_key)
         key(box("fill=\"#e03030\" fill-opacity=\"0.35\" stroke=\"#b01010\" stroke-width=\"1.5\""), "overlap");
+    for (const AreaStyle& st : doc.styles)
+        key(box("fill=\"" + st.fill + "\" fill-opacity=\"0.25\" stroke=\"" + st.stroke + "\" stroke-width=\"2\""),
+            st.key);
     if (!doc.places.empty())
         key("<circle cx=\"" + n1(kx + 10) + "\" cy=\"" + n1(ky) + "\" r=\"2.5\" fill=\"#303030\"/>",
             "place of 1,000 or more");

@@ -85,7 +85,7 @@ void BM_Radials360(benchmark::State& state) {
 
 void BM_MapTexts360(benchmark::State& state) {
     const Files f;
-    const rarovar::contour::Contour c = rarovar::contour::build_contour(request(f));
+    const std::vector<rarovar::contour::Contour> c = {rarovar::contour::build_contour(request(f))};
     for (auto _ : state) {
         const rarovar::maps::MapDocument doc = rarovar::contour::contour_map(c, "");
         benchmark::DoNotOptimize(rarovar::maps::geojson_text(doc));

@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "inputs/csv.h"
 #include "inputs/jsonl.h"
+#include "inputs/text.h"
 #include "runtime/report.h"
 #include "terminal/screen.h"
 
@@ -81,12 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i != body.size()) fail("JSON rows lost", std::to_string(i) + " of " + std::to_string(body.size()));
         return 0;
     }
+    // Every row gains four columns: result, unit, code and message.
     const std::vector<Record> written = records(out.str());
     if (written.size() != body.size() + 1) fail("CSV rows lost or added");
     for (size_t i = 0; i < written.size(); ++i)
-        if (written[i].fields.size() != width + 3) fail("a CSV row of the wrong width");
+        if (written[i].fields.size() != width + 4) fail("a CSV row of the wrong width");
     for (size_t i = 0; i < body.size(); ++i)
         for (size_t k = 0; k < width && k < body[i].fields.size(); ++k)
-            if (written[i + 1].fields[k] != body[i].fields[k]) fail("a field not carried through", body[i].fields[k]);
+        {
+            // A cell with a control character fails its row and is written
+            // empty, so that no terminal shown the CSV is driven by it.
+            const std::string& given = body[i].fields[k];
+            const bool refused = rarovar::inputs::find_control(given) != std::string::npos;
+            if (written[i + 1].fields[k] != (refused ? std::string() : given)) fail("a field not carried through", given);
+        }
     return 0;
 }
