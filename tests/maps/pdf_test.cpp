@@ -14,6 +14,14 @@
 #include "png_pixels.h"
 #include "temp_dir.h"
 
+// Under LeakSanitizer: fontconfig, pango and GLib keep their font
+// caches and type system for the life of the process and free none of it
+// at exit, which is theirs and not a leak of the PDF writer's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libharfbuzz.so\nleak:libcairo.so\nleak:librsvg-2.so\n";
+}
+
 namespace {
 
 using rarovar::maps::MapDocument;
