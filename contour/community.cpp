@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "contour/coordinates.h"
+#include "inputs/csv.h"
 
 namespace rarovar::contour {
 
@@ -20,13 +21,9 @@ std::string fixed(double v, int decimals) {
 double rounded(double v, double scale) { return std::round(v * scale) / scale; }
 
 std::string csv_field(std::string_view s) {
-    if (s.find_first_of(",\"\n") == std::string_view::npos) return std::string(s);
-    std::string q = "\"";
-    for (char ch : s) {
-        if (ch == '"') q += '"';
-        q += ch;
-    }
-    return q + "\"";
+    std::string out;
+    inputs::append_csv_field(out, s);
+    return out;
 }
 
 // "Albuquerque, NM", or the point's coordinates.

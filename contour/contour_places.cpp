@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "inputs/csv.h"
+
 namespace rarovar::contour {
 
 namespace {
@@ -20,13 +22,9 @@ std::string padded(const std::string& s, size_t width) {
 }
 
 std::string csv_field(std::string_view s) {
-    if (s.find_first_of(",\"\n") == std::string_view::npos) return std::string(s);
-    std::string q = "\"";
-    for (char ch : s) {
-        if (ch == '"') q += '"';
-        q += ch;
-    }
-    return q + "\"";
+    std::string out;
+    inputs::append_csv_field(out, s);
+    return out;
 }
 
 // Distances to the metre, bearings to a tenth of a degree: a place's
