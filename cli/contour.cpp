@@ -16,6 +16,7 @@
 #include "cli/site_terrain.h"
 #include "cli/contour_run.h"
 #include "contour/coordinates.h"
+#include "engine/limits.h"
 #include "inputs/angles.h"
 #include "inputs/text.h"
 #include "propagation/propagation.h"
@@ -54,6 +55,11 @@ struct ContourArgs {
     rarovar::maps::MapOutputs maps;
     // HAAT from a terrain model in place of --haat / --haat-file.
     TerrainArgs terrain;
+    bool places = false;
+    std::string places_file;
+    CLI::Option* places_file_option = nullptr;
+    std::string community, community_at;
+    CLI::Option *community_option = nullptr, *community_at_option = nullptr;
 };
 
 // Each --level's field and curve: "60", or "40/50,10" (the curve in any
@@ -159,6 +165,37 @@ ContourSettings settings_from(const ContourArgs& a) {
     // The map files are checked against each other and the inputs when
     // they are written (maps/outputs.h).
     s.maps = a.maps;
+    if (a.places_file_option->count() > 0) {
+        if (!a.places && a.community_option->count() == 0)
+            throw UsageError("--places-file", "needs --places or --community");
+        if (a.places_file.empty()) throw UsageError("--places-file", "an empty file name");
+        if (a.places_file == "-") throw UsageError("--places-file", "give the list of places as a file");
+    }
+    s.places = a.places;
+    if (a.community_option->count() > 0 && a.community_at_option->count() > 0)
+        throw UsageError("--community", "give --community or --community-at, not both");
+    for (const CLI::Option* o : {a.community_option, a.community_at_option})
+        if (o->count() > 0 && !is_fm_channel(q.channel))
+            throw UsageError(o->get_name(), "channel " + std::to_string(q.channel) +
+                                                " is TV: the principal-community contour is computed for FM "
+                                                "stations only (channels 200 to 300), as the 70 dBu F(50,50) contour");
+    if (a.community_option->count() > 0) {
+        if (a.community.empty()) throw UsageError("--community", "give the community as \"NAME, ST\"");
+        s.community = a.community;
+    }
+    if (a.community_at_option->count() > 0) {
+        const size_t comma = a.community_at.find(',');
+        if (comma == std::string::npos)
+            throw UsageError("--community-at", "give the community's position as LAT,LON");
+        const std::optional<double> clat =
+            inputs::read_coordinate(inputs::Coordinate::LATITUDE, a.community_at.substr(0, comma), fault);
+        if (!clat) throw UsageError("--community-at", fault);
+        const std::optional<double> clon =
+            inputs::read_coordinate(inputs::Coordinate::LONGITUDE, a.community_at.substr(comma + 1), fault);
+        if (!clon) throw UsageError("--community-at", fault);
+        s.community_at = rarovar::maps::LonLat{*clon, *clat};
+    }
+    s.places_file = a.places_file;
     if (terrain_given(a.terrain)) {
         s.terrain = open_terrain(a.terrain);
         double ground = 0.0;
@@ -207,6 +244,22 @@ Runner setup_contour(CLI::App& sub) {
     add_format_option(sub, a.format, {"text", "csv", "json"});
     add_map_options(sub, a.maps);
     add_terrain_options(sub, a.terrain, true, false, false);
+    sub.add_flag("--places", a.places,
+                 "list the places inside the contour with their population (places of 1,000 or more counted "
+                 "at their centre points, not census blocks), and mark them on the map");
+    a.places_file_option =
+        sub.add_option("--places-file", a.places_file,
+                       "with --places, the places from this file (tab-separated COUNTRY REGION POPULATION LAT LON "
+                       "NAME a line) in place of the built-in list")
+            ->option_text("F");
+    a.community_option =
+        sub.add_option("--community", a.community,
+                       "say whether this place (\"NAME, ST\") is inside the principal-community contour, "
+                       "the 70 dBu F(50,50) contour of an FM station, and by how far")
+            ->option_text("NAME");
+    a.community_at_option =
+        sub.add_option("--community-at", a.community_at, "the same for the community at LAT,LON")
+            ->option_text("LAT,LON");
     sub.footer(EXAMPLE);
     return [args](Io& io) {
         ContourSettings settings;

@@ -3,12 +3,16 @@
 #include <map>
 #include <sstream>
 
+#include "contour/community.h"
 #include "contour/contour.h"
+#include "engine/rarovar.h"
 #include "contour/contour_exhibit.h"
 #include "contour/contour_map.h"
+#include "contour/contour_places.h"
 #include "contour/inputs.h"
 #include "contour/table.h"
 #include "inputs/files.h"
+#include "places/places.h"
 
 namespace rarovar::cli {
 
@@ -94,6 +98,49 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         return 2;
     }
 
+    // The places to count, read before any output is written.
+    std::vector<places::Place> own_places;
+    const std::vector<places::Place>* place_list = nullptr;
+    if (settings.places || !settings.community.empty()) {
+        try {
+            if (settings.places_file.empty()) {
+                place_list = &places::vendored();
+            } else {
+                own_places = places::parse_places(inputs::read_file(settings.places_file, inputs::PLACES_FILE));
+                place_list = &own_places;
+            }
+        } catch (const std::runtime_error& e) {
+            err << NAME << "--places-file: " << e.what() << "\n";
+            return 2;
+        }
+    }
+
+    const bool community_wanted = !settings.community.empty() || settings.community_at;
+    std::string community_name, community_region;
+    rarovar::maps::LonLat community_position;
+    if (!settings.community.empty()) {
+        try {
+            const places::Place& p = places::community(*place_list, settings.community);
+            community_name = p.name, community_region = p.region, community_position = p.position;
+        } catch (const places::CommunityError& e) {
+            err << NAME << "--community: " << e.what() << "\n";
+            return 2;
+        }
+    } else if (settings.community_at) {
+        community_position = *settings.community_at;
+    }
+    // The principal-community contour, on the same radials.
+    Contour principal;
+    if (community_wanted) {
+        ContourRequest pq = q;
+        pq.field_dbu = contour::COMMUNITY_FIELD_DBU;
+        pq.model = propagation::curves(rarovar::Curve::F50_50);
+        principal = contour::build_contour(std::move(pq));
+    }
+    const contour::CommunityCheck community =
+        community_wanted ? contour::check_community(principal, community_name, community_region, community_position)
+                         : contour::CommunityCheck{};
+
     // One contour a level, each of the same station and radials.
     if (settings.levels.empty()) settings.levels.push_back({q.field_dbu, q.model});
     std::vector<Contour> levels;
@@ -104,6 +151,10 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         levels.push_back(contour::build_contour(std::move(one)));
     }
     const bool several = levels.size() > 1;
+    // The places inside each level.
+    std::vector<contour::ContourPlaces> found;
+    if (settings.places)
+        for (const Contour& c : levels) found.push_back(contour::contour_places(c, *place_list));
 
     // Radials with no distance, by the model's code, with its reason; each
     // level's named when there are several.
@@ -141,8 +192,11 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
             inputs.push_back(settings.terrain->path());
             for (const std::string& f : settings.terrain->files()) inputs.push_back(f);
         }
+        if (!settings.places_file.empty()) inputs.push_back(settings.places_file);
         rarovar::maps::MapDocument doc = contour::contour_map(mapped, settings.maps.name);
         if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table(levels));
+        for (size_t i = 0; i < found.size(); ++i) contour::add_places(doc, levels[i], found[i]);
+        if (community_wanted) contour::add_community(doc, principal, community);
         if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
             return 2;
@@ -151,6 +205,8 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     if (rarovar::maps::writes_standard_output(settings.maps)) return all_answered && mappable ? 0 : 1;
 
     contour::write_table(out, levels, settings.format, settings.level_columns);
+    for (size_t i = 0; i < found.size(); ++i) contour::write_places(out, levels[i], found[i], settings.format);
+    if (community_wanted) contour::write_community(out, principal, community, settings.format);
     out.flush();
     return all_answered && (mappable || !maps_wanted) ? 0 : 1;
 }

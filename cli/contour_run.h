@@ -14,6 +14,7 @@
 // to standard output, the table is not printed.
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +60,18 @@ struct ContourSettings {
     std::shared_ptr<const terrain::Terrain> terrain;
     double rcamsl_m = 0.0;
     terrain::HaatRule haat_rule;
+    // The places inside the contour, after the table and on the map: from
+    // `places_file` (the built-in list's format) when given, else the
+    // built-in list. A list that does not parse stops the run (exit 2).
+    bool places = false;
+    std::string places_file;
+    // The community checked against the principal-community contour (the
+    // 70 dBu F(50,50) contour, whatever field the table is for), after the
+    // table and on the map: named as "NAME, ST" from the same list as the
+    // places, or given by its position. A name the list does not hold, or
+    // holds more than once, stops the run (exit 2) with the nearest names.
+    std::string community;
+    std::optional<rarovar::maps::LonLat> community_at;
 };
 
 int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err);

@@ -19,6 +19,7 @@
 #include "cli/options.h"
 #include "contour/contour.h"
 #include "contour/coordinates.h"
+#include "contour/contour_places.h"
 #include "contour/inputs.h"
 #include "engine/limits.h"
 #include "inputs/angles.h"
@@ -27,11 +28,13 @@
 #include "inputs/jsonl.h"
 #include "inputs/numbers.h"
 #include "inputs/text.h"
+#include "places/places.h"
 #include "study/pool.h"
 #include "study/rules.h"
 #include "study/study.h"
 #include "study/study_exhibit.h"
 #include "study/study_map.h"
+#include "study/study_places.h"
 #include "terrain/haat.h"
 
 namespace rarovar::cli {
@@ -72,6 +75,8 @@ struct StudyArgs {
     std::string pattern_dir;
     rarovar::maps::MapOutputs maps;
     bool map_interfering = false;
+    bool places = false;
+    std::string places_file;
 };
 
 // A station whose HAAT comes from terrain: its antenna's height above sea
@@ -415,6 +420,9 @@ double bearing_rounded(double deg, int decimals) {
     return v >= 360.0 ? 0.0 : v;
 }
 
+// With --places, the places inside each row's overlap; empty without.
+using RowPlaces = std::vector<study::OverlapPlaces>;
+
 // The columns of a row in every format. The MHz columns are written when
 // the stations file named channels by MHz.
 struct Columns {
@@ -448,7 +456,8 @@ std::vector<std::string> row_cells(const study::StudyResult& R, const study::Pai
 
 // The table for a terminal: every cell as messages show text (a control
 // character escaped), padded by the columns it takes on the screen.
-void write_text(std::ostream& out, const study::StudyResult& R, const Columns& columns) {
+void write_text(std::ostream& out, const study::StudyResult& R, const Columns& columns,
+                const RowPlaces& places) {
     if (!R.rows.empty()) {
         const std::vector<std::string> names = columns.names();
         std::vector<std::vector<std::string>> cells;
@@ -478,15 +487,33 @@ void write_text(std::ostream& out, const study::StudyResult& R, const Columns& c
     out << R.studied << (R.studied == 1 ? " station" : " stations") << " studied, " << R.pairs_considered
         << (R.pairs_considered == 1 ? " pair" : " pairs") << " considered, " << R.overlaps
         << (R.overlaps == 1 ? " overlap" : " overlaps") << "\n";
+    if (places.empty()) return;
+    out << "\nPlaces inside each overlap (" << contour::PLACES_NOTE << "):\n";
+    for (size_t i = 0; i < R.rows.size(); ++i) {
+        const study::PairRow& r = R.rows[i];
+        if (r.overlap_km2 <= 0.0) continue;
+        out << R.stations[r.protected_station].id << " / " << R.stations[r.interfering_station].id << ": "
+            << places[i].found.size() << (places[i].found.size() == 1 ? " place" : " places") << ", population "
+            << places[i].population;
+        if (!places[i].found.empty()) out << ": " << study::places_text(places[i]);
+        out << "\n";
+    }
 }
 
-void write_csv(std::ostream& out, const study::StudyResult& R, const Columns& columns) {
+void write_csv(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
     std::string s;
     for (const std::string& h : columns.names()) s += (s.empty() ? "" : ",") + h;
+    // The places inside the overlap as "Name, ST (population); ...".
+    if (!places.empty()) s += ",places_population,places";
     out << s << "\n";
-    for (const study::PairRow& r : R.rows) {
+    for (size_t k = 0; k < R.rows.size(); ++k) {
+        const study::PairRow& r = R.rows[k];
         s.clear();
-        const std::vector<std::string> c = row_cells(R, r, columns, "");
+        std::vector<std::string> c = row_cells(R, r, columns, "");
+        if (!places.empty()) {
+            c.push_back(std::to_string(places[k].population));
+            c.push_back(study::places_text(places[k]));
+        }
         for (size_t i = 0; i < c.size(); ++i) {
             if (i) s += ',';
             inputs::append_csv_field(s, c[i]);
@@ -495,8 +522,9 @@ void write_csv(std::ostream& out, const study::StudyResult& R, const Columns& co
     }
 }
 
-void write_json(std::ostream& out, const study::StudyResult& R, const Columns& columns) {
-    for (const study::PairRow& r : R.rows) {
+void write_json(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
+    for (size_t k = 0; k < R.rows.size(); ++k) {
+        const study::PairRow& r = R.rows[k];
         const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
         nlohmann::ordered_json j;
         j["protected_id"] = p.id;
@@ -516,6 +544,20 @@ void write_json(std::ostream& out, const study::StudyResult& R, const Columns& c
         j["bearing_deg"] = r.bearing_deg ? nlohmann::ordered_json(bearing_rounded(*r.bearing_deg, 3)) : nullptr;
         j["overlap_km2"] = std::stod(fixed(r.overlap_km2, 3));
         j["deepest_km"] = std::stod(fixed(r.deepest_km, 3));
+        if (!places.empty()) {
+            // Distance and bearing from the protected station.
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const places::PlaceInside& f : places[k].found)
+                list.push_back({{"name", f.place->name},
+                                {"region", f.place->region},
+                                {"country", f.place->country},
+                                {"population", f.place->population},
+                                {"distance_km", std::stod(fixed(f.distance_km, 3))},
+                                {"bearing_deg", std::stod(fixed(f.bearing_deg, 1))}});
+            j["places"] = std::move(list);
+            j["population"] = places[k].population;
+            j["counts"] = contour::PLACES_NOTE;
+        }
         out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
 }
@@ -584,7 +626,24 @@ int run(const StudyArgs& a, Io& io) {
     if (!a.threads.empty()) options.threads = unsigned(whole_value("--threads", a.threads, 1, 1024));
     options.all = a.all;
     const bool maps_wanted = rarovar::maps::any_map_output(a.maps);
-    options.keep_geometry = maps_wanted;
+    options.keep_geometry = maps_wanted || a.places;
+    if (!a.places_file.empty() && !a.places) throw UsageError("--places-file", "needs --places");
+    // The places to count, read before the study is run.
+    std::vector<places::Place> own_places;
+    const std::vector<places::Place>* place_list = nullptr;
+    if (a.places) {
+        try {
+            if (a.places_file.empty()) {
+                place_list = &places::vendored();
+            } else {
+                own_places = places::parse_places(inputs::read_file(a.places_file, inputs::PLACES_FILE));
+                place_list = &own_places;
+            }
+        } catch (const std::runtime_error& e) {
+            io.err << NAME << "--places-file: " << e.what() << "\n";
+            return 2;
+        }
+    }
 
     std::string text;
     try {
@@ -660,11 +719,13 @@ int run(const StudyArgs& a, Io& io) {
         io.err << NAME << named << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
                << " (left out)\n";
     }
+    const RowPlaces row_places = place_list ? study::overlap_places(R, *place_list) : RowPlaces{};
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         if (!a.maps.pdf.empty()) doc.tables = study::study_tables(R);
+        if (place_list) study::add_overlap_places(doc, R, row_places);
         std::vector<std::string> inputs = {a.file, a.terrain};
         if (model)
             for (const std::string& file : model->files()) inputs.push_back(file);
@@ -680,9 +741,9 @@ int run(const StudyArgs& a, Io& io) {
         // The map is standard output: no table beside it.
     } else {
         const Columns columns{.mhz = reader.named_mhz()};
-        if (a.format == "csv") write_csv(io.out, R, columns);
-        else if (a.format == "json") write_json(io.out, R, columns);
-        else write_text(io.out, R, columns);
+        if (a.format == "csv") write_csv(io.out, R, columns, row_places);
+        else if (a.format == "json") write_json(io.out, R, columns, row_places);
+        else write_text(io.out, R, columns, row_places);
     }
 
     const size_t left_out = f.bad.size() + R.problems.size();
@@ -718,6 +779,13 @@ Runner setup_study(CLI::App& sub) {
                    "a pattern path must lead inside it")
         ->option_text("DIR");
     add_map_options(sub, a.maps);
+    sub.add_flag("--places", a.places,
+                 "give the places inside each overlap with their population (places of 1,000 or more counted "
+                 "at their centre points, not census blocks), and mark them on the map");
+    sub.add_option("--places-file", a.places_file,
+                   "with --places, the places from this file (as contour's --places-file) in place of the built-in "
+                   "list")
+        ->option_text("F");
     sub.add_flag("--map-interfering", a.map_interfering,
                  "draw the interfering contours the study built on the maps too");
     sub.footer(EXAMPLE);

@@ -74,6 +74,8 @@ constexpr size_t MAX_LINE = size_t(1) << 20;
 constexpr InputLimit TABLE_FILE{"a HAAT or pattern file", size_t(16) << 20};
 constexpr InputLimit STATION_FILE{"a file of stations", size_t(256) << 20};
 // A terrain profile: a million points of a dozen bytes each.
+// A list of places: the built-in one is a few megabytes.
+constexpr InputLimit PLACES_FILE{"a list of places", size_t(64) << 20};
 constexpr InputLimit PROFILE_FILE{"a terrain profile file", size_t(16) << 20};
 
 // All of `source`, `name` naming it in messages. A FileError as soon as it

@@ -3,6 +3,7 @@
 // 2 and no output file.
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -378,3 +379,147 @@ TEST_F(Command, AnUnwritableOutputLeavesNoFile) {
 }
 
 }  // namespace
+
+// The places inside a contour: a station with one HAAT and ERP on every
+// radial has a contour that is nearly a circle; places written by the test
+// at 0.8 and 1.2 times its radius fall inside and outside it.
+TEST_F(Command, PlacesInsideTheContourInEveryFormat) {
+    const rarovar::Answer a = rarovar::distance_to({10.0, 150.0, 251}, rarovar::Curve::F50_50, 60.0);
+    ASSERT_TRUE(a.answered);
+    const double r_deg = a.value / 111.0;  // along a meridian from latitude 40
+    char list[512];
+    std::snprintf(list, sizeof list,
+                  "# a fixture\n"
+                  "US\tNM\t5000\t%.6f\t-100\tNorthtown\n"
+                  "US\tNM\t20000\t%.6f\t-100\tSouthtown\n"
+                  "US\tNM\t900000\t%.6f\t-100\tFar City\n"
+                  "US\tNM\t1500\t40\t-100\tSan José\n",
+                  40.0 + 0.8 * r_deg, 40.0 - 0.5 * r_deg, 40.0 + 1.2 * r_deg);
+    const std::string file = write("places.txt", list);
+    std::vector<std::string> args = {"--lat",  "40",  "--lon",   "-100", "--channel", "251", "--curve",         "50,50",
+                                     "--field", "60", "--erp",   "10",   "--haat",    "150", "--places", "--places-file", file};
+
+    args.insert(args.end(), {"--format", "json"});
+    const Run js = run(args);
+    ASSERT_EQ(js.status, 0) << js.err;
+    std::istringstream lines(js.out);
+    std::string line, last;
+    while (std::getline(lines, line)) last = line;
+    const nlohmann::json j = nlohmann::json::parse(last);
+    EXPECT_EQ(j["field_dbu"], 60.0);
+    EXPECT_EQ(j["population"], 26500);
+    ASSERT_EQ(j["places"].size(), 3u);
+    EXPECT_EQ(j["places"][0]["name"], "Southtown");  // largest first
+    EXPECT_EQ(j["places"][0]["region"], "NM");
+    EXPECT_EQ(j["places"][0]["population"], 20000);
+    EXPECT_NEAR(double(j["places"][0]["distance_km"]), 0.5 * a.value, 0.01 * a.value);
+    EXPECT_NEAR(double(j["places"][0]["bearing_deg"]), 180.0, 0.1);
+    EXPECT_NEAR(double(j["places"][1]["bearing_deg"]), 0.0, 0.1);
+    EXPECT_EQ(j["places"][2]["name"], "San José");
+    EXPECT_EQ(j["places"][2]["distance_km"], 0.0);
+    EXPECT_NE(std::string(j["counts"]).find("not census blocks"), std::string::npos);
+
+    args.resize(args.size() - 2);
+    const Run text = run(args);
+    EXPECT_NE(text.out.find("Places inside the 60 dBu F(50,50) contour: 3, population 26500 (places of 1,000"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("Far City"), std::string::npos);
+
+    args.insert(args.end(), {"--format", "csv"});
+    const Run csv = run(args);
+    EXPECT_NE(csv.out.find("\nfield_dbu,curve,name,region,country,population,distance_km,bearing_deg\n"
+                           "60,\"F(50,50)\",Southtown,NM,US,20000,"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find(",,,26500,,\n"), std::string::npos);
+
+    // On the map: the places inside, and the count in the legend.
+    args.resize(args.size() - 2);
+    args.insert(args.end(), {"--geojson", path("c.geojson")});
+    ASSERT_EQ(run(args).status, 0);
+    const std::string geojson = read(path("c.geojson"));
+    EXPECT_NE(geojson.find("Southtown"), std::string::npos);
+    EXPECT_EQ(geojson.find("Far City"), std::string::npos);
+
+    // A list that does not parse stops the run.
+    args.resize(args.size() - 2);
+    args.back() = write("bad.txt", "US\tNM\tmany\t40\t-100\tX\n");
+    const Run bad = run(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--places-file"), std::string::npos);
+}
+
+// The community against the 70 dBu F(50,50) contour, whatever level the
+// table is for: one HAAT and ERP on every radial make it a circle, and a
+// point half a kilometre inside or outside it is said to be so, by that
+// much, in every format.
+TEST_F(Command, ACommunityJustInsideOrJustOutsideThePrincipalContour) {
+    const rarovar::Answer a = rarovar::distance_to({10.0, 150.0, 251}, rarovar::Curve::F50_50, 70.0);
+    ASSERT_TRUE(a.answered);
+    const std::vector<std::string> station = {"--lat",   "40",    "--lon", "-100", "--channel", "251", "--curve",
+                                              "50,10",   "--field", "40",  "--erp", "10",       "--haat", "150"};
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    for (const double off : {-0.5, 0.5}) {
+        double lat = 0.0, lon = 0.0;
+        g.Direct(40.0, -100.0, 90.0, (a.value + off) * 1000.0, lat, lon);
+        char at[64];
+        std::snprintf(at, sizeof at, "%.9f,%.9f", lat, lon);
+        std::vector<std::string> args = station;
+        args.insert(args.end(), {"--community-at", at, "--format", "json"});
+        const Run js = run(args);
+        ASSERT_EQ(js.status, 0) << js.err;
+        const std::string last = js.out.substr(js.out.rfind('\n', js.out.size() - 2) + 1);
+        const nlohmann::json c = nlohmann::json::parse(last)["community"];
+        EXPECT_EQ(c["field_dbu"], 70.0);
+        EXPECT_EQ(c["curve"], "F(50,50)");
+        EXPECT_EQ(c["inside"], off < 0) << off;
+        EXPECT_NEAR(double(c["margin_km"]), -off, 0.01);
+        EXPECT_NEAR(double(c["bearing_deg"]), 90.0, 0.1);
+
+        args.resize(args.size() - 2);
+        const Run text = run(args);
+        EXPECT_NE(text.out.find(off < 0 ? ": inside the 70 dBu F(50,50) contour (principal community), 0.50 km inside"
+                                        : ": outside the 70 dBu F(50,50) contour (principal community), 0.50 km outside"),
+                  std::string::npos)
+            << text.out;
+        args.insert(args.end(), {"--format", "csv", "--geojson", path("c.geojson")});
+        EXPECT_EQ(run(args).status, 0);
+        EXPECT_NE(read(path("c.geojson")).find("principal community"), std::string::npos);
+    }
+}
+
+// A community by name, from a list written by the test: found whatever the
+// case and accents; two places of one name in a region, or a name the list
+// does not hold, stop the run with the candidates; a TV channel is refused.
+TEST_F(Command, ACommunityByNameAmbiguousUnknownOrOnTv) {
+    const std::string list = write("places.txt",
+                                   "US\tNM\t5000\t40.01\t-100\tSan José\n"
+                                   "US\tNM\t3000\t40.5\t-100\tTwin\n"
+                                   "US\tNM\t2000\t40.6\t-100\tTwin\n");
+    const std::vector<std::string> station = {"--lat",   "40",      "--lon", "-100", "--channel", "251",
+                                              "--field", "60",      "--erp", "10",   "--haat",    "150",
+                                              "--places-file", list, "--community"};
+    std::vector<std::string> args = station;
+    args.push_back("san jose, nm");
+    const Run ok = run(args);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("\nCommunity San José, NM: inside the 70 dBu"), std::string::npos) << ok.out;
+
+    args.back() = "Twin, NM";
+    const Run twin = run(args);
+    EXPECT_EQ(twin.status, 2);
+    EXPECT_NE(twin.err.find("Twin, NM (population 3000)"), std::string::npos) << twin.err;
+    EXPECT_NE(twin.err.find("Twin, NM (population 2000)"), std::string::npos) << twin.err;
+    EXPECT_EQ(twin.out, "");
+
+    args.back() = "Sam Jose, NM";
+    const Run unknown = run(args);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("San José, NM (population 5000)"), std::string::npos) << unknown.err;
+
+    const Run tv = run({"--lat", "40", "--lon", "-100", "--channel", "9", "--field", "36", "--erp", "10", "--haat",
+                        "150", "--community-at", "40.1,-100"});
+    EXPECT_EQ(tv.status, 2);
+    EXPECT_NE(tv.err.find("is TV"), std::string::npos) << tv.err;
+}

@@ -1,6 +1,7 @@
 // rarovar study as a user runs it: the stations file (CSV or JSON lines),
 // rows that cannot be read, the outputs, the exit status, the rules table
 // of the README, and the same answer on any number of threads.
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "../support/under_limit.h"
@@ -343,3 +344,44 @@ TEST_F(StudyTest, StandardInputAndTheChannelsOption) {
 }
 
 }  // namespace
+
+// The places inside each overlap: of a fixture of places written by the
+// test, one inside P's protected contour on the side toward Q (inside the
+// overlap P/Q), one inside it on the far side (in no overlap).
+TEST_F(StudyTest, PlacesInsideEachOverlapInEveryFormat) {
+    const rarovar::Answer rho = rarovar::distance_to({6.0, 100.0, 250}, rarovar::Curve::F50_50, 60.0);
+    ASSERT_TRUE(rho.answered);
+    const auto [n_lat, n_lon] = north_of(40.0, -90.0, 0.9 * rho.value);
+    char list[256];
+    std::snprintf(list, sizeof list, "US\tIL\t3000\t%.9f\t%.9f\tNorth Town\nUS\tIL\t7000\t%.9f\t-90\tSouth Town\n",
+                  n_lat, n_lon, 40.0 - 0.5 * rho.value / 111.0);
+    const std::string f = write("stations.csv", three_stations());
+    const std::string p = write("places.txt", list);
+
+    const Run json = run({f, "--places", "--places-file", p, "--format", "json"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    std::istringstream lines(json.out);
+    std::string line;
+    std::vector<nlohmann::json> rows;
+    while (std::getline(lines, line)) rows.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["protected_id"], "P");
+    EXPECT_EQ(rows[0]["population"], 3000);
+    ASSERT_EQ(rows[0]["places"].size(), 1u);
+    EXPECT_EQ(rows[0]["places"][0]["name"], "North Town");
+    EXPECT_NEAR(double(rows[0]["places"][0]["distance_km"]), 0.9 * rho.value, 0.01);
+    EXPECT_NEAR(double(rows[0]["places"][0]["bearing_deg"]), 0.0, 0.1);
+    EXPECT_EQ(rows[1]["population"], 0);
+    EXPECT_TRUE(rows[1]["places"].empty());
+
+    const Run text = run({f, "--places", "--places-file", p});
+    EXPECT_NE(text.out.find("not census blocks):\nP / Q: 1 place, population 3000: North Town, IL (3000)\n"
+                            "Q / P: 0 places, population 0\n"),
+              std::string::npos)
+        << text.out;
+    const Run csv = run({f, "--places", "--places-file", p, "--format", "csv"});
+    EXPECT_NE(csv.out.find(",deepest_km,places_population,places\nP,Q,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",3000,\"North Town, IL (3000)\"\n"), std::string::npos) << csv.out;
+
+    EXPECT_EQ(run({f, "--places-file", p}).status, 2);  // without --places
+}
