@@ -26,12 +26,12 @@ bool looks_like_name(std::string_view field) {
            !parse_number(field);
 }
 
-// Whether a column asked for as `spec` ("haat_m", or its names parted by
+// Whether a column asked for as `names` ("haat_m", or its names parted by
 // '|': "haat_m|haat_ft") goes by `field`.
-bool goes_by(std::string_view spec, std::string_view field) {
+bool goes_by(std::string_view names, std::string_view field) {
     for (size_t start = 0;;) {
-        const size_t bar = spec.find('|', start);
-        if (spec.substr(start, bar - start) == field) return true;
+        const size_t bar = names.find('|', start);
+        if (names.substr(start, bar - start) == field) return true;
         if (bar == std::string_view::npos) return false;
         start = bar + 1;
     }
