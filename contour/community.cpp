@@ -2,21 +2,17 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "contour/coordinates.h"
 #include "inputs/csv.h"
+#include "inputs/numbers.h"
 
 namespace rarovar::contour {
 
 namespace {
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 double rounded(double v, double scale) { return std::round(v * scale) / scale; }
 

@@ -1,5 +1,6 @@
 #include "contour/contour.h"
 
+#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "maps/text.h"
 
@@ -23,11 +24,7 @@ std::string model_name(const ContourRequest& request) {
 
 std::string number_text(double v, int decimals) { return rarovar::maps::number_text(v, decimals); }
 
-std::string fixed_text(double v, int decimals) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
-}
+std::string fixed_text(double v, int decimals) { return inputs::fixed_text(v, decimals); }
 
 double tidy(double engine_value) {
     char buf[64];

@@ -1,21 +1,17 @@
 #include "contour/contour_places.h"
 
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "inputs/csv.h"
+#include "inputs/numbers.h"
 
 namespace rarovar::contour {
 
 namespace {
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+constexpr auto fixed = inputs::fixed_text;
 
 std::string padded(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
