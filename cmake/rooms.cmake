@@ -26,7 +26,7 @@ set(RAROVAR_USES_maps gdal loader)
 set(RAROVAR_USES_places maps)
 set(RAROVAR_USES_contour propagation terrain inputs maps places)
 set(RAROVAR_USES_study contour maps loader)
-set(RAROVAR_USES_cli runtime interp itm engine inputs terrain propagation contour study maps places)
+set(RAROVAR_USES_cli runtime interp itm engine inputs loader gdal terrain propagation contour study maps places)
 
 get_filename_component(RAROVAR_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
