@@ -425,6 +425,13 @@ FileSet::~FileSet() {
     for (Held& h : held_) release(h, true);
 }
 
+void FileSet::adopt(FileSet&& other) {
+    held_.insert(held_.end(), other.held_.begin(), other.held_.end());
+    staged_.insert(staged_.end(), other.staged_.begin(), other.staged_.end());
+    other.held_.clear();
+    other.staged_.clear();
+}
+
 bool FileSet::stage(const std::string& path, const std::string& text, std::string& error) {
     Held held;
     if (!create(path, false, held, error)) return false;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "maps/atomic_file.h"
 #include "maps/map_files.h"
@@ -201,33 +203,67 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         default: break;
         }
     };
-    FileSet files;
-    std::string error;
-    const Wanted* for_stdout = nullptr;
-    try {
-        for (const Wanted& w : wanted) {
-            if (w.target.standard_output) {
-                for_stdout = &w;
-                continue;
-            }
-            bool ok;
+    // The files are written at once, each writer on a thread of its own
+    // into a set of its own (the GDAL formats one after the other on one
+    // thread, as they share the check of the files they leave beside), and
+    // committed together once every one is staged. The first failure in
+    // the order of the options is the one reported, and then nothing is
+    // renamed into place.
+    struct Outcome {
+        FileSet files;
+        bool ok = true;
+        std::string error;
+        bool thrown = false;  // a writer's library failed (libzip out of memory)
+    };
+    std::vector<Outcome> outcome(wanted.size());
+    const auto stage = [&](size_t i) {
+        const Wanted& w = wanted[i];
+        Outcome& r = outcome[i];
+        try {
             if (w.kind == Kind::Gpkg || w.kind == Kind::Ogr) {
                 const std::string format = w.kind == Kind::Gpkg ? std::string("GPKG") : o.ogr_format;
-                ok = files.stage_by_name(
+                r.ok = r.files.stage_by_name(
                     w.target.path,
                     [&](const std::string& file, std::string& why) { return write_ogr(doc, format, file, why); },
-                    check_beside(w), error);
+                    check_beside(w), r.error);
             } else {
-                ok = files.stage_stream(
-                    w.target.path, [&](std::ostream& stream) { write_to(w.kind, stream); }, error);
+                r.ok = r.files.stage_stream(
+                    w.target.path, [&](std::ostream& stream) { write_to(w.kind, stream); }, r.error);
             }
-            if (!ok) return refuse(w.option, error);
+        } catch (const std::exception& e) {
+            r.ok = false;
+            r.error = e.what();
+            r.thrown = true;
         }
-    } catch (const std::exception& e) {
-        // A writer's library failed (libzip out of memory): nothing is
-        // renamed into place.
-        return refuse("", e.what());
+    };
+    const Wanted* for_stdout = nullptr;
+    std::vector<std::vector<size_t>> tasks;  // each a thread's writers, in order
+    std::vector<size_t> by_name;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].target.standard_output) for_stdout = &wanted[i];
+        else if (wanted[i].kind == Kind::Gpkg || wanted[i].kind == Kind::Ogr) by_name.push_back(i);
+        else tasks.push_back({i});
     }
+    if (!by_name.empty()) tasks.push_back(by_name);
+    const auto run = [&](const std::vector<size_t>& task) {
+        for (size_t i : task) stage(i);
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 1; t < tasks.size(); ++t) {
+            try {
+                threads.emplace_back(run, std::cref(tasks[t]));
+            } catch (const std::system_error&) {
+                run(tasks[t]);  // no thread to be had: written here, in turn
+            }
+        }
+        if (!tasks.empty()) run(tasks[0]);
+    }  // the threads join here
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!outcome[i].ok) return refuse(outcome[i].thrown ? "" : wanted[i].option, outcome[i].error);
+    FileSet files;
+    for (Outcome& r : outcome) files.adopt(std::move(r.files));
+    std::string error;
     if (!files.commit(error)) return refuse("", error);
     if (for_stdout) {
         // Standard output is written last, streamed as the files were; a

@@ -1,6 +1,8 @@
 // The state and county lines: the TopoJSON decoder of the fetcher, the
 // compact file it writes, the copy built into the program, and the cut to
 // a map's extent.
+#include <GeographicLib/AzimuthalEquidistant.hpp>
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -164,4 +166,92 @@ TEST(Boundaries, AFrameShowsItsGeometryWithTheCentreInTheMiddle) {
     EXPECT_NEAR(back.lat, 40.5, 1e-9);
 }
 
+// The frame is sized by the exact projection's extremes, found without
+// projecting every position exactly, and gives the positions back in
+// order, projected a block at a time: a document of more positions than a
+// block, with areas far off, across the antimeridian, by a pole and empty.
+TEST(Boundaries, AFrameIsSizedByTheExactExtremesAndReadsEveryPositionBack) {
+    rarovar::maps::MapDocument doc;
+    doc.centre = {-97.5, 39.0};
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    const auto ring_round = [&](double lat, double lon, double km) {
+        rarovar::maps::Ring r;
+        for (int i = 0; i <= 360; ++i) {
+            double la = 0, lo = 0;
+            g.Direct(lat, lon, i % 360, km * 1000.0, la, lo);
+            r.push_back({lo, la});
+        }
+        return r;
+    };
+    for (int i = 0; i < 800; ++i) {
+        rarovar::maps::Area a;
+        a.polygons.push_back({{ring_round(26.0 + (i % 40) * 0.5, -123.0 + (i / 40) * 2.7, 40.0 + i % 7 * 20.0)}});
+        if (i == 3) a.polygons.push_back({});  // a polygon without rings
+        if (i == 5) a.polygons.back().rings.push_back({});  // and an empty ring
+        doc.contours.push_back(a);
+    }
+    for (const auto& [lat, lon] : {std::pair{-33.9, 151.2}, {52.0, 179.9}, {89.5, 0.0}, {39.0, -97.5}}) {
+        rarovar::maps::Area far;
+        far.polygons.push_back({{ring_round(lat, lon, 150.0)}});
+        doc.overlaps.push_back(far);
+    }
+    for (int i = 0; i < 50; ++i) doc.stations.push_back({"S", {-120.0 + i, 30.0 + i % 10}, {}});
+
+    const GeographicLib::AzimuthalEquidistant exact(g);
+    std::vector<rarovar::maps::LonLat> order;
+    for (const auto* areas : {&doc.contours, &doc.overlaps})
+        for (const auto& a : *areas)
+            for (const auto& p : a.polygons)
+                for (const auto& r : p.rings) order.insert(order.end(), r.begin(), r.end());
+    for (const auto& st : doc.stations) order.push_back(st.position);
+    ASSERT_GT(order.size(), size_t(1) << 18);
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    std::vector<std::pair<double, double>> xy;
+    for (const auto& p : order) {
+        double x = 0, y = 0;
+        exact.Forward(doc.centre.lat, doc.centre.lon, p.lat, p.lon, x, y);
+        xy.emplace_back(x, y);
+        xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+    }
+    const double w = 800, h = 640;
+    const double half_x = std::max(std::max(-xmin, xmax) * 1.12, 5000.0);
+    const double half_y = std::max(std::max(-ymin, ymax) * 1.12, 5000.0);
+    const rarovar::maps::Frame f(doc, w, h, true);
+    EXPECT_EQ(f.metres_per_pixel(), std::max(2 * half_x / w, 2 * half_y / h));
+    // Read in order, then out of order across the blocks.
+    const auto expect_at = [&](size_t k) {
+        const auto q = f.pixel_at(k);
+        ASSERT_EQ(q.x, w / 2 + xy[k].first / f.metres_per_pixel()) << k;
+        ASSERT_EQ(q.y, h / 2 - xy[k].second / f.metres_per_pixel()) << k;
+    };
+    for (size_t k = 0; k < order.size(); ++k) expect_at(k);
+    for (size_t k : {size_t(7), order.size() - 1, (size_t(1) << 18) - 1, size_t(1) << 18, size_t(0)}) expect_at(k);
+    EXPECT_TRUE(std::isnan(f.pixel_at(order.size()).x));
+}
+
+// Positions whose exact x (or y) differ by less than the sphere's error,
+// north and south of the centre (east and west for y): the one farthest
+// out on the ellipsoid sizes the frame, whichever the sphere would pick.
+TEST(Boundaries, AFrameIsSizedByTheExactExtremeWhereTheSphereWouldPickAnother) {
+    const GeographicLib::AzimuthalEquidistant exact(GeographicLib::Geodesic::WGS84());
+    for (const double centre_lat : {10.0, 39.0, 70.0}) {
+        rarovar::maps::MapDocument doc;
+        doc.centre = {-97.5, centre_lat};
+        const auto at = [&](double x_km, double y_km) {
+            double lat = 0, lon = 0;
+            exact.Reverse(doc.centre.lat, doc.centre.lon, x_km * 1000, y_km * 1000, lat, lon);
+            doc.stations.push_back({"S", {lon, lat}, {}});
+        };
+        const double d = 0.2;  // km: the outer one by this much
+        at(3000, 1500), at(3000 - d, -1500), at(-3000 + d, 1500), at(-3000, -1500);
+        at(2000, 2500), at(0, 2500 - d), at(0, -2500), at(2000, -2500 + d);
+        // Wide, the x sizes it; tall, the y.
+        EXPECT_NEAR(rarovar::maps::Frame(doc, 800, 800).metres_per_pixel(), 2 * 3000e3 * 1.12 / 800, 1e-6)
+            << centre_lat;
+        EXPECT_NEAR(rarovar::maps::Frame(doc, 800, 500).metres_per_pixel(), 2 * 2500e3 * 1.12 / 500, 1e-6)
+            << centre_lat;
+    }
+}
+
 }  // namespace
+

@@ -547,6 +547,25 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     EXPECT_EQ(read(path("c.svg")), "the old picture\n");
 }
 
+// The writers run at once; when more than one fails, the one named is the
+// first in the options' order, whichever finished first, and nothing is
+// left behind.
+TEST_F(Outputs, OfWritersThatFailTogetherTheFirstInOrderIsNamed) {
+    MapOutputs o;
+    o.svg = path("c.svg");
+    o.kmz = path("c.kmz");
+    o.geojson = path("c.geojson");
+    o.html = path("c.html");
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 200, [&] {
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_map_outputs(small_document(), o, {}, out);
+        return std::pair(refused ? 2 : 0, refused ? refused->message() : std::string());
+    });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find("--geojson: " + path("c.geojson") + ": cannot be written (File too large)"), 0u) << r.err;
+    EXPECT_TRUE(names().empty());
+}
+
 // GDAL reports a GeoPackage cut short by the limit on a file's size (or by
 // a full disk) as a table it cannot find: the message names what ran out.
 TEST_F(Outputs, AGeoPackageCutShortSaysWhatRanOut) {

@@ -94,6 +94,11 @@ public:
                        const std::function<bool(const std::string& file, std::string& error)>& make,
                        const Check& check, std::string& error);
 
+    // Takes over what `other` has staged (its temporaries and their locks),
+    // after this set's own, to be committed or removed with them: writers
+    // that ran at once, each into a set of its own, are committed as one.
+    void adopt(FileSet&& other);
+
     // Renames every staged file to its path, with the signals that end the
     // program held until the last rename, then syncs their folders.
     bool commit(std::string& error);
