@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <streambuf>
 
 #include "fuzz_support.h"
 #include "maps/map_document.h"
@@ -79,19 +81,42 @@ std::string as_xml_reads(const std::string& s) {
 }
 
 // Where `text` next begins in `page` from `from`, npos when nowhere. By
-// hand: the sanitizers' hooks on memcmp would look at every '<' of the
-// page's 170 kB of script, and cost more than the writers.
-size_t find_in(const std::string& page, std::string_view text, size_t from) {
-    const char* const end = page.data() + page.size();
-    for (const char* p = page.data() + std::min(from, page.size()); p + text.size() <= end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, text[0], size_t(end - p)));
-        if (p == nullptr || p + text.size() > end) break;
-        size_t k = 1;
-        while (k < text.size() && p[k] == text[k]) ++k;
-        if (k == text.size()) return size_t(p - page.data());
-    }
-    return std::string::npos;
+// memmem, one call a search: std::string::find stops at every first
+// character, and the sanitizers' hooks on memchr and memcmp would look at
+// every '<' of the page's 170 kB of script, and cost more than the writers.
+size_t find_in(std::string_view page, std::string_view text, size_t from) {
+    if (from >= page.size()) return std::string::npos;
+    const void* at = memmem(page.data() + from, page.size() - from, text.data(), text.size());
+    return at == nullptr ? std::string::npos : size_t(static_cast<const char*>(at) - page.data());
 }
+
+// A writer's output, kept from input to input: cleared, it keeps its
+// storage, so the web page's 200 kB are not grown afresh (copied and their
+// pages faulted in) for every input, as a string stream made per input
+// would be. The writers write to it as to any stream.
+class Output : public std::streambuf {
+public:
+    std::ostream& restart() {
+        text_.clear();
+        stream_.clear();
+        return stream_;
+    }
+    const std::string& text() const { return text_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) text_ += traits_type::to_char_type(ch);
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text_.append(s, size_t(n));
+        return n;
+    }
+
+private:
+    std::string text_;
+    std::ostream stream_{this};
+};
 
 bool near(double written, double given) { return std::fabs(written - given) <= 5.1e-7; }
 
@@ -118,8 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.places.push_back({in.ConsumeRandomLengthString(24), in.ConsumeRandomLengthString(4),
                               in.ConsumeIntegralInRange<std::int64_t>(0, 100000000), position(in)});
 
+    // The writers' outputs, one each, kept for the next input.
+    static Output geojson_out, kml_out, svg_out, html_out;
+
     // GeoJSON.
-    const std::string geojson = geojson_text(doc);
+    write_geojson(doc, geojson_out.restart());
+    const std::string& geojson = geojson_out.text();
     nlohmann::json g;
     try {
         g = nlohmann::json::parse(geojson);
@@ -150,25 +179,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // KML and SVG: well-formed, and the title read back as written.
     tinyxml2::XMLDocument kml;
-    if (kml.Parse(kml_text(doc).c_str()) != tinyxml2::XML_SUCCESS) fail("the KML is not well-formed", kml.ErrorStr());
+    write_kml(doc, kml_out.restart());
+    if (kml.Parse(kml_out.text().data(), kml_out.text().size()) != tinyxml2::XML_SUCCESS)
+        fail("the KML is not well-formed", kml.ErrorStr());
     const char* kml_name = kml.RootElement()->FirstChildElement("Document")->FirstChildElement("name")->GetText();
     if (ascii(doc.title) && as_xml_reads(doc.title) != (kml_name ? kml_name : ""))
         fail("the KML name differs", doc.title);
     tinyxml2::XMLDocument svg;
-    if (svg.Parse(svg_text(doc).c_str()) != tinyxml2::XML_SUCCESS) fail("the SVG is not well-formed", svg.ErrorStr());
+    write_svg(doc, svg_out.restart());
+    if (svg.Parse(svg_out.text().data(), svg_out.text().size()) != tinyxml2::XML_SUCCESS)
+        fail("the SVG is not well-formed", svg.ErrorStr());
     const char* svg_title = svg.RootElement()->FirstChildElement("title")->GetText();
     if (ascii(doc.title) && as_xml_reads(doc.title) != (svg_title ? svg_title : ""))
         fail("the SVG title differs", doc.title);
 
     // The web page: three scripts (Leaflet, the data, the page's own), and
     // the data parse with every station in them.
-    const std::string html = html_text(doc, "");
+    write_html(doc, "", html_out.restart());
+    const std::string& html = html_out.text();
     size_t ends = 0;
     for (size_t at = 0; (at = find_in(html, "</script", at)) != std::string::npos; ++at) ++ends;
     if (ends != 3) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
     const size_t begin = html.find('>', find_in(html, "id=\"map-data\"", 0)) + 1;
     try {
-        const nlohmann::json d = nlohmann::json::parse(html.substr(begin, find_in(html, "</script>", begin) - begin));
+        const nlohmann::json d =
+            nlohmann::json::parse(std::string_view(html).substr(begin, find_in(html, "</script>", begin) - begin));
         if (d["stations"].size() != doc.stations.size()) fail("a station is missing from the page");
         if (doc.places.empty() ? d.contains("places") : d["places"].size() != doc.places.size())
             fail("a place is missing from the page, or places are there that were not given");
