@@ -151,8 +151,6 @@ void clip_line(const BoundaryLine& line, const Extent& e, std::vector<BoundaryLi
 // a cell the extent meets too.
 constexpr double CELL = 2.0;
 constexpr int COLUMNS = 180, ROWS = 90;
-// Beyond this many cells a plain pass over every line is as quick.
-constexpr int MOST_CELLS = 256;
 
 int column_of(double lon) { return int(std::clamp(std::floor((lon + 180.0) / CELL), 0.0, double(COLUMNS - 1))); }
 int row_of(double lat) { return int(std::clamp(std::floor((lat + 90.0) / CELL), 0.0, double(ROWS - 1))); }
@@ -193,15 +191,18 @@ std::vector<BoundaryLine> us_boundaries_within(const Extent& e) {
     const std::vector<BoundaryLine>& all = us_boundaries();
     // A box that is no box (inverted, or NaN) keeps nothing, as clipped finds.
     if (!(e.west <= e.east && e.south <= e.north)) return clipped(all, e);
-    const int c0 = column_of(e.west), c1 = column_of(e.east), r0 = row_of(e.south), r1 = row_of(e.north);
-    if ((c1 - c0 + 1) * (r1 - r0 + 1) > MOST_CELLS) return clipped(all, e);
     static const Grid grid = grid_of(all);
+    const int c0 = column_of(e.west), c1 = column_of(e.east), r0 = row_of(e.south), r1 = row_of(e.north);
+    // The cells of a row follow one another: their lines are one run.
+    const auto run = [&](int r, int c) { return grid.lines.begin() + grid.first[size_t(r) * COLUMNS + size_t(c)]; };
+    size_t listed = 0;
+    for (int r = r0; r <= r1; ++r) listed += size_t(run(r, c1 + 1) - run(r, c0));
+    // Where the cells list most lines, some many times, one pass over
+    // every line is quicker than sorting them.
+    if (listed > all.size() / 2) return clipped(all, e);
     std::vector<unsigned> near;
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            const size_t cell = size_t(r) * COLUMNS + size_t(c);
-            near.insert(near.end(), grid.lines.begin() + grid.first[cell], grid.lines.begin() + grid.first[cell + 1]);
-        }
+    near.reserve(listed);
+    for (int r = r0; r <= r1; ++r) near.insert(near.end(), run(r, c0), run(r, c1 + 1));
     // In the lines' own order, each once, as clipped takes them.
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
