@@ -28,6 +28,7 @@
 #include "inputs/jsonl.h"
 #include "inputs/numbers.h"
 #include "inputs/text.h"
+#include "maps/map_files.h"
 #include "places/places.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -408,6 +409,7 @@ int run(const StudyArgs& a, Io& io) {
     options.all = a.all;
     const bool maps_wanted = rarovar::maps::any_map_output(a.maps);
     options.keep_geometry = maps_wanted || a.places;
+    options.keep_interfering = maps_wanted && a.map_interfering;
     if (!a.places_file.empty() && !a.places) throw UsageError("--places-file", "needs --places");
     // The places to count, read before the study is run.
     std::vector<places::Place> own_places;
@@ -504,7 +506,7 @@ int run(const StudyArgs& a, Io& io) {
     const std::vector<study::OverlapPlaces> row_places = place_list ? study::overlap_places(R, *place_list) : std::vector<study::OverlapPlaces>{};
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
+        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering, .threads = options.threads});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         if (!a.maps.pdf.empty()) doc.tables = study::study_tables(R);
         if (place_list) study::add_overlap_places(doc, R, row_places);
@@ -518,6 +520,9 @@ int run(const StudyArgs& a, Io& io) {
             if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
             return 2;
         }
+        if (!outputs.html.empty())
+            if (const std::string notice = rarovar::maps::html_notice(doc); !notice.empty())
+                io.err << NAME << "warning: --html: " << notice << "\n";
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.
