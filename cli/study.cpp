@@ -628,6 +628,7 @@ int run(const StudyArgs& a, Io& io) {
     options.all = a.all;
     const bool maps_wanted = rarovar::maps::any_map_output(a.maps);
     options.keep_geometry = maps_wanted || a.places;
+    options.keep_interfering = maps_wanted && a.map_interfering;
     if (!a.places_file.empty() && !a.places) throw UsageError("--places-file", "needs --places");
     // The places to count, read before the study is run.
     std::vector<places::Place> own_places;
@@ -723,7 +724,7 @@ int run(const StudyArgs& a, Io& io) {
     const RowPlaces row_places = place_list ? study::overlap_places(R, *place_list) : RowPlaces{};
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
+        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering, .threads = options.threads});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         if (!a.maps.pdf.empty()) doc.tables = study::study_tables(R);
         if (place_list) study::add_overlap_places(doc, R, row_places);

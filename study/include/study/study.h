@@ -50,6 +50,10 @@ struct StudyOptions {
     unsigned threads = 0;        // 0: every core
     bool all = false;            // keep every pair within reach, not only overlaps
     bool keep_geometry = false;  // keep the overlaps' polygons (for maps)
+    // Keep the interfering contours the pairs needed (to draw them). Without
+    // it each is let go once its pairs are intersected, so a study holds
+    // one contour a station, not up to ten.
+    bool keep_interfering = false;
 };
 
 // One studied direction: A (protected) against B (interfering).
@@ -97,7 +101,8 @@ struct StudyResult {
     std::vector<StudyStation> stations;
     std::vector<double> azimuths;                  // the radials, degrees true
     std::vector<StudyContour> protected_contours;  // one per station, in order
-    // Every interfering contour a studied pair needed, by station then field.
+    // With keep_interfering only: every interfering contour a studied pair
+    // needed, by station then field.
     std::vector<StudyContour> interfering_contours;
     std::vector<StationProblem> problems;  // stations left out, in order
     size_t studied = 0;                    // stations studied (all but the problems)
