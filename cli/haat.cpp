@@ -108,7 +108,7 @@ Runner setup_haat(CLI::App& sub) {
     auto args = std::make_shared<HaatArgs>();
     HaatArgs& a = *args;
     add_site_options(sub, a.site);
-    add_terrain_options(sub, a.terrain, true, true);
+    add_terrain_options(sub, a.terrain, {.haat_rule = true, .missing = true});
     add_height_unit_option(sub, a.terrain.heights);
     sub.add_option("--radials", a.radials, "radials every 360/N degrees from true north (default 8)")->option_text("N")->check(given_value());
     sub.add_option("--azimuths", a.azimuths, "the radials' azimuths, degrees true, in place of --radials")
