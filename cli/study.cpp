@@ -28,6 +28,7 @@
 #include "inputs/jsonl.h"
 #include "inputs/numbers.h"
 #include "inputs/text.h"
+#include "maps/map_files.h"
 #include "places/places.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -736,6 +737,9 @@ int run(const StudyArgs& a, Io& io) {
             if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
             return 2;
         }
+        if (!outputs.html.empty())
+            if (const std::string notice = rarovar::maps::html_notice(doc); !notice.empty())
+                io.err << NAME << "warning: --html: " << notice << "\n";
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.

@@ -44,6 +44,36 @@ void write_ring(std::ostream& out, const std::vector<LonLat>& ring, double lon0)
     out << ']';
 }
 
+// The latitude where Web Mercator, the page's projection, ends.
+constexpr double MERCATOR_LAT = 85.0511;
+
+// A study's page opens on its stations (with a margin), not on every
+// contour they reach; a single station's on its contours.
+std::optional<Extent> stations_extent(const MapDocument& doc, double lon0) {
+    if (doc.stations.size() < 2) return std::nullopt;
+    double west = 180, east = -180, south = 90, north = -90;
+    for (const StationMark& st : doc.stations) {
+        const double lon = near_centre(st.position.lon, lon0);
+        west = std::min(west, lon), east = std::max(east, lon);
+        south = std::min(south, st.position.lat), north = std::max(north, st.position.lat);
+    }
+    const double mlon = std::max(0.2, (east - west) * 0.12), mlat = std::max(0.2, (north - south) * 0.12);
+    return Extent{west - mlon, std::max(-MERCATOR_LAT, south - mlat), east + mlon,
+                  std::min(MERCATOR_LAT, north + mlat)};
+}
+
+// Calls `take` with every vertex of the contours and overlaps and every
+// station's position.
+template <class Take>
+void each_position(const MapDocument& doc, Take&& take) {
+    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *areas)
+            for (const Polygon& p : a.polygons)
+                for (const Ring& r : p.rings)
+                    for (const LonLat& q : r) take(q);
+    for (const StationMark& st : doc.stations) take(st.position);
+}
+
 // The box the page opens on: the frame's, or, when the frame had to take
 // every longitude (it crosses the antimeridian), the geometry's own in
 // longitudes near the centre, with a margin.
@@ -56,12 +86,7 @@ Extent page_extent(const MapDocument& doc, double lon0) {
         west = std::min(west, lon), east = std::max(east, lon);
         south = std::min(south, p.lat), north = std::max(north, p.lat);
     };
-    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
-        for (const Area& a : *areas)
-            for (const Polygon& p : a.polygons)
-                for (const Ring& r : p.rings)
-                    for (const LonLat& q : r) take(q);
-    for (const StationMark& st : doc.stations) take(st.position);
+    each_position(doc, take);
     const double mlon = std::max(0.05, (east - west) * 0.12), mlat = std::max(0.05, (north - south) * 0.12);
     return {west - mlon, std::max(-90.0, south - mlat), east + mlon, std::min(90.0, north + mlat)};
 }
@@ -82,7 +107,7 @@ void put_json(std::ostream& out, const ordered_json& j) {
 
 ordered_json properties_json(const Properties& properties) {
     ordered_json rows = ordered_json::array();
-    for (const auto& [key, value] : properties) rows.push_back({property_label(key), value_text(value)});
+    for (const auto& [key, value] : properties) rows.push_back({property_label(key), shown_text(key, value)});
     return rows;
 }
 
@@ -196,6 +221,11 @@ const char* const PAGE_SCRIPT = R"JS(
     Object.keys(groups).forEach(function (k) { groups[k].addTo(map); });
   });
   var stations = L.featureGroup().addTo(map);
+  // The legend's rows for what only some maps draw: [stroke, fill, text, round].
+  var keys = [];
+  // Markers grow as the map zooms in: small enough at a country's scale
+  // to leave the contours seen, 6 px at a station's.
+  function radius() { return Math.max(2, Math.min(6, map.getZoom() - 3)); }
   d.stations.forEach(function (s) {
     var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
                                   fillColor: '#d02020', fillOpacity: 1});
@@ -245,6 +275,40 @@ const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
 const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
   L.control.scale({metric: true, imperial: true}).addTo(map);
   map.fitBounds([[d.extent[1], d.extent[0]], [d.extent[3], d.extent[2]]]);
+  function sized() { stations.eachLayer(function (m) { m.setRadius(radius()); }); }
+  map.on('zoomend', sized);
+  sized();
+  // The legend: a sample of each kind of thing drawn, in its colours.
+  var legend = L.control({position: 'bottomright'});
+  legend.onAdd = function () {
+    var box = document.createElement('div');
+    box.className = 'legend';
+    box.style.cssText = 'background:#fff;padding:4px 8px;font-size:12px;border:1px solid #999;line-height:16px';
+    function row(stroke, fill, text, round) {
+      var r = document.createElement('div');
+      var swatch = document.createElement('span');
+      swatch.style.cssText = 'display:inline-block;width:16px;height:10px;margin-right:6px;vertical-align:middle;' +
+        'border:2px solid ' + stroke + ';background:' + fill + (round ? ';border-radius:50%;width:8px;height:8px' : '');
+      r.appendChild(swatch);
+      r.appendChild(document.createTextNode(text));
+      box.appendChild(r);
+    }
+    if (d.stations.length) row('#ffffff', '#d02020', 'station', true);
+    var plain = function (a) { return a.style === undefined; };
+    if (d.contours.some(plain)) row('#1040b0', 'rgba(16,64,176,0.25)', 'contour');
+    // A style's fill as the map shows it, a quarter opaque.
+    function tint(hex) {
+      var n = parseInt(hex.slice(1), 16);
+      return /^#[0-9a-fA-F]{6}$/.test(hex) ? 'rgba(' + (n >> 16) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',0.25)' : hex;
+    }
+    (d.styles || []).forEach(function (s) { row(s.stroke, tint(s.fill), s.key); });
+    if (d.overlaps.some(plain)) row('#c01010', 'rgba(192,16,16,0.25)', 'overlap');
+    keys.forEach(function (k) { row.apply(null, k); });
+    row('#505050', 'transparent', 'state line');
+    row('#a0a0a0', 'transparent', 'county line');
+    return box;
+  };
+  legend.addTo(map);
   map.attributionControl.setPrefix('Leaflet');
   map.attributionControl.addAttribution('State and county lines: U.S. Census Bureau');
   var caption = document.getElementById('caption');
@@ -256,6 +320,7 @@ const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {col
 // The places: a dot each, its name and population on hover; the ones the
 // picture labels keep their names beside them.
 const char* const PLACES_SCRIPT = R"JS(  var places = L.featureGroup().addTo(map);
+  keys.push(['#ffffff', '#303030', 'place of 1,000 or more', true]);
   d.places.forEach(function (p) {
     var m = L.circleMarker(p.at, {className: 'place', radius: p.label ? 3 : 2, color: '#ffffff', weight: 0.8,
                                   fillColor: '#303030', fillOpacity: 1});
@@ -275,9 +340,26 @@ const char* const PLACES_OVERLAY_SCRIPT = R"JS(  overlays['Places'] = places;
 
 }  // namespace
 
+std::string html_notice(const MapDocument& doc) {
+    double beyond = 0.0;
+    const auto take = [&](const LonLat& p) {
+        if (std::fabs(p.lat) > MERCATOR_LAT && std::fabs(p.lat) > std::fabs(beyond)) beyond = p.lat;
+    };
+    each_position(doc, take);
+    if (beyond == 0.0) return "";
+    std::string s = "The map reaches ";
+    s += number_text(std::fabs(beyond), 2);
+    s += beyond > 0 ? "\u00B0N" : "\u00B0S";
+    s += ", beyond the ";
+    s += number_text(MERCATOR_LAT, 2);
+    s += "\u00B0 where this page's projection (Web Mercator) ends: what lies beyond is drawn along that edge, "
+         "not as it is. The SVG map draws it whole.";
+    return s;
+}
+
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& s) {
     const double lon0 = doc.centre.lon;
-    const Extent e = page_extent(doc, lon0);
+    const Extent e = stations_extent(doc, lon0).value_or(page_extent(doc, lon0));
     s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s << "<title>" + xml_escaped(doc.title) + "</title>\n";
@@ -293,11 +375,15 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
          "#caption{position:absolute;bottom:0;left:0;right:0;height:56px;padding:6px 12px;box-sizing:border-box;"
          "font-size:13px;border-top:1px solid #ccc;background:#fff}\n"
          "#caption b{font-size:15px}\n"
+         "#notice{position:absolute;top:0;left:60px;right:60px;z-index:1000;padding:4px 8px;font-size:13px;"
+         "text-align:center;background:#fff3cd;color:#6b4400;border:1px solid #e0c070}\n"
          "</style>\n";
     s << "<script>\n";
     s << leaflet_js();
     s << "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
     s << "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
+    if (const std::string notice = html_notice(doc); !notice.empty())
+        s << "<div id=\"notice\">" << xml_escaped(notice) << "</div>\n";
     // The data, one object written member by member.
     s << "<script type=\"application/json\" id=\"map-data\">{\"title\":";
     put_json(s, doc.title);

@@ -54,7 +54,10 @@ maps::Area contour_area(const StudyResult& R, const StudyContour& c, bool is_pro
     a.label = contour::number_text(c.field_dbu, 2) + " dBu " + std::string(model.label(s.channel).family) + " " + kind +
               " contour";
     a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
-    a.properties = {{"station", s.id}, {"kind", kind}, {"field_dbu", c.field_dbu}};
+    // The GeoJSON's "kind" is the writer's (contour, overlap, station); which
+    // contour this is goes in a property of its own.
+    a.properties = {{"station", s.id}, {"contour", kind}, {"field_dbu", c.field_dbu}};
+    a.style = kind;
     return a;
 }
 
@@ -110,6 +113,10 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
     }
     const std::string protecting(propagation::curve_name(PROTECTED_CURVE));
     const std::string interfering(propagation::curve_name(INTERFERING_CURVE));
+    // Each kind of contour in a style of its own: the protected blue, the
+    // interfering amber, the overlaps red over both.
+    doc.styles.push_back({"protected", "protected contour", "#1040b0", "#60a0f0"});
+    if (options.interfering) doc.styles.push_back({"interfering", "interfering contour", "#b06000", "#f0b040"});
     doc.legend = {"protected contours, " + protecting, "overlaps with interfering contours, " + interfering};
     if (options.interfering) doc.legend.insert(doc.legend.begin() + 1, "interfering contours, " + interfering);
     return doc;
