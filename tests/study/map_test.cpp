@@ -22,7 +22,8 @@ TEST(StudyMap, StationsContoursAndOverlapsAsClosedCounterClockwiseRings) {
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     StudyOptions options;
     options.keep_geometry = true;
-    const auto result = run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100),
+    options.keep_interfering = true;
+    auto result = run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100),
                                    station("F", 30, -100, 250, 6, 100)},
                                   options);
     ASSERT_EQ(result.rows.size(), 2u);
@@ -73,8 +74,8 @@ TEST(StudyMap, StationsContoursAndOverlapsAsClosedCounterClockwiseRings) {
     EXPECT_EQ(geojson.find(R"("kind":"protected")"), std::string::npos);
 
     // Without asking, no interfering contours and no overlap geometry.
-    const auto plain = rarovar::study::study_map(
-        run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100)}, {}));
+    auto unkept = run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100)}, {});
+    const auto plain = rarovar::study::study_map(unkept);
     EXPECT_EQ(plain.contours.size(), 2u);
     EXPECT_TRUE(plain.overlaps.empty());
 }

@@ -8,12 +8,17 @@
 namespace rarovar::study {
 
 struct StudyMapOptions {
-    bool interfering = false;  // draw the interfering contours too
+    // Draw the interfering contours too (the study must have kept them:
+    // StudyOptions::keep_interfering).
+    bool interfering = false;
+    unsigned threads = 0;  // that build the contours' vertices; 0: every core
 };
 
 // The overlaps are drawn only when the study kept their geometry
 // (StudyOptions::keep_geometry). Stations left out of the study are not
-// drawn.
-rarovar::maps::MapDocument study_map(const StudyResult& result, const StudyMapOptions& options = {});
+// drawn. The overlaps' polygons are moved from the rows into the document
+// (the rows keep their figures, not their polygons): call it once the
+// places inside the overlaps have been found.
+rarovar::maps::MapDocument study_map(StudyResult& result, const StudyMapOptions& options = {});
 
 }  // namespace rarovar::study
