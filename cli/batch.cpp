@@ -241,6 +241,7 @@ std::string_view carried(std::string_view cell) {
 
 void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
     ++counts.failed;
+    if (!a.error.empty()) ++counts.unreadable;
     if (counts.failed > 1) return;
     counts.first_failure =
         a.error.empty() ? "line " + std::to_string(record.line) + ": " + std::string(message(a.answer.code)) : a.error;
@@ -359,7 +360,9 @@ void append_json_number(std::string& out, double v) {
 
 // One object a row, written directly in the order "line", "input",
 // "result", "unit", "code", "message" (what an ordered_json filled in that
-// order would dump).
+// order would dump). "input" is the row itself, every column as the text
+// it was read as (the JSON form of the CSV's input columns), not the values
+// read from it that field and distance echo as "inputs".
 template <class Rows>
 void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOptions& options, Sink& sink,
                  BatchCounts& counts) {
@@ -580,6 +583,8 @@ BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::
     return run(reader, options, sink);
 }
 
+int batch_status(const BatchCounts& counts) { return counts.unreadable > 0 ? 2 : counts.failed > 0 ? 1 : 0; }
+
 Runner setup_batch(CLI::App& sub) {
     auto args = std::make_shared<BatchArgs>();
     sub.add_option("file", args->file, "the CSV file (standard input when absent or -)")->option_text("FILE");
@@ -607,7 +612,7 @@ Example:
         if (counts.failed > 0)
             io.err << "rarovar batch: " << counts.failed << " of " << counts.rows
                    << " rows failed; first: " << counts.first_failure << "\n";
-        return counts.failed > 0 ? 1 : 0;
+        return batch_status(counts);
     };
 }
 

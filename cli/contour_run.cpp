@@ -12,6 +12,7 @@
 #include "contour/inputs.h"
 #include "contour/table.h"
 #include "inputs/files.h"
+#include "maps/map_files.h"
 #include "places/places.h"
 
 namespace rarovar::cli {
@@ -129,18 +130,6 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
     } else if (settings.community_at) {
         community_position = *settings.community_at;
     }
-    // The principal-community contour, on the same radials.
-    Contour principal;
-    if (community_wanted) {
-        ContourRequest pq = q;
-        pq.field_dbu = contour::COMMUNITY_FIELD_DBU;
-        pq.model = propagation::curves(rarovar::Curve::F50_50);
-        principal = contour::build_contour(std::move(pq));
-    }
-    const contour::CommunityCheck community =
-        community_wanted ? contour::check_community(principal, community_name, community_region, community_position)
-                         : contour::CommunityCheck{};
-
     // One contour a level, each of the same station and radials.
     if (settings.levels.empty()) settings.levels.push_back({q.field_dbu, q.model});
     std::vector<Contour> levels;
@@ -151,6 +140,28 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         levels.push_back(contour::build_contour(std::move(one)));
     }
     const bool several = levels.size() > 1;
+    // The principal-community contour, on the same radials: one of the
+    // levels when it was asked for (drawn once), else one of its own.
+    Contour principal;
+    bool principal_is_level = false;
+    if (community_wanted) {
+        const auto principal_model = propagation::curves(rarovar::Curve::F50_50);
+        for (const Contour& c : levels)
+            if (c.request.field_dbu == contour::COMMUNITY_FIELD_DBU && c.request.model == principal_model) {
+                principal = c;
+                principal_is_level = true;
+                break;
+            }
+        if (!principal_is_level) {
+            ContourRequest pq = q;
+            pq.field_dbu = contour::COMMUNITY_FIELD_DBU;
+            pq.model = principal_model;
+            principal = contour::build_contour(std::move(pq));
+        }
+    }
+    const contour::CommunityCheck community =
+        community_wanted ? contour::check_community(principal, community_name, community_region, community_position)
+                         : contour::CommunityCheck{};
     // The places inside each level.
     std::vector<contour::ContourPlaces> found;
     if (settings.places)
@@ -196,11 +207,14 @@ int run_contour(ContourSettings settings, std::ostream& out, std::ostream& err) 
         rarovar::maps::MapDocument doc = contour::contour_map(mapped, settings.maps.name);
         if (!settings.maps.pdf.empty()) doc.tables.push_back(contour::radial_table(levels));
         for (size_t i = 0; i < found.size(); ++i) contour::add_places(doc, levels[i], found[i]);
-        if (community_wanted) contour::add_community(doc, principal, community);
+        if (community_wanted) contour::add_community(doc, principal, community, principal_is_level);
         if (const auto refused = rarovar::maps::write_map_outputs(doc, settings.maps, inputs, out)) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
             return 2;
         }
+        if (!settings.maps.html.empty())
+            if (const std::string notice = rarovar::maps::html_notice(doc); !notice.empty())
+                err << NAME << "warning: --html: " << notice << "\n";
     }
     if (rarovar::maps::writes_standard_output(settings.maps)) return all_answered && mappable ? 0 : 1;
 

@@ -28,6 +28,7 @@
 #include "inputs/jsonl.h"
 #include "inputs/numbers.h"
 #include "inputs/text.h"
+#include "maps/map_files.h"
 #include "places/places.h"
 #include "study/pool.h"
 #include "study/rules.h"
@@ -35,6 +36,8 @@
 #include "study/study_exhibit.h"
 #include "study/study_map.h"
 #include "study/study_places.h"
+#include "study/study_table.h"
+#include "study/terrain_haat.h"
 #include "terrain/haat.h"
 
 namespace rarovar::cli {
@@ -77,14 +80,6 @@ struct StudyArgs {
     bool map_interfering = false;
     bool places = false;
     std::string places_file;
-};
-
-// A station whose HAAT comes from terrain: its antenna's height above sea
-// level, or above the ground at the site.
-struct TerrainHeight {
-    size_t station = 0;
-    bool above_ground = false;
-    double m = 0.0;
 };
 
 // One row of the stations file, by column name. `value` is empty for a
@@ -199,7 +194,6 @@ public:
                                      "(88 to 108 MHz) only");
         const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
         s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
-        height_ = std::nullopt;
         // Each height in m or in ft, as its column's name says.
         const auto given = [&](const char* m, const char* ft) -> const char* {
             if (row.has(m) && row.has(ft)) throw UsageError(m, std::string("give ") + m + " or " + ft + ", not both");
@@ -226,7 +220,7 @@ public:
                 const char* name = agl ? agl : rcamsl;
                 const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX, unit(name))
                                      : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX, unit(name));
-                height_ = TerrainHeight{0, agl != nullptr, m};
+                s.antenna = {agl ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel, m};
             }
         }
 
@@ -262,9 +256,6 @@ public:
         return files;
     }
 
-    // The height from terrain the last station read gave, if any.
-    const std::optional<TerrainHeight>& terrain_height() const { return height_; }
-
     // Warnings about what was read, with their lines.
     const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
 
@@ -297,7 +288,6 @@ private:
     };
     bool terrain_ = false;
     bool named_mhz_ = false;
-    std::optional<TerrainHeight> height_;
     PatternFolder folder_;
     std::vector<std::pair<long, std::string>> warnings_;
     std::set<std::string> warned_;  // the pattern files warned of
@@ -308,17 +298,8 @@ private:
 
 struct StationFile {
     std::vector<study::StudyStation> stations;
-    std::vector<TerrainHeight> heights;             // the stations whose HAAT comes from terrain
-    std::vector<std::pair<long, std::string>> bad;  // line, "line N: column: reason"
+    std::vector<study::LeftOut> bad;
 };
-
-void add_station(StationFile& f, const StationReader& reader, study::StudyStation s) {
-    if (reader.terrain_height()) {
-        f.heights.push_back(*reader.terrain_height());
-        f.heights.back().station = f.stations.size();
-    }
-    f.stations.push_back(std::move(s));
-}
 
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
@@ -368,9 +349,9 @@ StationFile read_csv(std::string_view text, StationReader& reader, bool terrain)
                                             std::to_string(names.size()));
             row.clear();
             for (size_t i = 0; i < names.size(); ++i) row.set(names[i], std::string(rec.fields[i]));
-            add_station(f, reader, reader.station(row, rec.line));
+            f.stations.push_back(reader.station(row, rec.line));
         } catch (const UsageError& e) {
-            f.bad.emplace_back(rec.line, line_error(rec.line, e.what()));
+            f.bad.push_back({rec.line, e.what()});
         }
     }
     return f;
@@ -391,9 +372,9 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
                     throw UsageError(key, "an object or an array is not a value of " + key);
             row.clear();
             for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
-            add_station(f, reader, reader.station(row, json.line));
+            f.stations.push_back(reader.station(row, json.line));
         } catch (const UsageError& e) {
-            f.bad.emplace_back(json.line, line_error(json.line, e.what()));
+            f.bad.push_back({json.line, e.what()});
         }
     }
     return f;
@@ -403,205 +384,6 @@ StationFile read_jsonl(std::string_view text, StationReader& reader) {
 bool is_jsonl(const std::string& path, std::string_view text) {
     const std::string ext = std::filesystem::path(path).extension().string();
     return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
-}
-
-constexpr auto fixed = inputs::fixed_text;
-
-// The MHz of an FM channel, as written: channel 200 is 87.9 MHz, and each
-// channel 0.2 MHz above the one before.
-std::string mhz_text(int channel) {
-    const int tenths = 879 + 2 * (channel - 200);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
-// An azimuth in [0, 360) to `decimals`, where rounding up to 360 is 0.
-double bearing_rounded(double deg, int decimals) {
-    const double v = std::stod(fixed(deg, decimals));
-    return v >= 360.0 ? 0.0 : v;
-}
-
-// With --places, the places inside each row's overlap; empty without.
-using RowPlaces = std::vector<study::OverlapPlaces>;
-
-// The columns of a row in every format. The MHz columns are written when
-// the stations file named channels by MHz.
-struct Columns {
-    bool mhz = false;
-    std::vector<std::string> names() const {
-        std::vector<std::string> n = {"protected_id", "interfering_id", "protected_channel", "interfering_channel"};
-        if (mhz) n.insert(n.end(), {"protected_mhz", "interfering_mhz"});
-        n.insert(n.end(), {"protected_class", "interfering_class", "channel_offset", "protected_dbu", "interfering_dbu",
-                           "distance_km", "bearing_deg", "overlap_km2", "deepest_km"});
-        return n;
-    }
-    // Names and classes, which the text table sets to the left.
-    bool is_name(const std::string& column) const { return column.ends_with("_id") || column.ends_with("_class"); }
-};
-
-std::string class_name(int cls) { return std::string(study::station_classes()[size_t(cls)].name); }
-
-// A row's cells as text, in the order of Columns::names; `none` stands for
-// a bearing between two stations at one point.
-std::vector<std::string> row_cells(const study::StudyResult& R, const study::PairRow& r, const Columns& columns,
-                                   const std::string& none) {
-    const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
-    std::vector<std::string> c = {p.id, q.id, std::to_string(p.channel), std::to_string(q.channel)};
-    if (columns.mhz) c.insert(c.end(), {mhz_text(p.channel), mhz_text(q.channel)});
-    c.insert(c.end(), {class_name(p.cls), class_name(q.cls), std::to_string(r.channel_offset),
-                       contour::number_text(r.protected_dbu, 2), contour::number_text(r.interfering_dbu, 2),
-                       fixed(r.distance_km, 2), r.bearing_deg ? fixed(bearing_rounded(*r.bearing_deg, 1), 1) : none,
-                       fixed(r.overlap_km2, 2), fixed(r.deepest_km, 2)});
-    return c;
-}
-
-// The table for a terminal: every cell as messages show text (a control
-// character escaped), padded by the columns it takes on the screen.
-void write_text(std::ostream& out, const study::StudyResult& R, const Columns& columns,
-                const RowPlaces& places) {
-    if (!R.rows.empty()) {
-        const std::vector<std::string> names = columns.names();
-        std::vector<std::vector<std::string>> cells;
-        std::vector<size_t> width;
-        for (const std::string& h : names) width.push_back(h.size());
-        for (const study::PairRow& r : R.rows) {
-            cells.push_back(row_cells(R, r, columns, "-"));
-            for (size_t i = 0; i < width.size(); ++i) {
-                cells.back()[i] = inputs::shown(cells.back()[i]);
-                width[i] = std::max(width[i], inputs::display_width(cells.back()[i]));
-            }
-        }
-        // Names to the left, numbers to the right.
-        const auto line = [&](const std::vector<std::string>& c) {
-            std::string s;
-            for (size_t i = 0; i < c.size(); ++i) {
-                const std::string pad(width[i] - inputs::display_width(c[i]), ' ');
-                s += i == 0 ? "" : "  ";
-                s += columns.is_name(names[i]) ? c[i] + pad : pad + c[i];
-            }
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            out << s << "\n";
-        };
-        line(names);
-        for (const auto& c : cells) line(c);
-    }
-    out << R.studied << (R.studied == 1 ? " station" : " stations") << " studied, " << R.pairs_considered
-        << (R.pairs_considered == 1 ? " pair" : " pairs") << " considered, " << R.overlaps
-        << (R.overlaps == 1 ? " overlap" : " overlaps") << "\n";
-    if (places.empty()) return;
-    out << "\nPlaces inside each overlap (" << contour::PLACES_NOTE << "):\n";
-    for (size_t i = 0; i < R.rows.size(); ++i) {
-        const study::PairRow& r = R.rows[i];
-        if (r.overlap_km2 <= 0.0) continue;
-        out << R.stations[r.protected_station].id << " / " << R.stations[r.interfering_station].id << ": "
-            << places[i].found.size() << (places[i].found.size() == 1 ? " place" : " places") << ", population "
-            << places[i].population;
-        if (!places[i].found.empty()) out << ": " << study::places_text(places[i]);
-        out << "\n";
-    }
-}
-
-void write_csv(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
-    std::string s;
-    for (const std::string& h : columns.names()) s += (s.empty() ? "" : ",") + h;
-    // The places inside the overlap as "Name, ST (population); ...".
-    if (!places.empty()) s += ",places_population,places";
-    out << s << "\n";
-    for (size_t k = 0; k < R.rows.size(); ++k) {
-        const study::PairRow& r = R.rows[k];
-        s.clear();
-        std::vector<std::string> c = row_cells(R, r, columns, "");
-        if (!places.empty()) {
-            c.push_back(std::to_string(places[k].population));
-            c.push_back(study::places_text(places[k]));
-        }
-        for (size_t i = 0; i < c.size(); ++i) {
-            if (i) s += ',';
-            inputs::append_csv_field(s, c[i]);
-        }
-        out << s << "\n";
-    }
-}
-
-void write_json(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
-    for (size_t k = 0; k < R.rows.size(); ++k) {
-        const study::PairRow& r = R.rows[k];
-        const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
-        nlohmann::ordered_json j;
-        j["protected_id"] = p.id;
-        j["interfering_id"] = q.id;
-        j["protected_channel"] = p.channel;
-        j["interfering_channel"] = q.channel;
-        if (columns.mhz) {
-            j["protected_mhz"] = std::stod(mhz_text(p.channel));
-            j["interfering_mhz"] = std::stod(mhz_text(q.channel));
-        }
-        j["protected_class"] = class_name(p.cls);
-        j["interfering_class"] = class_name(q.cls);
-        j["channel_offset"] = r.channel_offset;
-        j["protected_dbu"] = r.protected_dbu;
-        j["interfering_dbu"] = r.interfering_dbu;
-        j["distance_km"] = std::stod(fixed(r.distance_km, 3));
-        j["bearing_deg"] = r.bearing_deg ? nlohmann::ordered_json(bearing_rounded(*r.bearing_deg, 3)) : nullptr;
-        j["overlap_km2"] = std::stod(fixed(r.overlap_km2, 3));
-        j["deepest_km"] = std::stod(fixed(r.deepest_km, 3));
-        if (!places.empty()) {
-            // Distance and bearing from the protected station.
-            nlohmann::ordered_json list = nlohmann::ordered_json::array();
-            for (const places::PlaceInside& f : places[k].found)
-                list.push_back({{"name", f.place->name},
-                                {"region", f.place->region},
-                                {"country", f.place->country},
-                                {"population", f.place->population},
-                                {"distance_km", std::stod(fixed(f.distance_km, 3))},
-                                {"bearing_deg", std::stod(fixed(f.bearing_deg, 1))}});
-            j["places"] = std::move(list);
-            j["population"] = places[k].population;
-            j["counts"] = contour::PLACES_NOTE;
-        }
-        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    }
-}
-
-// Each station's HAAT on every radial of the study from the terrain, on
-// every core. A station whose site or radials have no terrain, or whose
-// antenna stands below the ground, is left out as a bad row.
-void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
-    const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
-    std::vector<std::string> trouble(f.heights.size());
-    study::parallel_for(
-        f.heights.size(), study::thread_count(options.threads),
-        [&](unsigned, size_t k) {
-            const TerrainHeight& h = f.heights[k];
-            study::StudyStation& s = f.stations[h.station];
-            try {
-                const terrain::GroundCheck ground =
-                    terrain::check_rcamsl(model, s.lat_deg, s.lon_deg, h.m,
-                                          h.above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
-                if (!ground.ground_m) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
-                if (ground.below_ground)
-                    throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
-                                             contour::number_text(*ground.ground_m, 1) + " m)");
-                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, ground.rcamsl_m,
-                                                                        terrain::HaatRule::for_channel(s.channel),
-                                                                        terrain::Missing::Error, azimuths);
-                s.radial_haat_m.clear();
-                for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
-                s.haat_m = haat.haat_m;
-            } catch (const std::exception& e) {
-                trouble[k] = line_error(s.line, std::string(h.above_ground ? "agl_m" : "rcamsl_m") + ": " + e.what());
-            }
-        },
-        1);
-    std::vector<bool> drop(f.stations.size(), false);
-    for (size_t k = 0; k < trouble.size(); ++k) {
-        if (trouble[k].empty()) continue;
-        drop[f.heights[k].station] = true;
-        f.bad.emplace_back(f.stations[f.heights[k].station].line, trouble[k]);
-    }
-    std::vector<study::StudyStation> kept;
-    for (size_t i = 0; i < f.stations.size(); ++i)
-        if (!drop[i]) kept.push_back(std::move(f.stations[i]));
-    f.stations = std::move(kept);
 }
 
 // The threads asked for (or one a core) could not all be started.
@@ -627,6 +409,7 @@ int run(const StudyArgs& a, Io& io) {
     options.all = a.all;
     const bool maps_wanted = rarovar::maps::any_map_output(a.maps);
     options.keep_geometry = maps_wanted || a.places;
+    options.keep_interfering = maps_wanted && a.map_interfering;
     if (!a.places_file.empty() && !a.places) throw UsageError("--places-file", "needs --places");
     // The places to count, read before the study is run.
     std::vector<places::Place> own_places;
@@ -675,7 +458,8 @@ int run(const StudyArgs& a, Io& io) {
     }
     if (model) {
         try {
-            terrain_haat(*model, options, f);
+            std::vector<study::LeftOut> out = study::terrain_haat(*model, f.stations, options.radials, options.threads);
+            f.bad.insert(f.bad.end(), out.begin(), out.end());
         } catch (const study::ThreadsUnavailable& e) {
             return threads_unavailable(io, a, e);
         }
@@ -690,7 +474,7 @@ int run(const StudyArgs& a, Io& io) {
     for (const auto& [line, w] : warnings)
         io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
     std::sort(f.bad.begin(), f.bad.end());
-    for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
+    for (const study::LeftOut& b : f.bad) io.err << NAME << named << ": " << line_error(b.line, b.reason) << " (left out)\n";
 
     study::StudyResult R;
     const size_t count = f.stations.size();
@@ -719,10 +503,10 @@ int run(const StudyArgs& a, Io& io) {
         io.err << NAME << named << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
                << " (left out)\n";
     }
-    const RowPlaces row_places = place_list ? study::overlap_places(R, *place_list) : RowPlaces{};
+    const std::vector<study::OverlapPlaces> row_places = place_list ? study::overlap_places(R, *place_list) : std::vector<study::OverlapPlaces>{};
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
-        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering});
+        rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering, .threads = options.threads});
         if (!a.maps.name.empty()) doc.title = a.maps.name;
         if (!a.maps.pdf.empty()) doc.tables = study::study_tables(R);
         if (place_list) study::add_overlap_places(doc, R, row_places);
@@ -736,14 +520,17 @@ int run(const StudyArgs& a, Io& io) {
             if (!refused->reason.empty()) io.err << NAME << refused->message() << "\n";
             return 2;
         }
+        if (!outputs.html.empty())
+            if (const std::string notice = rarovar::maps::html_notice(doc); !notice.empty())
+                io.err << NAME << "warning: --html: " << notice << "\n";
     }
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.
     } else {
-        const Columns columns{.mhz = reader.named_mhz()};
-        if (a.format == "csv") write_csv(io.out, R, columns, row_places);
-        else if (a.format == "json") write_json(io.out, R, columns, row_places);
-        else write_text(io.out, R, columns, row_places);
+        const study::TableFormat format = a.format == "csv"    ? study::TableFormat::Csv
+                                          : a.format == "json" ? study::TableFormat::Json
+                                                               : study::TableFormat::Text;
+        study::write_table(io.out, R, {.format = format, .mhz = reader.named_mhz()}, row_places);
     }
 
     const size_t left_out = f.bad.size() + R.problems.size();

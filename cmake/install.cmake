@@ -17,15 +17,15 @@ set(RAROVAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rarovar)
 # a user links rarovar::engine alone and no library of the program's insides
 # is exported. The build's own libraries stay separate.
 add_library(engine_package STATIC
-            $<TARGET_OBJECTS:engine> $<TARGET_OBJECTS:interp> $<TARGET_OBJECTS:runtime>)
+            $<TARGET_OBJECTS:rarovar_engine> $<TARGET_OBJECTS:rarovar_interp> $<TARGET_OBJECTS:rarovar_runtime>)
 set_target_properties(engine_package PROPERTIES OUTPUT_NAME rarovar_engine EXPORT_NAME engine
                       LINKER_LANGUAGE CXX)
 target_include_directories(engine_package INTERFACE $<INSTALL_INTERFACE:${RAROVAR_INCLUDE_DIR}>)
 
 install(TARGETS rarovar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS engine_package EXPORT rarovarTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/engine/rarovar.h ${CMAKE_SOURCE_DIR}/engine/codes.h
-  ${CMAKE_SOURCE_DIR}/engine/limits.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
+install(FILES ${CMAKE_SOURCE_DIR}/engine/include/engine/rarovar.h ${CMAKE_SOURCE_DIR}/engine/include/engine/codes.h
+  ${CMAKE_SOURCE_DIR}/engine/include/engine/limits.h DESTINATION ${RAROVAR_INCLUDE_DIR}/engine)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/rarovar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(EXPORT rarovarTargets NAMESPACE rarovar:: DESTINATION ${RAROVAR_CMAKE_DIR})
 

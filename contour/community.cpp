@@ -122,8 +122,8 @@ void write_community(std::ostream& out, const Contour& principal, const Communit
     }
 }
 
-void add_community(rarovar::maps::MapDocument& doc, const Contour& principal, const CommunityCheck& k) {
-    if (!principal.rings.empty()) {
+void add_community(rarovar::maps::MapDocument& doc, const Contour& principal, const CommunityCheck& k, bool drawn) {
+    if (!drawn && !principal.rings.empty()) {
         maps::Area area;
         area.id = doc.contours.empty() ? "" : doc.contours.front().id;
         area.label = contour_title(principal.request) + " (principal community)";

@@ -4,6 +4,7 @@
 // never as markup.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "maps/boundaries.h"
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/simplify.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -44,6 +46,85 @@ void write_ring(std::ostream& out, const std::vector<LonLat>& ring, double lon0)
     out << ']';
 }
 
+// The latitude where Web Mercator, the page's projection, ends.
+constexpr double MERCATOR_LAT = 85.0511;
+
+// A study's page opens on its stations (with a margin), not on every
+// contour they reach; a single station's on its contours.
+std::optional<Extent> stations_extent(const MapDocument& doc, double lon0) {
+    if (doc.stations.size() < 2) return std::nullopt;
+    double west = 180, east = -180, south = 90, north = -90;
+    for (const StationMark& st : doc.stations) {
+        const double lon = near_centre(st.position.lon, lon0);
+        west = std::min(west, lon), east = std::max(east, lon);
+        south = std::min(south, st.position.lat), north = std::max(north, st.position.lat);
+    }
+    const double mlon = std::max(0.2, (east - west) * 0.12), mlat = std::max(0.2, (north - south) * 0.12);
+    return Extent{west - mlon, std::max(-MERCATOR_LAT, south - mlat), east + mlon,
+                  std::min(MERCATOR_LAT, north + mlat)};
+}
+
+// Calls `take` with every vertex of the contours and overlaps and every
+// station's position.
+template <class Take>
+void each_position(const MapDocument& doc, Take&& take) {
+    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *areas)
+            for (const Polygon& p : a.polygons)
+                for (const Ring& r : p.rings)
+                    for (const LonLat& q : r) take(q);
+    for (const StationMark& st : doc.stations) take(st.position);
+}
+
+// The page can be zoomed in this many levels (64 times) past the zoom at
+// which a view of the picture's size shows the box it opens on, and no
+// further; its areas are thinned to half a pixel at that deepest zoom, so
+// that the thinning shows at no zoom the page allows. At the zoom it
+// opens at, that keeps about the vertices a drawing 64 times finer than
+// the screen would need, and the outlines stay true as one zooms in to
+// one station or one overlap.
+constexpr int ZOOMS_IN = 6;
+constexpr int DEEPEST_ZOOM = 18;  // about 0.6 m a pixel, as deep as map tiles go
+
+// Spherical Mercator's y as Leaflet takes it: a fraction of the world's
+// height from its top, latitudes cut where the projection ends.
+double mercator_y(double lat) {
+    const double sin_lat = std::sin(std::clamp(lat, -MERCATOR_LAT, MERCATOR_LAT) * std::numbers::pi / 180.0);
+    return 0.5 - std::log((1.0 + sin_lat) / (1.0 - sin_lat)) / (4.0 * std::numbers::pi);
+}
+
+// A position as Leaflet places it at `zoom`, in pixels (the world 256
+// pixels across at zoom 0).
+PlanePoint page_pixel(const LonLat& p, double lon0, int zoom) {
+    const double world = std::ldexp(256.0, zoom);
+    return {world * (near_centre(p.lon, lon0) + 180.0) / 360.0, world * mercator_y(p.lat)};
+}
+
+// The deepest zoom the page allows, for the box it opens on.
+int deepest_zoom(const Extent& e) {
+    const double wide = 256.0 * (e.east - e.west) / 360.0, high = 256.0 * (mercator_y(e.south) - mercator_y(e.north));
+    const double fit = std::log2(std::min(PICTURE_WIDTH / std::max(wide, 1e-9), PICTURE_HEIGHT / std::max(high, 1e-9)));
+    return std::clamp(int(std::floor(fit)) + ZOOMS_IN, ZOOMS_IN, DEEPEST_ZOOM);
+}
+
+// One polygon's rings, thinned to half a pixel at `zoom`.
+void write_thinned(std::ostream& out, const std::vector<Ring>& rings, double lon0, int zoom, Simplifier& thin) {
+    std::vector<std::vector<PlanePoint>> pixels(rings.size());
+    for (size_t r = 0; r < rings.size(); ++r)
+        for (const LonLat& p : rings[r]) pixels[r].push_back(page_pixel(p, lon0, zoom));
+    const std::vector<std::vector<size_t>> kept = thin.kept(pixels, HALF_PIXEL);
+    out << '[';
+    for (size_t r = 0; r < rings.size(); ++r) {
+        out << (r ? ",[" : "[");
+        for (size_t i = 0; i < kept[r].size(); ++i) {
+            if (i) out << ',';
+            write_position(out, rings[r][kept[r][i]], lon0);
+        }
+        out << ']';
+    }
+    out << ']';
+}
+
 // The box the page opens on: the frame's, or, when the frame had to take
 // every longitude (it crosses the antimeridian), the geometry's own in
 // longitudes near the centre, with a margin.
@@ -56,12 +137,7 @@ Extent page_extent(const MapDocument& doc, double lon0) {
         west = std::min(west, lon), east = std::max(east, lon);
         south = std::min(south, p.lat), north = std::max(north, p.lat);
     };
-    for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
-        for (const Area& a : *areas)
-            for (const Polygon& p : a.polygons)
-                for (const Ring& r : p.rings)
-                    for (const LonLat& q : r) take(q);
-    for (const StationMark& st : doc.stations) take(st.position);
+    each_position(doc, take);
     const double mlon = std::max(0.05, (east - west) * 0.12), mlat = std::max(0.05, (north - south) * 0.12);
     return {west - mlon, std::max(-90.0, south - mlat), east + mlon, std::min(90.0, north + mlat)};
 }
@@ -82,7 +158,7 @@ void put_json(std::ostream& out, const ordered_json& j) {
 
 ordered_json properties_json(const Properties& properties) {
     ordered_json rows = ordered_json::array();
-    for (const auto& [key, value] : properties) rows.push_back({property_label(key), value_text(value)});
+    for (const auto& [key, value] : properties) rows.push_back({property_label(key), shown_text(key, value)});
     return rows;
 }
 
@@ -93,9 +169,11 @@ bool round_a_pole(const Ring& r) {
     return std::fabs(turn) > 180.0;
 }
 
-// The areas as a JSON array, area by area: the positions are written as
-// they are read, never held as text.
-void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0) {
+// The areas as a JSON array, area by area, each polygon thinned for the
+// deepest zoom: the positions are written as they are read, never held as
+// text.
+void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom,
+                 Simplifier& thin) {
     out << '[';
     bool first = true;
     for (const Area& a : areas) {
@@ -107,14 +185,7 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
         out << ",\"label\":";
         put_json(out, a.label);
         out << ",\"rings\":[";
-        const auto polygon = [&](const std::vector<Ring>& rings) {
-            out << '[';
-            for (size_t i = 0; i < rings.size(); ++i) {
-                if (i) out << ',';
-                write_ring(out, rings[i], lon0);
-            }
-            out << ']';
-        };
+        const auto polygon = [&](const std::vector<Ring>& rings) { write_thinned(out, rings, lon0, zoom, thin); };
         // Cut at the antimeridian: one polygon again, outlined without the
         // cut, unless it goes round a pole (a ring across every longitude
         // needs its edges along the cut to close on this projection).
@@ -145,7 +216,7 @@ const char* const PAGE_SCRIPT = R"JS(
   // Beyond a few hundred areas, one canvas draws them faster than an SVG
   // element each.
   var many = d.contours.length + d.overlaps.length > 300;
-  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25});
+  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25, maxZoom: d.zoom});
   function table(title, rows) {
     var box = document.createElement('div');
     var h = document.createElement('b');
@@ -196,6 +267,11 @@ const char* const PAGE_SCRIPT = R"JS(
     Object.keys(groups).forEach(function (k) { groups[k].addTo(map); });
   });
   var stations = L.featureGroup().addTo(map);
+  // The legend's rows for what only some maps draw: [stroke, fill, text, round].
+  var keys = [];
+  // Markers grow as the map zooms in: small enough at a country's scale
+  // to leave the contours seen, 6 px at a station's.
+  function radius() { return Math.max(2, Math.min(6, map.getZoom() - 3)); }
   d.stations.forEach(function (s) {
     var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
                                   fillColor: '#d02020', fillOpacity: 1});
@@ -245,6 +321,40 @@ const char* const PAGE_SCRIPT_LAYERS = R"JS(  var base = {};
 const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {collapsed: false}).addTo(map);
   L.control.scale({metric: true, imperial: true}).addTo(map);
   map.fitBounds([[d.extent[1], d.extent[0]], [d.extent[3], d.extent[2]]]);
+  function sized() { stations.eachLayer(function (m) { m.setRadius(radius()); }); }
+  map.on('zoomend', sized);
+  sized();
+  // The legend: a sample of each kind of thing drawn, in its colours.
+  var legend = L.control({position: 'bottomright'});
+  legend.onAdd = function () {
+    var box = document.createElement('div');
+    box.className = 'legend';
+    box.style.cssText = 'background:#fff;padding:4px 8px;font-size:12px;border:1px solid #999;line-height:16px';
+    function row(stroke, fill, text, round) {
+      var r = document.createElement('div');
+      var swatch = document.createElement('span');
+      swatch.style.cssText = 'display:inline-block;width:16px;height:10px;margin-right:6px;vertical-align:middle;' +
+        'border:2px solid ' + stroke + ';background:' + fill + (round ? ';border-radius:50%;width:8px;height:8px' : '');
+      r.appendChild(swatch);
+      r.appendChild(document.createTextNode(text));
+      box.appendChild(r);
+    }
+    if (d.stations.length) row('#ffffff', '#d02020', 'station', true);
+    var plain = function (a) { return a.style === undefined; };
+    if (d.contours.some(plain)) row('#1040b0', 'rgba(16,64,176,0.25)', 'contour');
+    // A style's fill as the map shows it, a quarter opaque.
+    function tint(hex) {
+      var n = parseInt(hex.slice(1), 16);
+      return /^#[0-9a-fA-F]{6}$/.test(hex) ? 'rgba(' + (n >> 16) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',0.25)' : hex;
+    }
+    (d.styles || []).forEach(function (s) { row(s.stroke, tint(s.fill), s.key); });
+    if (d.overlaps.some(plain)) row('#c01010', 'rgba(192,16,16,0.25)', 'overlap');
+    keys.forEach(function (k) { row.apply(null, k); });
+    row('#505050', 'transparent', 'state line');
+    row('#a0a0a0', 'transparent', 'county line');
+    return box;
+  };
+  legend.addTo(map);
   map.attributionControl.setPrefix('Leaflet');
   map.attributionControl.addAttribution('State and county lines: U.S. Census Bureau');
   var caption = document.getElementById('caption');
@@ -256,6 +366,7 @@ const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {col
 // The places: a dot each, its name and population on hover; the ones the
 // picture labels keep their names beside them.
 const char* const PLACES_SCRIPT = R"JS(  var places = L.featureGroup().addTo(map);
+  keys.push(['#ffffff', '#303030', 'place of 1,000 or more', true]);
   d.places.forEach(function (p) {
     var m = L.circleMarker(p.at, {className: 'place', radius: p.label ? 3 : 2, color: '#ffffff', weight: 0.8,
                                   fillColor: '#303030', fillOpacity: 1});
@@ -275,9 +386,26 @@ const char* const PLACES_OVERLAY_SCRIPT = R"JS(  overlays['Places'] = places;
 
 }  // namespace
 
+std::string html_notice(const MapDocument& doc) {
+    double beyond = 0.0;
+    const auto take = [&](const LonLat& p) {
+        if (std::fabs(p.lat) > MERCATOR_LAT && std::fabs(p.lat) > std::fabs(beyond)) beyond = p.lat;
+    };
+    each_position(doc, take);
+    if (beyond == 0.0) return "";
+    std::string s = "The map reaches ";
+    s += number_text(std::fabs(beyond), 2);
+    s += beyond > 0 ? "\u00B0N" : "\u00B0S";
+    s += ", beyond the ";
+    s += number_text(MERCATOR_LAT, 2);
+    s += "\u00B0 where this page's projection (Web Mercator) ends: what lies beyond is drawn along that edge, "
+         "not as it is. The SVG map draws it whole.";
+    return s;
+}
+
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& s) {
     const double lon0 = doc.centre.lon;
-    const Extent e = page_extent(doc, lon0);
+    const Extent e = stations_extent(doc, lon0).value_or(page_extent(doc, lon0));
     s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s << "<title>" + xml_escaped(doc.title) + "</title>\n";
@@ -293,11 +421,15 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
          "#caption{position:absolute;bottom:0;left:0;right:0;height:56px;padding:6px 12px;box-sizing:border-box;"
          "font-size:13px;border-top:1px solid #ccc;background:#fff}\n"
          "#caption b{font-size:15px}\n"
+         "#notice{position:absolute;top:0;left:60px;right:60px;z-index:1000;padding:4px 8px;font-size:13px;"
+         "text-align:center;background:#fff3cd;color:#6b4400;border:1px solid #e0c070}\n"
          "</style>\n";
     s << "<script>\n";
     s << leaflet_js();
     s << "\n</script>\n</head>\n<body>\n<div id=\"map\"></div>\n";
     s << "<div id=\"caption\"><b>" + xml_escaped(doc.title) + "</b><div></div></div>\n";
+    if (const std::string notice = html_notice(doc); !notice.empty())
+        s << "<div id=\"notice\">" << xml_escaped(notice) << "</div>\n";
     // The data, one object written member by member.
     s << "<script type=\"application/json\" id=\"map-data\">{\"title\":";
     put_json(s, doc.title);
@@ -307,10 +439,13 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     put_json(s, {e.west, e.south, e.east, e.north});
     s << ",\"tiles\":";
     put_json(s, tiles);
+    const int zoom = deepest_zoom(e);
+    s << ",\"zoom\":" << zoom;
+    Simplifier thin;
     s << ",\"contours\":";
-    write_areas(s, doc, doc.contours, lon0);
+    write_areas(s, doc, doc.contours, lon0, zoom, thin);
     s << ",\"overlaps\":";
-    write_areas(s, doc, doc.overlaps, lon0);
+    write_areas(s, doc, doc.overlaps, lon0, zoom, thin);
     if (!doc.styles.empty()) {
         ordered_json styles = ordered_json::array();
         for (const AreaStyle& st : doc.styles)

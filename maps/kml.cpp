@@ -45,14 +45,17 @@ std::string description(const Properties& properties) {
     std::string table = "<table>";
     for (const auto& [key, value] : properties)
         table += "<tr><th align=\"left\">" + xml_escaped(property_label(key)) + "</th><td>" +
-                 xml_escaped(value_text(value)) + "</td></tr>";
+                 xml_escaped(shown_text(key, value)) + "</td></tr>";
     table += "</table>";
     return "  <description>" + xml_escaped(table) + "</description>\n";
 }
 
-void write_area(std::ostream& out, const MapDocument& doc, const Area& a, std::string style) {
+// In a folder of its kind a placemark is named by its station (or pair of
+// stations), the folder saying what it is; on its own, by its label.
+void write_area(std::ostream& out, const MapDocument& doc, const Area& a, std::string style, bool in_folder = false) {
     if (const AreaStyle* own = style_of(doc, a.style)) style = own->name;
-    out << " <Placemark>\n  <name>" << xml_escaped(a.label.empty() ? a.id : a.label) << "</name>\n";
+    const std::string& name = in_folder ? (a.id.empty() ? a.label : a.id) : (a.label.empty() ? a.id : a.label);
+    out << " <Placemark>\n  <name>" << xml_escaped(name) << "</name>\n";
     out << description(a.properties);
     out << "  <styleUrl>#" << xml_escaped(style) << "</styleUrl>\n";
     if (a.polygons.size() == 1) {
@@ -144,6 +147,10 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
         s += " </GroundOverlay>\n";
     }
     out << s;
+    // A map of several kinds of area has a folder for each kind, which
+    // Google Earth lists and turns on and off as one.
+    const bool folders = !doc.styles.empty();
+    if (folders && !doc.stations.empty()) out << " <Folder>\n  <name>Stations</name>\n";
     for (const StationMark& st : doc.stations) {
         out << " <Placemark>\n  <name>" << xml_escaped(st.id.empty() ? "Station" : st.id) << "</name>\n";
         out << description(st.properties);
@@ -153,10 +160,31 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
         out << "</coordinates></Point>\n";
         out << " </Placemark>\n";
     }
-    for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) write_area(out, doc, a, "contour");
-    for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) write_area(out, doc, a, "overlap");
+    if (folders && !doc.stations.empty()) out << " </Folder>\n";
+    if (!folders) {
+        for (const Area& a : doc.contours)
+            if (!a.polygons.empty()) write_area(out, doc, a, "contour");
+        for (const Area& a : doc.overlaps)
+            if (!a.polygons.empty()) write_area(out, doc, a, "overlap");
+    } else {
+        // The areas of one style (or of none, style empty) in a folder,
+        // left out when it would be empty.
+        const auto folder = [&](const std::string& name, const std::vector<Area>& areas, const std::string& style,
+                                const char* cls) {
+            bool opened = false;
+            for (const Area& a : areas) {
+                if (a.polygons.empty() || (style_of(doc, a.style) ? a.style != style : !style.empty())) continue;
+                if (!opened) out << " <Folder>\n  <name>" << xml_escaped(name) << "</name>\n";
+                opened = true;
+                write_area(out, doc, a, cls, true);
+            }
+            if (opened) out << " </Folder>\n";
+        };
+        for (const AreaStyle& st : doc.styles) folder(st.key, doc.contours, st.name, "contour");
+        folder("Contours", doc.contours, "", "contour");
+        for (const AreaStyle& st : doc.styles) folder(st.key, doc.overlaps, st.name, "overlap");
+        folder("Overlaps", doc.overlaps, "", "overlap");
+    }
     if (!doc.places.empty()) out << places_folder(doc);
     out << "</Document>\n</kml>\n";
 }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -10,6 +12,7 @@
 #include "maps/boundaries.h"
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/simplify.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -54,32 +57,52 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
     return closed ? d + "Z" : d;
 }
 
-// An area's path. Its positions start at `k` in the frame's projected
-// ones, which are read, not projected again; `k` is moved past them. An
-// area cut at the antimeridian is drawn as its joined rings, projected here.
-void write_area(std::ostream& out, const Frame& f, const MapDocument& doc, const Area& a, std::string cls, size_t& k) {
+// The path of one shape's rings, thinned to half a pixel.
+std::string thinned_path(Simplifier& thin, const std::vector<std::vector<PlanePoint>>& rings) {
+    std::string d;
+    const std::vector<std::vector<size_t>> kept = thin.kept(rings, HALF_PIXEL);
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const size_t from = d.size();
+        for (const size_t i : kept[r]) {
+            d += d.size() == from ? 'M' : 'L';
+            d += n1(rings[r][i].x);
+            d += ' ';
+            d += n1(rings[r][i].y);
+        }
+        d += 'Z';
+    }
+    return d;
+}
+
+// An area's path, each polygon thinned. Its positions start at `k` in the
+// frame's projected ones, which are read, not projected again; `k` is
+// moved past them. An area cut at the antimeridian is drawn as its joined
+// rings, projected here.
+void write_area(std::ostream& out, const Frame& f, const MapDocument& doc, const Area& a, std::string cls, size_t& k,
+                Simplifier& thin) {
     if (const AreaStyle* style = style_of(doc, a.style)) cls += " " + style->name;
     size_t count = 0;
     for (const Polygon& p : a.polygons)
         for (const Ring& r : p.rings) count += r.size();
     out << "<path class=\"" << cls << "\" d=\"";
-    if (const std::optional<std::vector<Ring>> rings = joined_at_antimeridian(a)) {
-        for (const Ring& r : *rings) out << path_of(f, r, true);
+    std::vector<std::vector<PlanePoint>> rings;
+    const auto pixel = [](const Frame::Pixel& q) { return PlanePoint{q.x, q.y}; };
+    if (const std::optional<std::vector<Ring>> joined = joined_at_antimeridian(a)) {
+        for (const Ring& r : *joined) {
+            rings.emplace_back();
+            for (const LonLat& p : r) rings.back().push_back(pixel(f.pixel(p)));
+        }
+        out << thinned_path(thin, rings);
     } else {
-        std::string d;
-        for (const Polygon& p : a.polygons)
+        for (const Polygon& p : a.polygons) {
+            rings.clear();
             for (const Ring& r : p.rings) {
-                d.clear();
-                for (size_t i = 0; i < r.size(); ++i) {
-                    const Frame::Pixel q = f.pixel_at(k + i);
-                    d += d.empty() ? 'M' : 'L';
-                    d += n1(q.x);
-                    d += ' ';
-                    d += n1(q.y);
-                }
+                rings.emplace_back();
+                for (size_t i = 0; i < r.size(); ++i) rings.back().push_back(pixel(f.pixel_at(k + i)));
                 k += r.size();
-                out << d << 'Z';
             }
+            out << thinned_path(thin, rings);
+        }
         count = 0;
     }
     k += count;
@@ -102,10 +125,51 @@ double degree_step(double span) {
     return 30.0;
 }
 
-std::string graticule(const Frame& f) {
+// The box the graticule spans, and its steps. The frame's box, with one
+// step (near a pole, one each way), unless the frame takes every
+// longitude: round a pole, meridians every 30 degrees and parallels
+// stepped by the span of latitude; across the antimeridian, the
+// longitudes its border reaches unwrapped about the centre (179 to 181
+// degrees, not -180 to 180).
+struct GraticuleBox {
+    Extent e;
+    double lon_step, lat_step;
+};
+GraticuleBox graticule_box(const Frame& f, const LonLat& centre) {
     const Extent& e = f.extent();
+    if (e.east - e.west < 360.0) {
+        // One step both ways, unless near a pole, where the longitudes span
+        // far more degrees than the latitudes and one step would leave no
+        // parallel on the map.
+        const double lon_span = e.east - e.west, lat_span = e.north - e.south;
+        if (lon_span > 3.0 * lat_span) return {e, degree_step(lon_span), degree_step(lat_span)};
+        const double step = degree_step(std::max(lon_span, lat_span));
+        return {e, step, step};
+    }
+    const auto shown = [&](double lat) {
+        const Frame::Pixel p = f.pixel({centre.lon, lat});
+        return p.x >= 0 && p.x <= WIDTH && p.y >= 0 && p.y <= PLOT;
+    };
+    if (shown(90.0) || shown(-90.0)) return {e, 30.0, degree_step(e.north - e.south)};
+    double west = centre.lon, east = centre.lon;
+    constexpr int N = 24;
+    for (int i = 0; i <= N; ++i)
+        for (int j = 0; j <= N; j += (i == 0 || i == N) ? 1 : N) {
+            const LonLat p = f.position(WIDTH * i / N, PLOT * j / N);
+            const double lon = centre.lon + std::remainder(p.lon - centre.lon, 360.0);
+            west = std::min(west, lon), east = std::max(east, lon);
+        }
+    const double pad = (east - west) * 0.02;
+    const Extent u{west - pad, e.south, east + pad, e.north};
+    // Near a pole the longitudes span far more degrees than the latitudes.
+    return {u, degree_step(u.east - u.west), degree_step(u.north - u.south)};
+}
+
+std::string graticule(const Frame& f, const LonLat& centre) {
+    const GraticuleBox box = graticule_box(f, centre);
+    const Extent& e = box.e;
     const double span = std::max(e.east - e.west, e.north - e.south);
-    const double step = degree_step(span);
+    const double step = box.lat_step;
     std::string lines, labels;
     // A parallel or meridian bends from the chord between two samples by
     // about 100 sin(lat) (span / samples)^2 / span pixels, span in radians:
@@ -127,7 +191,7 @@ std::string graticule(const Frame& f) {
         }
     }
     // Meridians, labelled where they meet the top edge.
-    for (double lon = std::ceil(e.west / step) * step; lon <= e.east; lon += step) {
+    for (double lon = std::ceil(e.west / box.lon_step) * box.lon_step; lon <= e.east; lon += box.lon_step) {
         if (lon == -180.0 && e.east == 180.0) continue;  // the same line as 180
         line.clear();
         for (int i = 0; i <= samples; ++i) line.push_back(f.pixel({lon, e.south + (e.north - e.south) * i / samples}));
@@ -136,7 +200,7 @@ std::string graticule(const Frame& f) {
             const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.y - 4) * (b.y - 4) > 0) continue;
             const double x = a.x + (b.x - a.x) * (4 - a.y) / (b.y - a.y);
-            if (x > 60 && x < WIDTH - 80) labels += text(x + 3, 14, degree_label(lon, false), "");
+            if (x > 60 && x < WIDTH - 80) labels += text(x + 3, 14, degree_label(std::remainder(lon, 360.0), false), "");
             break;
         }
     }
@@ -146,6 +210,49 @@ std::string graticule(const Frame& f) {
            "</g>\n<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
            "stroke-width=\"3\" paint-order=\"stroke\">\n" +
            labels + "</g>\n";
+}
+
+// About how wide a text is in DejaVu Sans, the first font the map asks
+// for, in ems, erring wide: what a line may hold before the key beside it.
+double em_width(const std::string& s) {
+    double w = 0.0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            if ((c & 0xc0) != 0x80) w += 0.7;  // one character, whatever its bytes
+            continue;
+        }
+        if (std::strchr("iljIJ'|!", c)) w += 0.3;
+        else if (std::strchr(" .,:;", c)) w += 0.34;
+        else if (std::strchr("ft-/()[]r", c)) w += 0.42;
+        else if (std::strchr("mwMW%@", c)) w += 1.0;
+        else if (std::isupper(c)) w += 0.78;
+        else w += 0.64;
+    }
+    return w;
+}
+
+// A line of text broken at blanks into lines at most `width` pixels wide
+// at `font_px` (a word longer than that keeps a line of its own).
+std::vector<std::string> wrapped(const std::string& line, double width, double font_px) {
+    std::vector<std::string> out;
+    std::string current;
+    size_t at = 0;
+    while (at <= line.size()) {
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(at, end - at);
+        const std::string longer = current.empty() ? word : current + " " + word;
+        if (!current.empty() && em_width(longer) * font_px > width) {
+            out.push_back(current);
+            current = word;
+        } else {
+            current = longer;
+        }
+        at = end + 1;
+    }
+    out.push_back(current);
+    return out;
 }
 
 // A bar `px` pixels long from (x, y), ticked at its ends, with its label.
@@ -221,10 +328,19 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
     const bool overlap_key = unstyled(doc.overlaps);
     const size_t keys = 3 + size_t(contour_key) + size_t(overlap_key) + doc.styles.size() +
                         size_t(!doc.places.empty()) + size_t(bool(doc.raster));
+    // The caption across the map's width, the legend's lines within their
+    // column left of the key, each wrapped to fit.
+    const double kx = WIDTH - 230.0;
+    const std::vector<std::string> title = wrapped(doc.title, WIDTH - 32.0, 16.0 * 1.1);
+    std::vector<std::string> legend;
+    for (const std::string& line : doc.legend)
+        for (std::string& part : wrapped(line, kx - 16.0 - 12.0, 12.0)) legend.push_back(std::move(part));
     const size_t legend_rows =
-        std::max({doc.legend.size(), size_t(5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0)), keys});
+        std::max({legend.size(), size_t(5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0)), keys});
+    const double title_below = 20.0 * double(title.size() - 1);
     // With places, a line more at the foot for where they come from.
-    const double height = PLOT + 40.0 + 17.0 * double(legend_rows) + 24.0 + (doc.places.empty() ? 0.0 : 14.0);
+    const double height = PLOT + 40.0 + title_below + 17.0 * double(legend_rows) + 24.0 +
+                          (doc.places.empty() ? 0.0 : 14.0);
     std::string s;
     s.reserve(64 * 1024);
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -262,16 +378,17 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
         s += "</g>\n";
     }
     if (doc.raster && doc.raster->width > 0 && doc.raster->height > 0) s += raster_image(f, *doc.raster);
-    s += graticule(f);
+    s += graticule(f, doc.centre);
     // The contours and overlaps, streamed one by one after what came
     // before (the frame, lines and graticule, held as text only while small).
     out << s;
     s.clear();
     size_t k = 0;
+    Simplifier thin;
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) write_area(out, f, doc, a, "contour", k);
+        if (!a.polygons.empty()) write_area(out, f, doc, a, "contour", k, thin);
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) write_area(out, f, doc, a, "overlap", k);
+        if (!a.polygons.empty()) write_area(out, f, doc, a, "overlap", k, thin);
     if (!doc.places.empty()) s += places_group(doc, f);
     // Names are drawn only while there are few enough to read.
     const bool named = doc.stations.size() <= 60;
@@ -309,15 +426,15 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
     // the key on the right.
     double y = PLOT + 26.0;
     s += "<g class=\"legend\">\n";
-    s += text(16, y, doc.title, "font-size=\"16\" font-weight=\"bold\"");
-    double ly = y + 20.0;
-    for (const std::string& line : doc.legend) {
+    for (size_t i = 0; i < title.size(); ++i)
+        s += text(16, y + 20.0 * double(i), title[i], "font-size=\"16\" font-weight=\"bold\"");
+    double ly = y + 20.0 + title_below;
+    for (const std::string& line : legend) {
         s += text(16, ly, line, "font-size=\"12\"");
         ly += 17.0;
     }
     // The key: a sample of each kind of element drawn, in its colours.
-    const double kx = WIDTH - 230.0;
-    double ky = y + 16.0;
+    double ky = y + 16.0 + title_below;
     const auto key = [&](const std::string& sample, const std::string& label) {
         s += sample + text(kx + 26, ky + 4, label, "font-size=\"12\"");
         ky += 17.0;

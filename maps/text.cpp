@@ -106,11 +106,45 @@ std::string value_text(const Value& v) {
     return std::visit(Visit{}, v);
 }
 
+namespace {
+
+bool ends_with(const std::string& s, std::string_view suffix) {
+    return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The decimals a number of this key is shown with, as the tables write
+// them: coordinates to 6, distances and powers to 3, heights to 1.
+int shown_decimals(const std::string& key) {
+    if (key == "latitude_deg" || key == "longitude_deg") return 6;
+    static const std::pair<const char*, int> BY_UNIT[] = {{"_km2", 2}, {"_km", 3},  {"_mi", 3},  {"_m", 1},
+                                                          {"_ft", 1},  {"_kw", 3},  {"_dbu", 2}, {"_mvm", 4},
+                                                          {"_deg", 3}};
+    for (const auto& [suffix, decimals] : BY_UNIT)
+        if (ends_with(key, suffix)) return decimals;
+    return 3;
+}
+
+}  // namespace
+
+std::string shown_text(const std::string& key, const Value& v) {
+    const int decimals = shown_decimals(key);
+    if (const double* d = std::get_if<double>(&v)) return number_text(*d, decimals);
+    if (const auto* list = std::get_if<std::vector<double>>(&v)) {
+        std::string s;
+        for (double d : *list) {
+            if (!s.empty()) s += ", ";
+            s += number_text(d, decimals);
+        }
+        return s.empty() ? "none" : s;
+    }
+    return value_text(v);
+}
+
 std::string property_label(const std::string& key) {
     // A unit at the end of a key is shown as a unit: "erp_kw" is "erp (kW)".
     static const std::pair<const char*, const char*> UNITS[] = {
-        {"_kw", " (kW)"},   {"_km", " (km)"},    {"_mi", " (mi)"},     {"_m", " (m)"},
-        {"_dbu", " (dBu)"}, {"_mvm", " (mV/m)"}, {"_deg", " (\u00B0)"}};
+        {"_kw", " (kW)"},   {"_km", " (km)"},    {"_km2", " (km\u00B2)"}, {"_mi", " (mi)"}, {"_m", " (m)"},
+        {"_ft", " (ft)"},   {"_dbu", " (dBu)"}, {"_mvm", " (mV/m)"},     {"_deg", " (\u00B0)"}};
     std::string s = key, unit;
     for (const auto& [suffix, shown] : UNITS) {
         const size_t n = std::char_traits<char>::length(suffix);

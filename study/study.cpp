@@ -298,46 +298,35 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         std::vector<Candidate>().swap(v);
     }
 
-    // The interfering contours those neighbours need, each built once.
+    // The interfering contours those neighbours need, each built once, with
+    // the candidates that need it: keys[k] is the contour's station and
+    // field, and uses[first[k] .. first[k + 1]) its candidates in order.
     std::vector<uint64_t> keys;
     keys.reserve(candidates.size());
     const uint64_t NF = F.fields.size();
     for (const Candidate& c : candidates) keys.push_back(c.b * NF + uint64_t(c.slot));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    R.interfering_contours.resize(keys.size());
-    std::vector<std::vector<maps::LonLat>> vertices(keys.size());
-    std::vector<double> interfering_reach(keys.size(), 0.0);
-    parallel_for(keys.size(), threads, [&](unsigned, size_t k) {
-        const size_t b = size_t(keys[k] / NF);
-        const StudyStation& s = R.stations[b];
-        StudyContour& c = R.interfering_contours[k];
-        c.station = b;
-        c.field_dbu = F.fields[size_t(keys[k] % NF)];
-        std::string why;
-        c.distance_km = contour_km(s, R.azimuths, *interfering, c.field_dbu, why);
-        if (c.distance_km.empty()) {
-            // Within the bound, which was found on the curves: cannot
-            // happen but for a HAAT that dips; take the bound all round.
-            c.distance_km.assign(R.azimuths.size(), bound[b][keys[k] % NF]);
+    std::vector<size_t> first(keys.size() + 1, 0), uses(candidates.size());
+    {
+        std::vector<uint32_t> contour_of(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const Candidate& c = candidates[i];
+            contour_of[i] =
+                uint32_t(std::lower_bound(keys.begin(), keys.end(), c.b * NF + uint64_t(c.slot)) - keys.begin());
+            ++first[contour_of[i] + 1];
         }
-        interfering_reach[k] = *std::max_element(c.distance_km.begin(), c.distance_km.end());
-        std::vector<maps::LonLat>& v = vertices[k];
-        v.resize(R.azimuths.size());
-        for (size_t r = 0; r < R.azimuths.size(); ++r) {
-            const contour::Vertex x = contour::vertex_along(s.lat_deg, s.lon_deg, R.azimuths[r], c.distance_km[r]);
-            v[r] = {x.lon_deg, x.lat_deg};
-        }
-    });
-
-    // Each direction whose contours' reaches meet, intersected.
-    std::vector<size_t> contour_of(candidates.size());
-    std::vector<char> within(candidates.size(), 0);
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const Candidate& c = candidates[i];
-        contour_of[i] = size_t(std::lower_bound(keys.begin(), keys.end(), c.b * NF + uint64_t(c.slot)) - keys.begin());
-        within[i] = c.distance_km < protected_reach[c.a] + interfering_reach[contour_of[i]];
+        for (size_t k = 0; k < keys.size(); ++k) first[k + 1] += first[k];
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (size_t i = 0; i < candidates.size(); ++i) uses[next[contour_of[i]]++] = i;
     }
+    if (options.keep_interfering) R.interfering_contours.resize(keys.size());
+
+    // Each interfering contour is built, intersected with the protected
+    // contour of every candidate that needs it, and let go: only the
+    // contours the threads are working on are held at once, not every one
+    // the study needs (up to nine a station).
+    std::vector<char> within(candidates.size(), 0);
     std::vector<OverlapResult> found(candidates.size());
     std::vector<std::unique_ptr<OverlapFinder>> finders(threads);
     // Two stations at one site whose contours nest overlap in the inner
@@ -347,35 +336,69 @@ StudyResult run_study(std::vector<StudyStation> stations, const StudyOptions& op
         std::once_flag once;
         OverlapResult overlap;
     };
-    std::vector<Whole> whole_protected(n), whole_interfering(keys.size());
+    std::vector<Whole> whole_protected(n);
     parallel_for(
-        candidates.size(), threads,
-        [&](unsigned w, size_t i) {
-            if (!within[i]) return;
-            if (!finders[w]) finders[w] = std::make_unique<OverlapFinder>();
-            const Candidate& c = candidates[i];
-            const StudyStation& a = R.stations[c.a];
-            const StudyStation& b = R.stations[c.b];
-            const size_t k = contour_of[i];
-            const std::vector<double>& p = R.protected_contours[c.a].distance_km;
-            const std::vector<double>& q = R.interfering_contours[k].distance_km;
-            const bool one_site = a.lat_deg == b.lat_deg && a.lon_deg == b.lon_deg && reaches_out(p) && reaches_out(q);
-            const int nest = one_site ? nesting(p, q) : 0;
-            if (nest == 0) {
-                found[i] = finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, p, vertices[k], options.keep_geometry,
-                                            one_site ? &q : nullptr);
-                return;
+        keys.size(), threads,
+        [&](unsigned w, size_t k) {
+            const size_t b = size_t(keys[k] / NF);
+            const StudyStation& s = R.stations[b];
+            StudyContour c;
+            c.station = b;
+            c.field_dbu = F.fields[size_t(keys[k] % NF)];
+            std::string why;
+            c.distance_km = contour_km(s, R.azimuths, *interfering, c.field_dbu, why);
+            if (c.distance_km.empty()) {
+                // Within the bound, which was found on the curves: cannot
+                // happen but for a HAAT that dips; take the bound all round.
+                c.distance_km.assign(R.azimuths.size(), bound[b][keys[k] % NF]);
             }
-            Whole& inner = nest > 0 ? whole_protected[c.a] : whole_interfering[k];
-            const std::vector<double>& km = nest > 0 ? p : q;
-            std::call_once(inner.once, [&] {
-                inner.overlap =
-                    finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, km, vertices[k], options.keep_geometry, &km);
-            });
-            found[i] = inner.overlap;
-            found[i].deepest_km = protected_reach[c.a];
+            const std::vector<double>& q = c.distance_km;
+            const double reach = *std::max_element(q.begin(), q.end());
+            std::vector<maps::LonLat> vertices;  // made when a candidate first needs them
+            std::optional<OverlapResult> whole;  // this contour whole, for the pairs it nests inside
+            for (size_t u = first[k]; u < first[k + 1]; ++u) {
+                const size_t i = uses[u];
+                const Candidate& cand = candidates[i];
+                if (!(cand.distance_km < protected_reach[cand.a] + reach)) continue;
+                within[i] = 1;
+                if (!finders[w]) finders[w] = std::make_unique<OverlapFinder>();
+                if (vertices.empty()) {
+                    vertices.resize(R.azimuths.size());
+                    for (size_t r = 0; r < R.azimuths.size(); ++r) {
+                        const contour::Vertex x =
+                            contour::vertex_along(s.lat_deg, s.lon_deg, R.azimuths[r], q[r]);
+                        vertices[r] = {x.lon_deg, x.lat_deg};
+                    }
+                }
+                const StudyStation& a = R.stations[cand.a];
+                const std::vector<double>& p = R.protected_contours[cand.a].distance_km;
+                const bool one_site =
+                    a.lat_deg == s.lat_deg && a.lon_deg == s.lon_deg && reaches_out(p) && reaches_out(q);
+                const int nest = one_site ? nesting(p, q) : 0;
+                if (nest == 0) {
+                    found[i] = finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, p, vertices,
+                                                options.keep_geometry, one_site ? &q : nullptr);
+                    continue;
+                }
+                const std::vector<double>& km = nest > 0 ? p : q;
+                const auto inner = [&] {
+                    return finders[w]->find(a.lat_deg, a.lon_deg, R.azimuths, km, vertices, options.keep_geometry,
+                                            &km);
+                };
+                if (nest > 0) {
+                    Whole& once = whole_protected[cand.a];
+                    std::call_once(once.once, [&] { once.overlap = inner(); });
+                    found[i] = once.overlap;
+                } else {
+                    if (!whole) whole = inner();
+                    found[i] = *whole;
+                }
+                found[i].deepest_km = protected_reach[cand.a];
+            }
+            if (options.keep_interfering) R.interfering_contours[k] = std::move(c);
         },
         4);
+    std::vector<size_t>().swap(uses);
 
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (!within[i]) continue;

@@ -5,6 +5,7 @@
 #include "contour/contour.h"
 #include "contour/geodesy.h"
 #include "propagation/propagation.h"
+#include "study/pool.h"
 #include "study/rules.h"
 
 namespace rarovar::study {
@@ -30,18 +31,15 @@ double signed_area(const maps::Ring& r) {
     return a / 2.0;
 }
 
-// Outer rings counter-clockwise, holes clockwise, longitudes in
-// [-180, 180].
-maps::Polygon map_polygon(const maps::Polygon& p) {
-    maps::Polygon out;
+// Turned in place: outer rings counter-clockwise, holes clockwise,
+// longitudes in [-180, 180].
+void to_map(maps::Polygon& p) {
     for (size_t k = 0; k < p.rings.size(); ++k) {
-        maps::Ring r = p.rings[k];
+        maps::Ring& r = p.rings[k];
         const bool ccw = signed_area(r) > 0.0;
         if (ccw != (k == 0)) std::reverse(r.begin(), r.end());
         for (maps::LonLat& q : r) q.lon = q.lon > 180.0 ? q.lon - 360.0 : q.lon < -180.0 ? q.lon + 360.0 : q.lon;
-        out.rings.push_back(std::move(r));
     }
-    return out;
 }
 
 // A protected contour or an interfering one, each on its curve.
@@ -54,18 +52,36 @@ maps::Area contour_area(const StudyResult& R, const StudyContour& c, bool is_pro
     a.label = contour::number_text(c.field_dbu, 2) + " dBu " + std::string(model.label(s.channel).family) + " " + kind +
               " contour";
     a.polygons = contour_polygons(s, R.azimuths, c.distance_km);
-    a.properties = {{"station", s.id}, {"kind", kind}, {"field_dbu", c.field_dbu}};
+    // The GeoJSON's "kind" is the writer's (contour, overlap, station); which
+    // contour this is goes in a property of its own.
+    a.properties = {{"station", s.id}, {"contour", kind}, {"field_dbu", c.field_dbu}};
+    a.style = kind;
     return a;
 }
 
 }  // namespace
 
-maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options) {
+maps::MapDocument study_map(StudyResult& R, const StudyMapOptions& options) {
     maps::MapDocument doc;
     doc.title = "Study of " + std::to_string(R.studied) + (R.studied == 1 ? " station: " : " stations: ") +
                 std::to_string(R.overlaps) + (R.overlaps == 1 ? " overlap" : " overlaps");
     std::vector<bool> left_out(R.stations.size(), false);
     for (const StationProblem& p : R.problems) left_out[p.station] = true;
+
+    // The contours' vertices, each a geodesic from its station, on every
+    // core: most of the document's cost. Each area is written in its own
+    // slot, so the order is the study's whatever the threads.
+    std::vector<size_t> drawn;
+    for (size_t i = 0; i < R.stations.size(); ++i)
+        if (!left_out[i]) drawn.push_back(i);
+    const size_t protected_count = drawn.size();
+    const size_t interfering_count = options.interfering ? R.interfering_contours.size() : 0;
+    std::vector<maps::Area> areas(protected_count + interfering_count);
+    parallel_for(areas.size(), thread_count(options.threads), [&](unsigned, size_t k) {
+        areas[k] = k < protected_count ? contour_area(R, R.protected_contours[drawn[k]], true)
+                                       : contour_area(R, R.interfering_contours[k - protected_count], false);
+    });
+    doc.contours = std::move(areas);
 
     double lat_sum = 0.0, lon_sum = 0.0;
     for (size_t i = 0; i < R.stations.size(); ++i) {
@@ -84,23 +100,22 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
         doc.stations.push_back(std::move(m));
         lat_sum += s.lat_deg;
         lon_sum += s.lon_deg;
-
-        doc.contours.push_back(contour_area(R, R.protected_contours[i], true));
     }
     if (!doc.stations.empty()) {
         doc.centre = {lon_sum / double(doc.stations.size()), lat_sum / double(doc.stations.size())};
     }
-    if (options.interfering) {
-        for (const StudyContour& c : R.interfering_contours) doc.contours.push_back(contour_area(R, c, false));
-    }
-    for (const PairRow& row : R.rows) {
+    for (PairRow& row : R.rows) {
         if (row.overlap.empty()) continue;
         const std::string& p = R.stations[row.protected_station].id;
         const std::string& q = R.stations[row.interfering_station].id;
         maps::Area a;
         a.id = p + "/" + q;
         a.label = "overlap of " + p + "'s protected contour with " + q + "'s interfering contour";
-        for (const maps::Polygon& poly : row.overlap) a.polygons.push_back(map_polygon(poly));
+        // The study is done with the polygons: moved, not copied, as they
+        // are the larger part of a study's map.
+        a.polygons = std::move(row.overlap);
+        row.overlap = {};
+        for (maps::Polygon& poly : a.polygons) to_map(poly);
         a.properties = {{"protected_id", p},
                         {"interfering_id", q},
                         {"channel_offset", std::int64_t(row.channel_offset)},
@@ -110,6 +125,10 @@ maps::MapDocument study_map(const StudyResult& R, const StudyMapOptions& options
     }
     const std::string protecting(propagation::curve_name(PROTECTED_CURVE));
     const std::string interfering(propagation::curve_name(INTERFERING_CURVE));
+    // Each kind of contour in a style of its own: the protected blue, the
+    // interfering amber, the overlaps red over both.
+    doc.styles.push_back({"protected", "protected contour", "#1040b0", "#60a0f0"});
+    if (options.interfering) doc.styles.push_back({"interfering", "interfering contour", "#b06000", "#f0b040"});
     doc.legend = {"protected contours, " + protecting, "overlaps with interfering contours, " + interfering};
     if (options.interfering) doc.legend.insert(doc.legend.begin() + 1, "interfering contours, " + interfering);
     return doc;

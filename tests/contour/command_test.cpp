@@ -489,6 +489,38 @@ TEST_F(Command, ACommunityJustInsideOrJustOutsideThePrincipalContour) {
     }
 }
 
+// The principal-community contour is drawn once: when a level asked for is
+// that contour (70 dBu on F(50,50)) it is the one the community is judged
+// against, and no second copy of it goes on the map; any other level leaves
+// the principal contour drawn beside it. The verdict is given either way.
+TEST_F(Command, ALevelThatIsThePrincipalContourIsDrawnOnce) {
+    const struct {
+        std::vector<std::string> levels;
+        size_t contours;
+    } cases[] = {
+        {{"--field", "70"}, 1},
+        {{"--level", "70", "--level", "54"}, 2},
+        {{"--level", "70/50,10"}, 2},
+        {{"--level", "60", "--level", "54"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--lat", "40",  "--lon",  "-100", "--channel",      "251",
+                                         "--erp", "10",  "--haat", "150",  "--community-at", "40.05,-100",
+                                         "--geojson", path("c.geojson")};
+        args.insert(args.end(), c.levels.begin(), c.levels.end());
+        const Run r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(": inside the 70 dBu F(50,50) contour (principal community)"), std::string::npos)
+            << r.out;
+        const std::string geojson = read(path("c.geojson"));
+        size_t contours = 0;
+        for (size_t at = geojson.find("\"kind\":\"contour\""); at != std::string::npos;
+             at = geojson.find("\"kind\":\"contour\"", at + 1))
+            ++contours;
+        EXPECT_EQ(contours, c.contours) << c.levels[1];
+    }
+}
+
 // A community by name, from a list written by the test: found whatever the
 // case and accents; two places of one name in a region, or a name the list
 // does not hold, stop the run with the candidates; a TV channel is refused.

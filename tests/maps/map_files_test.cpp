@@ -13,6 +13,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "maps/map_files.h"
+#include "maps/text.h"
 #include "png_pixels.h"
 #include "temp_dir.h"
 
@@ -416,6 +418,81 @@ TEST_F(MapFiles, ThePageDrawsAContourAcrossTheAntimeridianInOnePlace) {
     EXPECT_LT(double(e[2]) - double(e[0]), 5.0) << e;
     EXPECT_LT(double(e[0]), 179.95);
     EXPECT_GT(double(e[2]), 179.95);
+}
+
+TEST_F(MapFiles, PopupsAndDescriptionsRoundNumbersAsTheTablesDo) {
+    const std::pair<std::pair<const char*, rarovar::maps::Value>, const char*> cases[] = {
+        {{"station_haat_m", 148.99511085955493}, "149"},
+        {{"overlap_km2", 3067.4968136722155}, "3067.5"},
+        {{"contour_farthest_km", 28.290000915527344}, "28.29"},
+        {{"latitude_deg", 40.74844444444}, "40.748444"},
+        {{"field_mvm", 3.1622776601683795}, "3.1623"},
+        {{"azimuths_left_out_deg", std::vector<double>{90.00000001, 180.5}}, "90, 180.5"},
+        {{"channel", std::int64_t(250)}, "250"},
+    };
+    for (const auto& [property, shown] : cases)
+        EXPECT_EQ(rarovar::maps::shown_text(property.first, property.second), shown) << property.first;
+    // The files say so too; GeoJSON keeps every digit for machines.
+    const Run r = contour_of(40.748444, -73.985667, {"--kml", path("c.kml"), "--geojson", path("c.geojson")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string kml = read(path("c.kml"));
+    const size_t at = kml.find("contour farthest (km)&lt;/th&gt;&lt;td&gt;");
+    ASSERT_NE(at, std::string::npos);
+    const std::string value = kml.substr(at + 42, kml.find("&lt;", at + 42) - at - 42);
+    EXPECT_TRUE(value.find('.') == std::string::npos || value.size() - value.find('.') <= 4) << value;
+}
+
+TEST_F(MapFiles, TheGraticuleIsDrawnAcrossTheAntimeridianAndRoundAPole) {
+    for (const auto& [lat, lon] : {std::pair{-17.7, 179.95}, std::pair{89.4, 10.0}}) {
+        const Run r = contour_of(lat, lon, {"--svg", path("c.svg"), "--html", path("c.html")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string svg = read(path("c.svg"));
+        const size_t from = svg.find("<g class=\"graticule\""), to = svg.find("</g>", from);
+        const std::string grid = svg.substr(from, to - from);
+        size_t meridians = 0, parallels = 0;
+        // A meridian's label is at the top edge (y="14"), a parallel's at
+        // the left (x="6").
+        const std::string labels = svg.substr(to, svg.find("</g>", to + 4) - to);
+        for (size_t at = labels.find("<text"); at != std::string::npos; at = labels.find("<text", at + 1))
+            (labels.compare(at, 12, "<text x=\"6\" ") == 0 ? parallels : meridians)++;
+        EXPECT_GE(std::count(grid.begin(), grid.end(), '\n'), 5) << lat << " " << grid;
+        EXPECT_GE(meridians, 2u) << lat << " " << labels;
+        if (lat < 0) {
+            EXPECT_GE(parallels, 2u) << labels;
+        }
+        // Near a pole the page says what Web Mercator cannot draw.
+        const bool polar = lat > 85;
+        EXPECT_EQ(read(path("c.html")).find("<div id=\"notice\">") != std::string::npos, polar) << lat;
+        EXPECT_EQ(r.err.find("warning: --html: The map reaches") != std::string::npos, polar) << r.err;
+        if (polar) {
+            EXPECT_GE(std::count(grid.begin(), grid.end(), '\n'), 8) << "meridians and parallels";
+        }
+    }
+}
+
+TEST(SvgCaption, LongLinesWrapWithinTheirColumn) {
+    rarovar::maps::MapDocument doc;
+    doc.title = "A station with a long name 60 dBu F(50,50) contour";
+    const std::string line =
+        "Channel 251; ERP 6 kW, directional; HAAT -27.8 to 279.4 m by radial from terrain (station HAAT 149 m, "
+        "RCAMSL 586 m)";
+    doc.legend = {"Station X", line};
+    doc.centre = {-90, 40};
+    doc.stations.push_back({"X", {-90, 40}, {}});
+    const std::string svg = rarovar::maps::svg_text(doc);
+    std::vector<std::string> texts;
+    for (size_t at = svg.find("font-size=\"12\">"); at != std::string::npos; at = svg.find("font-size=\"12\">", at + 1)) {
+        const size_t from = at + 15;
+        texts.push_back(svg.substr(from, svg.find("</text>", from) - from));
+    }
+    // The line in two or more pieces, in order, none as long as the whole.
+    const auto first = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Channel"); });
+    ASSERT_NE(first, texts.end());
+    std::string joined = *first;
+    for (auto t = first + 1; joined.size() < line.size() && t != texts.end(); ++t) joined += " " + *t;
+    EXPECT_EQ(joined, line);
+    EXPECT_LT(first->size(), line.size());
+    EXPECT_LE(first->size(), 90u);
 }
 
 }  // namespace

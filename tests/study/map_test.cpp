@@ -3,6 +3,7 @@
 #include <map>
 #include <regex>
 
+#include "maps/map_files.h"
 #include "study/study_map.h"
 #include "study_fixture.h"
 
@@ -21,7 +22,8 @@ TEST(StudyMap, StationsContoursAndOverlapsAsClosedCounterClockwiseRings) {
     const auto [lat, lon] = north_of(40.0, -90.0, 100.0);
     StudyOptions options;
     options.keep_geometry = true;
-    const auto result = run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100),
+    options.keep_interfering = true;
+    auto result = run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100),
                                    station("F", 30, -100, 250, 6, 100)},
                                   options);
     ASSERT_EQ(result.rows.size(), 2u);
@@ -47,9 +49,33 @@ TEST(StudyMap, StationsContoursAndOverlapsAsClosedCounterClockwiseRings) {
             EXPECT_LT(p.lat, lat);
         }
     }
+    // Each kind of contour in its own style, named in the legend, its
+    // placemarks in a folder of their own named by their stations; the
+    // GeoJSON's kind is the writer's, the contour's own in "contour".
+    ASSERT_EQ(doc.styles.size(), 2u);
+    EXPECT_EQ(doc.styles[0].name, "protected");
+    EXPECT_EQ(doc.styles[1].name, "interfering");
+    EXPECT_NE(doc.styles[0].stroke, doc.styles[1].stroke);
+    EXPECT_EQ(doc.contours[0].style, "protected");
+    EXPECT_EQ(doc.contours.back().style, "interfering");
+    const std::string kml = rarovar::maps::kml_text(doc);
+    EXPECT_NE(kml.find(" <Folder>\n  <name>protected contour</name>\n <Placemark>\n  <name>P</name>"),
+              std::string::npos)
+        << kml.substr(0, 3000);
+    EXPECT_NE(kml.find("<name>interfering contour</name>"), std::string::npos);
+    EXPECT_NE(kml.find("<name>Overlaps</name>\n <Placemark>\n  <name>P/Q</name>"), std::string::npos);
+    const std::string svg = rarovar::maps::svg_text(doc);
+    for (const char* key : {">protected contour</text>", ">interfering contour</text>", ">overlap</text>"})
+        EXPECT_NE(svg.find(key), std::string::npos) << key;
+    const std::string geojson = rarovar::maps::geojson_text(doc);
+    EXPECT_NE(geojson.find(R"("kind":"contour","id":"P","label":"60 dBu F(50,50) protected contour",)"
+                           R"("station":"P","contour":"protected")"),
+              std::string::npos);
+    EXPECT_EQ(geojson.find(R"("kind":"protected")"), std::string::npos);
+
     // Without asking, no interfering contours and no overlap geometry.
-    const auto plain = rarovar::study::study_map(
-        run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100)}, {}));
+    auto unkept = run_study({station("P", 40.0, -90.0, 250, 6, 100), station("Q", lat, lon, 250, 6, 100)}, {});
+    const auto plain = rarovar::study::study_map(unkept);
     EXPECT_EQ(plain.contours.size(), 2u);
     EXPECT_TRUE(plain.overlaps.empty());
 }
@@ -74,7 +100,7 @@ void expect_study_picture(const std::string& svg) {
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
     std::map<std::string, std::vector<std::string>> paths;  // class -> titles
     std::vector<std::vector<std::pair<double, double>>> overlaps;
-    const std::regex path(R"re(<path class="(contour|overlap)" d="([^"]*)"><title>([^<]*)</title>)re");
+    const std::regex path(R"re(<path class="(contour|overlap)(?: [a-z-]+)?" d="([^"]*)"><title>([^<]*)</title>)re");
     for (std::sregex_iterator m(svg.begin(), svg.end(), path), end; m != end; ++m) {
         paths[(*m)[1]].push_back((*m)[3]);
         if ((*m)[1] != "overlap") continue;

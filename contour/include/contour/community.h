@@ -40,7 +40,10 @@ CommunityCheck check_community(const Contour& principal, std::string name, std::
 void write_community(std::ostream& out, const Contour& principal, const CommunityCheck& check, TableFormat format);
 
 // The principal-community contour as a contour of its own, the community
-// as a mark, and a legend line saying whether it is covered.
-void add_community(rarovar::maps::MapDocument& doc, const Contour& principal, const CommunityCheck& check);
+// as a mark, and a legend line saying whether it is covered. With `drawn`
+// the contour is one of the levels the map already has, and only the mark
+// and the legend line are added.
+void add_community(rarovar::maps::MapDocument& doc, const Contour& principal, const CommunityCheck& check,
+                   bool drawn = false);
 
 }  // namespace rarovar::contour

@@ -22,6 +22,7 @@
 
 #include "contour/inputs.h"
 #include "maps/geometry.h"
+#include "terrain/haat.h"
 
 namespace rarovar::study {
 
@@ -42,6 +43,21 @@ struct StudyStation {
     // The HAAT on each of the study's radials (terrain::radial_azimuths of
     // StudyOptions::radials), from terrain; empty to use haat_m on all.
     std::vector<double> radial_haat_m;
+    // For a station whose HAAT is to come from terrain (terrain_haat in
+    // study/terrain_haat.h): its antenna's height, above sea level or above
+    // the ground at the site, in m. Empty when the HAAT was given.
+    struct AntennaHeight {
+        terrain::HeightAbove above = terrain::HeightAbove::SeaLevel;
+        double m = 0.0;
+    };
+    std::optional<AntennaHeight> antenna;
+};
+
+// A row of the stations file left out, by its line: "column: reason".
+struct LeftOut {
+    long line = 0;
+    std::string reason;
+    auto operator<=>(const LeftOut&) const = default;
 };
 
 struct StudyOptions {
@@ -50,6 +66,10 @@ struct StudyOptions {
     unsigned threads = 0;        // 0: every core
     bool all = false;            // keep every pair within reach, not only overlaps
     bool keep_geometry = false;  // keep the overlaps' polygons (for maps)
+    // Keep the interfering contours the pairs needed (to draw them). Without
+    // it each is let go once its pairs are intersected, so a study holds
+    // one contour a station, not up to ten.
+    bool keep_interfering = false;
 };
 
 // One studied direction: A (protected) against B (interfering).
@@ -97,7 +117,8 @@ struct StudyResult {
     std::vector<StudyStation> stations;
     std::vector<double> azimuths;                  // the radials, degrees true
     std::vector<StudyContour> protected_contours;  // one per station, in order
-    // Every interfering contour a studied pair needed, by station then field.
+    // With keep_interfering only: every interfering contour a studied pair
+    // needed, by station then field.
     std::vector<StudyContour> interfering_contours;
     std::vector<StationProblem> problems;  // stations left out, in order
     size_t studied = 0;                    // stations studied (all but the problems)

@@ -9,8 +9,14 @@ namespace rarovar::maps {
 // A number with at most `decimals` decimals, trailing zeros dropped, in
 // the C locale ("60", "0.092", "-73.985667").
 std::string number_text(double v, int decimals);
-// A property's value as a person reads it in a popup or a table.
+// A property's value as text, numbers in full (the shortest text that
+// reads back as the value), as a GIS field holds it.
 std::string value_text(const Value& v);
+// A property's value as a person reads it in a popup or a description,
+// its numbers rounded as the tables write them by the unit the key ends
+// in: "148.99511085955493" of "haat_m" as "149", of "overlap_km2" to 2
+// decimals, coordinates to 6.
+std::string shown_text(const std::string& key, const Value& v);
 // A key shown as a label: "field_dbu" as "field (dBu)", "radials_on_contour"
 // as "radials on contour".
 std::string property_label(const std::string& key);
