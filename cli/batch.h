@@ -34,6 +34,7 @@ struct BatchOptions {
 struct BatchCounts {
     long rows = 0;              // rows read after the header (and written)
     long failed = 0;            // rows that could not be read or got no answer
+    long unreadable = 0;        // of them, the rows that could not be read
     std::string first_failure;  // "line 17: ..." for the first failed row
 };
 
@@ -47,5 +48,10 @@ inline constexpr size_t MAX_BATCH_COLUMNS = 4096;
 BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, std::ostream& out);
 // The same on a whole input in memory.
 BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::ostream& out);
+
+// The exit status of a batch: 2 when a row could not be read (an input
+// fault, as a usage error is), else 1 when a row got no answer from the
+// engine, else 0.
+int batch_status(const BatchCounts& counts);
 
 }  // namespace rarovar::cli

@@ -52,8 +52,9 @@ Examples:
   rarovar study stations.csv --format csv > overlaps.csv
 
 With no arguments rarovar starts the interactive form.
-Exit status: 0 answered, 1 the engine could not answer (or a batch row
-failed), 2 usage error. See rarovar(1).)";
+Exit status: 0 answered, 1 something the engine could not answer (for
+study, an overlap), 2 a usage error, an input that cannot be read (a batch
+row too) or an output that cannot be written. See rarovar(1).)";
 
 // One line for standard error.
 std::string one_line(std::string text) {

@@ -243,7 +243,7 @@ Runner setup_contour(CLI::App& sub) {
     sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG")->check(given_value());
     add_format_option(sub, a.format, {"text", "csv", "json"});
     add_map_options(sub, a.maps);
-    add_terrain_options(sub, a.terrain, true, false, false);
+    add_terrain_options(sub, a.terrain, {});
     sub.add_flag("--places", a.places,
                  "list the places inside the contour with their population (places of 1,000 or more counted "
                  "at their centre points, not census blocks), and mark them on the map");

@@ -1,5 +1,5 @@
 // rarovar coverage: the options of a coverage map, read into the settings
-// that contour/ runs.
+// that cli/coverage_run.cpp runs.
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <memory>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/coverage_run.h"
 #include "cli/itm_options.h"
 #include "cli/map_options.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "contour/coverage_command.h"
 #include "engine/limits.h"
 #include "propagation/propagation.h"
 #include "terrain/haat.h"
@@ -62,8 +62,8 @@ double channel_mhz(int channel) {
     return 473.0 + 6.0 * (channel - 14);
 }
 
-contour::CoverageSettings settings_from(const CoverageArgs& a) {
-    contour::CoverageSettings s;
+CoverageSettings settings_from(const CoverageArgs& a) {
+    CoverageSettings s;
     contour::CoverageRequest& q = s.request;
     const Site site = resolve_site(a.site);
     q.lat_deg = site.lat;
@@ -133,7 +133,7 @@ Runner setup_coverage(CLI::App& sub) {
     auto args = std::make_shared<CoverageArgs>();
     CoverageArgs& a = *args;
     add_site_options(sub, a.site);
-    add_terrain_options(sub, a.terrain, true, false, false);
+    add_terrain_options(sub, a.terrain, {});
     sub.add_option("--erp", a.station.erp, "effective radiated power, kW (where the pattern is 1)")->option_text("KW")->check(given_value());
     sub.add_option("--erp-dbk", a.station.erp_dbk, "effective radiated power, dBk, in place of --erp")
         ->option_text("DBK")->check(given_value());
@@ -145,7 +145,7 @@ Runner setup_coverage(CLI::App& sub) {
         ->option_text("N")->check(whole_number(3, 36000));
     sub.add_option("--step", a.step, "between the points of a radial, m (default 100, at least 10)")->option_text("M")->check(given_value());
     sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (default 9.1)")->option_text("M")->check(given_value());
-    add_itm_options(sub, a.itm, false);
+    add_itm_options(sub, a.itm, {.frequency = false});
     a.pattern_option =
         sub.add_option("--pattern", a.pattern, "CSV of azimuth_deg,relative_field (0 to 1); --erp is the ERP where it is 1")
             ->option_text("F");
@@ -157,17 +157,17 @@ Runner setup_coverage(CLI::App& sub) {
         ->option_text("C")->check(given_value());
     sub.add_option("--threads", a.threads, "threads the radials are shared among (default every core)")
         ->option_text("N")->check(whole_number(1, 1024));
-    add_map_options(sub, a.maps, true);
+    add_map_options(sub, a.maps, {.raster = true});
     sub.footer(EXAMPLE);
     return [args](Io& io) {
-        contour::CoverageSettings settings;
+        CoverageSettings settings;
         try {
             settings = settings_from(*args);
         } catch (const terrain::TerrainError& e) {
             io.err << "rarovar coverage: " << e.what() << "\n";
             return 2;
         }
-        return contour::run_coverage(std::move(settings), io.out, io.err);
+        return run_coverage(std::move(settings), io.out, io.err);
     };
 }
 

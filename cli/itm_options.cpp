@@ -14,11 +14,11 @@ namespace rarovar::cli {
 
 namespace {
 
-int whole_value(const char* option, const std::string& text) {
-    const double v = number_value(option, text);
-    if (v != std::floor(v) || std::abs(v) > 1e6) throw UsageError(option, text + " is not a whole number");
-    return static_cast<int>(v);
-}
+// The whole numbers --climate and --mdvar may be; the model refuses the
+// modes of variability in between that it has no meaning for (4 to 9, ...).
+constexpr long CLIMATE_FIRST = static_cast<long>(itm::Climate::Equatorial);
+constexpr long CLIMATE_LAST = static_cast<long>(itm::Climate::MaritimeTemperateOverSea);
+constexpr long MDVAR_FIRST = 0, MDVAR_LAST = 33;
 
 // The option each of the model's refusals comes from.
 const char* option_of(itm::InputFault fault, const char* profile_option) {
@@ -66,12 +66,12 @@ std::string joined(const std::vector<std::string_view>& names, const char* separ
 
 }  // namespace
 
-void add_itm_options(CLI::App& app, ItmArgs& a, bool frequency) {
-    if (frequency) app.add_option("--freq", a.freq, "frequency, MHz (20 to 20000)")->option_text("MHZ")->check(given_value());
+void add_itm_options(CLI::App& app, ItmArgs& a, ItmOptions options) {
+    if (options.frequency) app.add_option("--freq", a.freq, "frequency, MHz (20 to 20000)")->option_text("MHZ")->check(given_value());
     app.add_option("--climate", a.climate,
                    "radio climate 1 to 7: 1 equatorial, 2 continental subtropical, 3 maritime subtropical, "
                    "4 desert, 5 continental temperate (default), 6 maritime temperate over land, 7 over sea")
-        ->option_text("N")->check(given_value());
+        ->option_text("N")->check(whole_number(CLIMATE_FIRST, CLIMATE_LAST));
     app.add_option("--n0", a.n0, "surface refractivity at sea level, N-units (250 to 400, default 301)")
         ->option_text("N")->check(given_value());
     app.add_option("--polarization", a.polarization, "horizontal (default) or vertical")
@@ -82,7 +82,7 @@ void add_itm_options(CLI::App& app, ItmArgs& a, bool frequency) {
     app.add_option("--mdvar", a.mdvar,
                    "mode of variability: 0 single message, 1 accidental, 2 mobile, 3 broadcast (default); "
                    "+10 without location variability, +20 without direct situation variability")
-        ->option_text("N")->check(given_value());
+        ->option_text("N")->check(whole_number(MDVAR_FIRST, MDVAR_LAST));
     app.add_option("--time", a.time, "% of the time the loss is not exceeded (default 50)")->option_text("P");
     app.add_option("--location", a.location, "% of locations (default 50)")->option_text("P");
     app.add_option("--situation", a.situation, "% of situations: the confidence (default 50)")->option_text("P");
@@ -92,12 +92,12 @@ itm::Parameters resolve_itm(const ItmArgs& a) {
     itm::Parameters p;
     if (a.freq.empty()) throw UsageError("--freq", "give the frequency, MHz");
     p.frequency_mhz = number_value("--freq", a.freq);
-    if (!a.climate.empty()) p.climate = static_cast<itm::Climate>(whole_value("--climate", a.climate));
+    if (!a.climate.empty()) p.climate = static_cast<itm::Climate>(whole_value("--climate", a.climate, CLIMATE_FIRST, CLIMATE_LAST));
     if (!a.n0.empty()) p.n0 = number_value("--n0", a.n0);
     p.polarization = a.polarization == "vertical" ? itm::Polarization::Vertical : itm::Polarization::Horizontal;
     if (!a.epsilon.empty()) p.epsilon = number_value("--epsilon", a.epsilon);
     if (!a.sigma.empty()) p.sigma = number_value("--sigma", a.sigma);
-    if (!a.mdvar.empty()) p.mdvar = whole_value("--mdvar", a.mdvar);
+    if (!a.mdvar.empty()) p.mdvar = int(whole_value("--mdvar", a.mdvar, MDVAR_FIRST, MDVAR_LAST));
     if (!a.time.empty()) p.time = number_value("--time", a.time);
     if (!a.location.empty()) p.location = number_value("--location", a.location);
     if (!a.situation.empty()) p.situation = number_value("--situation", a.situation);

@@ -23,9 +23,13 @@ struct ItmArgs {
 };
 
 // --freq, --climate, --n0, --polarization, --epsilon, --sigma, --mdvar,
-// --time, --location, --situation; without --freq for a command that
-// takes the frequency from elsewhere (and sets args.freq itself).
-void add_itm_options(CLI::App& app, ItmArgs& args, bool frequency = true);
+// --time, --location, --situation; with {.frequency = false}, without
+// --freq, for a command that takes the frequency from elsewhere (and sets
+// args.freq itself).
+struct ItmOptions {
+    bool frequency = true;
+};
+void add_itm_options(CLI::App& app, ItmArgs& args, ItmOptions options = {});
 
 // The model's parameters from the options: UsageError for a value that is
 // not a number, not a whole number where one is needed, or outside the

@@ -15,7 +15,7 @@ const CLI::Validator NOT_EMPTY(
 
 }  // namespace
 
-void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, bool raster) {
+void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, MapOptions options) {
     using rarovar::maps::MapOutputs;
     const struct {
         const char* name;
@@ -35,7 +35,7 @@ void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, bool raster) {
                        std::string(f.what) + (f.file == &MapOutputs::gpkg ? "" : "; - for standard output"))
             ->option_text("F")
             ->check(NOT_EMPTY);
-    if (raster)
+    if (options.raster)
         app.add_option("--geotiff", o.geotiff,
                        "write the raster as a float32 GeoTIFF (WGS84, nodata -9999); - for standard output")
             ->option_text("F")

@@ -13,7 +13,11 @@ class App;
 namespace rarovar::cli {
 
 // Adds the options to `app`, bound to `outputs` (which must outlive the
-// parse); with `raster`, --geotiff F too, for a command whose map has one.
-void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& outputs, bool raster = false);
+// parse); with {.raster = true}, --geotiff F too, for a command whose map
+// has one.
+struct MapOptions {
+    bool raster = false;
+};
+void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& outputs, MapOptions options = {});
 
 }  // namespace rarovar::cli

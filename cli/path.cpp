@@ -260,7 +260,7 @@ Runner setup_path(CLI::App& sub) {
     sub.add_option("--azimuth", a.azimuth, "the receiver's azimuth from the site, degrees true (with --distance)")
         ->option_text("DEG")->check(given_value());
     sub.add_option("--distance", a.distance, "the receiver's distance from the site, km")->option_text("KM")->check(given_value());
-    add_terrain_options(sub, a.terrain, true, false, false);
+    add_terrain_options(sub, a.terrain, {});
     sub.add_option("--rx-height", a.rx_height, "the receiving antenna above ground, m (default 9.1)")
         ->option_text("M")->check(given_value());
     sub.add_option("--step", a.step, "distance between profile points, m (default the terrain's post spacing, at least 30)")

@@ -229,7 +229,7 @@ Runner setup_profile(CLI::App& sub) {
     ProfileArgs& a = *args;
     add_site_options(sub, a.site);
     sub.add_option("--azimuth", a.azimuth, "the radial, degrees true")->option_text("DEG")->check(given_value());
-    add_terrain_options(sub, a.terrain, true, false);
+    add_terrain_options(sub, a.terrain, {.missing = true});
     add_height_unit_option(sub, a.terrain.heights);
     sub.add_option("--service", a.terrain.service, "fm (averaging 3 to 16 km) or tv (3.2 to 16.1 km); default fm")
         ->option_text("S")

@@ -31,19 +31,19 @@ Site resolve_site(const SiteArgs& args) {
     return {*lat, *lon};
 }
 
-void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule, bool missing) {
+void add_terrain_options(CLI::App& app, TerrainArgs& args, TerrainOptions options) {
     args.terrain_option =
         app.add_option("--terrain", args.terrain,
                        "a directory of .hgt tiles (N37W079.hgt), or a raster in longitude and latitude "
                        "(GeoTIFF, VRT)")
             ->option_text("PATH");
-    if (height) {
+    if (options.height) {
         app.add_option("--rcamsl", args.rcamsl, "the antenna's radiation centre above mean sea level, m")
             ->option_text("M")->check(given_value());
         app.add_option("--agl", args.agl, "the radiation centre above the ground at the site, m (in place of --rcamsl)")
             ->option_text("M")->check(given_value());
     }
-    if (rule) {
+    if (options.haat_rule) {
         app.add_option("--service", args.service, "fm (3 to 16 km) or tv (3.2 to 16.1 km); default fm")
             ->option_text("S")
             ->check(CLI::IsMember({"fm", "tv"}));
@@ -52,7 +52,7 @@ void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rul
         app.add_option("--points", args.points, "points on each radial, both ends included (default 50)")
             ->option_text("N")->check(given_value());
     }
-    if (!missing) return;
+    if (!options.missing) return;
     app.add_option("--missing", args.missing,
                    "a point with no terrain: error (stop, exit 2; the default) or skip (leave it out, exit 1)")
         ->option_text("error|skip")

@@ -37,9 +37,14 @@ struct TerrainArgs {
     inputs::HeightUnit heights = inputs::HeightUnit::M;  // of --rcamsl and --agl
     CLI::Option* terrain_option = nullptr;
 };
-// --terrain PATH, and with `height` --rcamsl M | --agl M; with `rule` the
-// HAAT rule (--service, --from, --to, --points); with `missing` --missing.
-void add_terrain_options(CLI::App& app, TerrainArgs& args, bool height, bool rule, bool missing = true);
+// Which of the shared options a command takes beside --terrain PATH, named
+// at the call: add_terrain_options(sub, args, {.haat_rule = true}).
+struct TerrainOptions {
+    bool height = true;      // --rcamsl M | --agl M
+    bool haat_rule = false;  // --service, --from, --to, --points
+    bool missing = false;    // --missing error|skip
+};
+void add_terrain_options(CLI::App& app, TerrainArgs& args, TerrainOptions options);
 
 bool terrain_given(const TerrainArgs& args);
 // Opens --terrain; UsageError naming it when it cannot be opened.

@@ -317,4 +317,28 @@ std::vector<maps::Polygon> raster_contour(const maps::Raster& raster, double lev
     return Tracer(raster, level).polygons();
 }
 
+std::vector<maps::Polygon> curve_contour(const CoverageRequest& c, rarovar::Curve curve,
+                                         const terrain::HaatRule& haat_rule, double level, size_t& left_out) {
+    ContourRequest q;
+    q.lat_deg = c.lat_deg;
+    q.lon_deg = c.lon_deg;
+    q.channel = c.channel;
+    q.model = propagation::curves(curve);
+    q.field_dbu = level;
+    q.erp_kw = c.erp_kw;
+    q.pattern = c.pattern;
+    q.azimuths = c.azimuths;
+    const terrain::StationHaat haat = terrain::station_haat(*c.terrain, c.lat_deg, c.lon_deg, c.rcamsl_m, haat_rule,
+                                                            terrain::Missing::Error, q.azimuths);
+    std::vector<double> h;
+    for (const terrain::RadialHaat& r : haat.radials) h.push_back(r.haat_m);
+    q.haat_file = HaatFile{AzimuthTable(q.azimuths, h), std::nullopt};
+    const std::vector<Radial> radials = compute_radials(q);
+    left_out = 0;
+    for (const Radial& r : radials) left_out += r.answer.answered ? 0 : 1;
+    std::vector<maps::Polygon> out;
+    for (maps::Ring& ring : map_rings(contour_vertices(q, radials))) out.push_back({{std::move(ring)}});
+    return out;
+}
+
 }  // namespace rarovar::contour

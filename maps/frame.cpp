@@ -30,9 +30,11 @@ bool same_place(const LonLat& a, const LonLat& b) {
 using Runs = std::vector<std::pair<const LonLat*, size_t>>;
 
 // Threads for projecting `positions`: one for each 20,000, up to a core
-// each.
+// each. The cores are counted only when there is work for more than one:
+// counting them reads the system's files, every frame.
 size_t threads_for(size_t positions) {
-    return std::clamp<size_t>(positions / 20000, 1, std::max(1u, std::thread::hardware_concurrency()));
+    return positions < 2 * 20000 ? 1
+                                 : std::min<size_t>(positions / 20000, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Calls f(t, k, p) for the positions k from `begin` to `end` (as `runs`

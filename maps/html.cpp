@@ -4,6 +4,7 @@
 // never as markup.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "maps/boundaries.h"
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/simplify.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -74,6 +76,55 @@ void each_position(const MapDocument& doc, Take&& take) {
     for (const StationMark& st : doc.stations) take(st.position);
 }
 
+// The page can be zoomed in this many levels (64 times) past the zoom at
+// which a view of the picture's size shows the box it opens on, and no
+// further; its areas are thinned to half a pixel at that deepest zoom, so
+// that the thinning shows at no zoom the page allows. At the zoom it
+// opens at, that keeps about the vertices a drawing 64 times finer than
+// the screen would need, and the outlines stay true as one zooms in to
+// one station or one overlap.
+constexpr int ZOOMS_IN = 6;
+constexpr int DEEPEST_ZOOM = 18;  // about 0.6 m a pixel, as deep as map tiles go
+
+// Spherical Mercator's y as Leaflet takes it: a fraction of the world's
+// height from its top, latitudes cut where the projection ends.
+double mercator_y(double lat) {
+    const double sin_lat = std::sin(std::clamp(lat, -MERCATOR_LAT, MERCATOR_LAT) * std::numbers::pi / 180.0);
+    return 0.5 - std::log((1.0 + sin_lat) / (1.0 - sin_lat)) / (4.0 * std::numbers::pi);
+}
+
+// A position as Leaflet places it at `zoom`, in pixels (the world 256
+// pixels across at zoom 0).
+PlanePoint page_pixel(const LonLat& p, double lon0, int zoom) {
+    const double world = std::ldexp(256.0, zoom);
+    return {world * (near_centre(p.lon, lon0) + 180.0) / 360.0, world * mercator_y(p.lat)};
+}
+
+// The deepest zoom the page allows, for the box it opens on.
+int deepest_zoom(const Extent& e) {
+    const double wide = 256.0 * (e.east - e.west) / 360.0, high = 256.0 * (mercator_y(e.south) - mercator_y(e.north));
+    const double fit = std::log2(std::min(PICTURE_WIDTH / std::max(wide, 1e-9), PICTURE_HEIGHT / std::max(high, 1e-9)));
+    return std::clamp(int(std::floor(fit)) + ZOOMS_IN, ZOOMS_IN, DEEPEST_ZOOM);
+}
+
+// One polygon's rings, thinned to half a pixel at `zoom`.
+void write_thinned(std::ostream& out, const std::vector<Ring>& rings, double lon0, int zoom, Simplifier& thin) {
+    std::vector<std::vector<PlanePoint>> pixels(rings.size());
+    for (size_t r = 0; r < rings.size(); ++r)
+        for (const LonLat& p : rings[r]) pixels[r].push_back(page_pixel(p, lon0, zoom));
+    const std::vector<std::vector<size_t>> kept = thin.kept(pixels, HALF_PIXEL);
+    out << '[';
+    for (size_t r = 0; r < rings.size(); ++r) {
+        out << (r ? ",[" : "[");
+        for (size_t i = 0; i < kept[r].size(); ++i) {
+            if (i) out << ',';
+            write_position(out, rings[r][kept[r][i]], lon0);
+        }
+        out << ']';
+    }
+    out << ']';
+}
+
 // The box the page opens on: the frame's, or, when the frame had to take
 // every longitude (it crosses the antimeridian), the geometry's own in
 // longitudes near the centre, with a margin.
@@ -118,9 +169,11 @@ bool round_a_pole(const Ring& r) {
     return std::fabs(turn) > 180.0;
 }
 
-// The areas as a JSON array, area by area: the positions are written as
-// they are read, never held as text.
-void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0) {
+// The areas as a JSON array, area by area, each polygon thinned for the
+// deepest zoom: the positions are written as they are read, never held as
+// text.
+void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom,
+                 Simplifier& thin) {
     out << '[';
     bool first = true;
     for (const Area& a : areas) {
@@ -132,14 +185,7 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
         out << ",\"label\":";
         put_json(out, a.label);
         out << ",\"rings\":[";
-        const auto polygon = [&](const std::vector<Ring>& rings) {
-            out << '[';
-            for (size_t i = 0; i < rings.size(); ++i) {
-                if (i) out << ',';
-                write_ring(out, rings[i], lon0);
-            }
-            out << ']';
-        };
+        const auto polygon = [&](const std::vector<Ring>& rings) { write_thinned(out, rings, lon0, zoom, thin); };
         // Cut at the antimeridian: one polygon again, outlined without the
         // cut, unless it goes round a pole (a ring across every longitude
         // needs its edges along the cut to close on this projection).
@@ -170,7 +216,7 @@ const char* const PAGE_SCRIPT = R"JS(
   // Beyond a few hundred areas, one canvas draws them faster than an SVG
   // element each.
   var many = d.contours.length + d.overlaps.length > 300;
-  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25});
+  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25, maxZoom: d.zoom});
   function table(title, rows) {
     var box = document.createElement('div');
     var h = document.createElement('b');
@@ -393,10 +439,13 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     put_json(s, {e.west, e.south, e.east, e.north});
     s << ",\"tiles\":";
     put_json(s, tiles);
+    const int zoom = deepest_zoom(e);
+    s << ",\"zoom\":" << zoom;
+    Simplifier thin;
     s << ",\"contours\":";
-    write_areas(s, doc, doc.contours, lon0);
+    write_areas(s, doc, doc.contours, lon0, zoom, thin);
     s << ",\"overlaps\":";
-    write_areas(s, doc, doc.overlaps, lon0);
+    write_areas(s, doc, doc.overlaps, lon0, zoom, thin);
     if (!doc.styles.empty()) {
         ordered_json styles = ordered_json::array();
         for (const AreaStyle& st : doc.styles)
@@ -459,7 +508,7 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
     Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
     if (reach.west < -180.0 || reach.east > 180.0) reach.west = -180.0, reach.east = 180.0;
-    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), reach);
+    const std::vector<BoundaryLine> lines = us_boundaries_within(reach);
     for (bool state : {true, false}) {
         s << (state ? ",\"states\":[" : ",\"counties\":[");
         bool first = true;

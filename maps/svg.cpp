@@ -12,6 +12,7 @@
 #include "maps/boundaries.h"
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/simplify.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -56,32 +57,52 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
     return closed ? d + "Z" : d;
 }
 
-// An area's path. Its positions start at `k` in the frame's projected
-// ones, which are read, not projected again; `k` is moved past them. An
-// area cut at the antimeridian is drawn as its joined rings, projected here.
-void write_area(std::ostream& out, const Frame& f, const MapDocument& doc, const Area& a, std::string cls, size_t& k) {
+// The path of one shape's rings, thinned to half a pixel.
+std::string thinned_path(Simplifier& thin, const std::vector<std::vector<PlanePoint>>& rings) {
+    std::string d;
+    const std::vector<std::vector<size_t>> kept = thin.kept(rings, HALF_PIXEL);
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const size_t from = d.size();
+        for (const size_t i : kept[r]) {
+            d += d.size() == from ? 'M' : 'L';
+            d += n1(rings[r][i].x);
+            d += ' ';
+            d += n1(rings[r][i].y);
+        }
+        d += 'Z';
+    }
+    return d;
+}
+
+// An area's path, each polygon thinned. Its positions start at `k` in the
+// frame's projected ones, which are read, not projected again; `k` is
+// moved past them. An area cut at the antimeridian is drawn as its joined
+// rings, projected here.
+void write_area(std::ostream& out, const Frame& f, const MapDocument& doc, const Area& a, std::string cls, size_t& k,
+                Simplifier& thin) {
     if (const AreaStyle* style = style_of(doc, a.style)) cls += " " + style->name;
     size_t count = 0;
     for (const Polygon& p : a.polygons)
         for (const Ring& r : p.rings) count += r.size();
     out << "<path class=\"" << cls << "\" d=\"";
-    if (const std::optional<std::vector<Ring>> rings = joined_at_antimeridian(a)) {
-        for (const Ring& r : *rings) out << path_of(f, r, true);
+    std::vector<std::vector<PlanePoint>> rings;
+    const auto pixel = [](const Frame::Pixel& q) { return PlanePoint{q.x, q.y}; };
+    if (const std::optional<std::vector<Ring>> joined = joined_at_antimeridian(a)) {
+        for (const Ring& r : *joined) {
+            rings.emplace_back();
+            for (const LonLat& p : r) rings.back().push_back(pixel(f.pixel(p)));
+        }
+        out << thinned_path(thin, rings);
     } else {
-        std::string d;
-        for (const Polygon& p : a.polygons)
+        for (const Polygon& p : a.polygons) {
+            rings.clear();
             for (const Ring& r : p.rings) {
-                d.clear();
-                for (size_t i = 0; i < r.size(); ++i) {
-                    const Frame::Pixel q = f.pixel_at(k + i);
-                    d += d.empty() ? 'M' : 'L';
-                    d += n1(q.x);
-                    d += ' ';
-                    d += n1(q.y);
-                }
+                rings.emplace_back();
+                for (size_t i = 0; i < r.size(); ++i) rings.back().push_back(pixel(f.pixel_at(k + i)));
                 k += r.size();
-                out << d << 'Z';
             }
+            out << thinned_path(thin, rings);
+        }
         count = 0;
     }
     k += count;
@@ -297,7 +318,7 @@ std::string raster_image(const Frame& f, const Raster& r) {
 
 void write_svg(const MapDocument& doc, std::ostream& out) {
     const Frame f(doc, WIDTH, PLOT, true);
-    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), f.extent());
+    const std::vector<BoundaryLine> lines = us_boundaries_within(f.extent());
 
     // The key: station, state and county lines, and each kind of area drawn.
     const auto unstyled = [&](const std::vector<Area>& areas) {
@@ -363,10 +384,11 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
     out << s;
     s.clear();
     size_t k = 0;
+    Simplifier thin;
     for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) write_area(out, f, doc, a, "contour", k);
+        if (!a.polygons.empty()) write_area(out, f, doc, a, "contour", k, thin);
     for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) write_area(out, f, doc, a, "overlap", k);
+        if (!a.polygons.empty()) write_area(out, f, doc, a, "overlap", k, thin);
     if (!doc.places.empty()) s += places_group(doc, f);
     // Names are drawn only while there are few enough to read.
     const bool named = doc.stations.size() <= 60;

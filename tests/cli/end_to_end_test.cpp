@@ -253,10 +253,10 @@ TEST(EndToEnd, GoldenBatches) {
         std::string expected;
         int status;
     } cases[] = {
-        {"batch " + G + "batch_field.csv", "", "batch_field.out.csv", 1},
-        {"batch - --format jsonl", slurp(G + "batch_field.csv"), "batch_field.out.jsonl", 1},
-        {"batch --mi --mvm", slurp(G + "batch_distance.csv"), "batch_distance.out.csv", 1},
-        {"batch --format jsonl --mi " + G + "batch_distance.csv", "", "batch_distance.out.jsonl", 1},
+        {"batch " + G + "batch_field.csv", "", "batch_field.out.csv",2},
+        {"batch - --format jsonl", slurp(G + "batch_field.csv"), "batch_field.out.jsonl",2},
+        {"batch --mi --mvm", slurp(G + "batch_distance.csv"), "batch_distance.out.csv",2},
+        {"batch --format jsonl --mi " + G + "batch_distance.csv", "", "batch_distance.out.jsonl",2},
     };
     // A batch that fails rows says so once on standard error.
     const std::string field_failures =
@@ -283,6 +283,17 @@ TEST(EndToEnd, BatchStatusAndHeaders) {
          "erp_kw,haat_m,channel,distance_km,result,unit,code,message\n6,100,265,28,60.20,dBu,0,\n"
          "6,10,265,28,50.02,dBu,7,\"HAAT less than 30 m, set to 30 m\"\n",
          0, ""},
+        // A row the engine cannot answer is 1, as for one question; a row
+        // that cannot be read is an input fault, 2, whatever else failed.
+        {"a row the engine cannot answer", "erp_kw,haat_m,channel,field_dbu\n6,100,265,60\n6,100,265,-40\n",
+         "erp_kw,haat_m,channel,field_dbu,result,unit,code,message\n6,100,265,60,28.29,km,0,\n"
+         "6,100,265,-40,,km,2,distance exceeds the greatest value on the curves\n",
+         1, "1 of 2 rows failed"},
+        {"a row that cannot be read", "erp_kw,haat_m,channel,field_dbu\n6,100,265,-40\n6,abc,265,60\n",
+         "erp_kw,haat_m,channel,field_dbu,result,unit,code,message\n"
+         "6,100,265,-40,,km,2,distance exceeds the greatest value on the curves\n"
+         "6,abc,265,60,,,,line 3: haat_m: not a finite number: 'abc'\n",
+         2, "2 of 2 rows failed"},
         {"header only", "erp_kw,haat_m,channel,field_dbu\r\n",
          "erp_kw,haat_m,channel,field_dbu,result,unit,code,message\n", 0, ""},
         {"no header", "\n\n", "", 2, "no header row"},

@@ -108,8 +108,11 @@ TEST_F(LossCommand, RefusalsNameTheOptionOrTheLine) {
     const std::vector<Case> cases = {
         {{"--freq", "10"}, "rarovar loss: --freq: frequency 10 MHz is outside 20 to 20000 MHz\n"},
         {{"--tx-height", "0.2"}, "rarovar loss: --tx-height: transmitter height 0.2 m is outside 0.5 to 3000 m\n"},
-        {{"--climate", "8"}, "rarovar loss: --climate: climate 8 is not 1 to 7\n"},
-        {{"--climate", "5.5"}, "rarovar loss: --climate: 5.5 is not a whole number\n"},
+        {{"--climate", "8"}, "rarovar loss: --climate: 8 is not a whole number 1 to 7\n"},
+        {{"--climate", "5.5"}, "rarovar loss: --climate: 5.5 is not a whole number 1 to 7\n"},
+        {{"--climate", ""}, "rarovar loss: --climate: no value given\n"},
+        {{"--mdvar", "34"}, "rarovar loss: --mdvar: 34 is not a whole number 0 to 33\n"},
+        // Inside the declared range, a mode the model has no meaning for.
         {{"--mdvar", "4"}, "rarovar loss: --mdvar: mode of variability 4 is not 0 to 3, plus 10, 20 or 30\n"},
         {{"--n0", "200"}, "rarovar loss: --n0: surface refractivity 200 N-units is outside 250 to 400\n"},
         {{"--sigma", "0"}, "rarovar loss: --sigma: conductivity 0 S/m is not above 0\n"},

@@ -95,7 +95,7 @@ TEST(Messages, OneRuleForOptionsAndCells) {
               "\" 6\",\"100\t\",\" 265 \",28,60.20,dBu,0,\n"
               "6 0,100,265,28,,,,line 3: erp_kw: not a finite number: '6 0'\n");
     EXPECT_EQ(cells.err, "rarovar batch: 1 of 2 rows failed; first: line 3: erp_kw: not a finite number: '6 0'\n");
-    EXPECT_EQ(cells.status, 1);
+    EXPECT_EQ(cells.status, 2);  // a row that cannot be read
     // A HAAT in feet by its column's name.
     const Ran feet = run({"batch"}, "erp_kw,haat_ft,channel,distance_km\n6,328.0839895,265,28\n6,40000,265,28\n");
     EXPECT_EQ(feet.out,

@@ -13,6 +13,7 @@
 #include "contour/inputs.h"
 #include "maps/map_document.h"
 #include "propagation/propagation.h"
+#include "terrain/haat.h"
 #include "terrain/terrain.h"
 
 namespace rarovar::contour {
@@ -70,5 +71,13 @@ maps::Raster coverage_raster(const Coverage& coverage, double lat_deg, double lo
 // corners only are at or above it joins them when the mean of its four
 // corners is.
 std::vector<maps::Polygon> raster_contour(const maps::Raster& raster, double level);
+
+// The contour of `level` by the curve family `curve` on the request's
+// radials, for laying beside the coverage's own: each radial's HAAT from
+// the request's terrain by `haat_rule` (a point with no terrain throws
+// terrain::TerrainError), the request's ERP and pattern. `left_out` is the
+// number of radials with no distance, which the contour leaves out.
+std::vector<maps::Polygon> curve_contour(const CoverageRequest& request, rarovar::Curve curve,
+                                         const terrain::HaatRule& haat_rule, double level, size_t& left_out);
 
 }  // namespace rarovar::contour

@@ -1,45 +1,22 @@
-#include "contour/coverage_command.h"
+#include "cli/coverage_run.h"
 
 #include <cmath>
 
 #include "contour/coordinates.h"
-#include "contour/geodesy.h"
-#include "contour/radials.h"
+#include "contour/inputs.h"
 #include "inputs/numbers.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
 
 namespace {
+
+using contour::Coverage;
+using contour::latitude_text;
+using contour::longitude_text;
 
 constexpr const char* NAME = "rarovar coverage: ";
 
 constexpr auto fixed = inputs::fixed_text;
-
-// The curves' contour of `level`, the HAAT on each radial from the
-// terrain; the radials with no distance are left out.
-std::vector<maps::Polygon> curve_contour(const CoverageSettings& s, double level, size_t& left_out) {
-    const CoverageRequest& c = s.request;
-    ContourRequest q;
-    q.lat_deg = c.lat_deg;
-    q.lon_deg = c.lon_deg;
-    q.channel = c.channel;
-    q.model = propagation::curves(s.curve);
-    q.field_dbu = level;
-    q.erp_kw = c.erp_kw;
-    q.pattern = c.pattern;
-    q.azimuths = c.azimuths;
-    const terrain::StationHaat haat = terrain::station_haat(*c.terrain, c.lat_deg, c.lon_deg, c.rcamsl_m, s.haat_rule,
-                                                            terrain::Missing::Error, q.azimuths);
-    std::vector<double> h;
-    for (const terrain::RadialHaat& r : haat.radials) h.push_back(r.haat_m);
-    q.haat_file = HaatFile{AzimuthTable(q.azimuths, h), std::nullopt};
-    const std::vector<Radial> radials = compute_radials(q);
-    left_out = 0;
-    for (const Radial& r : radials) left_out += r.answer.answered ? 0 : 1;
-    std::vector<maps::Polygon> out;
-    for (maps::Ring& ring : map_rings(contour_vertices(q, radials))) out.push_back({{std::move(ring)}});
-    return out;
-}
 
 }  // namespace
 
@@ -47,15 +24,15 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
     CoverageRequest& q = s.request;
     if (!s.pattern_file.empty()) {
         try {
-            q.pattern = read_pattern_file(s.pattern_file);
-            if (const auto w = pattern_warning(*q.pattern)) err << NAME << "warning: " << s.pattern_file << ": " << *w << "\n";
+            q.pattern = contour::read_pattern_file(s.pattern_file);
+            if (const auto w = contour::pattern_warning(*q.pattern)) err << NAME << "warning: " << s.pattern_file << ": " << *w << "\n";
         } catch (const std::exception& e) {
             err << NAME << e.what() << "\n";
             return 2;
         }
     }
-    const Coverage c = compute_coverage(q);
-    const maps::Raster raster_grid = coverage_raster(c, q.lat_deg, q.lon_deg, q.step_km, q.threads);
+    const Coverage c = contour::compute_coverage(q);
+    const maps::Raster raster_grid = contour::coverage_raster(c, q.lat_deg, q.lon_deg, q.step_km, q.threads);
     for (const auto& [text, n] : c.warnings)
         err << NAME << "warning: " << n << (n == 1 ? " point: " : " points: ") << text << "\n";
 
@@ -77,7 +54,7 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
         maps::Area a;
         a.id = s.maps.name;
         a.label = fixed(level, 1) + " dBu " + model + " contour";
-        a.polygons = raster_contour(raster_grid, level);
+        a.polygons = contour::raster_contour(raster_grid, level);
         a.properties = {{"model", model}, {"field_dbu", level}};
         doc.contours.push_back(std::move(a));
         if (s.curves) {
@@ -86,7 +63,7 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
             b.id = s.maps.name;
             b.label = fixed(level, 1) + " dBu " + std::string(propagation::curve_name(s.curve)) + " contour";
             try {
-                b.polygons = curve_contour(s, level, left_out);
+                b.polygons = contour::curve_contour(q, s.curve, s.haat_rule, level, left_out);
             } catch (const terrain::TerrainError& e) {
                 err << NAME << "--curves: " << e.what() << "\n";
                 return 2;
@@ -135,4 +112,4 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli

@@ -4,7 +4,9 @@
 // overlay on the map files), with the contours of chosen levels traced
 // from the raster and, beside each, the curves' contour of the same level.
 // A summary goes to standard output (unless a map file goes there),
-// diagnostics to standard error.
+// diagnostics to standard error. The options are read in cli/coverage.cpp,
+// which hands the settings here; contour/ computes the coverage and the
+// contours.
 //
 // Exit status: 0 written; 2 a bad pattern file, or an output file that
 // could not be written or is refused (then none is written).
@@ -16,7 +18,9 @@
 #include "maps/outputs.h"
 #include "terrain/haat.h"
 
-namespace rarovar::contour {
+namespace rarovar::cli {
+
+using contour::CoverageRequest;
 
 struct CoverageSettings {
     CoverageRequest request;        // its pattern read by the run from pattern_file
@@ -34,4 +38,4 @@ struct CoverageSettings {
 
 int run_coverage(CoverageSettings settings, std::ostream& out, std::ostream& err);
 
-}  // namespace rarovar::contour
+}  // namespace rarovar::cli
