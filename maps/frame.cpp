@@ -246,15 +246,16 @@ Box mark_box(const Frame::Pixel& p) { return {p.x - 6, p.y - 6, p.x + 6, p.y + 6
 Box name_box(const Frame::Pixel& p, const std::string& id) { return {p.x + 7, p.y - 20, p.x + 10 + text_px(id, 13), p.y - 2}; }
 Box named_box(const Frame::Pixel& p, const std::string& id) { return {p.x - 6, p.y - 20, p.x + 10 + text_px(id, 13), p.y + 6}; }
 
-// Chooses, in the document's order, the stations whose names overlap no
-// name already chosen and no station's mark.
-std::vector<size_t> choose_stations(const MapDocument& doc, const std::vector<Frame::Pixel>& at) {
+// Chooses, in the document's order, the stations whose names lie inside
+// the frame and overlap no name already chosen and no station's mark.
+std::vector<size_t> choose_stations(const MapDocument& doc, const Frame& f, const std::vector<Frame::Pixel>& at) {
     Boxes marks, names;
     for (const Frame::Pixel& p : at) marks.add(mark_box(p));
     std::vector<size_t> chosen;
     for (size_t i = 0; i < doc.stations.size(); ++i) {
         if (doc.stations[i].id.empty()) continue;
         const Box name = name_box(at[i], doc.stations[i].id);
+        if (name.left < 0 || name.top < 0 || name.right > f.width() || name.bottom > f.height()) continue;
         if (marks.overlap(name) || names.overlap(name)) continue;
         names.add(name);
         chosen.push_back(i);
@@ -287,7 +288,7 @@ std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, 
     // The stations' marks and the names the picture draws are taken first.
     const std::vector<Frame::Pixel> at = station_pixels(doc, f);
     std::vector<bool> named(doc.stations.size(), false);
-    for (const size_t i : choose_stations(doc, at)) named[i] = true;
+    for (const size_t i : choose_stations(doc, f, at)) named[i] = true;
     Boxes taken;
     for (size_t i = 0; i < doc.stations.size(); ++i)
         taken.add(named[i] ? named_box(at[i], doc.stations[i].id) : mark_box(at[i]));
@@ -317,7 +318,7 @@ std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, 
 }
 
 std::vector<size_t> labelled_stations(const MapDocument& doc, const Frame& f) {
-    return choose_stations(doc, station_pixels(doc, f));
+    return choose_stations(doc, f, station_pixels(doc, f));
 }
 
 Extent document_extent(const MapDocument& doc) {

@@ -82,8 +82,8 @@ std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, 
 
 // The stations a map names, as indices into doc.stations: in the
 // document's order, each with a name whose text (to the right of its mark,
-// as the picture draws it) overlaps neither a name already chosen nor any
-// station's mark, so that no name is drawn over another or over a mark
+// as the picture draws it) lies inside the frame and overlaps neither a
+// name already chosen nor any station's mark, so that no name is drawn over another or over a mark
 // however many stations stand together. The other stations are marked only.
 std::vector<size_t> labelled_stations(const MapDocument& doc, const Frame& f);
 

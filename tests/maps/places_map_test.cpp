@@ -144,9 +144,10 @@ TEST(PlacesOnMaps, AStationsNameIsNeverCoveredByAPlaceLabel) {
     EXPECT_EQ(names(labelled_places(d, f), d), std::vector<std::string>{"Clear"});
 }
 
-// Station names never overlap one another or a mark: of ten stations at
-// one spot only the first is named, and of a grid of 120 with long names
-// (more than the picture once named at all) only those with room. The page
+// Station names never overlap one another or a mark and stay inside the
+// map: of ten stations at one spot only the first is named, and of a grid
+// of 120 with long names (more than the picture once named at all) only
+// those with room. The page
 // names on its map the stations the picture names, the others on hover.
 TEST(PlacesOnMaps, StationNamesAreCulledSoThatNoneOverlaps) {
     MapDocument d;
@@ -194,6 +195,9 @@ TEST(PlacesOnMaps, StationNamesAreCulledSoThatNoneOverlaps) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     };
     for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(names[i].left >= 0 && names[i].right <= PICTURE_WIDTH && names[i].top >= 0 &&
+                    names[i].bottom <= PICTURE_HEIGHT)
+            << i << ": inside the map";
         for (size_t j = i + 1; j < names.size(); ++j) EXPECT_FALSE(overlap(names[i], names[j])) << i << " " << j;
         for (const Drawn& m : marks) EXPECT_FALSE(overlap(names[i], m)) << i;
     }
