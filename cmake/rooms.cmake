@@ -29,6 +29,8 @@ set(RAROVAR_USES_study contour maps loader)
 set(RAROVAR_USES_cli runtime interp itm engine inputs loader gdal terrain propagation contour study maps places)
 
 get_filename_component(RAROVAR_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+# The find modules of ours (cmake/Find*.cmake): GeographicLib.
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 
 # Adds every room from the source tree at ROOT (a macro, so that what the
 # rooms find stays visible to the tests and benchmarks added after them),

@@ -54,7 +54,10 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
     std::vector<size_t> start(runs.size() + 1, 0);
     for (size_t i = 0; i < runs.size(); ++i) start[i + 1] = start[i] + runs[i].second;
     std::vector<double> xy(2 * total);
-    const size_t threads = std::clamp<size_t>(total / 20000, 1, std::max(1u, std::thread::hardware_concurrency()));
+    // The cores are counted only when there is work for more than one:
+    // counting them reads the system's files, every frame.
+    const size_t threads =
+        total < 2 * 20000 ? 1 : std::min<size_t>(total / 20000, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
     const auto work = [&](size_t t) {
         std::array<double, 4>& b = box[t];

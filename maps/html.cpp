@@ -536,7 +536,7 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
     Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
     if (reach.west < -180.0 || reach.east > 180.0) reach.west = -180.0, reach.east = 180.0;
-    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), reach);
+    const std::vector<BoundaryLine> lines = us_boundaries_within(reach);
     for (bool state : {true, false}) {
         s << (state ? ",\"states\":[" : ",\"counties\":[");
         bool first = true;

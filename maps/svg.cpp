@@ -340,7 +340,7 @@ std::string raster_image(const Frame& f, const Raster& r) {
 
 void write_svg(const MapDocument& doc, std::ostream& out) {
     const Frame f(doc, WIDTH, PLOT, true);
-    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), f.extent());
+    const std::vector<BoundaryLine> lines = us_boundaries_within(f.extent());
 
     // The key: station, state and county lines, and each kind of area drawn.
     const auto unstyled = [&](const std::vector<Area>& areas) {
