@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <numbers>
-#include <unordered_map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "maps/frame.h"
@@ -44,7 +44,8 @@ public:
                 for (int s = 0; s <= steps; ++s) {
                     std::vector<std::pair<PlanePoint, PlanePoint>>& here =
                         cells_[key(a.x + (b.x - a.x) * s / steps, a.y + (b.y - a.y) * s / steps)];
-                    if (here.empty() || here.back().first.x != a.x || here.back().first.y != a.y) here.push_back({a, b});
+                    if (here.empty() || here.back().first.x != a.x || here.back().first.y != a.y)
+                        here.push_back({a, b});
                 }
             }
     }
@@ -112,8 +113,9 @@ std::vector<Point> wobbly_ring(int n, double radius, double ripple, bool clockwi
 }
 
 Line plane_ring(int n, double cx, double cy, double radius, double ripple, bool clockwise = false) {
-    return wobbly_ring<PlanePoint>(n, radius, ripple, clockwise,
-                                   [&](double x, double y) { return PlanePoint{cx + x, cy + y}; });
+    return wobbly_ring<PlanePoint>(n, radius, ripple, clockwise, [&](double x, double y) {
+        return PlanePoint{cx + x, cy + y};
+    });
 }
 
 std::vector<Line> thinned(const std::vector<Line>& shape, double tolerance) {
@@ -153,10 +155,14 @@ TEST(Simplify, ShapesStayWithinTheToleranceAndTheirRingsNeverCross) {
     const Case cases[] = {
         {"a contour of 3600 vertices", {plane_ring(3600, 400, 300, 250, 0.004)}, 0.5, 200},
         {"coarser", {plane_ring(3600, 400, 300, 250, 0.004)}, 2.0, 60},
-        {"an overlap with a hole", {plane_ring(2000, 300, 300, 120, 0.01), plane_ring(1000, 290, 310, 40, 0.02, true)},
-         0.5, 400},
-        {"a hole a third of a pixel inside", {plane_ring(720, 0, 0, 100, 0), plane_ring(720, 0, 0, 99.67, 0, true)},
-         0.5, 300},
+        {"an overlap with a hole",
+         {plane_ring(2000, 300, 300, 120, 0.01), plane_ring(1000, 290, 310, 40, 0.02, true)},
+         0.5,
+         400},
+        {"a hole a third of a pixel inside",
+         {plane_ring(720, 0, 0, 100, 0), plane_ring(720, 0, 0, 99.67, 0, true)},
+         0.5,
+         300},
     };
     for (const Case& c : cases) {
         const std::vector<Line> thin = thinned(c.shape, c.tolerance);
@@ -170,7 +176,7 @@ TEST(Simplify, ShapesStayWithinTheToleranceAndTheirRingsNeverCross) {
     }
 
     const std::vector<Line> whole[] = {
-        {{{0, 0}, {10, 0}, {10, 0.1}, {0, 0}}},             // a triangle
+        {{{0, 0}, {10, 0}, {10, 0.1}, {0, 0}}},              // a triangle
         {{{0, 0}, {10, 0}, {10, 0.1}, {5, 0.2}, {0, 0.1}}},  // not closed
         {{{0, 0}, {10, 0}, {10, NAN}, {5, 0.2}, {0, 0}}},    // a vertex not finite
     };
@@ -195,7 +201,8 @@ MapDocument many_vertices() {
         };
     };
     Area contour{"KMNY", "60 dBu contour", {Polygon{{wobbly_ring<LonLat>(3600, 60, 0.004, false, lonlat(0, 0))}}}, {}};
-    Area overlap{"KMNY/KOTH", "overlap",
+    Area overlap{"KMNY/KOTH",
+                 "overlap",
                  {Polygon{{wobbly_ring<LonLat>(2000, 20, 0.01, false, lonlat(30, 10)),
                            wobbly_ring<LonLat>(1000, 6, 0.02, true, lonlat(28, 12))}}},
                  {}};
@@ -257,7 +264,8 @@ TEST(Simplify, ThePictureDrawsEachAreaWithinHalfAPixel) {
 // Spherical Mercator, as the page's map draws it, in pixels at `zoom`.
 PlanePoint mercator(const LonLat& p, int zoom) {
     const double world = 256.0 * std::pow(2.0, zoom), phi = p.lat * std::numbers::pi / 180;
-    return {world * (p.lon + 180) / 360, world * (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / std::numbers::pi) / 2};
+    return {world * (p.lon + 180) / 360,
+            world * (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / std::numbers::pi) / 2};
 }
 
 json page_data(const std::string& html) {
