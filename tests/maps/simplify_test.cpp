@@ -2,11 +2,15 @@
 // the page's outlines stay within half a pixel of the full ones (the
 // Hausdorff distance, measured here by sampling both ways), rings never
 // come to cross, and the GIS formats keep every vertex.
+#include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
+#include <stdlib.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -298,7 +302,7 @@ TEST(Simplify, ThePageDrawsEachAreaWithinHalfAPixelAtItsDeepestZoom) {
     }
 }
 
-// The GIS formats keep every vertex.
+// The GIS formats keep every vertex: GeoJSON, KML and the GeoPackage.
 TEST(Simplify, TheGisFormatsKeepEveryVertex) {
     const MapDocument d = many_vertices();
     const json geojson = json::parse(geojson_text(d));
@@ -318,6 +322,33 @@ TEST(Simplify, TheGisFormatsKeepEveryVertex) {
         written += size_t(std::count(body.begin(), body.end(), ',')) / 2;
     }
     EXPECT_EQ(written, tuples + 1);  // and the station's point
+
+    // The GeoPackage, read back through GDAL.
+    char dir[] = "/tmp/simplify-gpkg-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/m.gpkg";
+    std::string error;
+    ASSERT_TRUE(write_ogr(d, "GPKG", file, error)) << error;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    const char* layers[] = {"contours", "overlaps"};
+    for (size_t i = 0; i < 2; ++i) {
+        OGRLayerH layer = GDALDatasetGetLayerByName(ds, layers[i]);
+        ASSERT_NE(layer, nullptr) << layers[i];
+        OGR_L_ResetReading(layer);
+        OGRFeatureH f = OGR_L_GetNextFeature(layer);
+        ASSERT_NE(f, nullptr) << layers[i];
+        OGRGeometryH g = OGR_F_GetGeometryRef(f);
+        while (wkbFlatten(OGR_G_GetGeometryType(g)) == wkbMultiPolygon) g = OGR_G_GetGeometryRef(g, 0);
+        ASSERT_EQ(size_t(OGR_G_GetGeometryCount(g)), areas[i]->polygons[0].rings.size()) << layers[i];
+        for (int r = 0; r < OGR_G_GetGeometryCount(g); ++r)
+            EXPECT_EQ(size_t(OGR_G_GetPointCount(OGR_G_GetGeometryRef(g, r))), areas[i]->polygons[0].rings[r].size())
+                << layers[i];
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
