@@ -3,6 +3,9 @@
 // test compares the two paths on a million points, bit for bit.
 #include "engine/prepared.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/curve_tables.h"
 #include "engine/rules.h"
 #include "engine/working_tables.h"
@@ -52,6 +55,8 @@ public:
           IY_(itplbv_increasing_interval(HAATC, T.YP.X, NHGT)),
           DL_(last_distance(curve)),
           DP_(distance_before_last(curve)) {}
+
+    int height_interval() const { return IY_; }
 
     // The value for 1 kW at distance U, not below the last one asked. In
     // line in the search's walk, the continuation out of it.
@@ -121,11 +126,227 @@ public:
         }
     }
 
+    int height_interval() const { return s50_.height_interval(); }
+    float f50_at_15() const { return F50AT15_; }
+
 private:
     float ERPDB_;
     TableSweep s50_, s10_;
     float F50AT15_;
 };
+
+// A float no greater than any value the row's nested multiplication gives
+// for a distance in [U0, U1]. Every such distance has its offset from the
+// patch's origin in [a, b] (the float subtraction keeps the order), and
+// the cubic's Bernstein coefficients on [a, b] bound it from below there.
+// The float evaluation is within 2 * 3 roundings of the exact cubic at its
+// offset, scaled by the sum of the terms' magnitudes; the margin taken is
+// more than twice that, and covers the double arithmetic here as well.
+inline float row_lower_bound(const ItplbvRow& R, float U0, float U1) {
+    const double a = double(U0 - R.X0), b = double(U1 - R.X0);
+    const double c0 = R.q[0], c1 = R.q[1], c2 = R.q[2], c3 = R.q[3];
+    const double h = b - a;
+    // The cubic in s = (t - a) / h: d0 + d1 s + d2 s^2 + d3 s^3.
+    const double d0 = c0 + a * (c1 + a * (c2 + a * c3));
+    const double d1 = (c1 + a * (2.0 * c2 + 3.0 * a * c3)) * h;
+    const double d2 = (c2 + 3.0 * a * c3) * h * h;
+    const double d3 = c3 * h * h * h;
+    const double b1 = d0 + d1 / 3.0;
+    const double b2 = d0 + (2.0 * d1 + d2) / 3.0;
+    const double b3 = d0 + d1 + d2 + d3;
+    const double low = std::min(std::min(d0, b1), std::min(b2, b3));
+    const double w = std::max(std::fabs(a), std::fabs(b));
+    const double size = std::fabs(c0) + w * (std::fabs(c1) + w * (std::fabs(c2) + w * std::fabs(c3)));
+    const double bound = low - 1e-6 * size - 1e-30;
+    // Rounded to float no higher than the bound: a conversion moves a value
+    // by at most half a float unit, or by a subnormal's step near zero.
+    return float(bound - 1.2e-7 * std::fabs(bound) - 1e-37);
+}
+
+// One table at one height over a run of sweep points that all read the
+// same patch, or all lie on the table's straight continuation: the values
+// TableSweep gives for them, bit for bit, at any point in any order.
+class TablePiece {
+public:
+    // The piece of the table that distance U reads; `last` is set to
+    // whether a distance D stays on it: D below the next grid line (or, on
+    // the last line itself, at most that line), or anything on the
+    // continuation.
+    void enter(const PreparedTable& T, int IY, float V, float DL, float DP, float U) {
+        DL_ = DL;
+        if (U > DL) {
+            if (!continued_) {
+                FL_ = prepared_surface(T, DL, V);
+                FP_ = prepared_surface(T, DP, V);
+                continued_ = true;
+            }
+            DP_ = DP;
+            on_continuation_ = true;
+            limit_ = INFINITY;
+            inclusive_ = true;
+            return;
+        }
+        // The runs move outwards, so the interval is walked on from the
+        // last one's.
+        int IX = U >= last_U_ ? IX_ : 1;
+        while (IX <= T.LX && U >= T.X[IX - 1]) ++IX;
+        IX_ = IX;
+        last_U_ = U;
+        row_ = itplbv_row(T.patch(IX, IY), V);
+        on_continuation_ = false;
+        limit_ = IX <= T.LX ? T.X[IX - 1] : DL;
+        inclusive_ = IX > T.LX;
+    }
+    bool holds(float D) const { return inclusive_ ? D <= limit_ : D < limit_; }
+    float limit() const { return limit_; }
+    float value(float U) const {
+        return on_continuation_ ? beyond_table(FL_, FP_, DL_, DP_, U) : itplbv_row_value(row_, U);
+    }
+    // No value of the piece for a distance in [U0, U1] is below this. The
+    // continuation is monotonic in float arithmetic as in exact, so its
+    // least value is at an end.
+    float lower_bound(float U0, float U1) const {
+        if (on_continuation_) return std::min(value(U0), value(U1));
+        return row_lower_bound(row_, U0, U1);
+    }
+
+private:
+    ItplbvRow row_{};
+    int IX_ = 1;
+    float last_U_ = -INFINITY;
+    bool on_continuation_ = false;
+    bool continued_ = false;
+    bool inclusive_ = false;
+    float limit_ = 0.0f;
+    float FL_ = 0.0f, FP_ = 0.0f, DL_ = 0.0f, DP_ = 0.0f;
+};
+
+// The sweep points of one search on the curve family CURVE, taken a run at
+// a time: a run is the points from one on that read the same pieces of
+// the tables. Within a run any point's field is one patch evaluation, and
+// a lower bound on the run's fields lets the search pass a run that cannot
+// hold the crossing without reading its points.
+template <int16_t CURVE>
+class SweepRuns {
+public:
+    // For the sweep from `start` of the curves `ends` reads.
+    SweepRuns(int16_t band, float HAATC, float ERPDB, float start, const CurveSweep<CURVE>& ends)
+        : band_(band),
+          V_(HAATC),
+          ERPDB_(ERPDB),
+          start_(start),
+          IY_(ends.height_interval()),
+          F50AT15_(ends.f50_at_15()) {}
+
+    float distance(int16_t k) const { return sweep_distance(start_, k); }
+
+    // Makes the run that starts at sweep point k the current one, and
+    // returns its last point.
+    int16_t enter(int16_t k) {
+        const float U = distance(k);
+        p50_.enter(prepared_table(band_, CURVE_50_50), IY_, V_, last_distance(CURVE_50_50),
+                   distance_before_last(CURVE_50_50), U);
+        if constexpr (CURVE == CURVE_50_10) {
+            p10_.enter(prepared_table(band_, CURVE_50_10), IY_, V_, last_distance(CURVE_50_10),
+                       distance_before_last(CURVE_50_10), U);
+            own_table_ = table_curve(CURVE_50_10, U) == CURVE_50_10;
+        }
+        // The last point on the same pieces: a guess from the step, then
+        // moved to the exact one (the sweep's distances only grow).
+        const auto same = [&](int16_t j) {
+            const float D = distance(j);
+            if constexpr (CURVE == CURVE_50_10) {
+                if ((table_curve(CURVE_50_10, D) == CURVE_50_10) != own_table_ || !p10_.holds(D)) return false;
+            }
+            return p50_.holds(D);
+        };
+        float limit = p50_.limit();
+        if constexpr (CURVE == CURVE_50_10) {
+            limit = std::min(limit, own_table_ ? p10_.limit() : F50_10_START_KM);
+        }
+        int16_t e = NSWEEP - 1;
+        if (limit < INFINITY) {
+            const float steps = (limit - start_) / SWEEP_STEP_KM;
+            e = steps < float(k) ? k : steps > float(NSWEEP - 1) ? int16_t(NSWEEP - 1) : int16_t(steps);
+        }
+        while (e + 1 < NSWEEP && same(int16_t(e + 1))) ++e;
+        while (e > k && !same(e)) --e;
+        return e;
+    }
+
+    // The station's field at a point of the current run.
+    float field(int16_t k) const {
+        const float U = distance(k);
+        const float F50 = p50_.value(U);
+        if constexpr (CURVE == CURVE_50_50) {
+            return F50 + ERPDB_;
+        } else {
+            if (!own_table_) return F50 + ERPDB_;
+            return f5010_field(p10_.value(U), F50, F50AT15_) + ERPDB_;
+        }
+    }
+
+    // Whether every point from k0 to k1 of the current run is proven to
+    // have a field of at least FIELD (false when it cannot be shown). The
+    // field is a sum and a max-min of values each bounded below, all of
+    // which keep their order in float arithmetic.
+    bool none_below(int16_t k0, int16_t k1, float FIELD) const {
+        const float U0 = distance(k0), U1 = distance(k1);
+        const float L50 = p50_.lower_bound(U0, U1);
+        if (L50 + ERPDB_ >= FIELD) return true;  // F(50,10) is never below F(50,50)
+        if constexpr (CURVE == CURVE_50_10) {
+            if (own_table_) return f5010_field(p10_.lower_bound(U0, U1), L50, F50AT15_) + ERPDB_ >= FIELD;
+        }
+        return false;
+    }
+
+private:
+    int16_t band_;
+    float V_, ERPDB_, start_;
+    int IY_;
+    float F50AT15_;
+    TablePiece p50_, p10_;
+    bool own_table_ = false;
+};
+
+// The first sweep point from 1 on whose field is below FIELD, with the
+// field at the point before it, or -1 when there is none: where DELKOR's
+// walk over the pairs, point by point, first meets a pair with
+// before >= FIELD > after. The sweep's first field is above FIELD (it was
+// tested), and every field is a number, so the first point below FIELD is
+// that pair's end. A run proven to hold no point below FIELD is passed
+// whole; in the others the point is found by halving, which is then
+// proven to be the run's first (or the run is walked point by point).
+template <int16_t CURVE>
+int16_t first_below(SweepRuns<CURVE>& runs, float FIELD, float last, float& at_first, float& at_before) {
+    for (int16_t k = 1; k < NSWEEP;) {
+        const int16_t e = runs.enter(k);
+        if (!runs.none_below(k, e, FIELD)) {
+            auto field = [&](int16_t j) { return j == NSWEEP - 1 ? last : runs.field(j); };
+            int16_t j = -1;
+            if (field(e) < FIELD) {
+                int16_t lo = k, hi = e;
+                while (lo < hi) {
+                    const int16_t mid = int16_t((lo + hi) / 2);
+                    if (field(mid) < FIELD) hi = mid;
+                    else lo = int16_t(mid + 1);
+                }
+                if (hi == k || runs.none_below(k, int16_t(hi - 1), FIELD)) j = hi;
+            }
+            if (j < 0) {
+                for (int16_t i = k; i <= e && j < 0; ++i)
+                    if (field(i) < FIELD) j = i;
+            }
+            if (j >= 0) {
+                at_first = field(j);
+                at_before = j > k ? runs.field(int16_t(j - 1)) : NAN;  // NaN: the point before the run
+                return j;
+            }
+        }
+        k = int16_t(e + 1);
+    }
+    return -1;
+}
 
 // How the search on one curve family ended.
 enum class Search {
@@ -143,9 +364,11 @@ Search search_curve(float ERPDB, float HAATC, int16_t band, float FIELD, float& 
     const float DMAX = curve_end(ICURVE);
     CurveSweep<ICURVE> ends(band, HAATC, ERPDB);
     float start = sweep_start(ICURVE);
-    if (!(FIELD < ends.field(start))) return Search::TOO_STRONG;
+    float first_field = ends.field(start);
+    if (!(FIELD < first_field)) return Search::TOO_STRONG;
     float last = ends.field(sweep_distance(start, NSWEEP - 1));
     while (FIELD < last) {
+        first_field = last;  // a moved sweep starts at the last point of the one before
         start = start + SWEEP_MOVE_KM;
         if (!(start < SEARCH_END_KM)) {
             IERR = code(Code::BEYOND_CURVES);
@@ -154,18 +377,17 @@ Search search_curve(float ERPDB, float HAATC, int16_t band, float FIELD, float& 
         }
         last = ends.field(sweep_distance(start, NSWEEP - 1));
     }
-    CurveSweep<ICURVE> search(band, HAATC, ERPDB);
-    float before = search.field(start);
-    for (int16_t k = 1; k < NSWEEP; ++k) {
-        const float D0 = sweep_distance(start, k - 1);
+    const auto field = [&](float D) { return curve_field(prepared_read(band), ICURVE, D, HAATC) + ERPDB; };
+    SweepRuns<ICURVE> runs(band, HAATC, ERPDB, start, ends);
+    float after = 0.0f, before = 0.0f;
+    const int16_t k = first_below(runs, FIELD, last, after, before);
+    if (k > 0) {
+        const float D0 = sweep_distance(start, int16_t(k - 1));
         const float D1 = sweep_distance(start, k);
-        const float after = k == NSWEEP - 1 ? last : search.field(D1);
-        if (before >= FIELD && FIELD > after) {
-            const auto field = [&](float D) { return curve_field(prepared_read(band), ICURVE, D, HAATC) + ERPDB; };
-            found_distance(pair_crossing<A>(field, FIELD, D0, before, D1, after, 0x0208), DMAX, DISTANCE, IERR);
-            return Search::ANSWERED;
-        }
-        before = after;
+        // The point before a run: read alone, the same value its own run gives.
+        if (std::isnan(before)) before = k == 1 ? first_field : field(D0);
+        found_distance(pair_crossing<A>(field, FIELD, D0, before, D1, after, 0x0208), DMAX, DISTANCE, IERR);
+        return Search::ANSWERED;
     }
     if (FIELD == last) {
         found_distance(sweep_distance(start, NSWEEP - 1), DMAX, DISTANCE, IERR);
