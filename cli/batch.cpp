@@ -122,6 +122,23 @@ bool plain_text(std::string_view s) {
     return true;
 }
 
+// The curve cells met so far and the curves they name: a batch's curve
+// column holds a few spellings, each read once. A cell that names no curve
+// is not kept (it fails its row each time, with its message).
+class CurveCells {
+public:
+    Curve read(std::string_view name, std::string_view text) {
+        for (const auto& [cell, curve] : known_)
+            if (cell == text) return curve;
+        const Curve curve = curve_value(name, text);
+        if (known_.size() < 8) known_.emplace_back(std::string(text), curve);
+        return curve;
+    }
+
+private:
+    std::vector<std::pair<std::string, Curve>> known_;
+};
+
 struct RowAnswer {
     Answer answer;
     bool find_field = true;  // the question the row asked
@@ -131,7 +148,7 @@ struct RowAnswer {
     bool plain = false;
 };
 
-RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
+RowAnswer answer_row(const Layout& L, const CsvRecord& r, CurveCells& curves) {
     RowAnswer out;
     out.find_field = L.field < 0;
     try {
@@ -171,7 +188,7 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
                           : channel_value(name(L.channel), cell(L.channel));
         // An empty curve cell is the default curve.
         const Curve curve =
-            L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50 : curve_value(name(L.curve), cell(L.curve));
+            L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50 : curves.read(name(L.curve), cell(L.curve));
         if (out.find_field) {
             const double km = distance_km_value(name(L.distance), cell(L.distance), L.distance_unit);
             out.answer = field_at(s, curve, km);
@@ -240,8 +257,10 @@ std::string csv_message(int code) {
 // Whether the record's text is what append_csv_field writes for its
 // fields: no quote in it, so no field holds a comma, a quote or a line end,
 // and no field starts or ends with a blank.
-bool copies_as_written(const CsvRecord& record, size_t columns) {
+bool copies_as_written(const CsvRecord& record, size_t columns, bool plain) {
     if (record.quoted || record.fields.size() != columns) return false;
+    // Plain text without a space has no blank at all.
+    if (plain && record.text.find(' ') == std::string_view::npos) return true;
     for (const std::string_view f : record.fields)
         if (!f.empty() && (is_blank(f.front()) || is_blank(f.back()))) return false;
     return true;
@@ -301,13 +320,14 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         tails[c] += csv_message(c);
         tails[c].push_back('\n');
     }
+    CurveCells curves;
     while (reader.next(record)) {
         ++counts.rows;
-        const RowAnswer a = answer_row(L, record);
+        const RowAnswer a = answer_row(L, record, curves);
         // Every input column, as read; a short row is padded, so that the
         // output stays rectangular. A full row that needs no quoting is
         // copied as it was written.
-        if (a.error.empty() && copies_as_written(record, L.names.size())) {
+        if (a.error.empty() && copies_as_written(record, L.names.size(), a.plain)) {
             out.append(record.text);
         } else {
             for (size_t i = 0; i < L.names.size(); ++i) {
@@ -441,9 +461,10 @@ void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOp
     // last value.
     std::vector<std::pair<std::string, std::string_view>> members;
     std::unordered_map<std::string, size_t> place;
+    CurveCells curves;
     while (reader.next(record)) {
         ++counts.rows;
-        const RowAnswer a = answer_row(L, record);
+        const RowAnswer a = answer_row(L, record, curves);
         out.append("{\"line\":");
         append_integer(out, record.line);
         out.append(",\"input\":{");
