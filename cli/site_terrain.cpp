@@ -38,9 +38,14 @@ void add_terrain_options(CLI::App& app, TerrainArgs& args, TerrainOptions option
             ->option_text("PATH");
     if (options.height) {
         app.add_option("--rcamsl", args.rcamsl, "the antenna's radiation centre above mean sea level, m")
-            ->option_text("M")->check(given_value());
+            ->option_text("M")
+            ->check(checked_by([&unit = args.heights](std::string_view text) {
+                height_value("", text, RCAMSL_M_MIN, RCAMSL_M_MAX, unit);
+            }));
         app.add_option("--agl", args.agl, "the radiation centre above the ground at the site, m (in place of --rcamsl)")
-            ->option_text("M")->check(given_value());
+            ->option_text("M")
+            ->check(checked_by(
+                [&unit = args.heights](std::string_view text) { height_value("", text, AGL_M_MIN, AGL_M_MAX, unit); }));
     }
     if (options.haat_rule) {
         app.add_option("--service", args.service, "fm (3 to 16 km) or tv (3.2 to 16.1 km); default fm")
