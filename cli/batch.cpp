@@ -15,6 +15,7 @@
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
+#include "inputs/rows.h"
 #include "inputs/text.h"
 
 namespace rarovar::cli {
@@ -43,49 +44,31 @@ struct Layout {
     FieldUnit field_unit = FieldUnit::DBU;
 };
 
-Layout read_header(const CsvRecord& header) {
-    if (!header.error.empty()) throw UsageError("header, line " + std::to_string(header.line), header.error);
-    if (header.fields.size() > MAX_BATCH_COLUMNS)
-        throw UsageError(
-            "header", std::to_string(header.fields.size()) + " columns, at most " + std::to_string(MAX_BATCH_COLUMNS));
+Layout read_header(const CsvRecord& record) {
+    const inputs::Header header(record, {.max_columns = MAX_BATCH_COLUMNS, .once = {}});
     Layout L;
-    L.names.reserve(header.fields.size());
-    std::unordered_set<std::string_view> seen;
-    auto take = [&](int& slot, int index, std::string_view name) {
-        if (slot >= 0)
-            throw UsageError("header", "column " + inputs::quoted(name) + " conflicts with " +
-                                           inputs::quoted(L.names[size_t(slot)]));
-        slot = index;
-    };
-    for (size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string_view name = trim(header.fields[i]);
-        const int index = int(i);
-        const std::string control = inputs::control_fault(name);
-        if (!control.empty()) throw UsageError("header", "column " + std::to_string(i + 1) + ": " + control);
-        L.names.emplace_back(name);
-        if (!name.empty() && !seen.insert(L.names.back()).second)
-            throw UsageError("header", "column " + inputs::quoted(name) + " named twice");
+    L.names = header.names();
+    for (const std::string& name : L.names)
         if (name == "result" || name == "unit" || name == "code" || name == "message")
-            throw UsageError("header", "column '" + std::string(name) + "' is written by the batch; rename it");
-        if (name == "erp_kw" || name == "erp_dbk") {
-            take(L.erp, index, name);
-            L.erp_dbk = name == "erp_dbk";
-        } else if (name == "haat_m" || name == "haat_ft") {
-            take(L.haat, index, name);
-            L.haat_unit = name == "haat_ft" ? HeightUnit::FT : HeightUnit::M;
-        } else if (name == "channel" || name == "mhz") {
-            take(L.channel, index, name);
-            L.mhz = name == "mhz";
-        } else if (name == "curve") {
-            take(L.curve, index, name);
-        } else if (name == "distance_km" || name == "distance_mi") {
-            take(L.distance, index, name);
-            L.distance_unit = name == "distance_mi" ? DistanceUnit::MI : DistanceUnit::KM;
-        } else if (name == "field_dbu" || name == "field_mvm") {
-            take(L.field, index, name);
-            L.field_unit = name == "field_mvm" ? FieldUnit::MVM : FieldUnit::DBU;
-        }
-    }
+            throw UsageError("header", "column '" + name + "' is written by the batch; rename it");
+    const std::vector<size_t> at = header.columns(
+        {"erp_kw|erp_dbk", "haat_m|haat_ft", "channel|mhz", "curve", "distance_km|distance_mi", "field_dbu|field_mvm"});
+    // The index of each, -1 when absent; whether it is the named one.
+    const auto index = [&](size_t k) { return at[k] == inputs::Header::npos ? -1 : int(at[k]); };
+    const auto is = [&](size_t k, std::string_view name) {
+        return at[k] != inputs::Header::npos && L.names[at[k]] == name;
+    };
+    L.erp = index(0);
+    L.erp_dbk = is(0, "erp_dbk");
+    L.haat = index(1);
+    L.haat_unit = is(1, "haat_ft") ? HeightUnit::FT : HeightUnit::M;
+    L.channel = index(2);
+    L.mhz = is(2, "mhz");
+    L.curve = index(3);
+    L.distance = index(4);
+    L.distance_unit = is(4, "distance_mi") ? DistanceUnit::MI : DistanceUnit::KM;
+    L.field = index(5);
+    L.field_unit = is(5, "field_mvm") ? FieldUnit::MVM : FieldUnit::DBU;
     if (L.erp < 0) throw UsageError("header", "no erp_kw or erp_dbk column");
     if (L.haat < 0) throw UsageError("header", "no haat_m or haat_ft column");
     if (L.channel < 0) throw UsageError("header", "no channel or mhz column");

@@ -3,19 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <ostream>
 #include <sstream>
 
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
-#include "contour/coordinates.h"
-#include "inputs/numbers.h"
-#include "inputs/text.h"
+#include "terrain/haat_table.h"
 
 namespace rarovar::cli {
 
@@ -39,27 +33,7 @@ struct HaatArgs {
     std::string radials, azimuths, format;
 };
 
-std::string fixed1(double v) { return std::isnan(v) ? "-" : inputs::fixed_text(v, 1); }
-
-// An azimuth with one decimal, or as many as it needs up to three
-// (22.25, not 22.2).
-std::string azimuth_text(double az) {
-    for (int decimals = 1; decimals < 3; ++decimals) {
-        const std::string t = inputs::fixed_text(az, decimals);
-        if (std::fabs(*inputs::parse_number(t) - az) < 1e-9) return t;
-    }
-    return inputs::fixed_text(az, 3);
-}
-
-std::string padded(const std::string& s, size_t width) {
-    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-std::string km_text(double km) {
-    std::ostringstream s;
-    s << km;
-    return s.str();
-}
+using terrain::azimuth_text;
 
 std::vector<double> resolve_azimuths(const HaatArgs& a) {
     if (!a.radials.empty() && !a.azimuths.empty())
@@ -87,68 +61,6 @@ std::vector<double> resolve_azimuths(const HaatArgs& a) {
     const double n = number_value("--radials", a.radials);
     if (n != std::floor(n) || n < 1 || n > 3600) throw UsageError("--radials", a.radials + " is not 1 to 3600");
     return terrain::radial_azimuths(int(n));
-}
-
-// Every height of `s` in the unit asked for.
-terrain::StationHaat in_unit(terrain::StationHaat s, inputs::HeightUnit unit) {
-    const auto to = [unit](double& m) { m = inputs::height_in(m, unit); };
-    to(s.ground_elevation_m);
-    to(s.rcamsl_m);
-    to(s.haat_m);
-    for (terrain::RadialHaat& r : s.radials) {
-        to(r.average_terrain_m);
-        to(r.haat_m);
-    }
-    return s;
-}
-
-void write_text(std::ostream& out, const HaatArgs& a, const Site& site, const terrain::HaatRule& rule,
-                const terrain::StationHaat& s) {
-    const std::string u(inputs::height_unit_name(a.terrain.heights));
-    out << "HAAT at " << contour::latitude_text(site.lat) << ", " << contour::longitude_text(site.lon) << ", "
-        << (rule.service == terrain::Service::TV ? "TV" : "FM") << ": " << rule.points << " points from "
-        << km_text(rule.from_km) << " to " << km_text(rule.to_km) << " km on each radial, terrain "
-        << inputs::shown(a.terrain.terrain) << "\n";
-    out << "ground elevation " << fixed1(s.ground_elevation_m) << " " << u << ", RCAMSL " << fixed1(s.rcamsl_m) << " "
-        << u << "\n";
-    out << "azimuth_deg" << padded("average_terrain_" + u, 19) << padded("haat_" + u, 10) << "  points_used\n";
-    for (const terrain::RadialHaat& r : s.radials)
-        out << padded(azimuth_text(r.azimuth_deg), 11) << padded(fixed1(r.average_terrain_m), 19)
-            << padded(fixed1(r.haat_m), 10) << padded(std::to_string(r.points_used), 13) << "\n";
-    int with = 0;
-    for (const terrain::RadialHaat& r : s.radials) with += r.has_haat;
-    out << "HAAT " << fixed1(s.haat_m) << " " << u << ", the mean of " << with << (with == 1 ? " radial" : " radials")
-        << "\n";
-}
-
-void write_csv(std::ostream& out, const terrain::StationHaat& s, std::string_view u) {
-    out << "azimuth_deg,average_terrain_" << u << ",haat_" << u << ",points_used\n";
-    auto field = [](double v) { return std::isnan(v) ? std::string() : fixed1(v); };
-    for (const terrain::RadialHaat& r : s.radials)
-        out << azimuth_text(r.azimuth_deg) << ',' << field(r.average_terrain_m) << ',' << field(r.haat_m) << ','
-            << r.points_used << "\n";
-}
-
-nlohmann::ordered_json number_or_null(double v) {
-    return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
-}
-
-void write_json(std::ostream& out, const terrain::StationHaat& s, const std::string& u) {
-    nlohmann::ordered_json j;
-    j["ground_elevation_" + u] = number_or_null(s.ground_elevation_m);
-    j["rcamsl_" + u] = s.rcamsl_m;
-    j["haat_" + u] = number_or_null(s.haat_m);
-    nlohmann::ordered_json radials = nlohmann::ordered_json::array();
-    for (const terrain::RadialHaat& r : s.radials) {
-        nlohmann::ordered_json o;
-        o["azimuth_deg"] = r.azimuth_deg;
-        o["average_terrain_" + u] = number_or_null(r.average_terrain_m);
-        o["haat_" + u] = number_or_null(r.haat_m);
-        o["points_used"] = r.points_used;
-        radials.push_back(o);
-    }
-    j["radials"] = radials;
-    out << j.dump() << "\n";
 }
 
 int run(const HaatArgs& a, Io& io) {
@@ -181,11 +93,11 @@ int run(const HaatArgs& a, Io& io) {
                << " with no terrain left out (--missing skip)\n";
     if (std::isnan(s.ground_elevation_m)) io.err << "rarovar haat: warning: no terrain at the site itself\n";
 
-    const std::string u(inputs::height_unit_name(a.terrain.heights));
-    s = in_unit(std::move(s), a.terrain.heights);
-    if (a.format == "csv") write_csv(io.out, s, u);
-    else if (a.format == "json") write_json(io.out, s, u);
-    else write_text(io.out, a, site, rule, s);
+    const terrain::HaatFormat format = a.format == "csv"    ? terrain::HaatFormat::Csv
+                                       : a.format == "json" ? terrain::HaatFormat::Json
+                                                            : terrain::HaatFormat::Text;
+    terrain::write_haat_table(io.out, s, format, a.terrain.heights,
+                              {.lat_deg = site.lat, .lon_deg = site.lon, .rule = rule, .terrain = a.terrain.terrain});
     io.out.flush();
     return left_out > 0 || std::isnan(s.ground_elevation_m) ? 1 : 0;
 }

@@ -2,41 +2,27 @@
 // does, studies every pair and writes the overlapping directions as a
 // table, CSV or JSON lines.
 #include <CLI/CLI.hpp>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <algorithm>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/map_options.h"
 #include "cli/options.h"
-#include "contour/contour.h"
-#include "contour/coordinates.h"
-#include "contour/contour_places.h"
-#include "contour/inputs.h"
-#include "engine/limits.h"
-#include "inputs/angles.h"
-#include "inputs/csv.h"
 #include "inputs/files.h"
-#include "inputs/jsonl.h"
-#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "maps/map_files.h"
 #include "places/places.h"
 #include "study/pool.h"
 #include "study/rules.h"
+#include "study/station_file.h"
 #include "study/study.h"
 #include "study/study_exhibit.h"
 #include "study/study_map.h"
 #include "study/study_places.h"
-#include "terrain/haat.h"
+#include "study/study_table.h"
+#include "study/terrain_haat.h"
 
 namespace rarovar::cli {
 
@@ -80,530 +66,7 @@ struct StudyArgs {
     std::string places_file;
 };
 
-// A station whose HAAT comes from terrain: its antenna's height above sea
-// level, or above the ground at the site.
-struct TerrainHeight {
-    size_t station = 0;
-    bool above_ground = false;
-    double m = 0.0;
-};
-
-// One row of the stations file, by column name. `value` is empty for a
-// column that is absent or blank.
-class Row {
-public:
-    void clear() { cells_.clear(); }
-    void set(std::string name, std::string value) { cells_.emplace_back(std::move(name), std::move(value)); }
-    const std::string* find(std::string_view name) const {
-        for (const auto& [n, v] : cells_)
-            if (n == name) return &v;
-        return nullptr;
-    }
-    // The value, or "" when the column is absent.
-    std::string_view get(std::string_view name) const {
-        const std::string* v = find(name);
-        return v ? std::string_view(*v) : std::string_view();
-    }
-    bool has(std::string_view name) const {
-        const std::string* v = find(name);
-        return v && !inputs::trim(*v).empty();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> cells_;
-};
-
-// The one of two alternative columns a row gives: its name, or UsageError
-// when it gives both or neither.
-std::string_view one_of(const Row& row, std::string_view a, std::string_view b) {
-    const bool has_a = row.has(a), has_b = row.has(b);
-    if (has_a && has_b) throw UsageError(a, "give " + std::string(a) + " or " + std::string(b) + ", not both");
-    if (!has_a && !has_b) throw UsageError(a, "no " + std::string(a) + " or " + std::string(b));
-    return has_a ? a : b;
-}
-
-// The folder a stations file's patterns are read from, and the only one:
-// a stations file often comes from someone else, and must not make the
-// program read any file it names. `folder` is the one the user named, or
-// "" for the stations file's own (the current folder for standard input).
-class PatternFolder {
-public:
-    PatternFolder(const std::string& stations, const std::string& folder) {
-        namespace fs = std::filesystem;
-        fs::path given = folder.empty() && stations != "-" ? fs::path(stations).parent_path() : fs::path(folder);
-        if (given.empty()) given = ".";
-        std::error_code ec;
-        root_ = fs::weakly_canonical(fs::absolute(given), ec);
-        if (ec) root_ = fs::absolute(given).lexically_normal();
-    }
-
-    // The file `name` stands for, inside the folder; UsageError for an
-    // absolute path or one that leads out of the folder, by `..` or by a
-    // symbolic link.
-    std::string resolve(const std::string& name) const {
-        namespace fs = std::filesystem;
-        const fs::path p(name);
-        const std::string why = "; patterns are named relative to " + where() + " (--pattern-dir DIR names another)";
-        if (p.is_absolute()) throw UsageError("pattern", inputs::quoted(name) + " is an absolute path" + why);
-        std::error_code ec;
-        const fs::path target = fs::weakly_canonical(root_ / p, ec);
-        const fs::path inside = ec ? fs::path("..") : target.lexically_relative(root_);
-        if (inside.empty() || *inside.begin() == "..")
-            throw UsageError("pattern", inputs::quoted(name) + " leads out of " + where() + why);
-        return target.string();
-    }
-
-private:
-    std::string where() const { return "the folder '" + inputs::shown(root_.string()) + "'"; }
-    std::filesystem::path root_;
-};
-
-class StationReader {
-public:
-    StationReader(const std::string& path, bool terrain, const std::string& pattern_dir)
-        : terrain_(terrain), folder_(path, pattern_dir) {}
-
-    // The station in `row`, or UsageError naming the column and the reason.
-    study::StudyStation station(const Row& row, long line) {
-        study::StudyStation s;
-        s.line = line;
-        line_ = line;
-        s.id = std::string(inputs::trim(row.get("id")));
-        if (s.id.empty()) throw UsageError("id", "no station id");
-        // The id goes into every output, and the pattern's name into the
-        // maps and messages: no control character in either.
-        for (const char* column : {"id", "pattern"})
-            if (const std::string control = inputs::control_fault(inputs::trim(row.get(column))); !control.empty())
-                throw UsageError(column, control);
-        bool mhz_now = false;
-        const auto seen = ids_.find(s.id);
-        if (seen != ids_.end())
-            throw UsageError("id",
-                             inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
-
-        const std::string_view lat = inputs::trim(row.get("lat"));
-        std::string fault;
-        const std::optional<double> la = inputs::read_coordinate(inputs::Coordinate::LATITUDE, lat, fault);
-        if (!la) throw UsageError("lat", fault);
-        const std::string_view lon = inputs::trim(row.get("lon"));
-        const std::optional<double> lo = inputs::read_coordinate(inputs::Coordinate::LONGITUDE, lon, fault);
-        if (!lo) throw UsageError("lon", fault);
-        s.lat_deg = *la;
-        s.lon_deg = *lo;
-
-        const std::string_view ch = one_of(row, "channel", "mhz");
-        mhz_now = ch == "mhz";
-        s.channel = ch == "channel" ? channel_value(ch, row.get(ch)) : mhz_channel_value(ch, row.get(ch));
-        if (!is_fm_channel(s.channel))
-            throw UsageError(ch, "TV channel " + std::to_string(s.channel) +
-                                     ": a study follows the FM protection rules and takes FM channels 200 to 300 "
-                                     "(88 to 108 MHz) only");
-        const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
-        s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
-        height_ = std::nullopt;
-        // Each height in m or in ft, as its column's name says.
-        const auto given = [&](const char* m, const char* ft) -> const char* {
-            if (row.has(m) && row.has(ft)) throw UsageError(m, std::string("give ") + m + " or " + ft + ", not both");
-            return row.has(m) ? m : row.has(ft) ? ft : nullptr;
-        };
-        const auto unit = [](const char* column) {
-            return std::string_view(column).ends_with("_ft") ? HeightUnit::FT : HeightUnit::M;
-        };
-        const char* haat = given("haat_m", "haat_ft");
-        const char* rcamsl = given("rcamsl_m", "rcamsl_ft");
-        const char* agl = given("agl_m", "agl_ft");
-        if (!terrain_) {
-            if (rcamsl || agl)
-                throw UsageError(rcamsl ? rcamsl : agl,
-                                 "a height above sea level or ground needs --terrain for the HAAT");
-            if (!haat) throw UsageError("haat_m", "no antenna height");
-            s.haat_m = haat_value(haat, row.get(haat), unit(haat));
-        } else {
-            if (int(haat != nullptr) + int(rcamsl != nullptr) + int(agl != nullptr) != 1)
-                throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m (or their _ft columns)");
-            if (haat) {
-                s.haat_m = haat_value(haat, row.get(haat), unit(haat));
-            } else {
-                const char* name = agl ? agl : rcamsl;
-                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX, unit(name))
-                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX, unit(name));
-                height_ = TerrainHeight{0, agl != nullptr, m};
-            }
-        }
-
-        const std::string_view cls = inputs::trim(row.get("class"));
-        if (!cls.empty()) {
-            const std::optional<int> c = study::class_index(cls);
-            if (!c)
-                throw UsageError("class", inputs::quoted(cls) + " is not an FM class (" + study::class_names() + ")");
-            s.cls = *c;
-        }
-        const std::string_view pattern = inputs::trim(row.get("pattern"));
-        double rotation = 0.0;
-        if (row.has("pattern_rotation")) rotation = rotation_value("pattern_rotation", row.get("pattern_rotation"));
-        if (!pattern.empty()) {
-            s.pattern_source = std::string(pattern);
-            s.pattern_rotation_deg = rotation;
-            s.pattern = read_pattern(s.pattern_source, rotation);
-        } else if (rotation != 0.0) {
-            throw UsageError("pattern_rotation", "turns the station's pattern, and the row names none");
-        }
-        ids_.emplace(s.id, line);
-        named_mhz_ = named_mhz_ || mhz_now;
-        return s;
-    }
-
-    // Whether a station read so far named its channel by MHz.
-    bool named_mhz() const { return named_mhz_; }
-
-    // Every pattern file read, a left-out station's among them.
-    std::vector<std::string> pattern_files() const {
-        std::vector<std::string> files;
-        for (const auto& [key, loaded] : patterns_) files.push_back(key.first);
-        return files;
-    }
-
-    // The height from terrain the last station read gave, if any.
-    const std::optional<TerrainHeight>& terrain_height() const { return height_; }
-
-    // Warnings about what was read, with their lines.
-    const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
-
-private:
-    // Each pattern file is read once for each rotation, however many
-    // stations name it.
-    std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name, double rotation) {
-        const std::string path = folder_.resolve(name);
-        auto it = patterns_.find({path, rotation});
-        if (it == patterns_.end()) {
-            Loaded l;
-            try {
-                l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path, rotation));
-                if (const auto w = contour::pattern_warning(*l.table)) l.warning = "pattern " + name + ": " + *w;
-            } catch (const std::runtime_error& e) {  // the file, or a line of it
-                l.error = e.what();
-            }
-            // The warning is the file's, whichever way it is turned: said once.
-            if (!l.warning.empty() && warned_.insert(path).second) warnings_.emplace_back(line_, l.warning);
-            it = patterns_.emplace(std::make_pair(path, rotation), std::move(l)).first;
-        }
-        if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
-        return it->second.table;
-    }
-
-    struct Loaded {
-        std::shared_ptr<const contour::AzimuthTable> table;
-        std::string error;
-        std::string warning;  // said once, on the first line that names the file
-    };
-    bool terrain_ = false;
-    bool named_mhz_ = false;
-    std::optional<TerrainHeight> height_;
-    PatternFolder folder_;
-    std::vector<std::pair<long, std::string>> warnings_;
-    std::set<std::string> warned_;  // the pattern files warned of
-    long line_ = 0;                 // of the station being read
-    std::unordered_map<std::string, long> ids_;
-    std::map<std::pair<std::string, double>, Loaded> patterns_;
-};
-
-struct StationFile {
-    std::vector<study::StudyStation> stations;
-    std::vector<TerrainHeight> heights;             // the stations whose HAAT comes from terrain
-    std::vector<std::pair<long, std::string>> bad;  // line, "line N: column: reason"
-};
-
-void add_station(StationFile& f, const StationReader& reader, study::StudyStation s) {
-    if (reader.terrain_height()) {
-        f.heights.push_back(*reader.terrain_height());
-        f.heights.back().station = f.stations.size();
-    }
-    f.stations.push_back(std::move(s));
-}
-
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
-
-// The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id",      "lat",       "lon",    "channel",         "mhz",      "erp_kw",
-                               "erp_dbk", "haat_m",    "class",  "pattern",         "rcamsl_m", "agl_m",
-                               "haat_ft", "rcamsl_ft", "agl_ft", "pattern_rotation"};
-
-StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
-    StationFile f;
-    inputs::CsvReader csv(text);
-    inputs::CsvRecord rec;
-    if (!csv.next(rec)) throw UsageError("header", "the file is empty");
-    if (!rec.error.empty()) throw UsageError("header, line " + std::to_string(rec.line), rec.error);
-    std::vector<std::string> names;
-    for (std::string_view field : rec.fields) {
-        const std::string name(inputs::trim(field));
-        for (const char* known : COLUMNS)
-            if (name == known && std::find(names.begin(), names.end(), name) != names.end())
-                throw UsageError("header", "column '" + name + "' named twice");
-        names.push_back(name);
-    }
-    const auto named = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
-    for (const char* required : {"id", "lat", "lon"})
-        if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
-    const auto named_in = [&](const char* m, const char* ft) { return named(m) || named(ft); };
-    if (!named_in("haat_m", "haat_ft") &&
-        !(terrain && (named_in("rcamsl_m", "rcamsl_ft") || named_in("agl_m", "agl_ft"))))
-        throw UsageError("header", terrain ? "no haat_m, rcamsl_m or agl_m column"
-                                   : named("rcamsl_m") || named("agl_m")
-                                       ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
-                                       : "no haat_m column");
-    const auto either = [&](const char* a, const char* b) {
-        const bool has_a = std::find(names.begin(), names.end(), a) != names.end();
-        const bool has_b = std::find(names.begin(), names.end(), b) != names.end();
-        if (!has_a && !has_b) throw UsageError("header", "no " + std::string(a) + " or " + b + " column");
-    };
-    either("channel", "mhz");
-    either("erp_kw", "erp_dbk");
-
-    Row row;
-    while (csv.next(rec)) {
-        try {
-            if (!rec.error.empty()) throw UsageError("row", rec.error);
-            if (rec.fields.size() != names.size())
-                throw UsageError("row", std::to_string(rec.fields.size()) + " fields where the header has " +
-                                            std::to_string(names.size()));
-            row.clear();
-            for (size_t i = 0; i < names.size(); ++i) row.set(names[i], std::string(rec.fields[i]));
-            add_station(f, reader, reader.station(row, rec.line));
-        } catch (const UsageError& e) {
-            f.bad.emplace_back(rec.line, line_error(rec.line, e.what()));
-        }
-    }
-    return f;
-}
-
-StationFile read_jsonl(std::string_view text, StationReader& reader) {
-    StationFile f;
-    inputs::JsonlReader lines(text);
-    inputs::JsonlRow json;
-    Row row;
-    while (lines.next(json)) {
-        try {
-            if (!json.error.empty()) throw UsageError("row", json.error);
-            // An object or an array under a key of its own is ignored as any
-            // other column is; under a station's key it is no value.
-            for (const std::string& key : json.nested)
-                if (std::find(std::begin(COLUMNS), std::end(COLUMNS), key) != std::end(COLUMNS))
-                    throw UsageError(key, "an object or an array is not a value of " + key);
-            row.clear();
-            for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
-            add_station(f, reader, reader.station(row, json.line));
-        } catch (const UsageError& e) {
-            f.bad.emplace_back(json.line, line_error(json.line, e.what()));
-        }
-    }
-    return f;
-}
-
-// JSON Lines by the name, or by the content as the batch tells them.
-bool is_jsonl(const std::string& path, std::string_view text) {
-    const std::string ext = std::filesystem::path(path).extension().string();
-    return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
-}
-
-constexpr auto fixed = inputs::fixed_text;
-
-// The MHz of an FM channel, as written: channel 200 is 87.9 MHz, and each
-// channel 0.2 MHz above the one before.
-std::string mhz_text(int channel) {
-    const int tenths = 879 + 2 * (channel - 200);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
-// An azimuth in [0, 360) to `decimals`, where rounding up to 360 is 0.
-double bearing_rounded(double deg, int decimals) {
-    const double v = std::stod(fixed(deg, decimals));
-    return v >= 360.0 ? 0.0 : v;
-}
-
-// With --places, the places inside each row's overlap; empty without.
-using RowPlaces = std::vector<study::OverlapPlaces>;
-
-// The columns of a row in every format. The MHz columns are written when
-// the stations file named channels by MHz.
-struct Columns {
-    bool mhz = false;
-    std::vector<std::string> names() const {
-        std::vector<std::string> n = {"protected_id", "interfering_id", "protected_channel", "interfering_channel"};
-        if (mhz) n.insert(n.end(), {"protected_mhz", "interfering_mhz"});
-        n.insert(n.end(), {"protected_class", "interfering_class", "channel_offset", "protected_dbu", "interfering_dbu",
-                           "distance_km", "bearing_deg", "overlap_km2", "deepest_km"});
-        return n;
-    }
-    // Names and classes, which the text table sets to the left.
-    bool is_name(const std::string& column) const { return column.ends_with("_id") || column.ends_with("_class"); }
-};
-
-std::string class_name(int cls) { return std::string(study::station_classes()[size_t(cls)].name); }
-
-// A row's cells as text, in the order of Columns::names; `none` stands for
-// a bearing between two stations at one point.
-std::vector<std::string> row_cells(const study::StudyResult& R, const study::PairRow& r, const Columns& columns,
-                                   const std::string& none) {
-    const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
-    std::vector<std::string> c = {p.id, q.id, std::to_string(p.channel), std::to_string(q.channel)};
-    if (columns.mhz) c.insert(c.end(), {mhz_text(p.channel), mhz_text(q.channel)});
-    c.insert(c.end(), {class_name(p.cls), class_name(q.cls), std::to_string(r.channel_offset),
-                       contour::number_text(r.protected_dbu, 2), contour::number_text(r.interfering_dbu, 2),
-                       fixed(r.distance_km, 2), r.bearing_deg ? fixed(bearing_rounded(*r.bearing_deg, 1), 1) : none,
-                       fixed(r.overlap_km2, 2), fixed(r.deepest_km, 2)});
-    return c;
-}
-
-// The table for a terminal: every cell as messages show text (a control
-// character escaped), padded by the columns it takes on the screen.
-void write_text(std::ostream& out, const study::StudyResult& R, const Columns& columns,
-                const RowPlaces& places) {
-    if (!R.rows.empty()) {
-        const std::vector<std::string> names = columns.names();
-        std::vector<std::vector<std::string>> cells;
-        std::vector<size_t> width;
-        for (const std::string& h : names) width.push_back(h.size());
-        for (const study::PairRow& r : R.rows) {
-            cells.push_back(row_cells(R, r, columns, "-"));
-            for (size_t i = 0; i < width.size(); ++i) {
-                cells.back()[i] = inputs::shown(cells.back()[i]);
-                width[i] = std::max(width[i], inputs::display_width(cells.back()[i]));
-            }
-        }
-        // Names to the left, numbers to the right.
-        const auto line = [&](const std::vector<std::string>& c) {
-            std::string s;
-            for (size_t i = 0; i < c.size(); ++i) {
-                const std::string pad(width[i] - inputs::display_width(c[i]), ' ');
-                s += i == 0 ? "" : "  ";
-                s += columns.is_name(names[i]) ? c[i] + pad : pad + c[i];
-            }
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            out << s << "\n";
-        };
-        line(names);
-        for (const auto& c : cells) line(c);
-    }
-    out << R.studied << (R.studied == 1 ? " station" : " stations") << " studied, " << R.pairs_considered
-        << (R.pairs_considered == 1 ? " pair" : " pairs") << " considered, " << R.overlaps
-        << (R.overlaps == 1 ? " overlap" : " overlaps") << "\n";
-    if (places.empty()) return;
-    out << "\nPlaces inside each overlap (" << contour::PLACES_NOTE << "):\n";
-    for (size_t i = 0; i < R.rows.size(); ++i) {
-        const study::PairRow& r = R.rows[i];
-        if (r.overlap_km2 <= 0.0) continue;
-        out << R.stations[r.protected_station].id << " / " << R.stations[r.interfering_station].id << ": "
-            << places[i].found.size() << (places[i].found.size() == 1 ? " place" : " places") << ", population "
-            << places[i].population;
-        if (!places[i].found.empty()) out << ": " << study::places_text(places[i]);
-        out << "\n";
-    }
-}
-
-void write_csv(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
-    std::string s;
-    for (const std::string& h : columns.names()) s += (s.empty() ? "" : ",") + h;
-    // The places inside the overlap as "Name, ST (population); ...".
-    if (!places.empty()) s += ",places_population,places";
-    out << s << "\n";
-    for (size_t k = 0; k < R.rows.size(); ++k) {
-        const study::PairRow& r = R.rows[k];
-        s.clear();
-        std::vector<std::string> c = row_cells(R, r, columns, "");
-        if (!places.empty()) {
-            c.push_back(std::to_string(places[k].population));
-            c.push_back(study::places_text(places[k]));
-        }
-        for (size_t i = 0; i < c.size(); ++i) {
-            if (i) s += ',';
-            inputs::append_csv_field(s, c[i]);
-        }
-        out << s << "\n";
-    }
-}
-
-void write_json(std::ostream& out, const study::StudyResult& R, const Columns& columns, const RowPlaces& places) {
-    for (size_t k = 0; k < R.rows.size(); ++k) {
-        const study::PairRow& r = R.rows[k];
-        const study::StudyStation &p = R.stations[r.protected_station], &q = R.stations[r.interfering_station];
-        nlohmann::ordered_json j;
-        j["protected_id"] = p.id;
-        j["interfering_id"] = q.id;
-        j["protected_channel"] = p.channel;
-        j["interfering_channel"] = q.channel;
-        if (columns.mhz) {
-            j["protected_mhz"] = std::stod(mhz_text(p.channel));
-            j["interfering_mhz"] = std::stod(mhz_text(q.channel));
-        }
-        j["protected_class"] = class_name(p.cls);
-        j["interfering_class"] = class_name(q.cls);
-        j["channel_offset"] = r.channel_offset;
-        j["protected_dbu"] = r.protected_dbu;
-        j["interfering_dbu"] = r.interfering_dbu;
-        j["distance_km"] = std::stod(fixed(r.distance_km, 3));
-        j["bearing_deg"] = r.bearing_deg ? nlohmann::ordered_json(bearing_rounded(*r.bearing_deg, 3)) : nullptr;
-        j["overlap_km2"] = std::stod(fixed(r.overlap_km2, 3));
-        j["deepest_km"] = std::stod(fixed(r.deepest_km, 3));
-        if (!places.empty()) {
-            // Distance and bearing from the protected station.
-            nlohmann::ordered_json list = nlohmann::ordered_json::array();
-            for (const places::PlaceInside& f : places[k].found)
-                list.push_back({{"name", f.place->name},
-                                {"region", f.place->region},
-                                {"country", f.place->country},
-                                {"population", f.place->population},
-                                {"distance_km", std::stod(fixed(f.distance_km, 3))},
-                                {"bearing_deg", std::stod(fixed(f.bearing_deg, 1))}});
-            j["places"] = std::move(list);
-            j["population"] = places[k].population;
-            j["counts"] = contour::PLACES_NOTE;
-        }
-        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    }
-}
-
-// Each station's HAAT on every radial of the study from the terrain, on
-// every core. A station whose site or radials have no terrain, or whose
-// antenna stands below the ground, is left out as a bad row.
-void terrain_haat(const terrain::Terrain& model, const study::StudyOptions& options, StationFile& f) {
-    const std::vector<double> azimuths = terrain::radial_azimuths(options.radials);
-    std::vector<std::string> trouble(f.heights.size());
-    study::parallel_for(
-        f.heights.size(), study::thread_count(options.threads),
-        [&](unsigned, size_t k) {
-            const TerrainHeight& h = f.heights[k];
-            study::StudyStation& s = f.stations[h.station];
-            try {
-                const terrain::GroundCheck ground =
-                    terrain::check_rcamsl(model, s.lat_deg, s.lon_deg, h.m,
-                                          h.above_ground ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel);
-                if (!ground.ground_m) throw terrain::TerrainError(model.missing_reason(s.lat_deg, s.lon_deg));
-                if (ground.below_ground)
-                    throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
-                                             contour::number_text(*ground.ground_m, 1) + " m)");
-                const terrain::StationHaat haat = terrain::station_haat(model, s.lat_deg, s.lon_deg, ground.rcamsl_m,
-                                                                        terrain::HaatRule::for_channel(s.channel),
-                                                                        terrain::Missing::Error, azimuths);
-                s.radial_haat_m.clear();
-                for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
-                s.haat_m = haat.haat_m;
-            } catch (const std::exception& e) {
-                trouble[k] = line_error(s.line, std::string(h.above_ground ? "agl_m" : "rcamsl_m") + ": " + e.what());
-            }
-        },
-        1);
-    std::vector<bool> drop(f.stations.size(), false);
-    for (size_t k = 0; k < trouble.size(); ++k) {
-        if (trouble[k].empty()) continue;
-        drop[f.heights[k].station] = true;
-        f.bad.emplace_back(f.stations[f.heights[k].station].line, trouble[k]);
-    }
-    std::vector<study::StudyStation> kept;
-    for (size_t i = 0; i < f.stations.size(); ++i)
-        if (!drop[i]) kept.push_back(std::move(f.stations[i]));
-    f.stations = std::move(kept);
-}
 
 // The threads asked for (or one a core) could not all be started.
 int threads_unavailable(Io& io, const StudyArgs& a, const study::ThreadsUnavailable& e) {
@@ -666,33 +129,33 @@ int run(const StudyArgs& a, Io& io) {
             return 2;
         }
     }
-    StationReader reader(a.file, terrain, a.pattern_dir);
     const std::string named = inputs::shown(a.file);  // as messages show what they name
-    StationFile f;
+    study::StationFile f;
     try {
-        f = is_jsonl(a.file, text) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
+        f = study::read_station_file(text, {.path = a.file, .terrain = terrain, .pattern_dir = a.pattern_dir});
     } catch (const UsageError& e) {
         io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
     }
     if (model) {
         try {
-            terrain_haat(*model, options, f);
+            std::vector<study::LeftOut> out = study::terrain_haat(*model, f.stations, options.radials, options.threads);
+            f.left_out.insert(f.left_out.end(), out.begin(), out.end());
         } catch (const study::ThreadsUnavailable& e) {
             return threads_unavailable(io, a, e);
         }
     }
     // What was read, then what a station claims: warnings by line, and the
     // rows left out.
-    std::vector<std::pair<long, std::string>> warnings = reader.warnings();
+    std::vector<std::pair<long, std::string>> warnings = f.warnings;
     for (const study::StudyStation& s : f.stations)
         if (const auto w = study::facility_warning(s.cls, s.erp_kw, s.haat_m, s.channel))
             warnings.emplace_back(s.line, "station " + s.id + ": " + *w);
     std::stable_sort(warnings.begin(), warnings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [line, w] : warnings)
         io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
-    std::sort(f.bad.begin(), f.bad.end());
-    for (const auto& [line, b] : f.bad) io.err << NAME << named << ": " << b << " (left out)\n";
+    std::sort(f.left_out.begin(), f.left_out.end());
+    for (const study::LeftOut& b : f.left_out) io.err << NAME << named << ": " << line_error(b.line, b.reason) << " (left out)\n";
 
     study::StudyResult R;
     const size_t count = f.stations.size();
@@ -721,7 +184,7 @@ int run(const StudyArgs& a, Io& io) {
         io.err << NAME << named << ": " << line_error(s.line, "station " + inputs::quoted(s.id) + ": " + p.reason)
                << " (left out)\n";
     }
-    const RowPlaces row_places = place_list ? study::overlap_places(R, *place_list) : RowPlaces{};
+    const std::vector<study::OverlapPlaces> row_places = place_list ? study::overlap_places(R, *place_list) : std::vector<study::OverlapPlaces>{};
     if (maps_wanted) {
         rarovar::maps::MapOutputs outputs = a.maps;
         rarovar::maps::MapDocument doc = study::study_map(R, {.interfering = a.map_interfering, .threads = options.threads});
@@ -731,7 +194,7 @@ int run(const StudyArgs& a, Io& io) {
         std::vector<std::string> inputs = {a.file, a.terrain};
         if (model)
             for (const std::string& file : model->files()) inputs.push_back(file);
-        for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
+        for (const std::string& file : f.pattern_files) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
         if (const auto refused = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.out)) {
@@ -745,13 +208,13 @@ int run(const StudyArgs& a, Io& io) {
     if (rarovar::maps::writes_standard_output(a.maps)) {
         // The map is standard output: no table beside it.
     } else {
-        const Columns columns{.mhz = reader.named_mhz()};
-        if (a.format == "csv") write_csv(io.out, R, columns, row_places);
-        else if (a.format == "json") write_json(io.out, R, columns, row_places);
-        else write_text(io.out, R, columns, row_places);
+        const study::TableFormat format = a.format == "csv"    ? study::TableFormat::Csv
+                                          : a.format == "json" ? study::TableFormat::Json
+                                                               : study::TableFormat::Text;
+        study::write_table(io.out, R, {.format = format, .mhz = f.named_mhz}, row_places);
     }
 
-    const size_t left_out = f.bad.size() + R.problems.size();
+    const size_t left_out = f.left_out.size() + R.problems.size();
     if (left_out > 0) {
         io.err << NAME << left_out << (left_out == 1 ? " row" : " rows") << " left out\n";
         return 2;

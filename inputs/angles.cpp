@@ -1,5 +1,6 @@
 #include "inputs/angles.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "inputs/numbers.h"
@@ -76,5 +77,18 @@ std::optional<double> read_coordinate(Coordinate which, std::string_view text, s
                      : " is not a longitude from -180 to 180 (decimal degrees such as -73.9857, or 73-59-08.4W)");
     return v;
 }
+
+namespace {
+
+std::string angle_text(double v, char positive, char negative) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, 6);
+    return std::string(buf, r.ptr) + "\u00B0 " + (v < 0.0 ? negative : positive);
+}
+
+}  // namespace
+
+std::string latitude_text(double lat_deg) { return angle_text(lat_deg, 'N', 'S'); }
+std::string longitude_text(double lon_deg) { return angle_text(lon_deg, 'E', 'W'); }
 
 }  // namespace rarovar::inputs

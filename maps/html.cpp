@@ -4,6 +4,7 @@
 // never as markup.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "maps/boundaries.h"
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/simplify.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -74,6 +76,52 @@ void each_position(const MapDocument& doc, Take&& take) {
     for (const StationMark& st : doc.stations) take(st.position);
 }
 
+// The page can be zoomed in this many levels (64 times) past the zoom at
+// which a view of the picture's size shows the box it opens on, and no
+// further; its areas are thinned to half a pixel at that deepest zoom, so
+// that the thinning shows at no zoom the page allows. At the zoom it
+// opens at, that keeps about the vertices a drawing 64 times finer than
+// the screen would need, and the outlines stay true as one zooms in to
+// one station or one overlap.
+constexpr int ZOOMS_IN = 6;
+constexpr int DEEPEST_ZOOM = 18;  // about 0.6 m a pixel, as deep as map tiles go
+
+// Spherical Mercator's y as Leaflet takes it: a fraction of the world's
+// height from its top, latitudes cut where the projection ends.
+double mercator_y(double lat) {
+    const double sin_lat = std::sin(std::clamp(lat, -MERCATOR_LAT, MERCATOR_LAT) * std::numbers::pi / 180.0);
+    return 0.5 - std::log((1.0 + sin_lat) / (1.0 - sin_lat)) / (4.0 * std::numbers::pi);
+}
+
+// A position as Leaflet places it at `zoom`, in pixels (the world 256
+// pixels across at zoom 0).
+PlanePoint page_pixel(const LonLat& p, double lon0, int zoom) {
+    const double world = std::ldexp(256.0, zoom);
+    return {world * (near_centre(p.lon, lon0) + 180.0) / 360.0, world * mercator_y(p.lat)};
+}
+
+// The deepest zoom the page allows, for the box it opens on.
+int deepest_zoom(const Extent& e) {
+    const double wide = 256.0 * (e.east - e.west) / 360.0, high = 256.0 * (mercator_y(e.south) - mercator_y(e.north));
+    const double fit = std::log2(std::min(PICTURE_WIDTH / std::max(wide, 1e-9), PICTURE_HEIGHT / std::max(high, 1e-9)));
+    return std::clamp(int(std::floor(fit)) + ZOOMS_IN, ZOOMS_IN, DEEPEST_ZOOM);
+}
+
+// One polygon's rings with the vertices kept.
+void write_kept(std::ostream& out, const std::vector<Ring>& rings, const std::vector<std::vector<size_t>>& kept,
+                double lon0) {
+    out << '[';
+    for (size_t r = 0; r < rings.size(); ++r) {
+        out << (r ? ",[" : "[");
+        for (size_t i = 0; i < kept[r].size(); ++i) {
+            if (i) out << ',';
+            write_position(out, rings[r][kept[r][i]], lon0);
+        }
+        out << ']';
+    }
+    out << ']';
+}
+
 // The box the page opens on: the frame's, or, when the frame had to take
 // every longitude (it crosses the antimeridian), the geometry's own in
 // longitudes near the centre, with a margin.
@@ -118,45 +166,61 @@ bool round_a_pole(const Ring& r) {
     return std::fabs(turn) > 180.0;
 }
 
-// The areas as a JSON array, area by area: the positions are written as
-// they are read, never held as text.
-void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0) {
+// The polygons an area is drawn as. Cut at the antimeridian: one polygon
+// again, outlined without the cut (held in `joined`), unless it goes round
+// a pole (a ring across every longitude needs its edges along the cut to
+// close on this projection).
+std::vector<const std::vector<Ring>*> page_polygons(const Area& a, std::optional<std::vector<Ring>>& joined) {
+    joined = joined_at_antimeridian(a);
+    if (joined && std::none_of(joined->begin(), joined->end(), round_a_pole)) return {&*joined};
+    std::vector<const std::vector<Ring>*> polygons;
+    for (const Polygon& p : a.polygons) polygons.push_back(&p.rings);
+    return polygons;
+}
+
+// The areas as a JSON array, area by area, each polygon thinned to half a
+// pixel at the deepest zoom: a batch of areas at a time is thinned on every
+// core, then written in order, the positions as they are read.
+void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom) {
+    constexpr size_t BATCH = 1024;  // areas
+    std::vector<std::optional<std::vector<Ring>>> joined(BATCH);
+    std::vector<std::vector<const std::vector<Ring>*>> polygons(BATCH);
+    std::vector<PlaneShape> shapes;
     out << '[';
     bool first = true;
-    for (const Area& a : areas) {
-        if (a.polygons.empty()) continue;
-        if (!first) out << ',';
-        first = false;
-        out << "{\"id\":";
-        put_json(out, a.id);
-        out << ",\"label\":";
-        put_json(out, a.label);
-        out << ",\"rings\":[";
-        const auto polygon = [&](const std::vector<Ring>& rings) {
-            out << '[';
-            for (size_t i = 0; i < rings.size(); ++i) {
-                if (i) out << ',';
-                write_ring(out, rings[i], lon0);
-            }
-            out << ']';
-        };
-        // Cut at the antimeridian: one polygon again, outlined without the
-        // cut, unless it goes round a pole (a ring across every longitude
-        // needs its edges along the cut to close on this projection).
-        const std::optional<std::vector<Ring>> whole = joined_at_antimeridian(a);
-        if (whole && std::none_of(whole->begin(), whole->end(), round_a_pole)) {
-            polygon(*whole);
-        } else {
-            for (size_t i = 0; i < a.polygons.size(); ++i) {
-                if (i) out << ',';
-                polygon(a.polygons[i].rings);
+    for (size_t from = 0; from < areas.size(); from += BATCH) {
+        const size_t to = std::min(areas.size(), from + BATCH);
+        shapes.clear();
+        for (size_t i = from; i < to; ++i) {
+            polygons[i - from] = page_polygons(areas[i], joined[i - from]);
+            for (const std::vector<Ring>* rings : polygons[i - from]) {
+                PlaneShape& shape = shapes.emplace_back(rings->size());
+                for (size_t r = 0; r < rings->size(); ++r)
+                    for (const LonLat& p : (*rings)[r]) shape[r].push_back(page_pixel(p, lon0, zoom));
             }
         }
-        out << "],\"rows\":";
-        put_json(out, properties_json(a.properties));
-        for (size_t i = 0; i < doc.styles.size(); ++i)
-            if (doc.styles[i].name == a.style) out << ",\"style\":" << i;
-        out << '}';
+        const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, HALF_PIXEL);
+        size_t shape = 0;
+        for (size_t i = from; i < to; ++i) {
+            const Area& a = areas[i];
+            if (a.polygons.empty()) continue;
+            if (!first) out << ',';
+            first = false;
+            out << "{\"id\":";
+            put_json(out, a.id);
+            out << ",\"label\":";
+            put_json(out, a.label);
+            out << ",\"rings\":[";
+            for (size_t j = 0; j < polygons[i - from].size(); ++j, ++shape) {
+                if (j) out << ',';
+                write_kept(out, *polygons[i - from][j], kept[shape], lon0);
+            }
+            out << "],\"rows\":";
+            put_json(out, properties_json(a.properties));
+            for (size_t j = 0; j < doc.styles.size(); ++j)
+                if (doc.styles[j].name == a.style) out << ",\"style\":" << j;
+            out << '}';
+        }
     }
     out << ']';
 }
@@ -170,7 +234,7 @@ const char* const PAGE_SCRIPT = R"JS(
   // Beyond a few hundred areas, one canvas draws them faster than an SVG
   // element each.
   var many = d.contours.length + d.overlaps.length > 300;
-  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25});
+  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25, maxZoom: d.zoom});
   function table(title, rows) {
     var box = document.createElement('div');
     var h = document.createElement('b');
@@ -234,7 +298,8 @@ const char* const PAGE_SCRIPT = R"JS(
       // Leaflet takes a string as HTML: the name goes in as text.
       var label = document.createElement('span');
       label.textContent = s.name;
-      m.bindTooltip(label, {permanent: d.stations.length <= 30, direction: 'right'});
+      // Named beside the mark where the picture names it, else on hover.
+      m.bindTooltip(label, {permanent: !!s.label, direction: 'right'});
     }
     m.addTo(stations);
   });
@@ -359,7 +424,10 @@ std::string html_notice(const MapDocument& doc) {
 
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& s) {
     const double lon0 = doc.centre.lon;
-    const Extent e = stations_extent(doc, lon0).value_or(page_extent(doc, lon0));
+    // The box of a study's stations when there is one; only then the
+    // frame's, which projects every vertex.
+    const std::optional<Extent> around_stations = stations_extent(doc, lon0);
+    const Extent e = around_stations ? *around_stations : page_extent(doc, lon0);
     s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s << "<title>" + xml_escaped(doc.title) + "</title>\n";
@@ -393,10 +461,12 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     put_json(s, {e.west, e.south, e.east, e.north});
     s << ",\"tiles\":";
     put_json(s, tiles);
+    const int zoom = deepest_zoom(e);
+    s << ",\"zoom\":" << zoom;
     s << ",\"contours\":";
-    write_areas(s, doc, doc.contours, lon0);
+    write_areas(s, doc, doc.contours, lon0, zoom);
     s << ",\"overlaps\":";
-    write_areas(s, doc, doc.overlaps, lon0);
+    write_areas(s, doc, doc.overlaps, lon0, zoom);
     if (!doc.styles.empty()) {
         ordered_json styles = ordered_json::array();
         for (const AreaStyle& st : doc.styles)
@@ -404,11 +474,19 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
         s << ",\"styles\":";
         put_json(s, styles);
     }
+    // The picture's frame, for the names it gives places and stations (a
+    // station alone is named whenever it has a name).
+    std::optional<Frame> f;
+    if (doc.stations.size() > 1 || !doc.places.empty()) f.emplace(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
+    std::vector<bool> named(doc.stations.size(), !f && doc.stations.size() == 1 && !doc.stations[0].id.empty());
+    if (f)
+        for (const size_t i : labelled_stations(doc, *f)) named[i] = true;
     s << ",\"stations\":[";
     for (size_t i = 0; i < doc.stations.size(); ++i) {
         const StationMark& st = doc.stations[i];
         s << (i ? ",{\"name\":" : "{\"name\":");
         put_json(s, st.id);
+        if (named[i]) s << ",\"label\":true";
         s << ",\"at\":";
         write_position(s, st.position, lon0);
         s << ",\"rows\":";
@@ -417,11 +495,10 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     }
     s << ']';
     if (!doc.places.empty()) {
-        const Frame f(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
         // Where each named place's name goes, as Leaflet's tooltips say it;
         // "" for a place shown only on hover.
         std::vector<std::string> side(doc.places.size());
-        for (const PlaceLabel& l : labelled_places(doc, f))
+        for (const PlaceLabel& l : labelled_places(doc, *f))
             side[l.place] = l.side == PlaceLabel::Side::right  ? "right"
                             : l.side == PlaceLabel::Side::left ? "left"
                             : l.side == PlaceLabel::Side::above ? "top"
@@ -459,7 +536,7 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     const double dlon = (e.east - e.west) / 2, dlat = (e.north - e.south) / 2;
     Extent reach{e.west - dlon, e.south - dlat, e.east + dlon, e.north + dlat};
     if (reach.west < -180.0 || reach.east > 180.0) reach.west = -180.0, reach.east = 180.0;
-    const std::vector<BoundaryLine> lines = clipped(us_boundaries(), reach);
+    const std::vector<BoundaryLine> lines = us_boundaries_within(reach);
     for (bool state : {true, false}) {
         s << (state ? ",\"states\":[" : ",\"counties\":[");
         bool first = true;

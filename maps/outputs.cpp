@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 #include "maps/atomic_file.h"
@@ -220,6 +221,15 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         };
     };
 
+    // The PDF takes longer than every other file together (librsvg lays
+    // out each word of its pages) and needs nothing from them: with other
+    // files to write it is drawn on a thread of its own meanwhile, and
+    // waited for where it is staged. Its bytes are the same either way,
+    // and so is which failure is reported first.
+    std::future<std::string> pdf_drawn;
+    if (!o.pdf.empty() && wanted.size() > 1)
+        pdf_drawn = std::async(std::launch::async, [&doc, &paper] { return pdf_bytes(doc, *paper); });
+
     // Each writer streams into its file; only the GeoTIFF, which GDAL
     // makes in memory, and the PDF are held whole.
     const auto write_to = [&](Kind kind, std::ostream& stream) {
@@ -231,7 +241,7 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         case Kind::Kmz: write_kmz(doc, stream); break;
         case Kind::Pdf: {
             // The PDF is made whole by its library.
-            const std::string bytes = pdf_bytes(doc, *paper);
+            const std::string bytes = pdf_drawn.valid() ? pdf_drawn.get() : pdf_bytes(doc, *paper);
             stream.write(bytes.data(), std::streamsize(bytes.size()));
             break;
         }

@@ -162,9 +162,19 @@ std::vector<PlaceInside> inside(const std::vector<Place>& list, const std::vecto
     std::vector<Prepared> prepared;
     prepared.reserve(polygons.size());
     for (const maps::Polygon& polygon : polygons) prepared.push_back(prepare(polygon));
+    // The band of latitude the polygons span: a study asks about hundreds
+    // of small areas, each of which most of the list lies north or south of.
+    double south = 90.0, north = -90.0;
+    bool banded = true;  // a NaN bound, which no contour has, lets every place through to the test
+    for (const Prepared& p : prepared) {
+        if (p.rings.empty()) continue;
+        if (std::isnan(p.south) || std::isnan(p.north)) banded = false;
+        south = std::min(south, p.south), north = std::max(north, p.north);
+    }
     const GeographicLib::Geodesic& geodesic = GeographicLib::Geodesic::WGS84();
     std::vector<PlaceInside> found;
     for (const Place& place : list) {
+        if (banded && (place.position.lat < south || place.position.lat > north)) continue;
         const bool in = std::any_of(prepared.begin(), prepared.end(),
                                     [&](const Prepared& p) { return contains_anywhere(p, place.position); });
         if (!in) continue;

@@ -1,5 +1,6 @@
 // Time to write the map files: the contour command with every map file
-// (the whole process, as a user runs it), and each writer alone on a
+// (the whole process, as a user runs it, with one level, and with four
+// levels and their places), and each writer alone on a
 // study-sized document of 1,000 stations with their contours and overlaps
 // (a synthetic one, laid out on a grid over the central states).
 #include <benchmark/benchmark.h>
@@ -111,36 +112,75 @@ void BM_ProgramStartWholeProcess(benchmark::State& state) {
         if (!run_process({RAROVAR_PROGRAM, "--version"})) state.SkipWithError("rarovar --version failed");
 }
 
+// A folder of its own with a HAAT file of 8 radials, removed at the end.
+struct ContourFiles {
+    std::filesystem::path dir;
+    ContourFiles() {
+        std::string t = (std::filesystem::temp_directory_path() / "maps-bench-XXXXXX").string();
+        dir = mkdtemp(t.data());
+        std::ofstream(dir / "haat.csv") << "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n"
+                                           "270,140\n315,160\n";
+    }
+    ~ContourFiles() { std::filesystem::remove_all(dir); }
+    std::string operator()(const char* name) const { return (dir / name).string(); }
+    // rarovar contour for a 6 kW FM station at `lat`, `lon`, with the HAAT
+    // file; the levels, the places and the files are added by the caller.
+    std::vector<std::string> contour(const char* lat, const char* lon) const {
+        return {RAROVAR_PROGRAM, "contour", "--lat",        lat, "--lon", lon, "--channel", "250", "--erp", "6",
+                "--haat-file",   (*this)("haat.csv"), "--name", "WXYZ"};
+    }
+    void every_map_file(std::vector<std::string>& args) const {
+        args.insert(args.end(), {"--geojson", (*this)("c.geojson"), "--kml", (*this)("c.kml"), "--kmz",
+                                 (*this)("c.kmz"), "--svg", (*this)("c.svg"), "--html", (*this)("c.html"), "--gpkg",
+                                 (*this)("c.gpkg")});
+    }
+};
+
 // The program as a user runs it: a 360-radial contour with its HAAT file
 // and every map file (with the PDF exhibit when `pdf`, or the PDF alone
 // when `only_pdf`), a fresh process each time.
 void contour_whole_process(benchmark::State& state, bool pdf, bool only_pdf) {
-    std::string t = (std::filesystem::temp_directory_path() / "maps-bench-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(t.data());
-    std::ofstream(dir / "haat.csv") << "azimuth_deg,haat_m\n0,150\n45,120\n90,90\n135,60\n180,80\n225,110\n"
-                                       "270,140\n315,160\n";
-    const auto f = [&](const char* name) { return (dir / name).string(); };
-    std::vector<std::string> args = {RAROVAR_PROGRAM, "contour",   "--lat",        "40-44-54.4N", "--lon",
-                                     "73-59-08.4W",   "--channel", "250",          "--field",     "60",
-                                     "--erp",         "6",         "--haat-file",  f("haat.csv"), "--name",
-                                     "WXYZ"};
-    if (!only_pdf)
-        args.insert(args.end(), {"--geojson", f("c.geojson"), "--kml", f("c.kml"), "--kmz", f("c.kmz"), "--svg",
-                                 f("c.svg"), "--html", f("c.html"), "--gpkg", f("c.gpkg")});
+    const ContourFiles f;
+    std::vector<std::string> args = f.contour("40-44-54.4N", "73-59-08.4W");
+    args.insert(args.end(), {"--field", "60"});
+    if (!only_pdf) f.every_map_file(args);
     if (pdf || only_pdf) args.insert(args.end(), {"--pdf", f("c.pdf")});
     for (auto _ : state)
         if (!run_process(args)) state.SkipWithError("rarovar contour failed");
-    std::filesystem::remove_all(dir);
 }
 void BM_ContourEveryMapFileWholeProcess(benchmark::State& state) { contour_whole_process(state, false, false); }
 void BM_ContourEveryMapFileAndPdfWholeProcess(benchmark::State& state) { contour_whole_process(state, true, false); }
 void BM_ContourPdfWholeProcess(benchmark::State& state) { contour_whole_process(state, true, true); }
+
+// The exhibit as an engineer makes it, a fresh process each time: the
+// 70, 60 and 54 dBu F(50,50) and 40 dBu F(50,10) contours with the places
+// inside each, and every map file with the PDF (files 2); without the PDF
+// (files 1) or with no file at all (files 0) to tell where the time goes.
+// The station is in Iowa (62 places inside its 40 dBu contour, a PDF of
+// 13 pages: the map, 8 pages of radials, 4 of places), or in New York
+// (place 1: the densest part of the list, 846 places inside the 40 dBu
+// contour, a PDF of 49 pages).
+void BM_ContourFourLevelsPlacesWholeProcess(benchmark::State& state) {
+    const ContourFiles f;
+    std::vector<std::string> args =
+        state.range(0) == 0 ? f.contour("41-35-00N", "93-37-00W") : f.contour("40-44-54.4N", "73-59-08.4W");
+    args.insert(args.end(), {"--level", "70", "--level", "60", "--level", "54", "--level", "40/50,10", "--places"});
+    if (state.range(1) >= 1) f.every_map_file(args);
+    if (state.range(1) >= 2) args.insert(args.end(), {"--pdf", f("c.pdf")});
+    for (auto _ : state)
+        if (!run_process(args)) state.SkipWithError("rarovar contour failed");
+}
 
 #define REPEATED(b) BENCHMARK(b)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)
 REPEATED(BM_ProgramStartWholeProcess)->Iterations(10);
 REPEATED(BM_ContourEveryMapFileWholeProcess)->Iterations(10)->UseRealTime();
 REPEATED(BM_ContourEveryMapFileAndPdfWholeProcess)->Iterations(10)->UseRealTime();
 REPEATED(BM_ContourPdfWholeProcess)->Iterations(10)->UseRealTime();
+REPEATED(BM_ContourFourLevelsPlacesWholeProcess)
+    ->ArgNames({"place", "files"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(3)
+    ->UseRealTime();
 REPEATED(BM_StudyMap1000)->ArgName("geojson_kml_svg_html_kmz")->DenseRange(0, 4);
 REPEATED(BM_StudyMap1000GeoPackage)->Iterations(3);
 

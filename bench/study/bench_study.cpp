@@ -1,7 +1,8 @@
 // rarovar study as a whole process on synthetic station files: the wall
 // time and the peak memory for 1,000 to 10,000 stations on every core and
 // on one, so that the figures show stations a second and how the time
-// grows with the number of stations.
+// grows with the number of stations; 1,000 stations with their places and
+// every map file; and the HAAT from terrain.
 //
 //   bench_study [MAX_STATIONS]   (default 10000)
 #include <sys/resource.h>
@@ -31,18 +32,18 @@ struct Run {
     std::string summary;
 };
 
-Run run_study(const std::string& stations, unsigned threads, const std::string& out, const std::string& terrain = "") {
-    const std::string t = std::to_string(threads);
+// rarovar study with `args` after the command's name, standard output to
+// the file `out`.
+Run run_study(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<const char*> argv = {"rarovar", "study"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
-        if (terrain.empty())
-            execl(RAROVAR_BIN, "rarovar", "study", stations.c_str(), "--threads", t.c_str(), (char*)nullptr);
-        else
-            execl(RAROVAR_BIN, "rarovar", "study", stations.c_str(), "--threads", t.c_str(), "--terrain",
-                  terrain.c_str(), (char*)nullptr);
+        execv(RAROVAR_BIN, const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     int status = 0;
@@ -52,12 +53,29 @@ Run run_study(const std::string& stations, unsigned threads, const std::string& 
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.peak_mb = double(use.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "bench_study: rarovar study failed on %s\n", stations.c_str());
+        std::fprintf(stderr, "bench_study: rarovar study failed on %s\n", args.front().c_str());
         std::exit(1);
     }
+    // The line of counts ("1000 stations studied, 39 pairs considered, 31
+    // overlaps"), which the places follow with --places.
     std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) r.summary = line;
+    for (std::string line; std::getline(in, line);)
+        if (r.summary.empty() || line.find(" stations studied") != std::string::npos) r.summary = line;
     return r;
+}
+
+Run run_study(const std::string& stations, unsigned threads, const std::string& out, const std::string& terrain = "") {
+    std::vector<std::string> args = {stations, "--threads", std::to_string(threads)};
+    if (!terrain.empty()) args.insert(args.end(), {"--terrain", terrain});
+    return run_study(args, out);
+}
+
+// The run of median time of five.
+Run median_of_five(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<Run> runs;
+    for (int i = 0; i < 5; ++i) runs.push_back(run_study(args, out));
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    return runs[2];
 }
 
 }  // namespace
@@ -106,6 +124,37 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
+    }
+    // The study an engineer attaches: 1,000 stations with the places inside
+    // each overlap, on every core, the median of five runs; as text, and
+    // with every map file and the PDF exhibit. Over the contiguous states
+    // (few overlaps), and the westernmost 1,000 of 10,000 (the density of
+    // the 10,000, so several hundred overlaps).
+    {
+        g.count = 10000;
+        auto dense = rarovar::stationgen::generate(g);
+        std::stable_sort(dense.begin(), dense.end(),
+                         [](const auto& a, const auto& b) { return a.lon_deg < b.lon_deg; });
+        dense.resize(1000);
+        g.count = 1000;
+        std::ofstream(dir + "/spread-1000.csv") << rarovar::stationgen::stations_csv(rarovar::stationgen::generate(g), "p");
+        std::ofstream(dir + "/dense-1000.csv") << rarovar::stationgen::stations_csv(dense, "p");
+        std::printf("\n1,000 stations with --places, every core, median of 5 runs\n");
+        std::printf("%-28s %-22s %9s %9s  %s\n", "stations", "output", "seconds", "peak MB", "summary");
+        for (const char* which : {"spread", "dense"})
+            for (const bool files : {false, true}) {
+                const std::string m = dir + "/" + which;
+                std::vector<std::string> args = {m + "-1000.csv", "--places"};
+                if (files)
+                    args.insert(args.end(), {"--geojson", m + ".geojson", "--kml", m + ".kml", "--kmz", m + ".kmz",
+                                             "--svg", m + ".svg", "--html", m + ".html", "--gpkg", m + ".gpkg",
+                                             "--pdf", m + ".pdf"});
+                const Run r = median_of_five(args, dir + "/out.txt");
+                std::printf("%-28s %-22s %9.2f %9.1f  %s\n",
+                            which[0] == 's' ? "over the states" : "westernmost of 10,000",
+                            files ? "every map file and PDF" : "text", r.seconds, r.peak_mb, r.summary.c_str());
+                std::fflush(stdout);
+            }
     }
     // The HAAT of each of the 360 radials from terrain: 1,000 stations
     // (the first of the file, moved into four by four one-degree tiles of

@@ -158,6 +158,23 @@ MapDocument document(std::vector<Table> tables) {
     return d;
 }
 
+// The PDF is drawn while the other files are written: it comes out as
+// the PDF written alone, whatever else is written beside it.
+TEST_F(Pdf, WrittenBesideOtherFilesItIsThePdfWrittenAlone) {
+    ASSERT_EQ(contour({"--pdf", path("alone.pdf")}).status, 0);
+    const Run r = contour({"--geojson", path("m.geojson"), "--svg", path("m.svg"), "--pdf", path("beside.pdf"),
+                           "--kmz", path("m.kmz"), "--html", path("m.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Each file carries the time it was made.
+    const auto undated = [](std::string pdf) {
+        return std::regex_replace(pdf, std::regex("/CreationDate \\(D:[0-9Z+'-]*\\)"), "");
+    };
+    const std::string alone = undated(read(path("alone.pdf")));
+    EXPECT_GT(alone.size(), 1000u);
+    EXPECT_EQ(undated(read(path("beside.pdf"))), alone);
+    EXPECT_EQ(read(path("m.svg")).substr(0, 5), "<?xml");
+}
+
 TEST_F(Pdf, ALongTableRunsOnWithItsHeadingsAndAShortOneFollowsOnTheSamePage) {
     Table places{"Places", {{"place", false}, {"population", true}}, {}, {"Places of 1,000 or more."}};
     for (int i = 0; i < 100; ++i) places.rows.push_back({"Place " + std::to_string(i), std::to_string(1000 + i)});

@@ -24,4 +24,9 @@ enum class Coordinate { LATITUDE, LONGITUDE };
 // by inputs/text.h's rule. `fault` is untouched when the angle is read.
 std::optional<double> read_coordinate(Coordinate which, std::string_view text, std::string& fault);
 
+// A site's latitude or longitude as captions write it: six decimals and
+// the hemisphere, "40.748444° N", "73.985700° W".
+std::string latitude_text(double lat_deg);
+std::string longitude_text(double lon_deg);
+
 }  // namespace rarovar::inputs

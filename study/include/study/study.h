@@ -22,6 +22,7 @@
 
 #include "contour/inputs.h"
 #include "maps/geometry.h"
+#include "terrain/haat.h"
 
 namespace rarovar::study {
 
@@ -42,6 +43,21 @@ struct StudyStation {
     // The HAAT on each of the study's radials (terrain::radial_azimuths of
     // StudyOptions::radials), from terrain; empty to use haat_m on all.
     std::vector<double> radial_haat_m;
+    // For a station whose HAAT is to come from terrain (terrain_haat in
+    // study/terrain_haat.h): its antenna's height, above sea level or above
+    // the ground at the site, in m. Empty when the HAAT was given.
+    struct AntennaHeight {
+        terrain::HeightAbove above = terrain::HeightAbove::SeaLevel;
+        double m = 0.0;
+    };
+    std::optional<AntennaHeight> antenna;
+};
+
+// A row of the stations file left out, by its line: "column: reason".
+struct LeftOut {
+    long line = 0;
+    std::string reason;
+    auto operator<=>(const LeftOut&) const = default;
 };
 
 struct StudyOptions {
