@@ -15,6 +15,7 @@
 #include "inputs/csv.h"
 #include "inputs/files.h"
 #include "inputs/jsonl.h"
+#include "inputs/rows.h"
 #include "inputs/text.h"
 
 namespace rarovar::cli {
@@ -43,49 +44,31 @@ struct Layout {
     FieldUnit field_unit = FieldUnit::DBU;
 };
 
-Layout read_header(const CsvRecord& header) {
-    if (!header.error.empty()) throw UsageError("header, line " + std::to_string(header.line), header.error);
-    if (header.fields.size() > MAX_BATCH_COLUMNS)
-        throw UsageError(
-            "header", std::to_string(header.fields.size()) + " columns, at most " + std::to_string(MAX_BATCH_COLUMNS));
+Layout read_header(const CsvRecord& record) {
+    const inputs::Header header(record, {.max_columns = MAX_BATCH_COLUMNS, .once = {}});
     Layout L;
-    L.names.reserve(header.fields.size());
-    std::unordered_set<std::string_view> seen;
-    auto take = [&](int& slot, int index, std::string_view name) {
-        if (slot >= 0)
-            throw UsageError("header", "column " + inputs::quoted(name) + " conflicts with " +
-                                           inputs::quoted(L.names[size_t(slot)]));
-        slot = index;
-    };
-    for (size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string_view name = trim(header.fields[i]);
-        const int index = int(i);
-        const std::string control = inputs::control_fault(name);
-        if (!control.empty()) throw UsageError("header", "column " + std::to_string(i + 1) + ": " + control);
-        L.names.emplace_back(name);
-        if (!name.empty() && !seen.insert(L.names.back()).second)
-            throw UsageError("header", "column " + inputs::quoted(name) + " named twice");
+    L.names = header.names();
+    for (const std::string& name : L.names)
         if (name == "result" || name == "unit" || name == "code" || name == "message")
-            throw UsageError("header", "column '" + std::string(name) + "' is written by the batch; rename it");
-        if (name == "erp_kw" || name == "erp_dbk") {
-            take(L.erp, index, name);
-            L.erp_dbk = name == "erp_dbk";
-        } else if (name == "haat_m" || name == "haat_ft") {
-            take(L.haat, index, name);
-            L.haat_unit = name == "haat_ft" ? HeightUnit::FT : HeightUnit::M;
-        } else if (name == "channel" || name == "mhz") {
-            take(L.channel, index, name);
-            L.mhz = name == "mhz";
-        } else if (name == "curve") {
-            take(L.curve, index, name);
-        } else if (name == "distance_km" || name == "distance_mi") {
-            take(L.distance, index, name);
-            L.distance_unit = name == "distance_mi" ? DistanceUnit::MI : DistanceUnit::KM;
-        } else if (name == "field_dbu" || name == "field_mvm") {
-            take(L.field, index, name);
-            L.field_unit = name == "field_mvm" ? FieldUnit::MVM : FieldUnit::DBU;
-        }
-    }
+            throw UsageError("header", "column '" + name + "' is written by the batch; rename it");
+    const std::vector<size_t> at = header.columns(
+        {"erp_kw|erp_dbk", "haat_m|haat_ft", "channel|mhz", "curve", "distance_km|distance_mi", "field_dbu|field_mvm"});
+    // The index of each, -1 when absent; whether it is the named one.
+    const auto index = [&](size_t k) { return at[k] == inputs::Header::npos ? -1 : int(at[k]); };
+    const auto is = [&](size_t k, std::string_view name) {
+        return at[k] != inputs::Header::npos && L.names[at[k]] == name;
+    };
+    L.erp = index(0);
+    L.erp_dbk = is(0, "erp_dbk");
+    L.haat = index(1);
+    L.haat_unit = is(1, "haat_ft") ? HeightUnit::FT : HeightUnit::M;
+    L.channel = index(2);
+    L.mhz = is(2, "mhz");
+    L.curve = index(3);
+    L.distance = index(4);
+    L.distance_unit = is(4, "distance_mi") ? DistanceUnit::MI : DistanceUnit::KM;
+    L.field = index(5);
+    L.field_unit = is(5, "field_mvm") ? FieldUnit::MVM : FieldUnit::DBU;
     if (L.erp < 0) throw UsageError("header", "no erp_kw or erp_dbk column");
     if (L.haat < 0) throw UsageError("header", "no haat_m or haat_ft column");
     if (L.channel < 0) throw UsageError("header", "no channel or mhz column");
@@ -465,95 +448,6 @@ BatchCounts run(Rows& reader, const BatchOptions& options, Sink& sink) {
     return counts;
 }
 
-// JSON Lines as the batch's rows: the first object's keys are the header,
-// and every object, the first included, a row with its values in the
-// header's order (a key left out is an empty cell).
-class JsonlRows {
-public:
-    template <class Input>
-    explicit JsonlRows(Input& input) : reader_(input) {}
-
-    bool next(CsvRecord& record) {
-        if (!started_) {
-            started_ = true;
-            if (!reader_.next(row_)) return false;
-            pending_ = true;
-            record.line = row_.line;
-            record.error = row_.error;
-            if (record.error.empty() && !row_.nested.empty())
-                record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
-            record.fields.clear();
-            for (const auto& [key, value] : row_.cells) names_.push_back(key);
-            for (size_t i = 0; i < names_.size(); ++i) {
-                index_.emplace(names_[i], i);
-                record.fields.push_back(names_[i]);
-            }
-            record.text = {};
-            record.quoted = true;
-            return true;
-        }
-        if (!pending_ && !reader_.next(row_)) return false;
-        pending_ = false;
-        record.line = row_.line;
-        record.error = row_.error;
-        record.text = {};
-        record.quoted = true;  // written from its fields, never copied as text
-        values_.assign(names_.size(), std::string());
-        // Every key of a row is a column carried through to the output:
-        // there is no cell for an object or an array.
-        if (record.error.empty() && !row_.nested.empty())
-            record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
-        for (auto& [key, value] : row_.cells) {
-            const auto at = index_.find(key);
-            if (at == index_.end()) {
-                if (record.error.empty())
-                    record.error = "the key " + inputs::quoted(key) + " is not one of the first row's";
-                continue;
-            }
-            values_[at->second] = std::move(value);
-        }
-        record.fields.assign(values_.begin(), values_.end());
-        return true;
-    }
-
-private:
-    inputs::JsonlReader reader_;
-    inputs::JsonlRow row_;
-    std::vector<std::string> names_, values_;
-    std::unordered_map<std::string_view, size_t> index_;
-    bool started_ = false, pending_ = false;
-};
-
-// A source whose first bytes are looked at before the reader takes them
-// all: enough to tell JSON Lines from CSV.
-class PeekedSource : public inputs::ByteSource {
-public:
-    explicit PeekedSource(inputs::ByteSource& source) : source_(source) {
-        char buffer[4096];
-        while (head_.find_first_not_of(" \t\r\n") == std::string::npos || head_ == "\xEF\xBB\xBF") {
-            const size_t n = source_.read(buffer, sizeof buffer);
-            if (n == 0) break;
-            head_.append(buffer, n);
-        }
-    }
-    std::string_view head() const { return head_; }
-    size_t read(char* buffer, size_t size) override {
-        if (given_ < head_.size()) {
-            const size_t n = std::min(size, head_.size() - given_);
-            head_.copy(buffer, n, given_);
-            given_ += n;
-            return n;
-        }
-        return source_.read(buffer, size);
-    }
-    bool may_wait() const override { return source_.may_wait(); }
-
-private:
-    inputs::ByteSource& source_;
-    std::string head_;
-    size_t given_ = 0;
-};
-
 struct BatchArgs {
     BatchOptions options;
     std::string file;
@@ -564,9 +458,9 @@ struct BatchArgs {
 BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
     FlushingSource flushing(input, sink);
-    PeekedSource source(flushing);
+    inputs::PeekedSource source(flushing);
     if (inputs::looks_like_jsonl(source.head())) {
-        JsonlRows rows(source);
+        inputs::JsonlRecords rows(source);
         return run(rows, options, sink);
     }
     CsvReader reader(source);
@@ -576,7 +470,7 @@ BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, st
 BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
     if (inputs::looks_like_jsonl(input)) {
-        JsonlRows rows(input);
+        inputs::JsonlRecords rows(input);
         return run(rows, options, sink);
     }
     CsvReader reader(input);

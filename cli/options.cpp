@@ -16,23 +16,10 @@ namespace rarovar::cli {
 namespace {
 
 using inputs::append_fixed;
+using inputs::converted_limit_text;
+using inputs::limit_text;
 using inputs::quoted;
 constexpr auto trimmed = inputs::trim;
-
-// Shortest text of a limit, for the messages: 1e-09, 1000, 0.000001.
-std::string limit_text(double v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
-
-// A limit converted to another unit (miles, mV/m), to the six significant
-// digits that say it: 621.371, 6.21371e-07.
-std::string converted_limit_text(double v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
-    return std::string(buffer, r.ptr);
-}
 
 // `digits` significant digits, as %g writes them but without an exponent
 // (180, 1.023, 0.0001) down to 1e-4; smaller values, which would need a
@@ -92,16 +79,6 @@ void add_flag_pair(CLI::App& app, Value& target, const char* first, Value first_
 
 }  // namespace
 
-UsageError::UsageError(std::string_view option, std::string_view reason)
-    : std::runtime_error(std::string(option) + ": " + std::string(reason)) {}
-
-double number_value(std::string_view option, std::string_view text) {
-    double v = 0.0;
-    const inputs::NumberFault fault = inputs::read_number(text, v);
-    if (fault != inputs::NumberFault::NONE) throw UsageError(option, inputs::number_fault_text(fault, text));
-    return v;
-}
-
 long whole_value(std::string_view option, std::string_view text, long lo, long hi) {
     const double v = number_value(option, text);
     if (v != std::floor(v) || v < double(lo) || v > double(hi))
@@ -130,66 +107,9 @@ CLI::Validator whole_number(long lo, long hi) {
         "", "whole number");
 }
 
-double erp_kw_value(std::string_view name, std::string_view text) {
-    const double kw = number_value(name, text);
-    if (!(kw > 0.0)) throw UsageError(name, "the ERP must be greater than 0 kW");
-    if (kw < ERP_KW_MIN || kw > ERP_KW_MAX)
-        throw UsageError(name, "outside " + limit_text(ERP_KW_MIN) + " to " + limit_text(ERP_KW_MAX) + " kW");
-    return kw;
-}
-
-double erp_dbk_value(std::string_view name, std::string_view text) {
-    const double dbk = number_value(name, text);
-    const double lo = dbk_from_kw(ERP_KW_MIN);
-    const double hi = dbk_from_kw(ERP_KW_MAX);
-    if (dbk < lo || dbk > hi) throw UsageError(name, "outside " + limit_text(lo) + " to " + limit_text(hi) + " dBk");
-    return kw_from_dbk(dbk);
-}
-
-double haat_value(std::string_view name, std::string_view text, HeightUnit unit) {
-    return height_value(name, text, HAAT_READ_M_MIN, HAAT_READ_M_MAX, unit);
-}
-
-double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m, HeightUnit unit) {
-    const double m = inputs::metres_from(number_value(name, text), unit);
-    if (!(m >= lo_m && m <= hi_m)) {
-        const auto limit = unit == HeightUnit::FT ? converted_limit_text : limit_text;
-        throw UsageError(name, quoted(trimmed(text)) + " is not " + limit(inputs::height_in(lo_m, unit)) + " to " +
-                                   limit(inputs::height_in(hi_m, unit)) + " " +
-                                   std::string(inputs::height_unit_name(unit)));
-    }
-    return m;
-}
-
-double rotation_value(std::string_view name, std::string_view text) {
-    const double deg = number_value(name, text);
-    if (!(deg >= -360.0 && deg <= 360.0))
-        throw UsageError(name, quoted(trimmed(text)) + " is not a rotation of -360 to 360 degrees");
-    return deg;
-}
-
 void add_height_unit_option(CLI::App& app, HeightUnit& unit) {
     app.add_flag_callback(
         "--ft", [&unit] { unit = HeightUnit::FT; }, "heights (HAAT, RCAMSL, above ground) in feet, in and out");
-}
-
-int channel_value(std::string_view name, std::string_view text) {
-    const double n = number_value(name, text);
-    if (n != std::floor(n) || !valid_channel(int(std::fmax(-1.0, std::fmin(n, 1000.0)))))
-        throw UsageError(name, quoted(trimmed(text)) + " is not a TV channel " + std::to_string(TV_CHANNEL_FIRST) +
-                                   " to " + std::to_string(TV_CHANNEL_LAST) + " or an FM channel " +
-                                   std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST));
-    return int(n);
-}
-
-int mhz_channel_value(std::string_view name, std::string_view text) {
-    const double mhz = number_value(name, text);
-    const auto channel = channel_for_mhz(mhz);
-    if (!channel)
-        throw UsageError(name, "no channel at " + inputs::shown(trimmed(text)) + " MHz (FM " +
-                                   limit_text(FM_FIRST_MHZ) + " to " + limit_text(FM_LAST_MHZ) + " MHz in " +
-                                   limit_text(FM_STEP_MHZ) + " MHz steps, or a TV channel's band)");
-    return *channel;
 }
 
 Curve curve_value(std::string_view name, std::string_view text) {

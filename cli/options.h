@@ -11,6 +11,8 @@
 
 #include "engine/rarovar.h"
 #include "inputs/heights.h"
+#include "inputs/values.h"
+#include "propagation/station_values.h"
 
 namespace CLI {
 class App;
@@ -20,14 +22,12 @@ class Validator;
 namespace rarovar::cli {
 
 // A refused input: the option (or column) and the reason. The command line
-// prints it as one line on standard error and exits with status 2.
-class UsageError : public std::runtime_error {
-public:
-    UsageError(std::string_view option, std::string_view reason);
-};
+// prints it as one line on standard error and exits with status 2. The
+// rooms below throw the same type for a value they refuse.
+using UsageError = inputs::ValueError;
 
 // A number by the rule of inputs/numbers.h, or UsageError naming the option.
-double number_value(std::string_view option, std::string_view text);
+using inputs::number_value;
 // A whole number lo to hi by the same rule, or UsageError naming the
 // option: "2.5 is not a whole number 3 to 36000".
 long whole_value(std::string_view option, std::string_view text, long lo, long hi);
@@ -92,20 +92,15 @@ StationChoice resolve_station(const StationArgs& args);
 std::optional<double> resolve_erp(const StationArgs& args);
 int resolve_channel(const StationArgs& args);
 
-// The rules, each naming `name` in its refusal.
-double erp_kw_value(std::string_view name, std::string_view text);   // kW
-double erp_dbk_value(std::string_view name, std::string_view text);  // dBk, as kW
-// A HAAT in `unit`, in m, HAAT_READ_M_MIN to HAAT_READ_M_MAX (engine/
-// limits.h); the engine then limits it to the curves' heights, with a
-// warning.
-double haat_value(std::string_view name, std::string_view text, HeightUnit unit = HeightUnit::M);
-// A height in `unit` (an RCAMSL, a height above ground), in m, lo_m to hi_m.
-double height_value(std::string_view name, std::string_view text, double lo_m, double hi_m,
-                    HeightUnit unit = HeightUnit::M);
-// A pattern's rotation, degrees clockwise, -360 to 360.
-double rotation_value(std::string_view name, std::string_view text);
-int channel_value(std::string_view name, std::string_view text);
-int mhz_channel_value(std::string_view name, std::string_view text);
+// The rules, each naming `name` in its refusal: a station's values
+// (propagation/station_values.h), heights and rotations (inputs/values.h).
+using inputs::height_value;
+using inputs::rotation_value;
+using propagation::channel_value;
+using propagation::erp_dbk_value;
+using propagation::erp_kw_value;
+using propagation::haat_value;
+using propagation::mhz_channel_value;
 Curve curve_value(std::string_view name, std::string_view text);
 double distance_km_value(std::string_view name, std::string_view text, DistanceUnit unit);
 double field_dbu_value(std::string_view name, std::string_view text, FieldUnit unit);

@@ -2,43 +2,27 @@
 // does, studies every pair and writes the overlapping directions as a
 // table, CSV or JSON lines.
 #include <CLI/CLI.hpp>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <algorithm>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/map_options.h"
 #include "cli/options.h"
-#include "contour/contour.h"
-#include "contour/coordinates.h"
-#include "contour/contour_places.h"
-#include "contour/inputs.h"
-#include "engine/limits.h"
-#include "inputs/angles.h"
-#include "inputs/csv.h"
 #include "inputs/files.h"
-#include "inputs/jsonl.h"
-#include "inputs/numbers.h"
 #include "inputs/text.h"
 #include "maps/map_files.h"
 #include "places/places.h"
 #include "study/pool.h"
 #include "study/rules.h"
+#include "study/station_file.h"
 #include "study/study.h"
 #include "study/study_exhibit.h"
 #include "study/study_map.h"
 #include "study/study_places.h"
 #include "study/study_table.h"
 #include "study/terrain_haat.h"
-#include "terrain/haat.h"
 
 namespace rarovar::cli {
 
@@ -82,309 +66,7 @@ struct StudyArgs {
     std::string places_file;
 };
 
-// One row of the stations file, by column name. `value` is empty for a
-// column that is absent or blank.
-class Row {
-public:
-    void clear() { cells_.clear(); }
-    void set(std::string name, std::string value) { cells_.emplace_back(std::move(name), std::move(value)); }
-    const std::string* find(std::string_view name) const {
-        for (const auto& [n, v] : cells_)
-            if (n == name) return &v;
-        return nullptr;
-    }
-    // The value, or "" when the column is absent.
-    std::string_view get(std::string_view name) const {
-        const std::string* v = find(name);
-        return v ? std::string_view(*v) : std::string_view();
-    }
-    bool has(std::string_view name) const {
-        const std::string* v = find(name);
-        return v && !inputs::trim(*v).empty();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> cells_;
-};
-
-// The one of two alternative columns a row gives: its name, or UsageError
-// when it gives both or neither.
-std::string_view one_of(const Row& row, std::string_view a, std::string_view b) {
-    const bool has_a = row.has(a), has_b = row.has(b);
-    if (has_a && has_b) throw UsageError(a, "give " + std::string(a) + " or " + std::string(b) + ", not both");
-    if (!has_a && !has_b) throw UsageError(a, "no " + std::string(a) + " or " + std::string(b));
-    return has_a ? a : b;
-}
-
-// The folder a stations file's patterns are read from, and the only one:
-// a stations file often comes from someone else, and must not make the
-// program read any file it names. `folder` is the one the user named, or
-// "" for the stations file's own (the current folder for standard input).
-class PatternFolder {
-public:
-    PatternFolder(const std::string& stations, const std::string& folder) {
-        namespace fs = std::filesystem;
-        fs::path given = folder.empty() && stations != "-" ? fs::path(stations).parent_path() : fs::path(folder);
-        if (given.empty()) given = ".";
-        std::error_code ec;
-        root_ = fs::weakly_canonical(fs::absolute(given), ec);
-        if (ec) root_ = fs::absolute(given).lexically_normal();
-    }
-
-    // The file `name` stands for, inside the folder; UsageError for an
-    // absolute path or one that leads out of the folder, by `..` or by a
-    // symbolic link.
-    std::string resolve(const std::string& name) const {
-        namespace fs = std::filesystem;
-        const fs::path p(name);
-        const std::string why = "; patterns are named relative to " + where() + " (--pattern-dir DIR names another)";
-        if (p.is_absolute()) throw UsageError("pattern", inputs::quoted(name) + " is an absolute path" + why);
-        std::error_code ec;
-        const fs::path target = fs::weakly_canonical(root_ / p, ec);
-        const fs::path inside = ec ? fs::path("..") : target.lexically_relative(root_);
-        if (inside.empty() || *inside.begin() == "..")
-            throw UsageError("pattern", inputs::quoted(name) + " leads out of " + where() + why);
-        return target.string();
-    }
-
-private:
-    std::string where() const { return "the folder '" + inputs::shown(root_.string()) + "'"; }
-    std::filesystem::path root_;
-};
-
-class StationReader {
-public:
-    StationReader(const std::string& path, bool terrain, const std::string& pattern_dir)
-        : terrain_(terrain), folder_(path, pattern_dir) {}
-
-    // The station in `row`, or UsageError naming the column and the reason.
-    study::StudyStation station(const Row& row, long line) {
-        study::StudyStation s;
-        s.line = line;
-        line_ = line;
-        s.id = std::string(inputs::trim(row.get("id")));
-        if (s.id.empty()) throw UsageError("id", "no station id");
-        // The id goes into every output, and the pattern's name into the
-        // maps and messages: no control character in either.
-        for (const char* column : {"id", "pattern"})
-            if (const std::string control = inputs::control_fault(inputs::trim(row.get(column))); !control.empty())
-                throw UsageError(column, control);
-        bool mhz_now = false;
-        const auto seen = ids_.find(s.id);
-        if (seen != ids_.end())
-            throw UsageError("id",
-                             inputs::quoted(s.id) + " is already the station on line " + std::to_string(seen->second));
-
-        const std::string_view lat = inputs::trim(row.get("lat"));
-        std::string fault;
-        const std::optional<double> la = inputs::read_coordinate(inputs::Coordinate::LATITUDE, lat, fault);
-        if (!la) throw UsageError("lat", fault);
-        const std::string_view lon = inputs::trim(row.get("lon"));
-        const std::optional<double> lo = inputs::read_coordinate(inputs::Coordinate::LONGITUDE, lon, fault);
-        if (!lo) throw UsageError("lon", fault);
-        s.lat_deg = *la;
-        s.lon_deg = *lo;
-
-        const std::string_view ch = one_of(row, "channel", "mhz");
-        mhz_now = ch == "mhz";
-        s.channel = ch == "channel" ? channel_value(ch, row.get(ch)) : mhz_channel_value(ch, row.get(ch));
-        if (!is_fm_channel(s.channel))
-            throw UsageError(ch, "TV channel " + std::to_string(s.channel) +
-                                     ": a study follows the FM protection rules and takes FM channels 200 to 300 "
-                                     "(88 to 108 MHz) only");
-        const std::string_view erp = one_of(row, "erp_kw", "erp_dbk");
-        s.erp_kw = erp == "erp_kw" ? erp_kw_value(erp, row.get(erp)) : erp_dbk_value(erp, row.get(erp));
-        // Each height in m or in ft, as its column's name says.
-        const auto given = [&](const char* m, const char* ft) -> const char* {
-            if (row.has(m) && row.has(ft)) throw UsageError(m, std::string("give ") + m + " or " + ft + ", not both");
-            return row.has(m) ? m : row.has(ft) ? ft : nullptr;
-        };
-        const auto unit = [](const char* column) {
-            return std::string_view(column).ends_with("_ft") ? HeightUnit::FT : HeightUnit::M;
-        };
-        const char* haat = given("haat_m", "haat_ft");
-        const char* rcamsl = given("rcamsl_m", "rcamsl_ft");
-        const char* agl = given("agl_m", "agl_ft");
-        if (!terrain_) {
-            if (rcamsl || agl)
-                throw UsageError(rcamsl ? rcamsl : agl,
-                                 "a height above sea level or ground needs --terrain for the HAAT");
-            if (!haat) throw UsageError("haat_m", "no antenna height");
-            s.haat_m = haat_value(haat, row.get(haat), unit(haat));
-        } else {
-            if (int(haat != nullptr) + int(rcamsl != nullptr) + int(agl != nullptr) != 1)
-                throw UsageError("haat_m", "give one of haat_m, rcamsl_m and agl_m (or their _ft columns)");
-            if (haat) {
-                s.haat_m = haat_value(haat, row.get(haat), unit(haat));
-            } else {
-                const char* name = agl ? agl : rcamsl;
-                const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX, unit(name))
-                                     : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX, unit(name));
-                s.antenna = {agl ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel, m};
-            }
-        }
-
-        const std::string_view cls = inputs::trim(row.get("class"));
-        if (!cls.empty()) {
-            const std::optional<int> c = study::class_index(cls);
-            if (!c)
-                throw UsageError("class", inputs::quoted(cls) + " is not an FM class (" + study::class_names() + ")");
-            s.cls = *c;
-        }
-        const std::string_view pattern = inputs::trim(row.get("pattern"));
-        double rotation = 0.0;
-        if (row.has("pattern_rotation")) rotation = rotation_value("pattern_rotation", row.get("pattern_rotation"));
-        if (!pattern.empty()) {
-            s.pattern_source = std::string(pattern);
-            s.pattern_rotation_deg = rotation;
-            s.pattern = read_pattern(s.pattern_source, rotation);
-        } else if (rotation != 0.0) {
-            throw UsageError("pattern_rotation", "turns the station's pattern, and the row names none");
-        }
-        ids_.emplace(s.id, line);
-        named_mhz_ = named_mhz_ || mhz_now;
-        return s;
-    }
-
-    // Whether a station read so far named its channel by MHz.
-    bool named_mhz() const { return named_mhz_; }
-
-    // Every pattern file read, a left-out station's among them.
-    std::vector<std::string> pattern_files() const {
-        std::vector<std::string> files;
-        for (const auto& [key, loaded] : patterns_) files.push_back(key.first);
-        return files;
-    }
-
-    // Warnings about what was read, with their lines.
-    const std::vector<std::pair<long, std::string>>& warnings() const { return warnings_; }
-
-private:
-    // Each pattern file is read once for each rotation, however many
-    // stations name it.
-    std::shared_ptr<const contour::AzimuthTable> read_pattern(const std::string& name, double rotation) {
-        const std::string path = folder_.resolve(name);
-        auto it = patterns_.find({path, rotation});
-        if (it == patterns_.end()) {
-            Loaded l;
-            try {
-                l.table = std::make_shared<const contour::AzimuthTable>(contour::read_pattern_file(path, rotation));
-                if (const auto w = contour::pattern_warning(*l.table)) l.warning = "pattern " + name + ": " + *w;
-            } catch (const std::runtime_error& e) {  // the file, or a line of it
-                l.error = e.what();
-            }
-            // The warning is the file's, whichever way it is turned: said once.
-            if (!l.warning.empty() && warned_.insert(path).second) warnings_.emplace_back(line_, l.warning);
-            it = patterns_.emplace(std::make_pair(path, rotation), std::move(l)).first;
-        }
-        if (!it->second.error.empty()) throw UsageError("pattern", it->second.error);
-        return it->second.table;
-    }
-
-    struct Loaded {
-        std::shared_ptr<const contour::AzimuthTable> table;
-        std::string error;
-        std::string warning;  // said once, on the first line that names the file
-    };
-    bool terrain_ = false;
-    bool named_mhz_ = false;
-    PatternFolder folder_;
-    std::vector<std::pair<long, std::string>> warnings_;
-    std::set<std::string> warned_;  // the pattern files warned of
-    long line_ = 0;                 // of the station being read
-    std::unordered_map<std::string, long> ids_;
-    std::map<std::pair<std::string, double>, Loaded> patterns_;
-};
-
-struct StationFile {
-    std::vector<study::StudyStation> stations;
-    std::vector<study::LeftOut> bad;
-};
-
 std::string line_error(long line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
-
-// The column names the stations file may use; other columns are ignored.
-const char* const COLUMNS[] = {"id",      "lat",       "lon",    "channel",         "mhz",      "erp_kw",
-                               "erp_dbk", "haat_m",    "class",  "pattern",         "rcamsl_m", "agl_m",
-                               "haat_ft", "rcamsl_ft", "agl_ft", "pattern_rotation"};
-
-StationFile read_csv(std::string_view text, StationReader& reader, bool terrain) {
-    StationFile f;
-    inputs::CsvReader csv(text);
-    inputs::CsvRecord rec;
-    if (!csv.next(rec)) throw UsageError("header", "the file is empty");
-    if (!rec.error.empty()) throw UsageError("header, line " + std::to_string(rec.line), rec.error);
-    std::vector<std::string> names;
-    for (std::string_view field : rec.fields) {
-        const std::string name(inputs::trim(field));
-        for (const char* known : COLUMNS)
-            if (name == known && std::find(names.begin(), names.end(), name) != names.end())
-                throw UsageError("header", "column '" + name + "' named twice");
-        names.push_back(name);
-    }
-    const auto named = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
-    for (const char* required : {"id", "lat", "lon"})
-        if (!named(required)) throw UsageError("header", "no " + std::string(required) + " column");
-    const auto named_in = [&](const char* m, const char* ft) { return named(m) || named(ft); };
-    if (!named_in("haat_m", "haat_ft") &&
-        !(terrain && (named_in("rcamsl_m", "rcamsl_ft") || named_in("agl_m", "agl_ft"))))
-        throw UsageError("header", terrain ? "no haat_m, rcamsl_m or agl_m column"
-                                   : named("rcamsl_m") || named("agl_m")
-                                       ? "no haat_m column (rcamsl_m and agl_m need --terrain)"
-                                       : "no haat_m column");
-    const auto either = [&](const char* a, const char* b) {
-        const bool has_a = std::find(names.begin(), names.end(), a) != names.end();
-        const bool has_b = std::find(names.begin(), names.end(), b) != names.end();
-        if (!has_a && !has_b) throw UsageError("header", "no " + std::string(a) + " or " + b + " column");
-    };
-    either("channel", "mhz");
-    either("erp_kw", "erp_dbk");
-
-    Row row;
-    while (csv.next(rec)) {
-        try {
-            if (!rec.error.empty()) throw UsageError("row", rec.error);
-            if (rec.fields.size() != names.size())
-                throw UsageError("row", std::to_string(rec.fields.size()) + " fields where the header has " +
-                                            std::to_string(names.size()));
-            row.clear();
-            for (size_t i = 0; i < names.size(); ++i) row.set(names[i], std::string(rec.fields[i]));
-            f.stations.push_back(reader.station(row, rec.line));
-        } catch (const UsageError& e) {
-            f.bad.push_back({rec.line, e.what()});
-        }
-    }
-    return f;
-}
-
-StationFile read_jsonl(std::string_view text, StationReader& reader) {
-    StationFile f;
-    inputs::JsonlReader lines(text);
-    inputs::JsonlRow json;
-    Row row;
-    while (lines.next(json)) {
-        try {
-            if (!json.error.empty()) throw UsageError("row", json.error);
-            // An object or an array under a key of its own is ignored as any
-            // other column is; under a station's key it is no value.
-            for (const std::string& key : json.nested)
-                if (std::find(std::begin(COLUMNS), std::end(COLUMNS), key) != std::end(COLUMNS))
-                    throw UsageError(key, "an object or an array is not a value of " + key);
-            row.clear();
-            for (auto& [key, value] : json.cells) row.set(std::move(key), std::move(value));
-            f.stations.push_back(reader.station(row, json.line));
-        } catch (const UsageError& e) {
-            f.bad.push_back({json.line, e.what()});
-        }
-    }
-    return f;
-}
-
-// JSON Lines by the name, or by the content as the batch tells them.
-bool is_jsonl(const std::string& path, std::string_view text) {
-    const std::string ext = std::filesystem::path(path).extension().string();
-    return ext == ".jsonl" || ext == ".ndjson" || inputs::looks_like_jsonl(text);
-}
 
 // The threads asked for (or one a core) could not all be started.
 int threads_unavailable(Io& io, const StudyArgs& a, const study::ThreadsUnavailable& e) {
@@ -447,11 +129,10 @@ int run(const StudyArgs& a, Io& io) {
             return 2;
         }
     }
-    StationReader reader(a.file, terrain, a.pattern_dir);
     const std::string named = inputs::shown(a.file);  // as messages show what they name
-    StationFile f;
+    study::StationFile f;
     try {
-        f = is_jsonl(a.file, text) ? read_jsonl(text, reader) : read_csv(text, reader, terrain);
+        f = study::read_station_file(text, {.path = a.file, .terrain = terrain, .pattern_dir = a.pattern_dir});
     } catch (const UsageError& e) {
         io.err << NAME << named << ": " << e.what() << "\n";
         return 2;
@@ -459,22 +140,22 @@ int run(const StudyArgs& a, Io& io) {
     if (model) {
         try {
             std::vector<study::LeftOut> out = study::terrain_haat(*model, f.stations, options.radials, options.threads);
-            f.bad.insert(f.bad.end(), out.begin(), out.end());
+            f.left_out.insert(f.left_out.end(), out.begin(), out.end());
         } catch (const study::ThreadsUnavailable& e) {
             return threads_unavailable(io, a, e);
         }
     }
     // What was read, then what a station claims: warnings by line, and the
     // rows left out.
-    std::vector<std::pair<long, std::string>> warnings = reader.warnings();
+    std::vector<std::pair<long, std::string>> warnings = f.warnings;
     for (const study::StudyStation& s : f.stations)
         if (const auto w = study::facility_warning(s.cls, s.erp_kw, s.haat_m, s.channel))
             warnings.emplace_back(s.line, "station " + s.id + ": " + *w);
     std::stable_sort(warnings.begin(), warnings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [line, w] : warnings)
         io.err << NAME << a.file << ": " << line_error(line, "warning: " + w) << "\n";
-    std::sort(f.bad.begin(), f.bad.end());
-    for (const study::LeftOut& b : f.bad) io.err << NAME << named << ": " << line_error(b.line, b.reason) << " (left out)\n";
+    std::sort(f.left_out.begin(), f.left_out.end());
+    for (const study::LeftOut& b : f.left_out) io.err << NAME << named << ": " << line_error(b.line, b.reason) << " (left out)\n";
 
     study::StudyResult R;
     const size_t count = f.stations.size();
@@ -513,7 +194,7 @@ int run(const StudyArgs& a, Io& io) {
         std::vector<std::string> inputs = {a.file, a.terrain};
         if (model)
             for (const std::string& file : model->files()) inputs.push_back(file);
-        for (const std::string& file : reader.pattern_files()) inputs.push_back(file);
+        for (const std::string& file : f.pattern_files) inputs.push_back(file);
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
         if (const auto refused = rarovar::maps::write_map_outputs(doc, outputs, inputs, io.out)) {
@@ -530,10 +211,10 @@ int run(const StudyArgs& a, Io& io) {
         const study::TableFormat format = a.format == "csv"    ? study::TableFormat::Csv
                                           : a.format == "json" ? study::TableFormat::Json
                                                                : study::TableFormat::Text;
-        study::write_table(io.out, R, {.format = format, .mhz = reader.named_mhz()}, row_places);
+        study::write_table(io.out, R, {.format = format, .mhz = f.named_mhz}, row_places);
     }
 
-    const size_t left_out = f.bad.size() + R.problems.size();
+    const size_t left_out = f.left_out.size() + R.problems.size();
     if (left_out > 0) {
         io.err << NAME << left_out << (left_out == 1 ? " row" : " rows") << " left out\n";
         return 2;

@@ -29,6 +29,8 @@ set(RAROVAR_USES_study contour maps loader)
 set(RAROVAR_USES_cli runtime interp itm engine inputs loader gdal terrain propagation contour study maps places)
 
 get_filename_component(RAROVAR_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+# The find modules of ours (cmake/Find*.cmake): GeographicLib.
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 
 # Adds every room from the source tree at ROOT (a macro, so that what the
 # rooms find stays visible to the tests and benchmarks added after them),
@@ -98,7 +100,8 @@ function(rarovar_check_room_links)
     endif()
     foreach(link IN LISTS links)
       if(link IN_LIST room_targets AND NOT link IN_LIST allowed)
-        message(FATAL_ERROR "rarovar_${room} links ${link}, but ${room}/ may use only: ${RAROVAR_USES_${room}}")
+        list(JOIN RAROVAR_USES_${room} " " allowed_text)
+        message(FATAL_ERROR "rarovar_${room} links ${link}, but ${room}/ may use only: ${allowed_text}")
       endif()
     endforeach()
   endforeach()

@@ -87,12 +87,9 @@ Result finish(Prop& prop, const Propa& propa, const Parameters& p) {
 
 std::string_view mode_name(Mode mode) {
     switch (mode) {
-    case Mode::LineOfSight:
-        return "line_of_sight";
-    case Mode::Diffraction:
-        return "diffraction";
-    case Mode::Troposcatter:
-        return "troposcatter";
+    case Mode::LineOfSight: return "line_of_sight";
+    case Mode::Diffraction: return "diffraction";
+    case Mode::Troposcatter: return "troposcatter";
     }
     return "unknown";
 }

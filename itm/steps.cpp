@@ -17,17 +17,11 @@ namespace {
 constexpr double THIRD = 1.0 / 3.0;
 
 // Fortran's positive difference, which the method uses throughout.
-double dim(double x, double y) {
-    return x > y ? x - y : 0.0;
-}
+double dim(double x, double y) { return x > y ? x - y : 0.0; }
 
-double sq(double x) {
-    return x * x;
-}
+double sq(double x) { return x * x; }
 
-void warn(Prop& prop, uint32_t bits) {
-    prop.kwx |= bits;
-}
+void warn(Prop& prop, uint32_t bits) { prop.kwx |= bits; }
 
 }  // namespace
 
@@ -305,7 +299,8 @@ double alos(double d, const Prop& prop, Propa& propa) {
     q = prop.wn * prop.he[0] * prop.he[1] * 2.0 / d;
     // Past the last lobe the phase difference is held below pi.
     if (q > 1.57) q = 3.14 - 2.4649 / q;
-    alosv = (-4.343 * std::log(std::norm(std::complex<double>(std::cos(q), -std::sin(q)) + r)) - alosv) * propa.wls + alosv;
+    alosv =
+        (-4.343 * std::log(std::norm(std::complex<double>(std::cos(q), -std::sin(q)) + r)) - alosv) * propa.wls + alosv;
     return alosv;
 }
 
@@ -338,10 +333,8 @@ double ahd(double td) {
     static constexpr double b[3] = {0.332e-3, 0.212e-3, 0.157e-3};
     static constexpr double c[3] = {-4.343, -1.086, 2.171};
     size_t i = 2;
-    if (td <= 10e3)
-        i = 0;
-    else if (td <= 70e3)
-        i = 1;
+    if (td <= 10e3) i = 0;
+    else if (td <= 70e3) i = 1;
     return a[i] + b[i] * td + c[i] * std::log(td);
 }
 
@@ -450,8 +443,8 @@ void lrprop(double d, Prop& prop, Propa& propa) {
         if (d0 < d1) {
             const double a0 = alos(d0, prop, propa);
             const double q = std::log(d2 / d0);
-            propa.ak2 = std::max(0.0, ((d2 - d0) * (a1 - a0) - (d1 - d0) * (a2 - a0)) /
-                                          ((d2 - d0) * std::log(d1 / d0) - (d1 - d0) * q));
+            propa.ak2 = std::max(
+                0.0, ((d2 - d0) * (a1 - a0) - (d1 - d0) * (a2 - a0)) / ((d2 - d0) * std::log(d1 / d0) - (d1 - d0) * q));
             wq = propa.aed >= 0.0 || propa.ak2 > 0.0;
             if (wq) {
                 propa.ak1 = (a2 - a0 - propa.ak2 * q) / (d2 - d0);
@@ -488,10 +481,8 @@ void lrprop(double d, Prop& prop, Propa& propa) {
             propa.aes = propa.aed;
             propa.dx = 10.e6;
         }
-        if (prop.dist > propa.dx)
-            prop.aref = propa.aes + propa.ems * prop.dist;
-        else
-            prop.aref = propa.aed + propa.emd * prop.dist;
+        if (prop.dist > propa.dx) prop.aref = propa.aes + propa.ems * prop.dist;
+        else prop.aref = propa.aed + propa.emd * prop.dist;
     }
     prop.aref = std::max(prop.aref, 0.0);
 }
@@ -544,12 +535,11 @@ double avar(double zzt, double zzl, double zzc, int klim, int mdvar, Prop& prop)
     const double gp = bfp1[k] + bfp2[k] / (sq(bfp3[k] * q) + 1.0);
     // The effective distance: 130 km where the antennas' horizons over a
     // 9000 km earth and a frequency's scatter distance add up.
-    const double dexa = std::sqrt(18e6 * prop.he[0]) + std::sqrt(18e6 * prop.he[1]) + std::pow((575.7e12 / prop.wn), THIRD);
+    const double dexa =
+        std::sqrt(18e6 * prop.he[0]) + std::sqrt(18e6 * prop.he[1]) + std::pow((575.7e12 / prop.wn), THIRD);
     double de = 0;
-    if (prop.dist < dexa)
-        de = 130e3 * prop.dist / dexa;
-    else
-        de = 130e3 + prop.dist - dexa;
+    if (prop.dist < dexa) de = 130e3 * prop.dist / dexa;
+    else de = 130e3 + prop.dist - dexa;
     const double vmd = curv(bv1[k], bv2[k], xv1[k], xv2[k], xv3[k], de);
     const double sgtm = curv(bsm1[k], bsm2[k], xsm1[k], xsm2[k], xsm3[k], de) * gm;
     const double sgtp = curv(bsp1[k], bsp2[k], xsp1[k], xsp2[k], xsp3[k], de) * gp;
@@ -571,23 +561,15 @@ double avar(double zzt, double zzl, double zzc, int klim, int mdvar, Prop& prop)
         zt = zc;
         zl = zc;
         break;
-    case 1:
-        zl = zc;
-        break;
-    case 2:
-        zl = zt;
-        break;
-    default:
-        break;
+    case 1: zl = zc; break;
+    case 2: zl = zt; break;
+    default: break;
     }
     if (std::abs(zt) > 3.1 || std::abs(zl) > 3.1 || std::abs(zc) > 3.1) warn(prop, WarnExtremeVariability);
     double sgt = 0;
-    if (zt < 0.0)
-        sgt = sgtm;
-    else if (zt <= bzd1[k])
-        sgt = sgtp;
-    else
-        sgt = sgtd + tgtd / zt;
+    if (zt < 0.0) sgt = sgtm;
+    else if (zt <= bzd1[k]) sgt = sgtp;
+    else sgt = sgtd + tgtd / zt;
     const double vs = vs0 + sq(sgt * zt) / (rt + zc * zc) + sq(sgl * zl) / (rl + zc * zc);
     double yr = 0;
     double sgc = 0;

@@ -12,18 +12,18 @@ namespace rarovar::itm::detail {
 // The path and its terminals: what the preparatory steps find and the
 // propagation steps read.
 struct Prop {
-    double dist = 0;         // path length, m
-    double hg[2] = {0, 0};   // antenna heights above ground, m
-    double wn = 0;           // wave number, 1/m: f / 47.7 MHz m
-    double dh = 0;           // terrain irregularity delta h, m
-    double ens = 0;          // surface refractivity N_s, N-units
-    double gme = 0;          // effective earth curvature gamma_e, 1/m
+    double dist = 0;            // path length, m
+    double hg[2] = {0, 0};      // antenna heights above ground, m
+    double wn = 0;              // wave number, 1/m: f / 47.7 MHz m
+    double dh = 0;              // terrain irregularity delta h, m
+    double ens = 0;             // surface refractivity N_s, N-units
+    double gme = 0;             // effective earth curvature gamma_e, 1/m
     std::complex<double> zgnd;  // surface transfer impedance of the ground
-    double he[2] = {0, 0};   // effective antenna heights, m
-    double dl[2] = {0, 0};   // horizon distances, m
-    double the[2] = {0, 0};  // horizon elevation angles, rad
-    double aref = 0;         // the median reference attenuation, dB
-    uint32_t kwx = 0;        // warnings
+    double he[2] = {0, 0};      // effective antenna heights, m
+    double dl[2] = {0, 0};      // horizon distances, m
+    double the[2] = {0, 0};     // horizon elevation angles, rad
+    double aref = 0;            // the median reference attenuation, dB
+    uint32_t kwx = 0;           // warnings
     bool point_to_point = true;
 };
 
@@ -31,16 +31,16 @@ struct Prop {
 // what its three regions keep between their first call (d = 0) and the
 // next ones.
 struct Propa {
-    double dls[2] = {0, 0};  // smooth-earth horizon distances, m
-    double dlsa = 0;         // their sum: the end of line of sight
-    double dla = 0;          // the terrain horizons' distances summed
-    double tha = 0;          // the horizon angles summed
-    double dmin = 0;         // shortest path the antennas' height difference allows
-    double xae = 0;          // a scale distance of diffraction, m
-    double aed = 0, emd = 0;  // the diffraction line: A = aed + emd d
+    double dls[2] = {0, 0};            // smooth-earth horizon distances, m
+    double dlsa = 0;                   // their sum: the end of line of sight
+    double dla = 0;                    // the terrain horizons' distances summed
+    double tha = 0;                    // the horizon angles summed
+    double dmin = 0;                   // shortest path the antennas' height difference allows
+    double xae = 0;                    // a scale distance of diffraction, m
+    double aed = 0, emd = 0;           // the diffraction line: A = aed + emd d
     double ael = 0, ak1 = 0, ak2 = 0;  // line of sight: A = ael + ak1 d + ak2 ln d
-    double aes = 0, ems = 0;  // the troposcatter line: A = aes + ems d
-    double dx = 0;           // where troposcatter takes over, m
+    double aes = 0, ems = 0;           // the troposcatter line: A = aes + ems d
+    double dx = 0;                     // where troposcatter takes over, m
     // adiff's constants for the path
     double wd1 = 0, xd1 = 0, afo = 0, qk = 0, aht = 0, xht = 0;
     // alos's weight of the two-ray term

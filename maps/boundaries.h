@@ -34,6 +34,11 @@ const std::vector<BoundaryLine>& us_boundaries();
 // county lines.
 std::vector<BoundaryLine> clipped(const std::vector<BoundaryLine>& lines, const Extent& extent);
 
+// clipped(us_boundaries(), extent), the same lines in the same order, but
+// looking only at the lines whose boxes meet cells of a grid the extent
+// meets (built once with the lines), not at every line of the country.
+std::vector<BoundaryLine> us_boundaries_within(const Extent& extent);
+
 // Parses the boundary format written by tools/fetch-vendored (the
 // transform's "scale" and "translate" lines, then one line of "S" or "C",
 // the count, the first position and the steps on the grid per line).

@@ -14,7 +14,8 @@ namespace rarovar::propagation {
 namespace {
 
 constexpr std::string_view MODEL_NAME = "Longley-Rice";
-constexpr std::string_view REFUSED = "an input outside the terrain model's domain (an antenna below 0.5 m above the ground)";
+constexpr std::string_view REFUSED =
+    "an input outside the terrain model's domain (an antenna below 0.5 m above the ground)";
 
 std::string percent(double p) {
     std::string s = std::to_string(p);
@@ -47,8 +48,7 @@ public:
         const size_t sub = size_t(std::max(2.0, std::ceil(step_m / s_.profile_step_m - 1e-9)));
         std::vector<double> z;
         size_t missing = 0;
-        if (b.terrain && step_km > 0.0)
-            missing = profile(b, step_km * double(out.size()), step_km / double(sub), z);
+        if (b.terrain && step_km > 0.0) missing = profile(b, step_km * double(out.size()), step_km / double(sub), z);
         for (size_t k = 0; k < out.size(); ++k) {
             Answer& a = out[k];
             a = Answer{};
@@ -102,9 +102,8 @@ private:
     // The elevations every step_km to to_km into z; the index of the
     // first post with no terrain, z.size() when there is none.
     static size_t profile(const Bearing& b, double to_km, double step_km, std::vector<double>& z) {
-        const std::vector<terrain::ProfilePoint> p =
-            terrain::terrain_profile(*b.terrain, b.lat_deg, b.lon_deg, b.azimuth_deg, to_km, step_km,
-                                     terrain::Missing::Skip);
+        const std::vector<terrain::ProfilePoint> p = terrain::terrain_profile(
+            *b.terrain, b.lat_deg, b.lon_deg, b.azimuth_deg, to_km, step_km, terrain::Missing::Skip);
         z.resize(p.size());
         size_t missing = p.size();
         for (size_t i = 0; i < p.size(); ++i) {

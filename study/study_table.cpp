@@ -66,8 +66,7 @@ std::vector<std::string> row_cells(const StudyResult& R, const PairRow& r, const
 
 // The table for a terminal: every cell as messages show text (a control
 // character escaped), padded by the columns it takes on the screen.
-void write_text(std::ostream& out, const StudyResult& R, const Columns& columns,
-                const RowPlaces& places) {
+void write_text(std::ostream& out, const StudyResult& R, const Columns& columns, const RowPlaces& places) {
     if (!R.rows.empty()) {
         const std::vector<std::string> names = columns.names();
         std::vector<std::vector<std::string>> cells;

@@ -29,15 +29,16 @@ std::vector<LeftOut> terrain_haat(const terrain::Terrain& terrain, std::vector<S
                 if (ground.below_ground)
                     throw std::runtime_error(contour::number_text(h.m, 1) + " m is below the ground at the site (" +
                                              contour::number_text(*ground.ground_m, 1) + " m)");
-                const terrain::StationHaat haat = terrain::station_haat(terrain, s.lat_deg, s.lon_deg, ground.rcamsl_m,
-                                                                        terrain::HaatRule::for_channel(s.channel),
-                                                                        terrain::Missing::Error, azimuths);
+                const terrain::StationHaat haat =
+                    terrain::station_haat(terrain, s.lat_deg, s.lon_deg, ground.rcamsl_m,
+                                          terrain::HaatRule::for_channel(s.channel), terrain::Missing::Error, azimuths);
                 s.radial_haat_m.clear();
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;
             } catch (const std::exception& e) {
                 // The column is named as the rules name it, whichever unit the file used.
-                trouble[k] = std::string(h.above == terrain::HeightAbove::Ground ? "agl_m" : "rcamsl_m") + ": " + e.what();
+                trouble[k] =
+                    std::string(h.above == terrain::HeightAbove::Ground ? "agl_m" : "rcamsl_m") + ": " + e.what();
             }
         },
         1);

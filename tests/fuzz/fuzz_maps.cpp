@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <streambuf>
 
 #include "fuzz_support.h"
 #include "maps/map_document.h"
@@ -29,11 +33,16 @@ namespace {
 // the others lie within a few km of one centre in Kansas, as a small
 // contour's do. Either way a frame holds at most a few boundary lines: a
 // frame over the states draws thousands, which costs a hundred times the
-// rest of the writers and left the fuzzer a few inputs a second.
+// rest of the writers and left the fuzzer a few inputs a second. The far
+// south is the 15 degrees round the pole: no two positions there are more
+// than 30 degrees apart, so a frame (its corners at most 1.8 times that
+// from its centre) stays south of 21 S, clear of the southernmost line
+// (American Samoa, 14.5 S). A cap to 60 S let frames reach 30 N and draw
+// every line of the country, and the fuzzer, finding them new, kept them.
 bool wide = false;
 
 LonLat position(FuzzedDataProvider& in) {
-    if (wide) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, -60.0)};
+    if (wide) return {in.ConsumeFloatingPointInRange(-180.0, 180.0), in.ConsumeFloatingPointInRange(-90.0, -75.0)};
     return {-98.0 + in.ConsumeFloatingPointInRange(-0.05, 0.05), 39.0 + in.ConsumeFloatingPointInRange(-0.05, 0.05)};
 }
 
@@ -79,18 +88,137 @@ std::string as_xml_reads(const std::string& s) {
 }
 
 // Where `text` next begins in `page` from `from`, npos when nowhere. By
-// hand: the sanitizers' hooks on memcmp would look at every '<' of the
-// page's 170 kB of script, and cost more than the writers.
-size_t find_in(const std::string& page, std::string_view text, size_t from) {
-    const char* const end = page.data() + page.size();
-    for (const char* p = page.data() + std::min(from, page.size()); p + text.size() <= end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, text[0], size_t(end - p)));
-        if (p == nullptr || p + text.size() > end) break;
-        size_t k = 1;
-        while (k < text.size() && p[k] == text[k]) ++k;
-        if (k == text.size()) return size_t(p - page.data());
+// memmem, one call a search: std::string::find stops at every first
+// character, and the sanitizers' hooks on memchr and memcmp would look at
+// every '<' of the page's 170 kB of script, and cost more than the writers.
+size_t find_in(std::string_view page, std::string_view text, size_t from) {
+    if (from >= page.size()) return std::string::npos;
+    const void* at = memmem(page.data() + from, page.size() - from, text.data(), text.size());
+    return at == nullptr ? std::string::npos : size_t(static_cast<const char*>(at) - page.data());
+}
+
+// A writer's output, kept from input to input: cleared, it keeps its
+// storage, so the web page's 200 kB are not grown afresh (copied and their
+// pages faulted in) for every input, as a string stream made per input
+// would be. The writers write to it as to any stream.
+class Output : public std::streambuf {
+public:
+    std::ostream& restart() {
+        text_.clear();
+        stream_.clear();
+        return stream_;
     }
-    return std::string::npos;
+    const std::string& text() const { return text_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) text_ += traits_type::to_char_type(ch);
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text_.append(s, size_t(n));
+        return n;
+    }
+
+private:
+    std::string text_;
+    std::ostream stream_{this};
+};
+
+// A JSON text read through once without building it, keeping what the
+// checks look at: each member of the top object with its length (0 when
+// it is not an array), and
+// for each element of its "features" the first two numbers under
+// geometry.coordinates with how deep in arrays they lie. A document of
+// values costs the sanitizers' allocator an allocation each, and reading
+// them cost more than writing the GeoJSON and the page.
+class Outline final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    struct Position {
+        double lon = 0, lat = 0;
+        size_t numbers = 0;  // 0, 1 or 2 of them read
+        size_t depth = 0;    // arrays below "coordinates" round the first
+        bool first = true;   // both at index 0 of every array round them, but the last (0, then 1)
+    };
+    std::map<std::string, size_t, std::less<>> lengths;
+    std::vector<Position> positions;
+    std::string error;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t v) override { return number(double(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(double(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return number(v); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool key(string_t& k) override {
+        path_.back().key = k;
+        if (path_.size() == 1) lengths[k] = 0;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override {
+        if (path_.size() == 2 && !path_[0].array) lengths[path_[0].key] = path_[1].count;
+        return close();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error = e.what();
+        return false;
+    }
+
+private:
+    struct Level {
+        bool array;
+        size_t count = 0;  // of an array, its elements so far
+        std::string key;   // of an object, its member now
+    };
+    std::vector<Level> path_;
+
+    bool value() {
+        if (!path_.empty() && path_.back().array) ++path_.back().count;
+        return true;
+    }
+    bool open(bool array) {
+        value();
+        path_.push_back({array, 0, {}});
+        return true;
+    }
+    bool close() {
+        path_.pop_back();
+        return true;
+    }
+    // A number of a feature's coordinates: {"features": [..., {"geometry":
+    // {"coordinates": [...]}}]}, the arrays from path_[4] on the
+    // coordinates' own.
+    bool number(double v) {
+        value();
+        if (path_.size() < 5 || path_[0].array || path_[0].key != "features" || !path_[1].array || path_[2].array ||
+            path_[2].key != "geometry" || path_[3].array || path_[3].key != "coordinates")
+            return true;
+        const size_t feature = path_[1].count - 1;
+        if (positions.size() <= feature) positions.resize(feature + 1);
+        Position& p = positions[feature];
+        if (p.numbers == 2) return true;
+        const size_t depth = path_.size() - 4;
+        bool first = path_.back().array && path_.back().count == p.numbers + 1;
+        for (size_t i = 4; i + 1 < path_.size(); ++i) first = first && path_[i].array && path_[i].count == 1;
+        if (p.numbers == 0) {
+            p.lon = v, p.depth = depth, p.first = first;
+        } else {
+            p.lat = v, p.first = p.first && first && p.depth == depth;
+        }
+        ++p.numbers;
+        return true;
+    }
+};
+
+// The outline of a JSON text; a finding when it does not parse.
+Outline outline_of(std::string_view text, const char* what) {
+    Outline o;
+    if (!nlohmann::json::sax_parse(text, &o)) fail(what, o.error);
+    return o;
 }
 
 bool near(double written, double given) { return std::fabs(written - given) <= 5.1e-7; }
@@ -118,62 +246,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.places.push_back({in.ConsumeRandomLengthString(24), in.ConsumeRandomLengthString(4),
                               in.ConsumeIntegralInRange<std::int64_t>(0, 100000000), position(in)});
 
+    // The writers' outputs, one each, kept for the next input.
+    static Output geojson_out, kml_out, svg_out, html_out;
+
     // GeoJSON.
-    const std::string geojson = geojson_text(doc);
-    nlohmann::json g;
-    try {
-        g = nlohmann::json::parse(geojson);
-    } catch (const std::exception& e) {
-        fail("the GeoJSON does not parse", e.what());
-    }
+    write_geojson(doc, geojson_out.restart());
+    const std::string& geojson = geojson_out.text();
+    const Outline g = outline_of(geojson, "the GeoJSON does not parse");
+    const auto length = [](const Outline& o, std::string_view key) {
+        const auto at = o.lengths.find(key);
+        return at == o.lengths.end() ? 0 : at->second;
+    };
     size_t areas = 0;
     for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps})
         for (const Area& a : *list) areas += !a.polygons.empty();
-    if (g["features"].size() != areas + doc.stations.size() + doc.places.size()) fail("a GeoJSON feature is missing");
+    if (length(g, "features") != areas + doc.stations.size() + doc.places.size()) fail("a GeoJSON feature is missing");
+    // Each feature's first position: a Polygon's at [0][0], a
+    // MultiPolygon's at [0][0][0], a Point's the coordinates themselves.
+    const auto first_position = [&](size_t k, size_t depth, const LonLat& given, const char* moved) {
+        const Outline::Position p = k < g.positions.size() ? g.positions[k] : Outline::Position{};
+        if (p.numbers != 2 || !p.first || p.depth != depth) fail("a GeoJSON geometry is not of its type", moved);
+        if (!near(p.lon, given.lon) || !near(p.lat, given.lat))
+            fail(moved, std::to_string(p.lon) + ", " + std::to_string(p.lat));
+    };
     size_t k = 0;
-    for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps}) {
-        for (const Area& a : *list) {
-            if (a.polygons.empty()) continue;
-            const nlohmann::json& geometry = g["features"][k++]["geometry"];
-            const nlohmann::json& first =
-                a.polygons.size() == 1 ? geometry["coordinates"][0][0] : geometry["coordinates"][0][0][0];
-            const LonLat& given = a.polygons[0].rings[0][0];
-            if (!near(first[0].get<double>(), given.lon) || !near(first[1].get<double>(), given.lat))
-                fail("a GeoJSON position moved", first.dump());
-        }
-    }
-    for (const StationMark& s : doc.stations) {
-        const nlohmann::json& c = g["features"][k++]["geometry"]["coordinates"];
-        if (!near(c[0].get<double>(), s.position.lon) || !near(c[1].get<double>(), s.position.lat))
-            fail("a station moved", c.dump());
-    }
+    for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps})
+        for (const Area& a : *list)
+            if (!a.polygons.empty()) first_position(k++, a.polygons.size() == 1 ? 3 : 4, a.polygons[0].rings[0][0], "a GeoJSON position moved");
+    for (const StationMark& s : doc.stations) first_position(k++, 1, s.position, "a station moved");
 
     // KML and SVG: well-formed, and the title read back as written.
     tinyxml2::XMLDocument kml;
-    if (kml.Parse(kml_text(doc).c_str()) != tinyxml2::XML_SUCCESS) fail("the KML is not well-formed", kml.ErrorStr());
+    write_kml(doc, kml_out.restart());
+    if (kml.Parse(kml_out.text().data(), kml_out.text().size()) != tinyxml2::XML_SUCCESS)
+        fail("the KML is not well-formed", kml.ErrorStr());
     const char* kml_name = kml.RootElement()->FirstChildElement("Document")->FirstChildElement("name")->GetText();
     if (ascii(doc.title) && as_xml_reads(doc.title) != (kml_name ? kml_name : ""))
         fail("the KML name differs", doc.title);
     tinyxml2::XMLDocument svg;
-    if (svg.Parse(svg_text(doc).c_str()) != tinyxml2::XML_SUCCESS) fail("the SVG is not well-formed", svg.ErrorStr());
+    write_svg(doc, svg_out.restart());
+    if (svg.Parse(svg_out.text().data(), svg_out.text().size()) != tinyxml2::XML_SUCCESS)
+        fail("the SVG is not well-formed", svg.ErrorStr());
     const char* svg_title = svg.RootElement()->FirstChildElement("title")->GetText();
     if (ascii(doc.title) && as_xml_reads(doc.title) != (svg_title ? svg_title : ""))
         fail("the SVG title differs", doc.title);
 
     // The web page: three scripts (Leaflet, the data, the page's own), and
     // the data parse with every station in them.
-    const std::string html = html_text(doc, "");
+    write_html(doc, "", html_out.restart());
+    const std::string& html = html_out.text();
     size_t ends = 0;
     for (size_t at = 0; (at = find_in(html, "</script", at)) != std::string::npos; ++at) ++ends;
     if (ends != 3) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
     const size_t begin = html.find('>', find_in(html, "id=\"map-data\"", 0)) + 1;
-    try {
-        const nlohmann::json d = nlohmann::json::parse(html.substr(begin, find_in(html, "</script>", begin) - begin));
-        if (d["stations"].size() != doc.stations.size()) fail("a station is missing from the page");
-        if (doc.places.empty() ? d.contains("places") : d["places"].size() != doc.places.size())
-            fail("a place is missing from the page, or places are there that were not given");
-    } catch (const nlohmann::json::exception& e) {
-        fail("the page's data do not parse", e.what());
-    }
+    const Outline d = outline_of(std::string_view(html).substr(begin, find_in(html, "</script>", begin) - begin),
+                                 "the page's data do not parse");
+    if (length(d, "stations") != doc.stations.size()) fail("a station is missing from the page");
+    if (doc.places.empty() ? d.lengths.count("places") != 0 : length(d, "places") != doc.places.size())
+        fail("a place is missing from the page, or places are there that were not given");
     return 0;
 }

@@ -112,13 +112,18 @@ TEST(ItmBehaviour, EveryRefusedInputHasItsFault) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"frequency below 20 MHz", InputFault::Frequency, [](Parameters& p, double&, double&) { p.frequency_mhz = 19.9; }},
-        {"frequency above 20 GHz", InputFault::Frequency, [](Parameters& p, double&, double&) { p.frequency_mhz = 20001; }},
-        {"frequency not a number", InputFault::Frequency, [nan](Parameters& p, double&, double&) { p.frequency_mhz = nan; }},
+        {"frequency below 20 MHz", InputFault::Frequency,
+         [](Parameters& p, double&, double&) { p.frequency_mhz = 19.9; }},
+        {"frequency above 20 GHz", InputFault::Frequency,
+         [](Parameters& p, double&, double&) { p.frequency_mhz = 20001; }},
+        {"frequency not a number", InputFault::Frequency,
+         [nan](Parameters& p, double&, double&) { p.frequency_mhz = nan; }},
         {"transmitter below 0.5 m", InputFault::TxHeight, [](Parameters&, double& t, double&) { t = 0.4; }},
         {"receiver above 3000 m", InputFault::RxHeight, [](Parameters&, double&, double& r) { r = 3000.5; }},
-        {"climate 0", InputFault::Climate, [](Parameters& p, double&, double&) { p.climate = static_cast<Climate>(0); }},
-        {"climate 8", InputFault::Climate, [](Parameters& p, double&, double&) { p.climate = static_cast<Climate>(8); }},
+        {"climate 0", InputFault::Climate,
+         [](Parameters& p, double&, double&) { p.climate = static_cast<Climate>(0); }},
+        {"climate 8", InputFault::Climate,
+         [](Parameters& p, double&, double&) { p.climate = static_cast<Climate>(8); }},
         {"refractivity 249", InputFault::Refractivity, [](Parameters& p, double&, double&) { p.n0 = 249; }},
         {"refractivity 401", InputFault::Refractivity, [](Parameters& p, double&, double&) { p.n0 = 401; }},
         {"polarization 2", InputFault::Polarization,
@@ -177,11 +182,13 @@ TEST(ItmBehaviour, RefusedProfilesAndAreaPaths) {
     };
     const std::vector<double> one_interval = flat(1);
     const std::vector<double> with_nan = {0.0, std::numeric_limits<double>::quiet_NaN(), 0.0};
-    EXPECT_EQ(fault_of([&] { point_to_point(one_interval, 100, 10, 10, p); }), static_cast<int>(InputFault::ProfileIntervals));
+    EXPECT_EQ(fault_of([&] { point_to_point(one_interval, 100, 10, 10, p); }),
+              static_cast<int>(InputFault::ProfileIntervals));
     EXPECT_EQ(fault_of([&] { point_to_point({}, 100, 10, 10, p); }), static_cast<int>(InputFault::ProfileIntervals));
     EXPECT_EQ(fault_of([&] { point_to_point(flat(2), 0, 10, 10, p); }), static_cast<int>(InputFault::ProfileStep));
     EXPECT_EQ(fault_of([&] { point_to_point(flat(2), -1, 10, 10, p); }), static_cast<int>(InputFault::ProfileStep));
-    EXPECT_EQ(fault_of([&] { point_to_point(with_nan, 100, 10, 10, p); }), static_cast<int>(InputFault::ProfileElevation));
+    EXPECT_EQ(fault_of([&] { point_to_point(with_nan, 100, 10, 10, p); }),
+              static_cast<int>(InputFault::ProfileElevation));
     EXPECT_NO_THROW(point_to_point(flat(2), 600, 10, 10, p));
 
     auto area_fault = [&](const std::function<void(AreaPath&)>& change) {
@@ -193,8 +200,10 @@ TEST(ItmBehaviour, RefusedProfilesAndAreaPaths) {
     EXPECT_EQ(area_fault([](AreaPath& a) { a.d_km = std::numeric_limits<double>::infinity(); }),
               static_cast<int>(InputFault::Distance));
     EXPECT_EQ(area_fault([](AreaPath& a) { a.delta_h_m = -1; }), static_cast<int>(InputFault::TerrainIrregularity));
-    EXPECT_EQ(area_fault([](AreaPath& a) { a.tx_siting = static_cast<Siting>(3); }), static_cast<int>(InputFault::TxSiting));
-    EXPECT_EQ(area_fault([](AreaPath& a) { a.rx_siting = static_cast<Siting>(-1); }), static_cast<int>(InputFault::RxSiting));
+    EXPECT_EQ(area_fault([](AreaPath& a) { a.tx_siting = static_cast<Siting>(3); }),
+              static_cast<int>(InputFault::TxSiting));
+    EXPECT_EQ(area_fault([](AreaPath& a) { a.rx_siting = static_cast<Siting>(-1); }),
+              static_cast<int>(InputFault::RxSiting));
 }
 
 TEST(ItmSteps, TerrainStepsOnClosedForms) {

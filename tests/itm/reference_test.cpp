@@ -18,9 +18,7 @@ using namespace rarovar::itm;
 
 namespace {
 
-std::string reference(const std::string& name) {
-    return std::string(ITM_REFERENCE_DIR) + "/" + name;
-}
+std::string reference(const std::string& name) { return std::string(ITM_REFERENCE_DIR) + "/" + name; }
 
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> out;
@@ -91,8 +89,8 @@ TEST(ItmReference, AuthorsAreaCasesTo01Db) {
         path.d_km = c[4];
         path.tx_siting = static_cast<Siting>(static_cast<int>(c[5]));
         path.rx_siting = static_cast<Siting>(static_cast<int>(c[6]));
-        const Result r = area(path, parameters(c[10], static_cast<int>(c[11]), c[7], c[8], c[9], static_cast<int>(c[12]),
-                                               static_cast<int>(c[3]), c[13], c[14], c[15]));
+        const Result r = area(path, parameters(c[10], static_cast<int>(c[11]), c[7], c[8], c[9],
+                                               static_cast<int>(c[12]), static_cast<int>(c[3]), c[13], c[14], c[15]));
         EXPECT_NEAR(r.loss_db, c[16], 0.1) << "case " << k + 1;
     }
 }
@@ -112,10 +110,9 @@ TEST(ItmReference, BroadcastCasesTo01DbWithTheirIntermediates) {
         const int id = c["case"];
         const auto z = c["profile"].get<std::vector<double>>();
         ASSERT_EQ(z.size(), c["points"].get<size_t>()) << "case " << id;
-        const Result r = point_to_point(
-            z, c["step_m"], c["h_tx_m"], c["h_rx_m"],
-            parameters(c["f_mhz"], c["pol"], c["epsilon"], c["sigma"], c["n0"], c["climate"], c["mdvar"], c["time"],
-                       c["location"], c["situation"]));
+        const Result r = point_to_point(z, c["step_m"], c["h_tx_m"], c["h_rx_m"],
+                                        parameters(c["f_mhz"], c["pol"], c["epsilon"], c["sigma"], c["n0"],
+                                                   c["climate"], c["mdvar"], c["time"], c["location"], c["situation"]));
         const auto& m = c["intermediate"];
         const Intermediate& i = r.intermediate;
         // The steps first, in the order they run, so that the first

@@ -2,4 +2,5 @@
 // headers and those of gdal/, but it has no arrow to contour/, so the second
 // include must not be found.
 #include "maps/geometry.h"
+
 #include "contour/contour.h"

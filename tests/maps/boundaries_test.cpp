@@ -117,26 +117,39 @@ TEST(Boundaries, LinesAreCutToTheExtentKeepingTheirEdgePoints) {
     for (size_t i = 0; i < second.size(); ++i) EXPECT_EQ(c[1].points[i].lon, second[i]);
 }
 
-// The built-in lines' boxes only spare looking at their points: cut by
-// them or point by point, every extent keeps the same lines.
-TEST(Boundaries, TheLinesBoxesKeepWhatTheirPointsKeep) {
+// The built-in lines' boxes and their grid only spare looking at their
+// points: cut by the boxes, through the grid or point by point, every
+// extent keeps the same lines in the same order. The extents include ones
+// on the grid's cell edges (even degrees), a line's box touching one only
+// at its edge, a box that is one point, and boxes that are no box.
+TEST(Boundaries, TheLinesBoxesAndGridKeepWhatTheirPointsKeep) {
     const std::vector<BoundaryLine>& lines = rarovar::maps::us_boundaries();
     std::vector<BoundaryLine> unboxed = lines;
     for (BoundaryLine& b : unboxed) b.bounds = {};
-    const rarovar::maps::Extent extents[] = {
+    const double nan = std::nan("");
+    std::vector<Extent> extents = {
         {-99.2, 39.95, -98.8, 40.05}, {-125, 24, -66, 50},        {-180, -90, 180, 90},
         {-98.5, 38.5, -97.5, 39.5},   {-71.1, 42.3, -71.0, 42.4}, {10, 10, 20, 20},
+        {-100, 40, -98, 42},          {-98.05, 38.95, -97.95, 39.05}, {-170, 52, -160, 56},
+        {-98, 40, -98, 40},           {-97, 39, -98, 40},         {nan, 39, -98, 40},
     };
+    // Boxes that touch a built-in line's box only at its west and north edges.
+    for (size_t i : {0ul, 100ul, 5000ul}) {
+        const Extent& b = lines[i].bounds;
+        extents.push_back({b.west - 0.5, b.north, b.west, b.north + 0.5});
+    }
     for (const auto& e : extents) {
-        const std::vector<BoundaryLine> boxed = rarovar::maps::clipped(lines, e),
-                                        plain = rarovar::maps::clipped(unboxed, e);
-        ASSERT_EQ(boxed.size(), plain.size()) << e.west << " " << e.south;
-        for (size_t i = 0; i < boxed.size(); ++i) {
-            ASSERT_EQ(boxed[i].state, plain[i].state);
-            ASSERT_EQ(boxed[i].points.size(), plain[i].points.size());
-            for (size_t k = 0; k < boxed[i].points.size(); ++k) {
-                ASSERT_EQ(boxed[i].points[k].lon, plain[i].points[k].lon);
-                ASSERT_EQ(boxed[i].points[k].lat, plain[i].points[k].lat);
+        const std::vector<BoundaryLine> plain = rarovar::maps::clipped(unboxed, e);
+        for (const std::vector<BoundaryLine>& got :
+             {rarovar::maps::clipped(lines, e), rarovar::maps::us_boundaries_within(e)}) {
+            ASSERT_EQ(got.size(), plain.size()) << e.west << " " << e.south << " " << e.east << " " << e.north;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].state, plain[i].state);
+                ASSERT_EQ(got[i].points.size(), plain[i].points.size());
+                for (size_t k = 0; k < got[i].points.size(); ++k) {
+                    ASSERT_EQ(got[i].points[k].lon, plain[i].points[k].lon);
+                    ASSERT_EQ(got[i].points[k].lat, plain[i].points[k].lat);
+                }
             }
         }
     }

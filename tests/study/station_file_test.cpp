@@ -4,6 +4,7 @@
 // a row into any output.
 #include <unistd.h>
 
+#include "study/station_file.h"
 #include "study_fixture.h"
 
 namespace {
@@ -114,6 +115,45 @@ TEST_F(StudyTest, AnIdOrPatternNameWithAControlCharacterLeavesItsStationOut) {
         EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
         EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
     }
+}
+
+// Each row is read on its own: a height from terrain belongs to the station
+// of its row only, whatever the rows before it gave or refused.
+TEST(StationFile, EachStationCarriesItsOwnAntennaHeight) {
+    using rarovar::terrain::HeightAbove;
+    const std::string text =
+        "id,lat,lon,channel,erp_kw,haat_m,agl_m,rcamsl_ft,class\n"
+        "A,40,-90,250,6,,30,,\n"
+        "B,40,-91,250,6,100,,,\n"
+        "C,40,-92,250,6,,,1000,Z\n"  // an antenna height, then a refusal
+        "D,40,-93,250,6,,,1000,\n"
+        "E,40,-94,250,6,120,,,B\n";
+    const rarovar::study::StationFile f =
+        rarovar::study::read_station_file(text, {.path = "s.csv", .terrain = true, .pattern_dir = ""});
+    ASSERT_EQ(f.stations.size(), 4u);
+    const auto& s = f.stations;
+    EXPECT_EQ(s[0].id + s[1].id + s[2].id + s[3].id, "ABDE");
+    ASSERT_TRUE(s[0].antenna);
+    EXPECT_EQ(s[0].antenna->above, HeightAbove::Ground);
+    EXPECT_EQ(s[0].antenna->m, 30.0);
+    EXPECT_FALSE(s[1].antenna);
+    EXPECT_EQ(s[1].haat_m, 100.0);
+    ASSERT_TRUE(s[2].antenna);
+    EXPECT_EQ(s[2].antenna->above, HeightAbove::SeaLevel);
+    EXPECT_DOUBLE_EQ(s[2].antenna->m, 304.8);
+    EXPECT_FALSE(s[3].antenna);
+    EXPECT_EQ(s[3].haat_m, 120.0);
+    ASSERT_EQ(f.left_out.size(), 1u);
+    EXPECT_EQ(f.left_out[0].line, 4);
+    EXPECT_TRUE(f.left_out[0].reason.starts_with("class: 'Z' is not an FM class")) << f.left_out[0].reason;
+
+    // Without a terrain the same heights are refused, row by row.
+    const rarovar::study::StationFile typed =
+        rarovar::study::read_station_file(text, {.path = "s.csv", .terrain = false, .pattern_dir = ""});
+    ASSERT_EQ(typed.stations.size(), 2u);
+    ASSERT_EQ(typed.left_out.size(), 3u);
+    EXPECT_EQ(typed.left_out[0].reason, "agl_m: a height above sea level or ground needs --terrain for the HAAT");
+    EXPECT_EQ(typed.left_out[2].reason, "rcamsl_ft: a height above sea level or ground needs --terrain for the HAAT");
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ private:
 
 // GeoNames' first-level codes for Canada and Mexico, mapped to the
 // abbreviations engineers write (the US codes are already postal).
-const std::map<std::string, std::string> canada = {
-    {"01", "AB"}, {"02", "BC"}, {"03", "MB"}, {"04", "NB"}, {"05", "NL"}, {"07", "NS"}, {"08", "ON"},
-    {"09", "PE"}, {"10", "QC"}, {"11", "SK"}, {"12", "YT"}, {"13", "NT"}, {"14", "NU"}};
+const std::map<std::string, std::string> canada = {{"01", "AB"}, {"02", "BC"}, {"03", "MB"}, {"04", "NB"}, {"05", "NL"},
+                                                   {"07", "NS"}, {"08", "ON"}, {"09", "PE"}, {"10", "QC"}, {"11", "SK"},
+                                                   {"12", "YT"}, {"13", "NT"}, {"14", "NU"}};
 const std::map<std::string, std::string> mexico = {
     {"01", "AGU"}, {"02", "BCN"}, {"03", "BCS"}, {"04", "CAM"}, {"05", "CHP"}, {"06", "CHH"}, {"07", "COA"},
     {"08", "COL"}, {"09", "CMX"}, {"10", "DUR"}, {"11", "GUA"}, {"12", "GRO"}, {"13", "HID"}, {"14", "JAL"},
@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
             kept.push_back(std::move(c));
         }
         std::sort(kept.begin(), kept.end(), [](const City& a, const City& b) {
-            return std::tie(a.country, a.admin, a.name, a.lat, a.lon) < std::tie(b.country, b.admin, b.name, b.lat, b.lon);
+            return std::tie(a.country, a.admin, a.name, a.lat, a.lon) <
+                   std::tie(b.country, b.admin, b.name, b.lat, b.lon);
         });
         for (const City& c : kept)
             std::cout << c.country << '\t' << c.admin << '\t' << c.population << '\t' << degrees(c.lat) << '\t'

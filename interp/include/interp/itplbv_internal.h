@@ -3,6 +3,7 @@
 // patch lives in the interpolation's single working storage: building one
 // replaces the last, whoever built it.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace rarovar::detail {
@@ -17,21 +18,21 @@ int itplbv_interval(float u, const float* X, int LX);
 // below u, which a count finds without a branch to mispredict. The grid's
 // LX lines are held in an array of N, the places past LX holding NaN (which
 // no u is at or above), so that the count runs over a fixed length.
-template <int N>
+template <std::size_t N>
 inline int itplbv_increasing_interval(float u, const float (&X)[N], int LX) {
     if (LX == 2 || std::isnan(u)) return 2;
     int below = 0;
-    for (int i = 0; i < N; ++i) below += u >= X[i] ? 1 : 0;
+    for (std::size_t i = 0; i < N; ++i) below += u >= X[i] ? 1 : 0;
     return 1 + below;
 }
 
 // A grid of up to N lines as itplbv_increasing_interval takes it.
-template <int N>
+template <std::size_t N>
 struct PaddedGrid {
     float X[N];
 
     PaddedGrid(const float* lines, int count) {
-        for (int i = 0; i < N; ++i) X[i] = i < count ? lines[i] : NAN;
+        for (std::size_t i = 0; i < N; ++i) X[i] = static_cast<int>(i) < count ? lines[i] : NAN;
     }
 };
 

@@ -41,9 +41,7 @@ enum class Climate {
 // 3 broadcast; add 10 to leave out location variability (point to point,
 // where the locations are fixed), 20 to leave out direct situation
 // variability, 30 for both.
-constexpr bool valid_mdvar(int mdvar) {
-    return mdvar >= 0 && mdvar <= 33 && mdvar % 10 <= 3;
-}
+constexpr bool valid_mdvar(int mdvar) { return mdvar >= 0 && mdvar <= 33 && mdvar % 10 <= 3; }
 
 // Which of the model's three regions the distance falls in. Line of sight
 // runs to the sum of the two smooth-earth horizon distances (from the
@@ -57,22 +55,22 @@ std::string_view mode_name(Mode mode);  // "line_of_sight", "diffraction", "trop
 // The model's warnings: the answer is computed, but an input or a quantity
 // derived from it lies where the model was not fitted. One bit each.
 enum Warning : uint32_t {
-    WarnTxHeight = 1u << 0,            // transmitter antenna below 1 m or above 1000 m
-    WarnRxHeight = 1u << 1,            // receiver antenna below 1 m or above 1000 m
-    WarnFrequency = 1u << 2,           // outside 40 MHz to 10 GHz
-    WarnPathOver1000Km = 1u << 3,      // the path is longer than 1000 km
-    WarnPathOver2000Km = 1u << 4,      // longer than 2000 km: beyond the model's range
-    WarnPathShortForHeights = 1u << 5, // shorter than the antennas' height difference allows at 0.2 rad
-    WarnPathUnder1Km = 1u << 6,        // shorter than 1 km: below the model's range
-    WarnTxHorizonAngle = 1u << 7,      // transmitter's horizon elevation angle beyond 0.2 rad
-    WarnRxHorizonAngle = 1u << 8,      // receiver's horizon elevation angle beyond 0.2 rad
-    WarnTxHorizonNear = 1u << 9,       // transmitter's horizon nearer than 0.1 of its smooth-earth horizon
-    WarnRxHorizonNear = 1u << 10,      // receiver's horizon nearer than 0.1 of its smooth-earth horizon
-    WarnTxHorizonFar = 1u << 11,       // transmitter's horizon beyond 3 times its smooth-earth horizon
-    WarnRxHorizonFar = 1u << 12,       // receiver's horizon beyond 3 times its smooth-earth horizon
-    WarnExtremeVariability = 1u << 13, // a percentage beyond about 0.1 or 99.9 (a deviate beyond 3.1)
-    WarnSurfaceRefractivity = 1u << 14,// surface refractivity at the path's height outside 250 to 400 N-units
-    WarnGroundImpedance = 1u << 15,    // ground constants whose surface impedance the model does not expect
+    WarnTxHeight = 1u << 0,              // transmitter antenna below 1 m or above 1000 m
+    WarnRxHeight = 1u << 1,              // receiver antenna below 1 m or above 1000 m
+    WarnFrequency = 1u << 2,             // outside 40 MHz to 10 GHz
+    WarnPathOver1000Km = 1u << 3,        // the path is longer than 1000 km
+    WarnPathOver2000Km = 1u << 4,        // longer than 2000 km: beyond the model's range
+    WarnPathShortForHeights = 1u << 5,   // shorter than the antennas' height difference allows at 0.2 rad
+    WarnPathUnder1Km = 1u << 6,          // shorter than 1 km: below the model's range
+    WarnTxHorizonAngle = 1u << 7,        // transmitter's horizon elevation angle beyond 0.2 rad
+    WarnRxHorizonAngle = 1u << 8,        // receiver's horizon elevation angle beyond 0.2 rad
+    WarnTxHorizonNear = 1u << 9,         // transmitter's horizon nearer than 0.1 of its smooth-earth horizon
+    WarnRxHorizonNear = 1u << 10,        // receiver's horizon nearer than 0.1 of its smooth-earth horizon
+    WarnTxHorizonFar = 1u << 11,         // transmitter's horizon beyond 3 times its smooth-earth horizon
+    WarnRxHorizonFar = 1u << 12,         // receiver's horizon beyond 3 times its smooth-earth horizon
+    WarnExtremeVariability = 1u << 13,   // a percentage beyond about 0.1 or 99.9 (a deviate beyond 3.1)
+    WarnSurfaceRefractivity = 1u << 14,  // surface refractivity at the path's height outside 250 to 400 N-units
+    WarnGroundImpedance = 1u << 15,      // ground constants whose surface impedance the model does not expect
 };
 // The names of the warnings set in `bits`, lowest bit first, e.g. "tx_height".
 std::vector<std::string_view> warning_names(uint32_t bits);
@@ -82,24 +80,24 @@ std::string_view warning_meaning(uint32_t bit);
 
 // Why an input was refused. `what()` names the input and its value.
 enum class InputFault {
-    Frequency,         // not 20 to 20000 MHz
-    TxHeight,          // antenna height not 0.5 to 3000 m
+    Frequency,  // not 20 to 20000 MHz
+    TxHeight,   // antenna height not 0.5 to 3000 m
     RxHeight,
-    Climate,           // not 1 to 7
-    Refractivity,      // n0 not 250 to 400 N-units
-    Polarization,      // neither horizontal nor vertical
-    Permittivity,      // relative permittivity below 1
-    Conductivity,      // conductivity not above 0 S/m
-    Mdvar,             // not a mode of variability (see valid_mdvar)
-    TimePercent,       // not strictly between 0 and 100
+    Climate,       // not 1 to 7
+    Refractivity,  // n0 not 250 to 400 N-units
+    Polarization,  // neither horizontal nor vertical
+    Permittivity,  // relative permittivity below 1
+    Conductivity,  // conductivity not above 0 S/m
+    Mdvar,         // not a mode of variability (see valid_mdvar)
+    TimePercent,   // not strictly between 0 and 100
     LocationPercent,
     SituationPercent,
-    ProfileIntervals,  // fewer than 2 intervals
-    ProfileStep,       // spacing not a positive finite number of metres
-    ProfileElevation,  // an elevation that is not a finite number
-    Distance,          // area mode: not a positive finite distance
-    TerrainIrregularity, // area mode: delta h below 0
-    TxSiting,          // area mode: siting criterion not 0, 1 or 2
+    ProfileIntervals,     // fewer than 2 intervals
+    ProfileStep,          // spacing not a positive finite number of metres
+    ProfileElevation,     // an elevation that is not a finite number
+    Distance,             // area mode: not a positive finite distance
+    TerrainIrregularity,  // area mode: delta h below 0
+    TxSiting,             // area mode: siting criterion not 0, 1 or 2
     RxSiting,
 };
 

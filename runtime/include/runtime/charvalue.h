@@ -2,6 +2,7 @@
 // A character value: a capacity, a current length and the characters.
 // Reads set the current length and never pad; two values are equal only
 // when their lengths and characters are equal.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,7 +22,7 @@ public:
     // first; nothing beyond the capacity; i = 0 does nothing.
     void store(int16_t i, char c);
     void set_length(int16_t length);
-    std::string_view view() const { return std::string_view(chars_, length_); }
+    std::string_view view() const { return std::string_view(chars_, static_cast<std::size_t>(length_)); }
 
     friend bool operator==(const CharValue& a, const CharValue& b);
 
