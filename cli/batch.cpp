@@ -448,95 +448,6 @@ BatchCounts run(Rows& reader, const BatchOptions& options, Sink& sink) {
     return counts;
 }
 
-// JSON Lines as the batch's rows: the first object's keys are the header,
-// and every object, the first included, a row with its values in the
-// header's order (a key left out is an empty cell).
-class JsonlRows {
-public:
-    template <class Input>
-    explicit JsonlRows(Input& input) : reader_(input) {}
-
-    bool next(CsvRecord& record) {
-        if (!started_) {
-            started_ = true;
-            if (!reader_.next(row_)) return false;
-            pending_ = true;
-            record.line = row_.line;
-            record.error = row_.error;
-            if (record.error.empty() && !row_.nested.empty())
-                record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
-            record.fields.clear();
-            for (const auto& [key, value] : row_.cells) names_.push_back(key);
-            for (size_t i = 0; i < names_.size(); ++i) {
-                index_.emplace(names_[i], i);
-                record.fields.push_back(names_[i]);
-            }
-            record.text = {};
-            record.quoted = true;
-            return true;
-        }
-        if (!pending_ && !reader_.next(row_)) return false;
-        pending_ = false;
-        record.line = row_.line;
-        record.error = row_.error;
-        record.text = {};
-        record.quoted = true;  // written from its fields, never copied as text
-        values_.assign(names_.size(), std::string());
-        // Every key of a row is a column carried through to the output:
-        // there is no cell for an object or an array.
-        if (record.error.empty() && !row_.nested.empty())
-            record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
-        for (auto& [key, value] : row_.cells) {
-            const auto at = index_.find(key);
-            if (at == index_.end()) {
-                if (record.error.empty())
-                    record.error = "the key " + inputs::quoted(key) + " is not one of the first row's";
-                continue;
-            }
-            values_[at->second] = std::move(value);
-        }
-        record.fields.assign(values_.begin(), values_.end());
-        return true;
-    }
-
-private:
-    inputs::JsonlReader reader_;
-    inputs::JsonlRow row_;
-    std::vector<std::string> names_, values_;
-    std::unordered_map<std::string_view, size_t> index_;
-    bool started_ = false, pending_ = false;
-};
-
-// A source whose first bytes are looked at before the reader takes them
-// all: enough to tell JSON Lines from CSV.
-class PeekedSource : public inputs::ByteSource {
-public:
-    explicit PeekedSource(inputs::ByteSource& source) : source_(source) {
-        char buffer[4096];
-        while (head_.find_first_not_of(" \t\r\n") == std::string::npos || head_ == "\xEF\xBB\xBF") {
-            const size_t n = source_.read(buffer, sizeof buffer);
-            if (n == 0) break;
-            head_.append(buffer, n);
-        }
-    }
-    std::string_view head() const { return head_; }
-    size_t read(char* buffer, size_t size) override {
-        if (given_ < head_.size()) {
-            const size_t n = std::min(size, head_.size() - given_);
-            head_.copy(buffer, n, given_);
-            given_ += n;
-            return n;
-        }
-        return source_.read(buffer, size);
-    }
-    bool may_wait() const override { return source_.may_wait(); }
-
-private:
-    inputs::ByteSource& source_;
-    std::string head_;
-    size_t given_ = 0;
-};
-
 struct BatchArgs {
     BatchOptions options;
     std::string file;
@@ -547,9 +458,9 @@ struct BatchArgs {
 BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
     FlushingSource flushing(input, sink);
-    PeekedSource source(flushing);
+    inputs::PeekedSource source(flushing);
     if (inputs::looks_like_jsonl(source.head())) {
-        JsonlRows rows(source);
+        inputs::JsonlRecords rows(source);
         return run(rows, options, sink);
     }
     CsvReader reader(source);
@@ -559,7 +470,7 @@ BatchCounts run_batch(inputs::ByteSource& input, const BatchOptions& options, st
 BatchCounts run_batch(std::string_view input, const BatchOptions& options, std::ostream& out) {
     Sink sink(out);
     if (inputs::looks_like_jsonl(input)) {
-        JsonlRows rows(input);
+        inputs::JsonlRecords rows(input);
         return run(rows, options, sink);
     }
     CsvReader reader(input);

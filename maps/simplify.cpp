@@ -95,8 +95,7 @@ Simplifier::Simplifier() {
 
 Simplifier::~Simplifier() { geos().GEOS_finish_r(static_cast<GEOSContextHandle_t>(context_)); }
 
-std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<PlanePoint>>& rings,
-                                                  double tolerance) {
+std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<PlanePoint>>& rings, double tolerance) {
     std::vector<std::vector<size_t>> all;
     all.reserve(rings.size());
     bool thinnable = !rings.empty();
@@ -159,8 +158,8 @@ std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneSh
         for (const std::vector<PlanePoint>& r : s) vertices += r.size();
     // A thread for every 20,000 vertices or so: a thread costs about what
     // thinning that many does.
-    const size_t threads =
-        std::clamp<size_t>(vertices / 20000, 1, std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    const size_t threads = std::clamp<size_t>(
+        vertices / 20000, 1, std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
     std::vector<std::exception_ptr> failed(threads);
     const auto work = [&](size_t t) {
         try {

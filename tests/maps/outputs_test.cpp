@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 
@@ -566,7 +566,8 @@ MapDocument large_document() {
         rarovar::maps::Ring ring;
         for (int i = 0; i <= 3600; ++i) {
             const double t = 2 * M_PI * (i % 3600) / 3600, r = 0.15 * (1 + 0.1 * jitter());
-            ring.push_back(i == 3600 ? ring.front() : rarovar::maps::LonLat{lon0 + r * std::cos(t), lat0 + r * std::sin(t)});
+            ring.push_back(i == 3600 ? ring.front()
+                                     : rarovar::maps::LonLat{lon0 + r * std::cos(t), lat0 + r * std::sin(t)});
         }
         rarovar::maps::Area a;
         a.id = "K" + std::to_string(c);
