@@ -15,10 +15,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <streambuf>
 
 #include "fuzz_support.h"
 #include "maps/map_document.h"
@@ -272,7 +272,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t k = 0;
     for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps})
         for (const Area& a : *list)
-            if (!a.polygons.empty()) first_position(k++, a.polygons.size() == 1 ? 3 : 4, a.polygons[0].rings[0][0], "a GeoJSON position moved");
+            if (!a.polygons.empty())
+                first_position(k++, a.polygons.size() == 1 ? 3 : 4, a.polygons[0].rings[0][0],
+                               "a GeoJSON position moved");
     for (const StationMark& s : doc.stations) first_position(k++, 1, s.position, "a station moved");
 
     // KML and SVG: well-formed, and the title read back as written.
