@@ -94,13 +94,13 @@ int resolve_channel(const StationArgs& args);
 
 // The rules, each naming `name` in its refusal: a station's values
 // (propagation/station_values.h), heights and rotations (inputs/values.h).
+using inputs::height_value;
+using inputs::rotation_value;
 using propagation::channel_value;
 using propagation::erp_dbk_value;
 using propagation::erp_kw_value;
 using propagation::haat_value;
 using propagation::mhz_channel_value;
-using inputs::height_value;
-using inputs::rotation_value;
 Curve curve_value(std::string_view name, std::string_view text);
 double distance_km_value(std::string_view name, std::string_view text, DistanceUnit unit);
 double field_dbu_value(std::string_view name, std::string_view text, FieldUnit unit);

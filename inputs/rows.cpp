@@ -127,4 +127,66 @@ bool NamedRows::next(NamedRow& row) {
     return true;
 }
 
+bool JsonlRecords::next(CsvRecord& record) {
+    if (!started_) {
+        started_ = true;
+        if (!reader_.next(row_)) return false;
+        pending_ = true;
+        record.line = row_.line;
+        record.error = row_.error;
+        if (record.error.empty() && !row_.nested.empty())
+            record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
+        record.fields.clear();
+        for (const auto& [key, value] : row_.cells) names_.push_back(key);
+        for (size_t i = 0; i < names_.size(); ++i) {
+            index_.emplace(names_[i], i);
+            record.fields.push_back(names_[i]);
+        }
+        record.text = {};
+        record.quoted = true;
+        return true;
+    }
+    if (!pending_ && !reader_.next(row_)) return false;
+    pending_ = false;
+    record.line = row_.line;
+    record.error = row_.error;
+    record.text = {};
+    record.quoted = true;
+    values_.assign(names_.size(), std::string());
+    // Every key of a row is a column carried through to the output: there
+    // is no cell for an object or an array.
+    if (record.error.empty() && !row_.nested.empty())
+        record.error = "the value of " + inputs::quoted(row_.nested.front()) + " is an object or an array";
+    for (auto& [key, value] : row_.cells) {
+        const auto at = index_.find(key);
+        if (at == index_.end()) {
+            if (record.error.empty())
+                record.error = "the key " + inputs::quoted(key) + " is not one of the first row's";
+            continue;
+        }
+        values_[at->second] = std::move(value);
+    }
+    record.fields.assign(values_.begin(), values_.end());
+    return true;
+}
+
+PeekedSource::PeekedSource(ByteSource& source) : source_(source) {
+    char buffer[4096];
+    while (head_.find_first_not_of(" \t\r\n") == std::string::npos || head_ == "\xEF\xBB\xBF") {
+        const size_t n = source_.read(buffer, sizeof buffer);
+        if (n == 0) break;
+        head_.append(buffer, n);
+    }
+}
+
+size_t PeekedSource::read(char* buffer, size_t size) {
+    if (given_ < head_.size()) {
+        const size_t n = std::min(size, head_.size() - given_);
+        head_.copy(buffer, n, given_);
+        given_ += n;
+        return n;
+    }
+    return source_.read(buffer, size);
+}
+
 }  // namespace rarovar::inputs

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace rarovar::maps {
@@ -191,6 +193,46 @@ namespace {
 struct Box {
     double left, top, right, bottom;
     bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    bool finite() const {
+        return std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom);
+    }
+};
+
+// Boxes on the picture, found by the cells of a grid they cover, so that a
+// label is checked against the few marks and names near it, not against
+// every one of thousands of stations.
+class Boxes {
+public:
+    void add(const Box& b) {
+        if (!b.finite()) return;
+        boxes_.push_back(b);
+        each_cell(b, [&](std::int64_t cell) {
+            cells_[cell].push_back(boxes_.size() - 1);
+            return false;
+        });
+    }
+    bool overlap(const Box& b) const {
+        if (!b.finite()) return true;
+        return each_cell(b, [&](std::int64_t cell) {
+            const auto it = cells_.find(cell);
+            return it != cells_.end() &&
+                   std::any_of(it->second.begin(), it->second.end(), [&](size_t i) { return boxes_[i].overlaps(b); });
+        });
+    }
+
+private:
+    static constexpr double CELL = 32.0;  // pixels
+    // Calls `f` on each cell `b` covers until it returns true.
+    template <class F>
+    static bool each_cell(const Box& b, F f) {
+        const auto at = [](double v) { return std::int64_t(std::floor(std::clamp(v, -1e6, 1e6) / CELL)); };
+        for (std::int64_t i = at(b.left); i <= at(b.right); ++i)
+            for (std::int64_t j = at(b.top); j <= at(b.bottom); ++j)
+                if (f(i * 1000003 + j)) return true;
+        return false;
+    }
+    std::vector<Box> boxes_;
+    std::unordered_map<std::int64_t, std::vector<size_t>> cells_;
 };
 
 // The width of a name in pixels, roughly: characters (not bytes) at about
@@ -199,6 +241,36 @@ double text_px(const std::string& s, double font_px) {
     size_t characters = 0;
     for (const char c : s) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
     return 0.6 * font_px * double(characters);
+}
+
+// A station's mark, and its name to the right of it as the picture draws
+// it (12 px bold, measured as 13 px plain); the mark and its name together.
+Box mark_box(const Frame::Pixel& p) { return {p.x - 6, p.y - 6, p.x + 6, p.y + 6}; }
+Box name_box(const Frame::Pixel& p, const std::string& id) { return {p.x + 7, p.y - 20, p.x + 10 + text_px(id, 13), p.y - 2}; }
+Box named_box(const Frame::Pixel& p, const std::string& id) { return {p.x - 6, p.y - 20, p.x + 10 + text_px(id, 13), p.y + 6}; }
+
+// Chooses, in the document's order, the stations whose names lie inside
+// the frame and overlap no name already chosen and no station's mark.
+std::vector<size_t> choose_stations(const MapDocument& doc, const Frame& f, const std::vector<Frame::Pixel>& at) {
+    Boxes marks, names;
+    for (const Frame::Pixel& p : at) marks.add(mark_box(p));
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < doc.stations.size(); ++i) {
+        if (doc.stations[i].id.empty()) continue;
+        const Box name = name_box(at[i], doc.stations[i].id);
+        if (name.left < 0 || name.top < 0 || name.right > f.width() || name.bottom > f.height()) continue;
+        if (marks.overlap(name) || names.overlap(name)) continue;
+        names.add(name);
+        chosen.push_back(i);
+    }
+    return chosen;
+}
+
+std::vector<Frame::Pixel> station_pixels(const MapDocument& doc, const Frame& f) {
+    std::vector<Frame::Pixel> at;
+    at.reserve(doc.stations.size());
+    for (const StationMark& st : doc.stations) at.push_back(f.pixel(st.position));
+    return at;
 }
 
 }  // namespace
@@ -216,12 +288,13 @@ std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, 
         const PlaceMark &p = doc.places[a], &q = doc.places[b];
         return p.population != q.population ? p.population > q.population : p.name < q.name;
     });
-    // The stations' marks and names (as the picture draws them) are taken first.
-    std::vector<Box> taken;
-    for (const StationMark& st : doc.stations) {
-        const Frame::Pixel p = f.pixel(st.position);
-        taken.push_back({p.x - 6, p.y - 20, p.x + 10 + text_px(st.id, 13), p.y + 6});
-    }
+    // The stations' marks and the names the picture draws are taken first.
+    const std::vector<Frame::Pixel> at = station_pixels(doc, f);
+    std::vector<bool> named(doc.stations.size(), false);
+    for (const size_t i : choose_stations(doc, f, at)) named[i] = true;
+    Boxes taken;
+    for (size_t i = 0; i < doc.stations.size(); ++i)
+        taken.add(named[i] ? named_box(at[i], doc.stations[i].id) : mark_box(at[i]));
     std::vector<PlaceLabel> chosen;
     for (const size_t i : order) {
         const PlaceMark& place = doc.places[i];
@@ -238,13 +311,17 @@ std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, 
         for (const auto& candidate : sides) {
             const Box& box = candidate.second;
             if (box.left < 0 || box.top < 0 || box.right > f.width() || box.bottom > f.height()) continue;
-            if (std::any_of(taken.begin(), taken.end(), [&](const Box& t) { return t.overlaps(box); })) continue;
-            taken.push_back(box);
+            if (taken.overlap(box)) continue;
+            taken.add(box);
             chosen.push_back({i, candidate.first});
             break;
         }
     }
     return chosen;
+}
+
+std::vector<size_t> labelled_stations(const MapDocument& doc, const Frame& f) {
+    return choose_stations(doc, f, station_pixels(doc, f));
 }
 
 Extent document_extent(const MapDocument& doc) {

@@ -76,9 +76,16 @@ constexpr double PLACE_FONT_PX = 11.0;
 // The places a map names: the largest first (then by name), each whose name
 // (in text of `font_px`, to the right of its dot, else to the left, above
 // or below) lies inside the frame and overlaps neither a name already
-// placed nor a station's mark and name. Places outside the frame are
-// neither named nor drawn.
+// placed nor a station's mark or the name labelled_stations gives it.
+// Places outside the frame are neither named nor drawn.
 std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, double font_px = PLACE_FONT_PX);
+
+// The stations a map names, as indices into doc.stations: in the
+// document's order, each with a name whose text (to the right of its mark,
+// as the picture draws it) lies inside the frame and overlaps neither a
+// name already chosen nor any station's mark, so that no name is drawn over another or over a mark
+// however many stations stand together. The other stations are marked only.
+std::vector<size_t> labelled_stations(const MapDocument& doc, const Frame& f);
 
 // Whether a place lies inside the frame (it is drawn, labelled or not).
 bool in_frame(const Frame& f, const LonLat& p);

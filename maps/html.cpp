@@ -107,12 +107,9 @@ int deepest_zoom(const Extent& e) {
     return std::clamp(int(std::floor(fit)) + ZOOMS_IN, ZOOMS_IN, DEEPEST_ZOOM);
 }
 
-// One polygon's rings, thinned to half a pixel at `zoom`.
-void write_thinned(std::ostream& out, const std::vector<Ring>& rings, double lon0, int zoom, Simplifier& thin) {
-    std::vector<std::vector<PlanePoint>> pixels(rings.size());
-    for (size_t r = 0; r < rings.size(); ++r)
-        for (const LonLat& p : rings[r]) pixels[r].push_back(page_pixel(p, lon0, zoom));
-    const std::vector<std::vector<size_t>> kept = thin.kept(pixels, HALF_PIXEL);
+// One polygon's rings with the vertices kept.
+void write_kept(std::ostream& out, const std::vector<Ring>& rings, const std::vector<std::vector<size_t>>& kept,
+                double lon0) {
     out << '[';
     for (size_t r = 0; r < rings.size(); ++r) {
         out << (r ? ",[" : "[");
@@ -169,40 +166,61 @@ bool round_a_pole(const Ring& r) {
     return std::fabs(turn) > 180.0;
 }
 
-// The areas as a JSON array, area by area, each polygon thinned for the
-// deepest zoom: the positions are written as they are read, never held as
-// text.
-void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom,
-                 Simplifier& thin) {
+// The polygons an area is drawn as. Cut at the antimeridian: one polygon
+// again, outlined without the cut (held in `joined`), unless it goes round
+// a pole (a ring across every longitude needs its edges along the cut to
+// close on this projection).
+std::vector<const std::vector<Ring>*> page_polygons(const Area& a, std::optional<std::vector<Ring>>& joined) {
+    joined = joined_at_antimeridian(a);
+    if (joined && std::none_of(joined->begin(), joined->end(), round_a_pole)) return {&*joined};
+    std::vector<const std::vector<Ring>*> polygons;
+    for (const Polygon& p : a.polygons) polygons.push_back(&p.rings);
+    return polygons;
+}
+
+// The areas as a JSON array, area by area, each polygon thinned to half a
+// pixel at the deepest zoom: a batch of areas at a time is thinned on every
+// core, then written in order, the positions as they are read.
+void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom) {
+    constexpr size_t BATCH = 1024;  // areas
+    std::vector<std::optional<std::vector<Ring>>> joined(BATCH);
+    std::vector<std::vector<const std::vector<Ring>*>> polygons(BATCH);
+    std::vector<PlaneShape> shapes;
     out << '[';
     bool first = true;
-    for (const Area& a : areas) {
-        if (a.polygons.empty()) continue;
-        if (!first) out << ',';
-        first = false;
-        out << "{\"id\":";
-        put_json(out, a.id);
-        out << ",\"label\":";
-        put_json(out, a.label);
-        out << ",\"rings\":[";
-        const auto polygon = [&](const std::vector<Ring>& rings) { write_thinned(out, rings, lon0, zoom, thin); };
-        // Cut at the antimeridian: one polygon again, outlined without the
-        // cut, unless it goes round a pole (a ring across every longitude
-        // needs its edges along the cut to close on this projection).
-        const std::optional<std::vector<Ring>> whole = joined_at_antimeridian(a);
-        if (whole && std::none_of(whole->begin(), whole->end(), round_a_pole)) {
-            polygon(*whole);
-        } else {
-            for (size_t i = 0; i < a.polygons.size(); ++i) {
-                if (i) out << ',';
-                polygon(a.polygons[i].rings);
+    for (size_t from = 0; from < areas.size(); from += BATCH) {
+        const size_t to = std::min(areas.size(), from + BATCH);
+        shapes.clear();
+        for (size_t i = from; i < to; ++i) {
+            polygons[i - from] = page_polygons(areas[i], joined[i - from]);
+            for (const std::vector<Ring>* rings : polygons[i - from]) {
+                PlaneShape& shape = shapes.emplace_back(rings->size());
+                for (size_t r = 0; r < rings->size(); ++r)
+                    for (const LonLat& p : (*rings)[r]) shape[r].push_back(page_pixel(p, lon0, zoom));
             }
         }
-        out << "],\"rows\":";
-        put_json(out, properties_json(a.properties));
-        for (size_t i = 0; i < doc.styles.size(); ++i)
-            if (doc.styles[i].name == a.style) out << ",\"style\":" << i;
-        out << '}';
+        const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, HALF_PIXEL);
+        size_t shape = 0;
+        for (size_t i = from; i < to; ++i) {
+            const Area& a = areas[i];
+            if (a.polygons.empty()) continue;
+            if (!first) out << ',';
+            first = false;
+            out << "{\"id\":";
+            put_json(out, a.id);
+            out << ",\"label\":";
+            put_json(out, a.label);
+            out << ",\"rings\":[";
+            for (size_t j = 0; j < polygons[i - from].size(); ++j, ++shape) {
+                if (j) out << ',';
+                write_kept(out, *polygons[i - from][j], kept[shape], lon0);
+            }
+            out << "],\"rows\":";
+            put_json(out, properties_json(a.properties));
+            for (size_t j = 0; j < doc.styles.size(); ++j)
+                if (doc.styles[j].name == a.style) out << ",\"style\":" << j;
+            out << '}';
+        }
     }
     out << ']';
 }
@@ -280,7 +298,8 @@ const char* const PAGE_SCRIPT = R"JS(
       // Leaflet takes a string as HTML: the name goes in as text.
       var label = document.createElement('span');
       label.textContent = s.name;
-      m.bindTooltip(label, {permanent: d.stations.length <= 30, direction: 'right'});
+      // Named beside the mark where the picture names it, else on hover.
+      m.bindTooltip(label, {permanent: !!s.label, direction: 'right'});
     }
     m.addTo(stations);
   });
@@ -405,7 +424,10 @@ std::string html_notice(const MapDocument& doc) {
 
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& s) {
     const double lon0 = doc.centre.lon;
-    const Extent e = stations_extent(doc, lon0).value_or(page_extent(doc, lon0));
+    // The box of a study's stations when there is one; only then the
+    // frame's, which projects every vertex.
+    const std::optional<Extent> around_stations = stations_extent(doc, lon0);
+    const Extent e = around_stations ? *around_stations : page_extent(doc, lon0);
     s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s << "<title>" + xml_escaped(doc.title) + "</title>\n";
@@ -441,11 +463,10 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     put_json(s, tiles);
     const int zoom = deepest_zoom(e);
     s << ",\"zoom\":" << zoom;
-    Simplifier thin;
     s << ",\"contours\":";
-    write_areas(s, doc, doc.contours, lon0, zoom, thin);
+    write_areas(s, doc, doc.contours, lon0, zoom);
     s << ",\"overlaps\":";
-    write_areas(s, doc, doc.overlaps, lon0, zoom, thin);
+    write_areas(s, doc, doc.overlaps, lon0, zoom);
     if (!doc.styles.empty()) {
         ordered_json styles = ordered_json::array();
         for (const AreaStyle& st : doc.styles)
@@ -453,11 +474,19 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
         s << ",\"styles\":";
         put_json(s, styles);
     }
+    // The picture's frame, for the names it gives places and stations (a
+    // station alone is named whenever it has a name).
+    std::optional<Frame> f;
+    if (doc.stations.size() > 1 || !doc.places.empty()) f.emplace(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
+    std::vector<bool> named(doc.stations.size(), !f && doc.stations.size() == 1 && !doc.stations[0].id.empty());
+    if (f)
+        for (const size_t i : labelled_stations(doc, *f)) named[i] = true;
     s << ",\"stations\":[";
     for (size_t i = 0; i < doc.stations.size(); ++i) {
         const StationMark& st = doc.stations[i];
         s << (i ? ",{\"name\":" : "{\"name\":");
         put_json(s, st.id);
+        if (named[i]) s << ",\"label\":true";
         s << ",\"at\":";
         write_position(s, st.position, lon0);
         s << ",\"rows\":";
@@ -466,11 +495,10 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     }
     s << ']';
     if (!doc.places.empty()) {
-        const Frame f(doc, PICTURE_WIDTH, PICTURE_HEIGHT);
         // Where each named place's name goes, as Leaflet's tooltips say it;
         // "" for a place shown only on hover.
         std::vector<std::string> side(doc.places.size());
-        for (const PlaceLabel& l : labelled_places(doc, f))
+        for (const PlaceLabel& l : labelled_places(doc, *f))
             side[l.place] = l.side == PlaceLabel::Side::right  ? "right"
                             : l.side == PlaceLabel::Side::left ? "left"
                             : l.side == PlaceLabel::Side::above ? "top"

@@ -5,7 +5,10 @@
 #endif
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "loader/loader.h"
 
@@ -92,8 +95,7 @@ Simplifier::Simplifier() {
 
 Simplifier::~Simplifier() { geos().GEOS_finish_r(static_cast<GEOSContextHandle_t>(context_)); }
 
-std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<PlanePoint>>& rings,
-                                                  double tolerance) {
+std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<PlanePoint>>& rings, double tolerance) {
     std::vector<std::vector<size_t>> all;
     all.reserve(rings.size());
     bool thinnable = !rings.empty();
@@ -147,6 +149,37 @@ std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<
     }
     g.GEOSGeom_destroy_r(h, thin);
     return chosen.size() == rings.size() ? chosen : all;
+}
+
+std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneShape>& shapes, double tolerance) {
+    std::vector<std::vector<std::vector<size_t>>> kept(shapes.size());
+    size_t vertices = 0;
+    for (const PlaneShape& s : shapes)
+        for (const std::vector<PlanePoint>& r : s) vertices += r.size();
+    // A thread for every 20,000 vertices or so: a thread costs about what
+    // thinning that many does.
+    const size_t threads = std::clamp<size_t>(
+        vertices / 20000, 1, std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::exception_ptr> failed(threads);
+    const auto work = [&](size_t t) {
+        try {
+            Simplifier thin;
+            for (size_t i = shapes.size() * t / threads; i < shapes.size() * (t + 1) / threads; ++i)
+                kept[i] = thin.kept(shapes[i], tolerance);
+        } catch (...) {
+            failed[t] = std::current_exception();
+        }
+    };
+    if (threads <= 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+        for (std::thread& th : pool) th.join();
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+    return kept;
 }
 
 }  // namespace rarovar::maps

@@ -46,6 +46,14 @@ private:
     void* context_;  // GEOS's handle
 };
 
+// A shape on that plane: its closed rings, the outer one first.
+using PlaneShape = std::vector<std::vector<PlanePoint>>;
+
+// Simplifier::kept for each of `shapes`, on every core (a Simplifier a
+// thread), the answers in the order of the shapes and the same whatever
+// the number of threads. Throws as the Simplifier does.
+std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneShape>& shapes, double tolerance);
+
 // Half a pixel: a vertex nearer than that to its neighbours' line is not drawn.
 inline constexpr double HALF_PIXEL = 0.5;
 

@@ -57,10 +57,9 @@ std::string path_of(const Frame& f, const std::vector<LonLat>& points, bool clos
     return closed ? d + "Z" : d;
 }
 
-// The path of one shape's rings, thinned to half a pixel.
-std::string thinned_path(Simplifier& thin, const std::vector<std::vector<PlanePoint>>& rings) {
+// The path of one shape's rings, with the vertices kept.
+std::string thinned_path(const PlaneShape& rings, const std::vector<std::vector<size_t>>& kept) {
     std::string d;
-    const std::vector<std::vector<size_t>> kept = thin.kept(rings, HALF_PIXEL);
     for (size_t r = 0; r < rings.size(); ++r) {
         const size_t from = d.size();
         for (const size_t i : kept[r]) {
@@ -74,39 +73,62 @@ std::string thinned_path(Simplifier& thin, const std::vector<std::vector<PlanePo
     return d;
 }
 
-// An area's path, each polygon thinned. Its positions start at `k` in the
-// frame's projected ones, which are read, not projected again; `k` is
-// moved past them. An area cut at the antimeridian is drawn as its joined
-// rings, projected here.
-void write_area(std::ostream& out, const Frame& f, const MapDocument& doc, const Area& a, std::string cls, size_t& k,
-                Simplifier& thin) {
-    if (const AreaStyle* style = style_of(doc, a.style)) cls += " " + style->name;
+// An area's shapes in pixels, polygon by polygon. Its positions start at
+// `k` in the frame's projected ones, which are read, not projected again;
+// `k` is moved past them. An area cut at the antimeridian is one shape of
+// its joined rings, projected here.
+std::vector<PlaneShape> area_shapes(const Frame& f, const Area& a, size_t& k) {
+    std::vector<PlaneShape> shapes;
     size_t count = 0;
     for (const Polygon& p : a.polygons)
         for (const Ring& r : p.rings) count += r.size();
-    out << "<path class=\"" << cls << "\" d=\"";
-    std::vector<std::vector<PlanePoint>> rings;
     const auto pixel = [](const Frame::Pixel& q) { return PlanePoint{q.x, q.y}; };
     if (const std::optional<std::vector<Ring>> joined = joined_at_antimeridian(a)) {
+        shapes.emplace_back();
         for (const Ring& r : *joined) {
-            rings.emplace_back();
-            for (const LonLat& p : r) rings.back().push_back(pixel(f.pixel(p)));
+            shapes.back().emplace_back();
+            for (const LonLat& p : r) shapes.back().back().push_back(pixel(f.pixel(p)));
         }
-        out << thinned_path(thin, rings);
-    } else {
-        for (const Polygon& p : a.polygons) {
-            rings.clear();
-            for (const Ring& r : p.rings) {
-                rings.emplace_back();
-                for (size_t i = 0; i < r.size(); ++i) rings.back().push_back(pixel(f.pixel_at(k + i)));
-                k += r.size();
-            }
-            out << thinned_path(thin, rings);
-        }
-        count = 0;
+        k += count;
+        return shapes;
     }
-    k += count;
-    out << "\"><title>" << xml_escaped(a.label.empty() ? a.id : a.label) << "</title></path>\n";
+    for (const Polygon& p : a.polygons) {
+        shapes.emplace_back();
+        for (const Ring& r : p.rings) {
+            shapes.back().emplace_back();
+            for (size_t i = 0; i < r.size(); ++i) shapes.back().back().push_back(pixel(f.pixel_at(k + i)));
+            k += r.size();
+        }
+    }
+    return shapes;
+}
+
+// The areas of a list as paths, each polygon thinned to half a pixel: a
+// batch of areas at a time is thinned on every core, then written in order.
+void write_areas(std::ostream& out, const Frame& f, const MapDocument& doc, const std::vector<Area>& areas,
+                 const std::string& cls, size_t& k) {
+    constexpr size_t BATCH = 1024;  // areas
+    std::vector<PlaneShape> shapes;
+    std::vector<size_t> first;  // each area's first shape, and the end
+    for (size_t from = 0; from < areas.size(); from += BATCH) {
+        const size_t to = std::min(areas.size(), from + BATCH);
+        shapes.clear();
+        first.clear();
+        for (size_t i = from; i < to; ++i) {
+            first.push_back(shapes.size());
+            for (PlaneShape& s : area_shapes(f, areas[i], k)) shapes.push_back(std::move(s));
+        }
+        first.push_back(shapes.size());
+        const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, HALF_PIXEL);
+        for (size_t i = from; i < to; ++i) {
+            const Area& a = areas[i];
+            if (a.polygons.empty()) continue;
+            const AreaStyle* style = style_of(doc, a.style);
+            out << "<path class=\"" << cls << (style ? " " + style->name : std::string()) << "\" d=\"";
+            for (size_t j = first[i - from]; j < first[i - from + 1]; ++j) out << thinned_path(shapes[j], kept[j]);
+            out << "\"><title>" << xml_escaped(a.label.empty() ? a.id : a.label) << "</title></path>\n";
+        }
+    }
 }
 
 // Degrees as a map labels them: "40°N", "73.5°W".
@@ -384,19 +406,20 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
     out << s;
     s.clear();
     size_t k = 0;
-    Simplifier thin;
-    for (const Area& a : doc.contours)
-        if (!a.polygons.empty()) write_area(out, f, doc, a, "contour", k, thin);
-    for (const Area& a : doc.overlaps)
-        if (!a.polygons.empty()) write_area(out, f, doc, a, "overlap", k, thin);
+    write_areas(out, f, doc, doc.contours, "contour", k);
+    write_areas(out, f, doc, doc.overlaps, "overlap", k);
     if (!doc.places.empty()) s += places_group(doc, f);
-    // Names are drawn only while there are few enough to read.
-    const bool named = doc.stations.size() <= 60;
-    for (const StationMark& st : doc.stations) {
+    // Marks are drawn large while there are few; names where they overlap
+    // no other name and no mark.
+    const bool few = doc.stations.size() <= 60;
+    std::vector<bool> named(doc.stations.size(), false);
+    for (const size_t i : labelled_stations(doc, f)) named[i] = true;
+    for (size_t i = 0; i < doc.stations.size(); ++i) {
+        const StationMark& st = doc.stations[i];
         const Frame::Pixel p = f.pixel_at(k++);
-        s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (named ? "5" : "3") +
+        s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
-        if (named && !st.id.empty()) s += text(p.x + 8, p.y - 6, st.id, "");
+        if (named[i]) s += text(p.x + 8, p.y - 6, st.id, "");
         s += "</g>\n";
         out << s;
         s.clear();

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "../support/under_limit.h"
 #include "maps/atomic_file.h"
+#include "maps/map_files.h"
 #include "maps/outputs.h"
 #include "temp_dir.h"
 
@@ -545,6 +548,95 @@ TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFiles) {
     EXPECT_EQ(names(), (std::vector<std::string>{"c.kml", "c.svg"}));
     EXPECT_EQ(read(path("c.kml")), "the old kml\n") << "the KML, staged before, is not renamed into place";
     EXPECT_EQ(read(path("c.svg")), "the old picture\n");
+}
+
+// Forty contours of 3600 vertices each, every vertex a pixel or more off
+// its neighbours' line (so that the picture and the page keep most of
+// them): every file is many of the writers' 64 KiB pieces.
+MapDocument large_document() {
+    MapDocument d = small_document();
+    d.contours.clear();
+    std::uint32_t seed = 12345;
+    const auto jitter = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24) - 0.5;
+    };
+    for (int c = 0; c < 40; ++c) {
+        const double lon0 = -101.5 + 0.4 * (c % 8), lat0 = 39.0 + 0.4 * (c / 8);
+        rarovar::maps::Ring ring;
+        for (int i = 0; i <= 3600; ++i) {
+            const double t = 2 * M_PI * (i % 3600) / 3600, r = 0.15 * (1 + 0.1 * jitter());
+            ring.push_back(i == 3600 ? ring.front()
+                                     : rarovar::maps::LonLat{lon0 + r * std::cos(t), lat0 + r * std::sin(t)});
+        }
+        rarovar::maps::Area a;
+        a.id = "K" + std::to_string(c);
+        a.polygons.push_back({{ring}});
+        d.contours.push_back(a);
+    }
+    return d;
+}
+
+// A streaming writer stopped part-way by the limit on a file's size (as a
+// full disk stops it), after several of its pieces reached the disk: the
+// run fails naming the file and the reason, the old file is as it was,
+// and no temporary is left. The KMZ's archive is copied out the same way.
+TEST_F(Outputs, AStreamingWriterThatFailsMidFileLeavesTheTargetAsItWas) {
+    const MapDocument doc = large_document();
+    struct Case {
+        const char* option;
+        std::string MapOutputs::*target;
+        const char* file;
+        size_t size;  // of the whole file
+    };
+    const Case cases[] = {
+        {"--geojson", &MapOutputs::geojson, "c.geojson", rarovar::maps::geojson_text(doc).size()},
+        {"--kml", &MapOutputs::kml, "c.kml", rarovar::maps::kml_text(doc).size()},
+        {"--svg", &MapOutputs::svg, "c.svg", rarovar::maps::svg_text(doc).size()},
+        {"--html", &MapOutputs::html, "c.html", rarovar::maps::html_text(doc, "").size()},
+        {"--kmz", &MapOutputs::kmz, "c.kmz", rarovar::maps::kmz_bytes(doc).size()},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        write(c.file, "the old file\n");
+        MapOutputs o;
+        o.*c.target = path(c.file);
+        const rlim_t limit = c.size / 2;
+        ASSERT_GE(limit, rlim_t(2) << 16) << c.option << ": two pieces or more reach the disk first";
+        const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, limit, [&] {
+            std::ostringstream out;
+            const auto refused = rarovar::maps::write_map_outputs(doc, o, {}, out);
+            return std::pair(refused ? 2 : 0, refused ? refused->message() : std::string());
+        });
+        EXPECT_EQ(r.status, 2) << c.option;
+        EXPECT_NE(r.err.find(std::string(c.option) + ": " + path(c.file) + ": cannot be written (File too large)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(names(), std::vector<std::string>{c.file}) << c.option;
+        EXPECT_EQ(read(path(c.file)), "the old file\n") << c.option;
+    }
+}
+
+// The first failed write ends the writer there: the rest of a large map
+// is not walked into a file that cannot take it.
+TEST_F(Outputs, AFailedWriteStopsTheWriter) {
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 1 << 18, [&] {
+        rarovar::maps::FileSet files;
+        std::string error;
+        size_t pieces = 0;
+        const std::string piece(1 << 16, 'x');
+        const bool ok = files.stage_stream(
+            path("big.txt"),
+            [&](std::ostream& out) {
+                for (; pieces < 10000; ++pieces) out << piece;  // 655 MB unless stopped
+            },
+            error);
+        return std::pair(ok ? 0 : pieces < 16 ? 2 : 1, error + " after " + std::to_string(pieces) + " pieces");
+    });
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("big.txt: cannot be written (File too large)"), std::string::npos) << r.err;
+    EXPECT_TRUE(names().empty());
 }
 
 // GDAL reports a GeoPackage cut short by the limit on a file's size (or by

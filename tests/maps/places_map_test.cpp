@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -140,6 +142,74 @@ TEST(PlacesOnMaps, AStationsNameIsNeverCoveredByAPlaceLabel) {
     d.places.push_back({"Clear", "NM", 1000, {-106.1, 34.9}});
     const Frame f(d, PICTURE_WIDTH, PICTURE_HEIGHT);
     EXPECT_EQ(names(labelled_places(d, f), d), std::vector<std::string>{"Clear"});
+}
+
+// Station names never overlap one another or a mark and stay inside the
+// map: of ten stations at one spot only the first is named, and of a grid
+// of 120 with long names (more than the picture once named at all) only
+// those with room. The page
+// names on its map the stations the picture names, the others on hover.
+TEST(PlacesOnMaps, StationNamesAreCulledSoThatNoneOverlaps) {
+    MapDocument d;
+    d.title = "many stations";
+    d.centre = {-100.0, 40.0};
+    for (int i = 0; i < 10; ++i) d.stations.push_back({"KSPOT" + std::to_string(i), {-99.5, 39.6}, {}});
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 12; ++col)
+            d.stations.push_back({"GRID STATION " + std::to_string(row * 12 + col),
+                                  {-100.3 + 0.05 * col, 39.75 + 0.05 * row}, {}});
+    d.stations.push_back({"", {-99.5, 39.5}, {}});  // no name to draw
+    const Frame f(d, PICTURE_WIDTH, PICTURE_HEIGHT);
+    const std::vector<size_t> named = labelled_stations(d, f);
+    EXPECT_EQ(std::count_if(named.begin(), named.end(), [](size_t i) { return i < 10; }), 1);
+    EXPECT_EQ(named.front(), 0u);
+    EXPECT_GT(named.size(), 10u);
+    EXPECT_LT(named.size(), 120u);
+
+    // The picture: every station marked, the names its text elements, none
+    // over another or over a mark (a name measured as the labeller does).
+    tinyxml2::XMLDocument x;
+    ASSERT_EQ(x.Parse(svg_text(d).c_str()), tinyxml2::XML_SUCCESS);
+    struct Drawn {
+        double left, top, right, bottom;
+    };
+    std::vector<Drawn> names, marks;
+    std::vector<const tinyxml2::XMLElement*> todo = {x.RootElement()};
+    while (!todo.empty()) {
+        const tinyxml2::XMLElement* e = todo.back();
+        todo.pop_back();
+        if (e->Attribute("class", "station")) {
+            const auto* c = e->FirstChildElement("circle");
+            const double cx = c->DoubleAttribute("cx"), cy = c->DoubleAttribute("cy"), r = c->DoubleAttribute("r");
+            marks.push_back({cx - r, cy - r, cx + r, cy + r});
+            if (const auto* t = e->FirstChildElement("text")) {
+                const double tx = t->DoubleAttribute("x"), ty = t->DoubleAttribute("y");
+                names.push_back({tx, ty - 12, tx + 0.6 * 12 * std::strlen(t->GetText()), ty});
+            }
+        }
+        for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) todo.push_back(c);
+    }
+    EXPECT_EQ(marks.size(), d.stations.size());
+    EXPECT_EQ(names.size(), named.size());
+    const auto overlap = [](const Drawn& a, const Drawn& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(names[i].left >= 0 && names[i].right <= PICTURE_WIDTH && names[i].top >= 0 &&
+                    names[i].bottom <= PICTURE_HEIGHT)
+            << i << ": inside the map";
+        for (size_t j = i + 1; j < names.size(); ++j) EXPECT_FALSE(overlap(names[i], names[j])) << i << " " << j;
+        for (const Drawn& m : marks) EXPECT_FALSE(overlap(names[i], m)) << i;
+    }
+
+    // The page: the same stations named.
+    const std::string page = html_text(d, "");
+    const size_t at = page.find("id=\"map-data\">") + 14;
+    const nlohmann::json data = nlohmann::json::parse(page.substr(at, page.find("</script>", at) - at));
+    std::vector<size_t> page_named;
+    for (size_t i = 0; i < data["stations"].size(); ++i)
+        if (data["stations"][i].value("label", false)) page_named.push_back(i);
+    EXPECT_EQ(page_named, named);
 }
 
 // The GIS formats carry the places as a point layer: in the GeoPackage a

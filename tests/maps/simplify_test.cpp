@@ -2,17 +2,21 @@
 // the page's outlines stay within half a pixel of the full ones (the
 // Hausdorff distance, measured here by sampling both ways), rings never
 // come to cross, and the GIS formats keep every vertex.
+#include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
+#include <stdlib.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <numbers>
-#include <unordered_map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "maps/frame.h"
@@ -44,7 +48,8 @@ public:
                 for (int s = 0; s <= steps; ++s) {
                     std::vector<std::pair<PlanePoint, PlanePoint>>& here =
                         cells_[key(a.x + (b.x - a.x) * s / steps, a.y + (b.y - a.y) * s / steps)];
-                    if (here.empty() || here.back().first.x != a.x || here.back().first.y != a.y) here.push_back({a, b});
+                    if (here.empty() || here.back().first.x != a.x || here.back().first.y != a.y)
+                        here.push_back({a, b});
                 }
             }
     }
@@ -112,8 +117,9 @@ std::vector<Point> wobbly_ring(int n, double radius, double ripple, bool clockwi
 }
 
 Line plane_ring(int n, double cx, double cy, double radius, double ripple, bool clockwise = false) {
-    return wobbly_ring<PlanePoint>(n, radius, ripple, clockwise,
-                                   [&](double x, double y) { return PlanePoint{cx + x, cy + y}; });
+    return wobbly_ring<PlanePoint>(n, radius, ripple, clockwise, [&](double x, double y) {
+        return PlanePoint{cx + x, cy + y};
+    });
 }
 
 std::vector<Line> thinned(const std::vector<Line>& shape, double tolerance) {
@@ -153,10 +159,14 @@ TEST(Simplify, ShapesStayWithinTheToleranceAndTheirRingsNeverCross) {
     const Case cases[] = {
         {"a contour of 3600 vertices", {plane_ring(3600, 400, 300, 250, 0.004)}, 0.5, 200},
         {"coarser", {plane_ring(3600, 400, 300, 250, 0.004)}, 2.0, 60},
-        {"an overlap with a hole", {plane_ring(2000, 300, 300, 120, 0.01), plane_ring(1000, 290, 310, 40, 0.02, true)},
-         0.5, 400},
-        {"a hole a third of a pixel inside", {plane_ring(720, 0, 0, 100, 0), plane_ring(720, 0, 0, 99.67, 0, true)},
-         0.5, 300},
+        {"an overlap with a hole",
+         {plane_ring(2000, 300, 300, 120, 0.01), plane_ring(1000, 290, 310, 40, 0.02, true)},
+         0.5,
+         400},
+        {"a hole a third of a pixel inside",
+         {plane_ring(720, 0, 0, 100, 0), plane_ring(720, 0, 0, 99.67, 0, true)},
+         0.5,
+         300},
     };
     for (const Case& c : cases) {
         const std::vector<Line> thin = thinned(c.shape, c.tolerance);
@@ -170,7 +180,7 @@ TEST(Simplify, ShapesStayWithinTheToleranceAndTheirRingsNeverCross) {
     }
 
     const std::vector<Line> whole[] = {
-        {{{0, 0}, {10, 0}, {10, 0.1}, {0, 0}}},             // a triangle
+        {{{0, 0}, {10, 0}, {10, 0.1}, {0, 0}}},              // a triangle
         {{{0, 0}, {10, 0}, {10, 0.1}, {5, 0.2}, {0, 0.1}}},  // not closed
         {{{0, 0}, {10, 0}, {10, NAN}, {5, 0.2}, {0, 0}}},    // a vertex not finite
     };
@@ -180,6 +190,20 @@ TEST(Simplify, ShapesStayWithinTheToleranceAndTheirRingsNeverCross) {
         for (size_t i = 0; i < shape[0].size(); ++i)
             EXPECT_TRUE(thin[0][i].x == shape[0][i].x || (std::isnan(thin[0][i].x) && std::isnan(shape[0][i].x)));
     }
+}
+
+// Many shapes thinned on every core give what one thinner gives them in
+// turn, in their order.
+TEST(Simplify, ManyShapesThinnedAtOnceAreThinnedAsOneByOne) {
+    std::vector<PlaneShape> shapes;
+    for (int i = 0; i < 300; ++i) {
+        shapes.push_back({plane_ring(400 + i, 10.0 * i, 0, 50 + i % 7, 0.01 * (i % 5))});
+        if (i % 3 == 0) shapes.back().push_back(plane_ring(100, 10.0 * i, 0, 10, 0.02, true));
+    }
+    const std::vector<std::vector<std::vector<size_t>>> all = kept_all(shapes, HALF_PIXEL);
+    ASSERT_EQ(all.size(), shapes.size());
+    Simplifier thin;
+    for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(all[i], thin.kept(shapes[i], HALF_PIXEL)) << i;
 }
 
 // A station's contour of 3600 vertices, and an overlap with a hole.
@@ -195,7 +219,8 @@ MapDocument many_vertices() {
         };
     };
     Area contour{"KMNY", "60 dBu contour", {Polygon{{wobbly_ring<LonLat>(3600, 60, 0.004, false, lonlat(0, 0))}}}, {}};
-    Area overlap{"KMNY/KOTH", "overlap",
+    Area overlap{"KMNY/KOTH",
+                 "overlap",
                  {Polygon{{wobbly_ring<LonLat>(2000, 20, 0.01, false, lonlat(30, 10)),
                            wobbly_ring<LonLat>(1000, 6, 0.02, true, lonlat(28, 12))}}},
                  {}};
@@ -257,7 +282,8 @@ TEST(Simplify, ThePictureDrawsEachAreaWithinHalfAPixel) {
 // Spherical Mercator, as the page's map draws it, in pixels at `zoom`.
 PlanePoint mercator(const LonLat& p, int zoom) {
     const double world = 256.0 * std::pow(2.0, zoom), phi = p.lat * std::numbers::pi / 180;
-    return {world * (p.lon + 180) / 360, world * (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / std::numbers::pi) / 2};
+    return {world * (p.lon + 180) / 360,
+            world * (1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / std::numbers::pi) / 2};
 }
 
 json page_data(const std::string& html) {
@@ -290,7 +316,7 @@ TEST(Simplify, ThePageDrawsEachAreaWithinHalfAPixelAtItsDeepestZoom) {
     }
 }
 
-// The GIS formats keep every vertex.
+// The GIS formats keep every vertex: GeoJSON, KML and the GeoPackage.
 TEST(Simplify, TheGisFormatsKeepEveryVertex) {
     const MapDocument d = many_vertices();
     const json geojson = json::parse(geojson_text(d));
@@ -310,6 +336,33 @@ TEST(Simplify, TheGisFormatsKeepEveryVertex) {
         written += size_t(std::count(body.begin(), body.end(), ',')) / 2;
     }
     EXPECT_EQ(written, tuples + 1);  // and the station's point
+
+    // The GeoPackage, read back through GDAL.
+    char dir[] = "/tmp/simplify-gpkg-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/m.gpkg";
+    std::string error;
+    ASSERT_TRUE(write_ogr(d, "GPKG", file, error)) << error;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    const char* layers[] = {"contours", "overlaps"};
+    for (size_t i = 0; i < 2; ++i) {
+        OGRLayerH layer = GDALDatasetGetLayerByName(ds, layers[i]);
+        ASSERT_NE(layer, nullptr) << layers[i];
+        OGR_L_ResetReading(layer);
+        OGRFeatureH f = OGR_L_GetNextFeature(layer);
+        ASSERT_NE(f, nullptr) << layers[i];
+        OGRGeometryH g = OGR_F_GetGeometryRef(f);
+        while (wkbFlatten(OGR_G_GetGeometryType(g)) == wkbMultiPolygon) g = OGR_G_GetGeometryRef(g, 0);
+        ASSERT_EQ(size_t(OGR_G_GetGeometryCount(g)), areas[i]->polygons[0].rings.size()) << layers[i];
+        for (int r = 0; r < OGR_G_GetGeometryCount(g); ++r)
+            EXPECT_EQ(size_t(OGR_G_GetPointCount(OGR_G_GetGeometryRef(g, r))), areas[i]->polygons[0].rings[r].size())
+                << layers[i];
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -121,12 +121,13 @@ TEST_F(StudyTest, AnIdOrPatternNameWithAControlCharacterLeavesItsStationOut) {
 // of its row only, whatever the rows before it gave or refused.
 TEST(StationFile, EachStationCarriesItsOwnAntennaHeight) {
     using rarovar::terrain::HeightAbove;
-    const std::string text = "id,lat,lon,channel,erp_kw,haat_m,agl_m,rcamsl_ft,class\n"
-                             "A,40,-90,250,6,,30,,\n"
-                             "B,40,-91,250,6,100,,,\n"
-                             "C,40,-92,250,6,,,1000,Z\n"  // an antenna height, then a refusal
-                             "D,40,-93,250,6,,,1000,\n"
-                             "E,40,-94,250,6,120,,,B\n";
+    const std::string text =
+        "id,lat,lon,channel,erp_kw,haat_m,agl_m,rcamsl_ft,class\n"
+        "A,40,-90,250,6,,30,,\n"
+        "B,40,-91,250,6,100,,,\n"
+        "C,40,-92,250,6,,,1000,Z\n"  // an antenna height, then a refusal
+        "D,40,-93,250,6,,,1000,\n"
+        "E,40,-94,250,6,120,,,B\n";
     const rarovar::study::StationFile f =
         rarovar::study::read_station_file(text, {.path = "s.csv", .terrain = true, .pattern_dir = ""});
     ASSERT_EQ(f.stations.size(), 4u);

@@ -11,10 +11,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "inputs/csv.h"
+#include "inputs/files.h"
 #include "inputs/jsonl.h"
 #include "inputs/values.h"
 
@@ -117,6 +119,44 @@ private:
     Header header_;
     JsonlReader jsonl_;
     JsonlRow json_;
+};
+
+// JSON Lines as CSV records, for a reader of records (the batch): the first
+// object's keys are the header record, and every object, the first
+// included, a record with its values in the header's order. A key left out
+// is an empty cell; a key the first object does not have, or a value that
+// is an object or an array, is the record's error. The records are written
+// from their fields (CsvRecord::quoted), never copied as text.
+class JsonlRecords {
+public:
+    explicit JsonlRecords(ByteSource& source) : reader_(source) {}
+    explicit JsonlRecords(std::string_view text) : reader_(text) {}
+
+    // The header record first, then each row; false at the end.
+    bool next(CsvRecord& record);
+
+private:
+    JsonlReader reader_;
+    JsonlRow row_;
+    std::vector<std::string> names_, values_;
+    std::unordered_map<std::string_view, size_t> index_;  // into names_
+    bool started_ = false, pending_ = false;
+};
+
+// A source whose first bytes are read ahead and can be looked at before a
+// reader takes them all: enough to tell JSON Lines from CSV
+// (looks_like_jsonl), past blank lines and a byte-order mark.
+class PeekedSource : public ByteSource {
+public:
+    explicit PeekedSource(ByteSource& source);
+    std::string_view head() const { return head_; }
+    size_t read(char* buffer, size_t size) override;
+    bool may_wait() const override { return source_.may_wait(); }
+
+private:
+    ByteSource& source_;
+    std::string head_;
+    size_t given_ = 0;
 };
 
 }  // namespace rarovar::inputs
