@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -77,13 +79,59 @@ Layout read_header(const CsvRecord& record) {
     return L;
 }
 
+// Whether every byte of `s` is printable ASCII (0x20 to 0x7E) other than
+// a quote or a backslash, eight at a time: such a text holds no control
+// character, and is its own JSON string between quotes.
+bool plain_text(std::string_view s) {
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    const auto word_plain = [&](const char* at) {
+        uint64_t w = 0;
+        std::memcpy(&w, at, 8);
+        const uint64_t below = (w - ONES * 0x20) & ~w & HIGH;             // a byte under 0x20
+        const uint64_t above = ((w + ONES * (127 - 0x7E)) | w) & HIGH;    // a byte over 0x7E
+        const uint64_t q = w ^ (ONES * '"'), b = w ^ (ONES * '\\');
+        const uint64_t special = ((q - ONES) & ~q & HIGH) | ((b - ONES) & ~b & HIGH);  // a quote or a backslash
+        return (below | above | special) == 0;
+    };
+    if (s.size() >= 8) {
+        for (size_t i = 0; i + 8 <= s.size(); i += 8)
+            if (!word_plain(s.data() + i)) return false;
+        return word_plain(s.data() + s.size() - 8);  // the last bytes, overlapping
+    }
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+// The curve cells met so far and the curves they name: a batch's curve
+// column holds a few spellings, each read once. A cell that names no curve
+// is not kept (it fails its row each time, with its message).
+class CurveCells {
+public:
+    Curve read(std::string_view name, std::string_view text) {
+        for (const auto& [cell, curve] : known_)
+            if (cell == text) return curve;
+        const Curve curve = curve_value(name, text);
+        if (known_.size() < 8) known_.emplace_back(std::string(text), curve);
+        return curve;
+    }
+
+private:
+    std::vector<std::pair<std::string, Curve>> known_;
+};
+
 struct RowAnswer {
     Answer answer;
     bool find_field = true;  // the question the row asked
     std::string error;       // a row that could not be read
+    // Every cell printable ASCII with no quote or backslash: written into
+    // CSV and JSON as it was read.
+    bool plain = false;
 };
 
-RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
+RowAnswer answer_row(const Layout& L, const CsvRecord& r, CurveCells& curves) {
     RowAnswer out;
     out.find_field = L.field < 0;
     try {
@@ -95,10 +143,14 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
         auto cell = [&](int i) { return r.fields[size_t(i)]; };
         auto name = [&](int i) { return std::string_view(L.names[size_t(i)]); };
         // Every cell is carried into the output, so a control character in
-        // any of them refuses the row (and the cell is written empty).
-        for (size_t i = 0; i < r.fields.size(); ++i)
-            if (inputs::find_control(r.fields[i]) != std::string_view::npos)
-                throw UsageError(name(int(i)), inputs::control_fault(r.fields[i]));
+        // any of them refuses the row (and the cell is written empty). A
+        // record without quotes is its cells and the commas between them,
+        // so one look at its text clears them all.
+        out.plain = !r.quoted && plain_text(r.text);
+        if (!out.plain)
+            for (size_t i = 0; i < r.fields.size(); ++i)
+                if (inputs::find_control(r.fields[i]) != std::string_view::npos)
+                    throw UsageError(name(int(i)), inputs::control_fault(r.fields[i]));
         // With both a distance and a field column, the row answers the one
         // it fills.
         if (L.distance >= 0 && L.field >= 0) {
@@ -119,7 +171,7 @@ RowAnswer answer_row(const Layout& L, const CsvRecord& r) {
                           : channel_value(name(L.channel), cell(L.channel));
         // An empty curve cell is the default curve.
         const Curve curve =
-            L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50 : curve_value(name(L.curve), cell(L.curve));
+            L.curve < 0 || trim(cell(L.curve)).empty() ? Curve::F50_50 : curves.read(name(L.curve), cell(L.curve));
         if (out.find_field) {
             const double km = distance_km_value(name(L.distance), cell(L.distance), L.distance_unit);
             out.answer = field_at(s, curve, km);
@@ -188,8 +240,10 @@ std::string csv_message(int code) {
 // Whether the record's text is what append_csv_field writes for its
 // fields: no quote in it, so no field holds a comma, a quote or a line end,
 // and no field starts or ends with a blank.
-bool copies_as_written(const CsvRecord& record, size_t columns) {
+bool copies_as_written(const CsvRecord& record, size_t columns, bool plain) {
     if (record.quoted || record.fields.size() != columns) return false;
+    // Plain text without a space has no blank at all.
+    if (plain && record.text.find(' ') == std::string_view::npos) return true;
     for (const std::string_view f : record.fields)
         if (!f.empty() && (is_blank(f.front()) || is_blank(f.back()))) return false;
     return true;
@@ -219,7 +273,7 @@ std::string row_error(const Layout& L, const CsvRecord& record, const RowAnswer&
 // An input cell as the output carries it: empty when it holds a control
 // character (the row is refused, and its message shows the cell escaped).
 std::string_view carried(std::string_view cell) {
-    return inputs::find_control(cell) == std::string_view::npos ? cell : std::string_view();
+    return plain_text(cell) || inputs::find_control(cell) == std::string_view::npos ? cell : std::string_view();
 }
 
 void count(BatchCounts& counts, const CsvRecord& record, const RowAnswer& a) {
@@ -249,13 +303,14 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
         tails[c] += csv_message(c);
         tails[c].push_back('\n');
     }
+    CurveCells curves;
     while (reader.next(record)) {
         ++counts.rows;
-        const RowAnswer a = answer_row(L, record);
+        const RowAnswer a = answer_row(L, record, curves);
         // Every input column, as read; a short row is padded, so that the
         // output stays rectangular. A full row that needs no quoting is
         // copied as it was written.
-        if (a.error.empty() && copies_as_written(record, L.names.size())) {
+        if (a.error.empty() && copies_as_written(record, L.names.size(), a.plain)) {
             out.append(record.text);
         } else {
             for (size_t i = 0; i < L.names.size(); ++i) {
@@ -298,6 +353,12 @@ void write_csv(const Layout& L, Rows& reader, CsvRecord& record, const BatchOpti
 // case, is escaped here; a string with any byte past ASCII goes through the
 // library, so that the replacement of bytes that are not UTF-8 stays its own.
 void append_json_string(std::string& out, std::string_view s) {
+    if (plain_text(s)) {
+        out.push_back('"');
+        out.append(s.data(), s.size());
+        out.push_back('"');
+        return;
+    }
     if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return;
@@ -383,16 +444,34 @@ void write_jsonl(const Layout& L, Rows& reader, CsvRecord& record, const BatchOp
     // last value.
     std::vector<std::pair<std::string, std::string_view>> members;
     std::unordered_map<std::string, size_t> place;
+    CurveCells curves;
     while (reader.next(record)) {
         ++counts.rows;
-        const RowAnswer a = answer_row(L, record);
+        const RowAnswer a = answer_row(L, record, curves);
         out.append("{\"line\":");
         append_integer(out, record.line);
         out.append(",\"input\":{");
         // JSON holds only valid UTF-8: a byte that is not is written as
         // U+FFFD (the text "\xFF" would read as what a user might have
         // typed).
-        if (names_distinct && record.fields.size() <= L.names.size()) {
+        if (a.plain && names_distinct && record.fields.size() <= L.names.size()) {
+            // "key":"cell" pairs written through one cursor.
+            size_t size = 0;
+            for (size_t i = 0; i < record.fields.size(); ++i) size += keys[i].size() + record.fields[i].size() + 3;
+            const size_t at = out.size();
+            out.resize(at + size);
+            char* p = out.data() + at;
+            for (size_t i = 0; i < record.fields.size(); ++i) {
+                if (i > 0) *p++ = ',';
+                std::memcpy(p, keys[i].data(), keys[i].size());
+                p += keys[i].size();
+                *p++ = '"';
+                std::memcpy(p, record.fields[i].data(), record.fields[i].size());
+                p += record.fields[i].size();
+                *p++ = '"';
+            }
+            out.resize(size_t(p - out.data()));
+        } else if (names_distinct && record.fields.size() <= L.names.size()) {
             for (size_t i = 0; i < record.fields.size(); ++i) {
                 if (i > 0) out.push_back(',');
                 out.append(keys[i]);

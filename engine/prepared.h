@@ -31,9 +31,15 @@ struct PreparedTable {
     PaddedGrid<32> XP{nullptr, 0};
     PaddedGrid<16> YP{nullptr, 0};
     ItplbvPatch patches[(MAX_LX + 1) * (LY + 1)];
+    // For each interval pair, a value no reading of its patch goes below
+    // for a distance and a height the engine reads it at (the distance
+    // search reads a table from where its sweep starts, a height between
+    // the engine's limits): the distance search passes a patch by it.
+    float floors[(MAX_LX + 1) * (LY + 1)];
     static_assert(MAX_LX <= 32 && LY <= 16);
 
     const ItplbvPatch& patch(int IX, int IY) const { return patches[(IY - 1) * (LX + 1) + (IX - 1)]; }
+    float floor(int IX, int IY) const { return floors[(IY - 1) * (LX + 1) + (IX - 1)]; }
 };
 
 // The prepared table of a band and a curve number (0 = F(50,50),

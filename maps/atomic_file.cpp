@@ -485,8 +485,17 @@ bool FileSet::stage_stream(const std::string& path, const std::function<void(std
     staged_.push_back({held.temp, path});
     FdBuffer buffer(held.fd);
     {
+        // The first failed write (a full disk) ends the writer there: all it
+        // would write after goes nowhere, and a map of thousands of areas
+        // takes minutes to walk. Whatever the writer throws once the file
+        // has failed is that failure.
         std::ostream stream(&buffer);
-        write(stream);
+        stream.exceptions(std::ios::badbit);
+        try {
+            write(stream);
+        } catch (...) {
+            if (buffer.failure() == 0) throw;
+        }
     }
     int failure = buffer.failure();
     if (buffer.flush() && fsync(held.fd) != 0 && errno != EINVAL) failure = errno;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -64,6 +65,46 @@ TEST(Batch, EachRowAnswersWhatItGives) {
     EXPECT_NE(j.out.find("\"result\":60.198143"), std::string::npos) << j.out;
     EXPECT_NE(j.out.find("\"unit\":\"dBu\""), std::string::npos) << j.out;
     EXPECT_NE(j.out.find("\"unit\":\"km\""), std::string::npos) << j.out;
+}
+
+TEST(Batch, ARowInABatchAnswersAsItDoesAlone) {
+    // Random stations, both questions, the curve spelt several ways (and
+    // once not a curve): each row of one batch is the row answered in a
+    // batch of its own, but for its line number.
+    std::mt19937 rng(29u);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto number = [&](double lo, double hi) {
+        return std::to_string(std::uniform_real_distribution<double>(lo, hi)(rng)).substr(0, 6);
+    };
+    const char* channels[] = {"4", "9", "15", "40", "201", "265", "288"};
+    const char* curves[] = {"\"50,50\"", "50/10", "\"F(50,10)\"", " 50/90", "\"50,90\"", "", "x"};
+    const std::string header = "erp_kw,haat_m,channel,curve,distance_km,field_dbu\n";
+    std::vector<std::string> rows;
+    for (int i = 0; i < 400; ++i) {
+        const bool distance = pick(2) == 0;
+        rows.push_back(number(0.1, 100.0) + "," + number(20.0, 700.0) + "," + channels[pick(7)] + "," +
+                       curves[pick(7)] + "," + (distance ? number(2.0, 300.0) + "," : "," + number(10.0, 100.0)) +
+                       "\n");
+    }
+    std::string all = header;
+    for (const std::string& row : rows) all += row;
+    for (const std::string format : {"csv", "jsonl"}) {
+        std::istringstream together(batch(all, format).out);
+        std::string line;
+        if (format == "csv") std::getline(together, line);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            std::istringstream alone(batch(header + rows[i], format).out);
+            std::string expected;
+            if (format == "csv") std::getline(alone, expected);
+            std::getline(alone, expected);
+            const std::string number_alone = "line 2", number_here = "line " + std::to_string(i + 2);
+            for (size_t at = 0; (at = expected.find(number_alone, at)) != std::string::npos; at += number_here.size())
+                expected.replace(at, number_alone.size(), number_here);
+            if (format == "jsonl") expected.replace(0, 9, "{\"line\":" + std::to_string(i + 2));  // {"line":2
+            ASSERT_TRUE(std::getline(together, line));
+            ASSERT_EQ(line, expected) << format << " row " << i + 2;
+        }
+    }
 }
 
 TEST(Batch, MessagesShowWhatWasReadAlikeInEveryFormat) {

@@ -154,4 +154,28 @@ TEST(PreparedTables, ThresholdsAndEdgesMatchTheEngine) {
     EXPECT_TRUE(c.all_same());
 }
 
+TEST(PreparedTables, FieldsAtAndBesideSweepPointsMatchTheEngine) {
+    // The search passes whole runs of sweep points on bounds of the
+    // curves: a field equal to a sweep point's, or a unit in the last place
+    // or a few thousandths of a dB from it, is where a bound too tight
+    // would skip the pair the engine's walk takes. Random heights, so that
+    // the rows are read between the grid's lines.
+    std::mt19937 rng(4242u);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    static const int16_t CHANNELS[] = {4, 9, 40, 265};
+    Comparison c;
+    for (int i = 0; i < 20000; ++i) {
+        const float ERP = float(std::pow(10.0, uniform(-3.0, 3.0)));
+        const float HAAT = float(uniform(30.0, 1600.0));
+        const int16_t CHANNEL = CHANNELS[i % 4];
+        const int16_t CURVE = int16_t(i % 2);
+        const float start = (CURVE == 0 ? 1.5f : 15.0f) + 100.0f * float(i % 3 == 2 ? 1 : 0);
+        const float D = start + float(int(uniform(0.0, 201.0))) * 0.5f;
+        const float at = through_engine({ERP, HAAT, CHANNEL, D, 1, CURVE}).FIELD;
+        for (float F : {at, std::nextafter(at, 1e9f), std::nextafter(at, -1e9f), at + 0.002f, at - 0.002f})
+            c.check({ERP, HAAT, CHANNEL, F, 2, CURVE});
+    }
+    EXPECT_TRUE(c.all_same());
+}
+
 }  // namespace

@@ -570,7 +570,8 @@ MapDocument large_document() {
                                      : rarovar::maps::LonLat{lon0 + r * std::cos(t), lat0 + r * std::sin(t)});
         }
         rarovar::maps::Area a;
-        a.id = "K" + std::to_string(c);
+        a.id = "K";
+        a.id += std::to_string(c);
         a.polygons.push_back({{ring}});
         d.contours.push_back(a);
     }
@@ -616,6 +617,27 @@ TEST_F(Outputs, AStreamingWriterThatFailsMidFileLeavesTheTargetAsItWas) {
         EXPECT_EQ(names(), std::vector<std::string>{c.file}) << c.option;
         EXPECT_EQ(read(path(c.file)), "the old file\n") << c.option;
     }
+}
+
+// The first failed write ends the writer there: the rest of a large map
+// is not walked into a file that cannot take it.
+TEST_F(Outputs, AFailedWriteStopsTheWriter) {
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 1 << 18, [&] {
+        rarovar::maps::FileSet files;
+        std::string error;
+        size_t pieces = 0;
+        const std::string piece(1 << 16, 'x');
+        const bool ok = files.stage_stream(
+            path("big.txt"),
+            [&](std::ostream& out) {
+                for (; pieces < 10000; ++pieces) out << piece;  // 655 MB unless stopped
+            },
+            error);
+        return std::pair(ok ? 0 : pieces < 16 ? 2 : 1, error + " after " + std::to_string(pieces) + " pieces");
+    });
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("big.txt: cannot be written (File too large)"), std::string::npos) << r.err;
+    EXPECT_TRUE(names().empty());
 }
 
 // GDAL reports a GeoPackage cut short by the limit on a file's size (or by

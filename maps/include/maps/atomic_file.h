@@ -77,8 +77,9 @@ public:
     bool stage(const std::string& path, const std::string& text, std::string& error);
     // The same for a writer that streams: `write` is given a stream into the
     // temporary (buffered, 64 KiB at a time), so the file is never held
-    // whole. A failed write (a full disk) is the first one's reason; an
-    // exception from `write` leaves the temporary to be removed.
+    // whole. A failed write (a full disk) ends `write` (the stream throws)
+    // and is the reason given; any other exception from `write` leaves the
+    // temporary to be removed.
     bool stage_stream(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error);
 
     // For a writer that must create its files by name (GDAL): makes a
