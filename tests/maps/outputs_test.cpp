@@ -611,7 +611,8 @@ MapDocument large_document() {
                                      : rarovar::maps::LonLat{lon0 + r * std::cos(t), lat0 + r * std::sin(t)});
         }
         rarovar::maps::Area a;
-        a.id = "K" + std::to_string(c);
+        a.id = "K";
+        a.id += std::to_string(c);
         a.polygons.push_back({{ring}});
         d.contours.push_back(a);
     }
