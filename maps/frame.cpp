@@ -6,7 +6,8 @@
 #include <cmath>
 #include <array>
 #include <cstdint>
-#include <numbers>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double MARGIN = 0.12;        // of the geometry's size, on each side
 constexpr double LEAST_HALF_M = 5000;  // a frame is at least 10 km across
-constexpr double DEG = std::numbers::pi / 180.0;
 
 // An edge of a ring along the antimeridian, where the area was cut in
 // pieces: both its ends at +-180.
@@ -29,76 +29,25 @@ bool same_place(const LonLat& a, const LonLat& b) {
     return a.lat == b.lat && std::fabs(std::remainder(a.lon - b.lon, 360.0)) < 1e-9;
 }
 
-using Runs = std::vector<std::pair<const LonLat*, size_t>>;
-
-// Threads for projecting `positions`: one for each 20,000, up to a core
-// each. The cores are counted only when there is work for more than one:
-// counting them reads the system's files, every frame.
-size_t threads_for(size_t positions) {
-    return positions < 2 * 20000 ? 1
-                                 : std::min<size_t>(positions / 20000, std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// Calls f(t, k, p) for the positions k from `begin` to `end` (as `runs`
-// hold them, run i starting at position start[i]), on `threads` threads,
-// thread t taking the t-th stretch of them.
-template <class F>
-void each_position(const Runs& runs, const std::vector<size_t>& start, size_t begin, size_t end, size_t threads,
-                   F&& f) {
-    const auto part = [&](size_t t) {
-        size_t k = begin + (end - begin) * t / threads;
-        const size_t to = begin + (end - begin) * (t + 1) / threads;
-        if (k >= to) return;
-        // The run holding position k: the last that starts at or before it.
-        size_t i = size_t(std::upper_bound(start.begin(), start.end(), k) - start.begin()) - 1;
-        for (; k < to; ++i)
-            for (size_t j = k - start[i]; j < runs[i].second && k < to; ++j, ++k) f(t, k, runs[i].first[j]);
-    };
-    if (threads <= 1) {
-        part(0);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (size_t t = 0; t < threads; ++t) pool.emplace_back(part, t);
-    for (std::thread& th : pool) th.join();
-}
-
-// A position in the azimuthal equidistant projection on a sphere, and how
-// far at most the exact projection (on the ellipsoid) may lie from it in x
-// and in y; the error is negative where no bound is known.
-struct Rough {
-    double x, y, error;
+// The last large projection made, for the next frame of the same
+// geometry: each map file of a run frames the same document (the picture,
+// the PDF's picture, the KML's and the page's labels), and for a study's
+// thousand contours that is a geodesic for each of several hundred thousand
+// vertices each time. Kept only for documents of 20,000 positions or more,
+// and found again only for positions and a centre equal bit for bit, so
+// that the frame is the one projected afresh.
+struct Projected {
+    LonLat centre;
+    std::vector<LonLat> positions;
+    std::vector<double> xy;
+    std::array<double, 4> box;  // least and greatest x, least and greatest y, each with 0
 };
+constexpr size_t KEPT_FROM = 20000;
 
-// Within ROUGH_REACH_M of the centre, the sphere's projection is off from
-// the ellipsoid's by less than 0.6 % of the distance in x and in y, for any
-// centre from pole to pole (found over two million random positions); the
-// bound taken is more than three times that, and 10 m more close in.
-constexpr double SPHERE_RADIUS_M = 6371008.8;
-constexpr double ROUGH_REACH_M = 6000e3;
-constexpr double ROUGH_ERROR = 0.02;
-constexpr double ROUGH_ERROR_M = 10.0;
+bool same_bits(const LonLat& a, const LonLat& b) { return std::memcmp(&a, &b, sizeof(LonLat)) == 0; }
 
-class Sphere {
-public:
-    explicit Sphere(const LonLat& centre)
-        : sin0_(std::sin(centre.lat * DEG)), cos0_(std::cos(centre.lat * DEG)), lon0_(centre.lon) {}
-
-    Rough rough(const LonLat& p) const {
-        const double s1 = std::sin(p.lat * DEG), c1 = std::cos(p.lat * DEG);
-        const double dl = (p.lon - lon0_) * DEG, sd = std::sin(dl), cd = std::cos(dl);
-        const double east = c1 * sd, north = cos0_ * s1 - sin0_ * c1 * cd, along = sin0_ * s1 + cos0_ * c1 * cd;
-        const double across = std::hypot(east, north);
-        const double m = SPHERE_RADIUS_M * std::atan2(across, along);
-        const double k = across > 0.0 ? m / across : SPHERE_RADIUS_M;
-        const Rough r{k * east, k * north, ROUGH_ERROR * m + ROUGH_ERROR_M};
-        if (!(m <= ROUGH_REACH_M) || !std::isfinite(r.x) || !std::isfinite(r.y)) return {0.0, 0.0, -1.0};
-        return r;
-    }
-
-private:
-    double sin0_, cos0_, lon0_;
-};
+std::mutex last_projected_mutex;
+std::shared_ptr<const Projected> last_projected;
 
 }  // namespace
 
@@ -107,68 +56,83 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
       width_(width),
       height_(height),
       projection_(std::make_unique<GeographicLib::AzimuthalEquidistant>(GeographicLib::Geodesic::WGS84())) {
+    // Every position projected once, ring by ring on every core; the
+    // projection (a geodesic a vertex) is most of a map's time.
+    std::vector<std::pair<const LonLat*, size_t>> runs;  // a ring, or the stations one by one
+    size_t total = 0;
     for (const std::vector<Area>* areas : {&doc.contours, &doc.overlaps})
         for (const Area& a : *areas)
             for (const Polygon& p : a.polygons)
-                for (const Ring& r : p.rings) runs_.emplace_back(r.data(), r.size());
-    for (const StationMark& st : doc.stations) runs_.emplace_back(&st.position, 1);
+                for (const Ring& r : p.rings) runs.emplace_back(r.data(), r.size()), total += r.size();
+    for (const StationMark& st : doc.stations) runs.emplace_back(&st.position, 1), total += 1;
     // A raster's corners and the middles of its sides.
+    std::vector<LonLat> corners;
     if (const auto& r = doc.raster; r && r->width > 0 && r->height > 0) {
         const double east = r->west + r->cell_lon * r->width, south = r->north - r->cell_lat * r->height;
         for (double lon : {r->west, (r->west + east) / 2, east})
-            for (double lat : {south, (south + r->north) / 2, r->north}) corners_.push_back({lon, lat});
-        runs_.emplace_back(corners_.data(), corners_.size());
+            for (double lat : {south, (south + r->north) / 2, r->north}) corners.push_back({lon, lat});
+        runs.emplace_back(corners.data(), corners.size()), total += corners.size();
     }
-    start_.assign(runs_.size() + 1, 0);
-    for (size_t i = 0; i < runs_.size(); ++i) start_[i + 1] = start_[i] + runs_[i].second;
-    const size_t total = start_.back();
-    const size_t threads = threads_for(total);
-
-    // The frame is sized by the projection's extreme x and y, and the exact
-    // projection (a geodesic a position) is most of a map's time. So every
-    // position is first placed on a sphere, cheaply, with a bound on how far
-    // that can be from the exact place; only a position whose bound reaches
-    // past what some other position is already known to reach can be an
-    // extreme, and only those are projected exactly. The extremes, and so
-    // the frame, are those of projecting every position.
-    const Sphere sphere(centre_);
-    struct Reach {
-        double east = 0, west = 0, north = 0, south = 0;  // the box holds the centre
-    };
-    std::vector<Reach> least(threads);  // what each thread's positions surely reach
-    each_position(runs_, start_, 0, total, threads, [&](size_t t, size_t, const LonLat& p) {
-        const Rough q = sphere.rough(p);
-        if (!(q.error >= 0.0)) return;
-        Reach& r = least[t];
-        r.east = std::max(r.east, q.x - q.error), r.west = std::min(r.west, q.x + q.error);
-        r.north = std::max(r.north, q.y - q.error), r.south = std::min(r.south, q.y + q.error);
-    });
-    Reach sure;
-    for (const Reach& r : least)
-        sure.east = std::max(sure.east, r.east), sure.west = std::min(sure.west, r.west),
-        sure.north = std::max(sure.north, r.north), sure.south = std::min(sure.south, r.south);
+    std::vector<size_t> start(runs.size() + 1, 0);
+    for (size_t i = 0; i < runs.size(); ++i) start[i + 1] = start[i] + runs[i].second;
+    std::shared_ptr<const Projected> kept;
+    if (total >= KEPT_FROM) {
+        {
+            const std::lock_guard<std::mutex> lock(last_projected_mutex);
+            kept = last_projected;
+        }
+        if (kept && (!same_bits(kept->centre, centre_) || kept->positions.size() != total)) kept.reset();
+        for (size_t i = 0; kept && i < runs.size(); ++i)
+            if (std::memcmp(kept->positions.data() + start[i], runs[i].first, runs[i].second * sizeof(LonLat)) != 0)
+                kept.reset();
+    }
+    std::vector<double> xy;
+    // The cores are counted only when there is work for more than one:
+    // counting them reads the system's files, every frame.
+    const size_t threads =
+        total < 2 * 20000 ? 1 : std::min<size_t>(total / 20000, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
-    each_position(runs_, start_, 0, total, threads, [&](size_t t, size_t, const LonLat& p) {
-        const Rough q = sphere.rough(p);
-        if (q.error >= 0.0 && q.x + q.error < sure.east && q.x - q.error > sure.west &&
-            q.y + q.error < sure.north && q.y - q.error > sure.south)
-            return;
-        double x, y;
-        projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (kept) {
+        if (keep_projected) xy = kept->xy;
+        box.assign(1, kept->box);
+    } else {
+        xy.resize(2 * total);
+    }
+    const auto work = [&](size_t t) {
         std::array<double, 4>& b = box[t];
-        b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
-        b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
-    });
+        for (size_t i = runs.size() * t / threads; i < runs.size() * (t + 1) / threads; ++i)
+            for (size_t k = 0; k < runs[i].second; ++k) {
+                const LonLat& p = runs[i].first[k];
+                double& x = xy[2 * (start[i] + k)];
+                double& y = xy[2 * (start[i] + k) + 1];
+                projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
+                if (!std::isfinite(x) || !std::isfinite(y)) continue;
+                b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
+                b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
+            }
+    };
+    if (!kept && threads == 1) {
+        work(0);
+    } else if (!kept) {
+        std::vector<std::thread> pool;
+        for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+        for (std::thread& th : pool) th.join();
+    }
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     for (const std::array<double, 4>& b : box)
         xmin = std::min(xmin, b[0]), xmax = std::max(xmax, b[1]), ymin = std::min(ymin, b[2]),
         ymax = std::max(ymax, b[3]);
-    if (!keep_projected) {
-        // Only the frame is wanted: the document need not outlive it.
-        runs_ = {};
-        start_ = {};
+    if (!kept && total >= KEPT_FROM) {
+        auto made = std::make_shared<Projected>();
+        made->centre = centre_;
+        made->positions.reserve(total);
+        for (const auto& [first, n] : runs) made->positions.insert(made->positions.end(), first, first + n);
+        made->xy = keep_projected ? xy : std::move(xy);
+        made->box = {xmin, xmax, ymin, ymax};
+        const std::lock_guard<std::mutex> lock(last_projected_mutex);
+        last_projected = std::move(made);
     }
+    if (keep_projected) projected_ = std::move(xy);
     // Symmetric about the centre, so the centre is the middle of the map
     // and north is straight up there.
     double half_x = std::max(-xmin, xmax), half_y = std::max(-ymin, ymax);
@@ -256,25 +220,8 @@ std::optional<std::vector<Ring>> joined_at_antimeridian(const Area& a) {
     return whole;
 }
 
-namespace {
-// Positions projected at a time for pixel_at: 4 MB of them.
-constexpr size_t BLOCK = 1 << 18;
-}  // namespace
-
-void Frame::project_block(size_t k) const {
-    const size_t end = std::min(start_.back(), k + BLOCK);
-    block_first_ = k;
-    block_.resize(2 * (end - k));
-    each_position(runs_, start_, k, end, threads_for(end - k), [&](size_t, size_t i, const LonLat& p) {
-        projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, block_[2 * (i - k)], block_[2 * (i - k) + 1]);
-    });
-}
-
 Frame::Pixel Frame::pixel_at(size_t k) const {
-    if (start_.empty() || k >= start_.back()) return {NAN, NAN};  // not a position of the frame's
-    if (k < block_first_ || k >= block_first_ + block_.size() / 2) project_block(k);
-    const double x = block_[2 * (k - block_first_)], y = block_[2 * (k - block_first_) + 1];
-    return {width_ / 2 + x / metres_per_pixel_, height_ / 2 - y / metres_per_pixel_};
+    return {width_ / 2 + projected_[2 * k] / metres_per_pixel_, height_ / 2 - projected_[2 * k + 1] / metres_per_pixel_};
 }
 
 Frame::Pixel Frame::pixel(const LonLat& p) const {

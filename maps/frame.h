@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "maps/boundaries.h"
@@ -27,10 +26,14 @@ constexpr double PICTURE_HEIGHT = 640.0;
 class Frame {
 public:
     // A frame of `width` by `height` pixels round the document's geometry.
-    // With `keep_projected`, the positions can be read back by their order
-    // with pixel_at: contours first, then overlaps (polygon by polygon, ring
-    // by ring, as stored), then the stations; the document must then
-    // outlive the frame.
+    // With `keep_projected`, the projection of every position made to size
+    // the frame is kept, for pixel_at: contours first, then overlaps
+    // (polygon by polygon, ring by ring, as stored), then the stations.
+    // The projection of a document of 20,000 positions or more is kept
+    // until the next such one, and a frame of the same positions about the
+    // same centre (equal bit for bit) takes it rather than projecting them
+    // again: every map file of a run frames the same document. Frames may
+    // be made on several threads at once.
     Frame(const MapDocument& doc, double width, double height, bool keep_projected = false);
     ~Frame();
     Frame(const Frame&) = delete;
@@ -41,10 +44,7 @@ public:
     };
     // Where a position is drawn, in pixels from the top left.
     Pixel pixel(const LonLat& p) const;
-    // The pixel of the k-th position in that order. The positions are
-    // projected a block at a time on every core as they are read, so a
-    // writer reading them in order projects each once and holds only one
-    // block. Not to be called from two threads at once.
+    // The pixel of the k-th position in that order, projected already.
     Pixel pixel_at(size_t k) const;
     // The position drawn at a pixel.
     LonLat position(double x, double y) const;
@@ -55,19 +55,11 @@ public:
     const Extent& extent() const { return extent_; }
 
 private:
-    void project_block(size_t k) const;
-
     LonLat centre_;
     double width_, height_, metres_per_pixel_;
     Extent extent_;
     std::unique_ptr<GeographicLib::AzimuthalEquidistant> projection_;
-    // The positions in pixel_at's order, in runs (a ring, or one station):
-    // the first and the count; run i starts at position start_[i].
-    std::vector<std::pair<const LonLat*, size_t>> runs_;
-    std::vector<size_t> start_;
-    std::vector<LonLat> corners_;  // a raster's, which the document does not hold as positions
-    mutable size_t block_first_ = 0;
-    mutable std::vector<double> block_;  // x, y in metres of the positions from block_first_
+    std::vector<double> projected_;  // x, y in metres, as pixel_at reads them
 };
 
 // An area cut at the antimeridian into pieces, joined again into the
