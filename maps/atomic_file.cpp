@@ -258,9 +258,13 @@ bool is_temporary_name(const std::string& name) {
     return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+bool names_standard_output(const std::string& given) {
+    return given == "-" || given == "/dev/stdout" || given == "/dev/fd/1" || given == "/proc/self/fd/1";
+}
+
 bool resolve_target(const std::string& given, Target& target, std::string& error) {
     target = Target{given, given, false};
-    if (given == "-" || given == "/dev/stdout" || given == "/dev/fd/1" || given == "/proc/self/fd/1") {
+    if (names_standard_output(given)) {
         target.standard_output = true;
         target.path.clear();
         return true;

@@ -32,8 +32,11 @@ struct Target {
     bool standard_output = false;  // "-", "/dev/stdout" or "/dev/fd/1"
 };
 
-// Resolves `given`. "-", "/dev/stdout", "/dev/fd/1" and "/proc/self/fd/1"
-// are standard output. A symlink is followed (through a chain of them) to
+// Whether `given` names standard output: "-", "/dev/stdout", "/dev/fd/1"
+// or "/proc/self/fd/1".
+bool names_standard_output(const std::string& given);
+
+// Resolves `given`. The names of standard output (above) are that. A symlink is followed (through a chain of them) to
 // the file it names, which is the one replaced; the link itself is kept.
 // Refuses, with the reason in `error` naming the file, an empty name, a
 // name that is not a file's ("/", "dir/.."), standard error, a directory,
