@@ -105,15 +105,14 @@ void write_chart_svg(const ChartDocument& c, std::ostream& s) {
     if (c.span_level && shaded) {
         const double y = Y(c.span_level->height);
         s << "<line class=\"average\" x1=\"" << f2(X(a0)) << "\" x2=\"" << f2(X(a1)) << "\" y1=\"" << f2(y)
-          << "\" y2=\"" << f2(y) << "\" stroke=\"#2060c0\" stroke-width=\"2\"/><text x=\"" << f2(X(a0) + 4)
-          << "\" y=\"" << f2(y - 4) << "\" fill=\"#2060c0\">"
-          << xml_escaped(c.span_level->words) << "</text>\n";
+          << "\" y2=\"" << f2(y) << "\" stroke=\"#2060c0\" stroke-width=\"2\"/><text x=\"" << f2(X(a0) + 4) << "\" y=\""
+          << f2(y - 4) << "\" fill=\"#2060c0\">" << xml_escaped(c.span_level->words) << "</text>\n";
     }
     if (c.level) {
         const double y = Y(c.level->height);
         s << "<line class=\"antenna\" x1=\"" << LEFT << "\" x2=\"" << W - RIGHT << "\" y1=\"" << f2(y) << "\" y2=\""
-          << f2(y) << "\" stroke=\"#c02020\" stroke-dasharray=\"6 4\"/><text x=\"" << LEFT + 4 << "\" y=\""
-          << f2(y - 4) << "\" fill=\"#c02020\">" << xml_escaped(c.level->words) << "</text>\n";
+          << f2(y) << "\" stroke=\"#c02020\" stroke-dasharray=\"6 4\"/><text x=\"" << LEFT + 4 << "\" y=\"" << f2(y - 4)
+          << "\" fill=\"#c02020\">" << xml_escaped(c.level->words) << "</text>\n";
     }
     if (filled) frame();
     s << "</svg>\n";
@@ -127,8 +126,8 @@ std::string chart_svg_text(const ChartDocument& chart) {
 
 std::optional<MapRefusal> write_chart(const ChartDocument& chart, const std::string& given,
                                       const std::vector<std::string>& input_paths, std::ostream& out) {
-    return write_one_output("--svg", given, [&](std::ostream& stream) { write_chart_svg(chart, stream); },
-                            input_paths, out);
+    return write_one_output(
+        "--svg", given, [&](std::ostream& stream) { write_chart_svg(chart, stream); }, input_paths, out);
 }
 
 }  // namespace rarovar::maps
