@@ -60,8 +60,8 @@ Run run(const std::vector<std::string>& args, const std::string& out) {
     wait4(pid, &status, 0, &use);
     Run r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu_seconds = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-                    double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    r.cpu_seconds =
+        double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
     r.peak_mb = double(use.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     r.load = load_average();
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
     std::printf("rarovar study of `stationgen N`, 360 radials, whole process, %ld cores\n",
                 sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("| stations | pairs | run | wall s | CPU s | peak MB | files GB | wall us/pair | CPU us/pair | load |\n");
+    std::printf(
+        "| stations | pairs | run | wall s | CPU s | peak MB | files GB | wall us/pair | CPU us/pair | load |\n");
     std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---:|---|\n");
     for (const long n : sizes) {
         rarovar::stationgen::GenOptions g;
