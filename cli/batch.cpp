@@ -87,8 +87,8 @@ bool plain_text(std::string_view s) {
     const auto word_plain = [&](const char* at) {
         uint64_t w = 0;
         std::memcpy(&w, at, 8);
-        const uint64_t below = (w - ONES * 0x20) & ~w & HIGH;             // a byte under 0x20
-        const uint64_t above = ((w + ONES * (127 - 0x7E)) | w) & HIGH;    // a byte over 0x7E
+        const uint64_t below = (w - ONES * 0x20) & ~w & HIGH;           // a byte under 0x20
+        const uint64_t above = ((w + ONES * (127 - 0x7E)) | w) & HIGH;  // a byte over 0x7E
         const uint64_t q = w ^ (ONES * '"'), b = w ^ (ONES * '\\');
         const uint64_t special = ((q - ONES) & ~q & HIGH) | ((b - ONES) & ~b & HIGH);  // a quote or a backslash
         return (below | above | special) == 0;

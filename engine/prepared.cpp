@@ -264,8 +264,7 @@ SweepPlans make_plans() {
                 SweepRun* back = plan.count > 0 ? &plan.runs[plan.count - 1] : nullptr;
                 if (back != nullptr && back->IX50 == r.IX50 && back->IX10 == r.IX10 && back->own_table == r.own_table)
                     back->last = k;
-                else
-                    plan.runs[plan.count++] = r;
+                else plan.runs[plan.count++] = r;
             }
         }
     }
@@ -317,9 +316,7 @@ public:
           IY_(itplbv_increasing_interval(HAATC, prepared_table(band, CURVE_50_50).YP.X, NHGT)),
           t50_(prepared_table(band, CURVE_50_50), CURVE_50_50, IY_, HAATC),
           t10_(prepared_table(band, CURVE_50_10), CURVE_50_10, IY_, HAATC),
-          F50AT15_(CURVE == CURVE_50_10
-                       ? itplbv_row_value(t50_.row(sweep_plans().IX15), F50_10_START_KM)
-                       : 0.0f) {}
+          F50AT15_(CURVE == CURVE_50_10 ? itplbv_row_value(t50_.row(sweep_plans().IX15), F50_10_START_KM) : 0.0f) {}
 
     // One run entered: its rows are made as its points are read.
     class Run {
@@ -346,12 +343,12 @@ public:
             const bool own = CURVE == CURVE_50_10 && r_.own_table;
             if (own && r_.IX10 > 0 && f5010_field(s_.t10_.floor(r_.IX10), floor50, s_.F50AT15_) + s_.ERPDB_ >= FIELD)
                 return true;
-            const float L50 = r_.IX50 > 0 ? row_lower_bound(row50(), U0, U1)
-                                          : std::min(s_.t50_.continued(U0), s_.t50_.continued(U1));
+            const float L50 =
+                r_.IX50 > 0 ? row_lower_bound(row50(), U0, U1) : std::min(s_.t50_.continued(U0), s_.t50_.continued(U1));
             if (L50 + s_.ERPDB_ >= FIELD) return true;
             if (!own) return false;
-            const float L10 = r_.IX10 > 0 ? row_lower_bound(row10(), U0, U1)
-                                          : std::min(s_.t10_.continued(U0), s_.t10_.continued(U1));
+            const float L10 =
+                r_.IX10 > 0 ? row_lower_bound(row10(), U0, U1) : std::min(s_.t10_.continued(U0), s_.t10_.continued(U1));
             return f5010_field(L10, L50, s_.F50AT15_) + s_.ERPDB_ >= FIELD;
         }
 
