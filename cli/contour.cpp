@@ -199,9 +199,7 @@ ContourSettings settings_from(const ContourArgs& a) {
     if (terrain_given(a.terrain)) {
         s.terrain = open_terrain(a.terrain);
         double ground = 0.0;
-        TerrainArgs terrain = a.terrain;
-        terrain.heights = a.station.heights;
-        s.rcamsl_m = resolve_rcamsl(terrain, *s.terrain, {q.lat_deg, q.lon_deg}, ground);
+        s.rcamsl_m = resolve_rcamsl(a.terrain, *s.terrain, {q.lat_deg, q.lon_deg}, ground);
         s.haat_rule = rule_for_channel(q.channel, a.terrain);
     }
     return s;
@@ -229,7 +227,9 @@ Runner setup_contour(CLI::App& sub) {
                    "turn the pattern clockwise by DEG degrees (-360 to 360): its 0 degrees, the boresight, then "
                    "points DEG degrees true")
         ->option_text("DEG")->check(given_value());
-    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")->option_text("F")->check(given_value());
+    sub.add_option("--field", a.field, "the contour's field (dBu, or mV/m with --mvm)")
+        ->option_text("F")
+        ->check(checked_by([&unit = a.field_unit](std::string_view text) { field_dbu_value("", text, unit); }));
     sub.add_option("--level", a.levels,
                    "a contour level, its field and optionally its own curve (60, 40/50,10); repeat it for "
                    "several levels, in place of --field")
@@ -237,7 +237,7 @@ Runner setup_contour(CLI::App& sub) {
         ->take_all()
         ->allow_extra_args(false);
     add_field_unit_options(sub, a.field_unit);
-    add_height_unit_option(sub, a.station.heights);
+    add_height_unit_option(sub, {&a.station.heights, &a.terrain.heights});
     sub.add_option("--radials", a.radials, "radials evenly from 0 degrees true, 3 to 36000 (default 360)")
         ->option_text("N")->check(whole_number(3, 36000));
     sub.add_option("--step", a.step, "radials every DEG degrees from 0, in place of --radials")->option_text("DEG")->check(given_value());

@@ -61,9 +61,15 @@ int report(Io& io, bool find_field, const StationChoice& c, double input, const 
 Runner setup(CLI::App& sub, bool find_field) {
     auto args = std::make_shared<OneShotArgs>();
     add_station_options(sub, args->station);
+    Units& units = args->units;
     if (find_field)
-        sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")->option_text("D")->check(given_value());
-    else sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")->option_text("F")->check(given_value());
+        sub.add_option("--distance", args->value, "distance from the station (km, or mi with --mi)")
+            ->option_text("D")
+            ->check(checked_by([&units](std::string_view text) { distance_km_value("", text, units.distance); }));
+    else
+        sub.add_option("--field", args->value, "field strength (dBu, or mV/m with --mvm)")
+            ->option_text("F")
+            ->check(checked_by([&units](std::string_view text) { field_dbu_value("", text, units.field); }));
     add_unit_options(sub, args->units);
     add_height_unit_option(sub, args->station.heights);
     add_format_option(sub, args->format, {"text", "json"});

@@ -69,7 +69,11 @@ void add_flag_pair(CLI::App& app, Value& target, const char* first, Value first_
                 pick_one(*given, flag, other);
                 target = value;
             },
-            help);
+            help)
+            // Set as the flag is parsed: the values read in its unit are
+            // checked after it, and the second of the pair on the line is
+            // the one named.
+            ->trigger_on_parse();
     };
     auto* a = add(first, second, first_value, first_help);
     auto* b = add(second, first, second_value, second_help);
@@ -93,23 +97,35 @@ CLI::Validator given_value() {
         "", "given value");
 }
 
-CLI::Validator whole_number(long lo, long hi) {
+CLI::Validator checked_by(std::function<void(std::string_view)> rule) {
     return CLI::Validator(
-        [lo, hi](std::string& value) {
+        [rule = std::move(rule)](std::string& value) {
             if (trimmed(value).empty()) return std::string("no value given");
             try {
-                whole_value("", value, lo, hi);
+                rule(value);
             } catch (const UsageError& e) {
                 return std::string(e.what()).substr(2);  // without the option's empty name
             }
             return std::string();
         },
-        "", "whole number");
+        "", "checked value");
 }
 
-void add_height_unit_option(CLI::App& app, HeightUnit& unit) {
+CLI::Validator whole_number(long lo, long hi) {
+    return checked_by([lo, hi](std::string_view text) { whole_value("", text, lo, hi); });
+}
+
+void add_height_unit_option(CLI::App& app, HeightUnit& unit) { add_height_unit_option(app, {&unit}); }
+
+void add_height_unit_option(CLI::App& app, std::initializer_list<HeightUnit*> units) {
     app.add_flag_callback(
-        "--ft", [&unit] { unit = HeightUnit::FT; }, "heights (HAAT, RCAMSL, above ground) in feet, in and out");
+           "--ft",
+           [targets = std::vector<HeightUnit*>(units)] {
+               for (HeightUnit* unit : targets) *unit = HeightUnit::FT;
+           },
+           "heights (HAAT, RCAMSL, above ground) in feet, in and out")
+        // Set as it is parsed, before the heights read in it are checked.
+        ->trigger_on_parse();
 }
 
 Curve curve_value(std::string_view name, std::string_view text) {
@@ -201,7 +217,8 @@ void add_station_options(CLI::App& app, StationArgs& args) {
     app.add_option("--haat", args.haat,
                    "antenna height above average terrain, m (limited to " + limit_text(HAAT_M_MIN) + " to " +
                        limit_text(HAAT_M_MAX) + ")")
-        ->option_text("M")->check(given_value());
+        ->option_text("M")
+        ->check(checked_by([&unit = args.heights](std::string_view text) { haat_value("", text, unit); }));
     app.add_option("--channel", args.channel,
                    "TV channel " + std::to_string(TV_CHANNEL_FIRST) + " to " + std::to_string(TV_CHANNEL_LAST) +
                        " or FM channel " + std::to_string(FM_CHANNEL_FIRST) + " to " + std::to_string(FM_CHANNEL_LAST))

@@ -3,6 +3,7 @@
 // output formats, and the rules that turn a typed value into an engine
 // input. Batch columns and command options go through the same rules; only
 // the name in the messages differs ("--haat" or "haat_m").
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,8 +39,15 @@ long whole_value(std::string_view option, std::string_view text, long lo, long h
 //   shell variable) is a mistake, never "take the default": "--erp: no value
 //   given". Its range is the rule that reads it (erp_kw_value, ...).
 // - whole_number(lo, hi): a whole number lo to hi, by whole_value().
+// - checked_by(rule): a value `rule` takes, where it throws UsageError with
+//   the reason for any other. For a range in a unit another option chooses,
+//   the rule reads that unit by reference: --mi, --mvm and --ft take effect
+//   as they are parsed, so the unit is set when the value is checked,
+//   wherever the flag is on the line: checked_by([&u = units.distance](auto
+//   t) { distance_km_value("", t, u); }).
 CLI::Validator given_value();
 CLI::Validator whole_number(long lo, long hi);
+CLI::Validator checked_by(std::function<void(std::string_view)> rule);
 
 enum class DistanceUnit { KM, MI };
 using inputs::HeightUnit;
@@ -70,8 +78,10 @@ struct StationArgs {
 void add_station_options(CLI::App& app, StationArgs& args);
 // --km | --mi, --dbu | --mvm, --digits N.
 void add_unit_options(CLI::App& app, Units& units);
-// --ft: heights in feet (metres without it), in and out.
+// --ft: heights in feet (metres without it), in and out, for each of
+// `units` (a command whose heights are read by two sets of options).
 void add_height_unit_option(CLI::App& app, HeightUnit& unit);
+void add_height_unit_option(CLI::App& app, std::initializer_list<HeightUnit*> units);
 // --dbu | --mvm alone, for a command that reads a field but writes no
 // value in the chosen units.
 void add_field_unit_options(CLI::App& app, FieldUnit& unit);

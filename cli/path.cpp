@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/itm_options.h"
@@ -16,7 +15,8 @@
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "inputs/numbers.h"
-#include "maps/map_files.h"
+#include "maps/atomic_file.h"
+#include "maps/chart.h"
 
 namespace rarovar::cli {
 
@@ -61,82 +61,42 @@ double coordinate(inputs::Coordinate which, const char* option, const std::strin
     return *v;
 }
 
-// The chart: distance across, elevation up, the terrain raised by the
-// bulge of a 4/3 earth over the chord, so that the line of sight between
-// the antennas is straight; the first Fresnel zone about it.
+// The chart: the terrain raised by the bulge of a 4/3 earth over the
+// chord, so that the line of sight between the antennas is straight, and
+// the first Fresnel zone about it.
 struct Chart {
     std::vector<double> distance_km, elevation_m;
     double h_tx_m = 0, h_rx_m = 0, frequency_mhz = 0;
-    std::string caption;
 };
 
-std::string chart_svg(const Chart& c) {
-    const double W = 800, H = 420, left = 70, right = 20, top = 50, bottom = 50;
+maps::ChartDocument chart_document(const Chart& c, std::string caption) {
+    maps::ChartDocument d;
+    d.caption = std::move(caption);
+    d.height_label = "elevation on a 4/3 earth (m)";
     const size_t n = c.distance_km.size();
     const double d_m = c.distance_km.back() * 1000.0;
     const double wavelength_m = 299.792458 / c.frequency_mhz;
     const double z_tx = c.elevation_m.front() + c.h_tx_m;
     const double z_rx = c.elevation_m.back() + c.h_rx_m;
-    std::vector<double> ground(n), sight(n), fresnel(n);
     double zmin = INFINITY, zmax = -INFINITY;
     for (size_t i = 0; i < n; ++i) {
-        const double x = c.distance_km[i] * 1000.0;
-        ground[i] = c.elevation_m[i] + x * (d_m - x) / (2.0 * EFFECTIVE_EARTH * EARTH_RADIUS_M);
-        sight[i] = z_tx + (z_rx - z_tx) * x / d_m;
-        fresnel[i] = std::sqrt(wavelength_m * x * (d_m - x) / d_m);
-        zmin = std::min({zmin, ground[i], sight[i] - fresnel[i]});
-        zmax = std::max({zmax, ground[i], sight[i] + fresnel[i]});
+        const double km = c.distance_km[i];
+        const double x = km * 1000.0;
+        const double ground = c.elevation_m[i] + x * (d_m - x) / (2.0 * EFFECTIVE_EARTH * EARTH_RADIUS_M);
+        const double sight = z_tx + (z_rx - z_tx) * x / d_m;
+        const double fresnel = std::sqrt(wavelength_m * x * (d_m - x) / d_m);
+        zmin = std::min({zmin, ground, sight - fresnel});
+        zmax = std::max({zmax, ground, sight + fresnel});
+        d.ground_area.push_back({km, ground});
+        d.zone_upper.push_back({km, sight + fresnel});
+        d.zone_lower.push_back({km, sight - fresnel});
     }
-    const double span = std::max(zmax - zmin, 10.0);
-    const double step = std::pow(10.0, std::floor(std::log10(span / 4)));
-    const double tick = span / step > 20 ? step * 5 : span / step > 8 ? step * 2 : step;
-    zmin = std::floor(zmin / tick) * tick;
-    zmax = std::ceil(zmax / tick) * tick;
-    if (zmax <= zmin) zmax = zmin + tick;
-    const double dmax = c.distance_km.back();
-    auto X = [&](double km) { return fixed(left + (W - left - right) * km / dmax, 2); };
-    auto Y = [&](double m) { return fixed(top + (H - top - bottom) * (zmax - m) / (zmax - zmin), 2); };
-
-    std::ostringstream s;
-    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 " << W
-      << ' ' << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">" << maps::xml_escaped(c.caption) << "</text>\n";
-    for (double m = zmin; m <= zmax + tick / 2; m += tick)
-        s << "<line x1=\"" << left << "\" x2=\"" << W - right << "\" y1=\"" << Y(m) << "\" y2=\"" << Y(m)
-          << "\" stroke=\"#ddd\"/><text x=\"" << left - 6 << "\" y=\"" << fixed(std::stod(Y(m)) + 4, 2)
-          << "\" text-anchor=\"end\">" << fixed(m, 0) << "</text>\n";
-    const double kstep = dmax > 40 ? 10 : dmax > 16 ? 5 : dmax > 4 ? 2 : dmax > 1 ? 0.5 : 0.1;
-    for (double km = 0; km <= dmax + 1e-9; km += kstep)
-        s << "<text x=\"" << X(km) << "\" y=\"" << H - bottom + 16 << "\" text-anchor=\"middle\">"
-          << fixed(km, kstep < 1 ? 1 : 0) << "</text>\n";
-    s << "<text x=\"" << (left + W - right) / 2 << "\" y=\"" << H - 12
-      << "\" text-anchor=\"middle\">distance (km)</text>\n";
-    s << "<text x=\"16\" y=\"" << (top + H - bottom) / 2 << "\" transform=\"rotate(-90 16 " << (top + H - bottom) / 2
-      << ")\" text-anchor=\"middle\">elevation on a 4/3 earth (m)</text>\n";
-    // The terrain, filled down to the axis.
-    s << "<polygon class=\"terrain\" fill=\"#d9c7a3\" stroke=\"#6b4f2a\" stroke-width=\"1.5\" points=\"" << X(0) << ','
-      << Y(zmin);
-    for (size_t i = 0; i < n; ++i) s << ' ' << X(c.distance_km[i]) << ',' << Y(ground[i]);
-    s << ' ' << X(dmax) << ',' << Y(zmin) << "\"/>\n";
-    // The first Fresnel zone, out along its upper edge and back along its
-    // lower, drawn over the terrain so that what the terrain takes of it
-    // shows.
-    s << "<polygon class=\"fresnel\" fill=\"#2060c0\" fill-opacity=\"0.15\" stroke=\"#2060c0\" stroke-width=\"0.5\" "
-         "points=\"";
-    for (size_t i = 0; i < n; ++i) s << (i ? " " : "") << X(c.distance_km[i]) << ',' << Y(sight[i] + fresnel[i]);
-    for (size_t i = n; i-- > 0;) s << ' ' << X(c.distance_km[i]) << ',' << Y(sight[i] - fresnel[i]);
-    s << "\"/>\n";
-    s << "<line class=\"line-of-sight\" x1=\"" << X(0) << "\" y1=\"" << Y(z_tx) << "\" x2=\"" << X(dmax) << "\" y2=\""
-      << Y(z_rx) << "\" stroke=\"#c02020\" stroke-width=\"1.5\"/>\n";
-    s << "<line class=\"antenna\" x1=\"" << X(0) << "\" y1=\"" << Y(ground.front()) << "\" x2=\"" << X(0) << "\" y2=\""
-      << Y(z_tx) << "\" stroke=\"black\" stroke-width=\"3\"/>\n";
-    s << "<line class=\"antenna\" x1=\"" << X(dmax) << "\" y1=\"" << Y(ground.back()) << "\" x2=\"" << X(dmax)
-      << "\" y2=\"" << Y(z_rx) << "\" stroke=\"black\" stroke-width=\"3\"/>\n";
-    s << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << W - left - right << "\" height=\""
-      << H - top - bottom << "\" fill=\"none\" stroke=\"black\"/>\n";
-    s << "</svg>\n";
-    return s.str();
+    d.low = zmin;
+    d.high = zmax;
+    d.distance_km = c.distance_km.back();
+    d.sight = {{0.0, z_tx}, {d.distance_km, z_rx}};
+    d.masts = {{0.0, d.ground_area.front().height, z_tx}, {d.distance_km, d.ground_area.back().height, z_rx}};
+    return d;
 }
 
 int run(const PathArgs& a, Io& io) {
@@ -221,17 +181,16 @@ int run(const PathArgs& a, Io& io) {
         chart.h_tx_m = h_tx;
         chart.h_rx_m = h_rx;
         chart.frequency_mhz = parameters.frequency_mhz;
-        chart.caption = fixed(site.lat, 4) + ", " + fixed(site.lon, 4) + " to " + fixed(to_lat, 4) + ", " +
-                        fixed(to_lon, 4) + ", " + fixed(distance_km, 2) + " km at " + fixed(parameters.frequency_mhz, 1) +
-                        " MHz: loss " + fixed(r.loss_db, 1) + " dB, " + std::string(itm::mode_name(r.mode));
-        std::string error;
-        const ChartWritten written = write_chart(a.svg, chart_svg(chart), *t, io.out, error);
-        if (written == ChartWritten::Refused) {
-            io.err << "rarovar path: --svg: " << error << "\n";
+        const std::string caption = fixed(site.lat, 4) + ", " + fixed(site.lon, 4) + " to " + fixed(to_lat, 4) + ", " +
+                                    fixed(to_lon, 4) + ", " + fixed(distance_km, 2) + " km at " +
+                                    fixed(parameters.frequency_mhz, 1) + " MHz: loss " + fixed(r.loss_db, 1) + " dB, " +
+                                    std::string(itm::mode_name(r.mode));
+        if (const auto refused = maps::write_chart(chart_document(chart, caption), a.svg, t->files(), io.out)) {
+            if (!refused->reason.empty()) io.err << "rarovar path: " << refused->message() << "\n";
             return 2;
         }
         // The chart on standard output is all that goes there.
-        if (written == ChartWritten::StandardOutput) return 0;
+        if (maps::names_standard_output(a.svg)) return 0;
     }
     const std::vector<ItmColumn> head = {
         {"lat", site.lat, 6},        {"lon", site.lon, 6},           {"to_lat", to_lat, 6},

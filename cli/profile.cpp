@@ -8,14 +8,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/site_terrain.h"
 #include "contour/coordinates.h"
 #include "inputs/numbers.h"
-#include "maps/map_files.h"
+#include "maps/atomic_file.h"
+#include "maps/chart.h"
 
 namespace rarovar::cli {
 
@@ -45,14 +45,15 @@ struct Chart {
     std::vector<terrain::ProfilePoint> points;
     terrain::HaatRule rule;
     std::optional<terrain::RadialHaat> haat;  // with a height given
-    std::string caption;
     std::string unit = "m";  // of the heights, which are given in it
 };
 
-// The chart: distance across, elevation up, the averaging segment shaded,
-// its mean and the antenna's height as level lines.
-std::string chart_svg(const Chart& c) {
-    const double W = 800, H = 420, left = 70, right = 20, top = 50, bottom = 50;
+// The chart: the terrain broken where there is none, the averaging
+// segment shaded, its mean and the antenna's height as level lines.
+maps::ChartDocument chart_document(const Chart& c, std::string caption) {
+    maps::ChartDocument d;
+    d.caption = std::move(caption);
+    d.height_label = "elevation (" + c.unit + ")";
     double zmin = INFINITY, zmax = -INFINITY;
     for (const auto& p : c.points)
         if (p.elevation_m) {
@@ -64,76 +65,30 @@ std::string chart_svg(const Chart& c) {
         if (c.haat->has_haat) zmin = std::min(zmin, c.haat->average_terrain_m);
     }
     if (!std::isfinite(zmin)) zmin = 0.0, zmax = 100.0;
-    // Round the elevation axis out to a tidy step.
-    const double span = std::max(zmax - zmin, 10.0);
-    const double step = std::pow(10.0, std::floor(std::log10(span / 4)));
-    const double tick = span / step > 20 ? step * 5 : span / step > 8 ? step * 2 : step;
-    zmin = std::floor(zmin / tick) * tick;
-    zmax = std::ceil((zmax + tick / 4) / tick) * tick;  // room above the antenna's line
-    if (zmax <= zmin) zmax = zmin + tick;
-    const double dmax = std::max(c.points.back().distance_km, 1e-3);
-    auto X = [&](double km) { return left + (W - left - right) * km / dmax; };
-    auto Y = [&](double m) { return top + (H - top - bottom) * (zmax - m) / (zmax - zmin); };
-
-    std::ostringstream s;
-    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 " << W
-      << ' ' << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s << "<text x=\"" << left << "\" y=\"24\" font-size=\"14\">" << rarovar::maps::xml_escaped(c.caption)
-      << "</text>\n";
-    // The averaging segment.
-    const double a0 = std::min(c.rule.from_km, dmax), a1 = std::min(c.rule.to_km, dmax);
-    if (a1 > a0)
-        s << "<rect class=\"averaging\" x=\"" << fixed(X(a0), 2) << "\" y=\"" << top << "\" width=\""
-          << fixed(X(a1) - X(a0), 2) << "\" height=\"" << H - top - bottom << "\" fill=\"#e8eef8\"/>\n";
-    // Grid and axes.
-    for (double m = zmin; m <= zmax + tick / 2; m += tick)
-        s << "<line x1=\"" << left << "\" x2=\"" << W - right << "\" y1=\"" << fixed(Y(m), 2) << "\" y2=\""
-          << fixed(Y(m), 2) << "\" stroke=\"#ddd\"/><text x=\"" << left - 6 << "\" y=\"" << fixed(Y(m) + 4, 2)
-          << "\" text-anchor=\"end\">" << fixed(m, 0) << "</text>\n";
-    const double kstep = dmax > 40 ? 10 : dmax > 16 ? 5 : dmax > 4 ? 2 : dmax > 1 ? 0.5 : 0.1;
-    for (double km = 0; km <= dmax + 1e-9; km += kstep)
-        s << "<text x=\"" << fixed(X(km), 2) << "\" y=\"" << H - bottom + 16 << "\" text-anchor=\"middle\">"
-          << fixed(km, kstep < 1 ? 1 : 0) << "</text>\n";
-    s << "<text x=\"" << (left + W - right) / 2 << "\" y=\"" << H - 12
-      << "\" text-anchor=\"middle\">distance (km)</text>\n";
-    s << "<text x=\"16\" y=\"" << (top + H - bottom) / 2 << "\" transform=\"rotate(-90 16 " << (top + H - bottom) / 2
-      << ")\" text-anchor=\"middle\">elevation (" << c.unit << ")</text>\n";
-    s << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << W - left - right << "\" height=\""
-      << H - top - bottom << "\" fill=\"none\" stroke=\"black\"/>\n";
-    // The terrain, broken where there is none.
-    std::string run;
-    auto flush = [&] {
-        if (!run.empty())
-            s << "<polyline class=\"terrain\" fill=\"none\" stroke=\"#6b4f2a\" stroke-width=\"1.5\" points=\"" << run
-              << "\"/>\n";
-        run.clear();
-    };
+    d.low = zmin;
+    d.high = zmax;
+    d.headroom = 0.25;  // room above the antenna's line for its words
+    d.distance_km = std::max(c.points.back().distance_km, 1e-3);
+    d.shaded_from = c.rule.from_km;
+    d.shaded_to = c.rule.to_km;
+    d.ground_runs.emplace_back();
     for (const auto& p : c.points) {
         if (!p.elevation_m) {
-            flush();
+            if (!d.ground_runs.back().empty()) d.ground_runs.emplace_back();
             continue;
         }
-        run += (run.empty() ? "" : " ") + fixed(X(p.distance_km), 2) + "," + fixed(Y(*p.elevation_m), 2);
+        d.ground_runs.back().push_back({p.distance_km, *p.elevation_m});
     }
-    flush();
     if (c.haat) {
         const double rcamsl = c.haat->haat_m + c.haat->average_terrain_m;
-        if (c.haat->has_haat && a1 > a0)
-            s << "<line class=\"average\" x1=\"" << fixed(X(a0), 2) << "\" x2=\"" << fixed(X(a1), 2) << "\" y1=\""
-              << fixed(Y(c.haat->average_terrain_m), 2) << "\" y2=\"" << fixed(Y(c.haat->average_terrain_m), 2)
-              << "\" stroke=\"#2060c0\" stroke-width=\"2\"/><text x=\"" << fixed(X(a0) + 4, 2) << "\" y=\""
-              << fixed(Y(c.haat->average_terrain_m) - 4, 2) << "\" fill=\"#2060c0\">average terrain "
-              << fixed(c.haat->average_terrain_m, 1) << " " << c.unit << "</text>\n";
+        if (c.haat->has_haat)
+            d.span_level = {c.haat->average_terrain_m, "average terrain " + fixed(c.haat->average_terrain_m, 1) + " " +
+                                                           c.unit};
         if (std::isfinite(rcamsl))
-            s << "<line class=\"antenna\" x1=\"" << left << "\" x2=\"" << W - right << "\" y1=\"" << fixed(Y(rcamsl), 2)
-              << "\" y2=\"" << fixed(Y(rcamsl), 2) << "\" stroke=\"#c02020\" stroke-dasharray=\"6 4\"/><text x=\""
-              << left + 4 << "\" y=\"" << fixed(Y(rcamsl) - 4, 2) << "\" fill=\"#c02020\">antenna " << fixed(rcamsl, 1)
-              << " " << c.unit << " AMSL, HAAT " << (c.haat->has_haat ? fixed(c.haat->haat_m, 1) : "-") << " " << c.unit
-              << "</text>\n";
+            d.level = {rcamsl, "antenna " + fixed(rcamsl, 1) + " " + c.unit + " AMSL, HAAT " +
+                                   (c.haat->has_haat ? fixed(c.haat->haat_m, 1) : "-") + " " + c.unit};
     }
-    s << "</svg>\n";
-    return s.str();
+    return d;
 }
 
 int run(const ProfileArgs& a, Io& io) {
@@ -187,17 +142,15 @@ int run(const ProfileArgs& a, Io& io) {
                << " with no terrain (--missing skip)\n";
 
     if (!a.svg.empty()) {
-        chart.caption = "terrain from " + contour::latitude_text(site.lat) + ", " + contour::longitude_text(site.lon) +
-                        " toward " + fixed(azimuth, 1) + "\u00b0 true";
-        std::string error;
-        const ChartWritten written = write_chart(a.svg, chart_svg(chart), *t, io.out, error);
-        if (written == ChartWritten::Refused) {
-            io.err << "rarovar profile: --svg: " << error << "\n";
+        const std::string caption = "terrain from " + contour::latitude_text(site.lat) + ", " +
+                                    contour::longitude_text(site.lon) + " toward " + fixed(azimuth, 1) + "\u00b0 true";
+        if (const auto refused = maps::write_chart(chart_document(chart, caption), a.svg, t->files(), io.out)) {
+            if (!refused->reason.empty()) io.err << "rarovar profile: " << refused->message() << "\n";
             return 2;
         }
         // The chart on standard output is all that goes there, as a map
         // file is for contour: the table is not printed after it.
-        if (written == ChartWritten::StandardOutput) return none > 0 ? 1 : 0;
+        if (maps::names_standard_output(a.svg)) return none > 0 ? 1 : 0;
     }
     if (a.format == "json") {
         nlohmann::ordered_json j;

@@ -9,7 +9,6 @@
 #include "contour/coordinates.h"
 #include "inputs/angles.h"
 #include "inputs/numbers.h"
-#include "maps/atomic_file.h"
 
 namespace rarovar::cli {
 
@@ -39,9 +38,14 @@ void add_terrain_options(CLI::App& app, TerrainArgs& args, TerrainOptions option
             ->option_text("PATH");
     if (options.height) {
         app.add_option("--rcamsl", args.rcamsl, "the antenna's radiation centre above mean sea level, m")
-            ->option_text("M")->check(given_value());
+            ->option_text("M")
+            ->check(checked_by([&unit = args.heights](std::string_view text) {
+                height_value("", text, RCAMSL_M_MIN, RCAMSL_M_MAX, unit);
+            }));
         app.add_option("--agl", args.agl, "the radiation centre above the ground at the site, m (in place of --rcamsl)")
-            ->option_text("M")->check(given_value());
+            ->option_text("M")
+            ->check(checked_by(
+                [&unit = args.heights](std::string_view text) { height_value("", text, AGL_M_MIN, AGL_M_MAX, unit); }));
     }
     if (options.haat_rule) {
         app.add_option("--service", args.service, "fm (3 to 16 km) or tv (3.2 to 16.1 km); default fm")
@@ -129,29 +133,6 @@ double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& t, const 
     if (!ground.ground_m && resolve_missing(args) == terrain::Missing::Error)
         throw terrain::TerrainError(t.missing_reason(site.lat, site.lon));
     return ground.rcamsl_m;
-}
-
-ChartWritten write_chart(const std::string& given, const std::string& svg, const terrain::Terrain& terrain,
-                         std::ostream& out, std::string& error) {
-    maps::Target target;
-    if (!maps::resolve_target(given, target, error)) return ChartWritten::Refused;
-    if (target.standard_output) {
-        out << svg;
-        out.flush();
-        return ChartWritten::StandardOutput;
-    }
-    const maps::FileIdentity id = maps::identity_of(target.path);
-    if (maps::is_standard_output(id)) error = given + " is also standard output";
-    else if (maps::is_standard_error(id)) error = given + " is also standard error, where the messages go";
-    if (!error.empty()) return ChartWritten::Refused;
-    // The chart may not take the place of the terrain it was drawn from.
-    for (const std::string& input : terrain.files())
-        if (maps::same_file(id, maps::identity_of(input))) {
-            error = given + " is also an input file (" + input + ")";
-            return ChartWritten::Refused;
-        }
-    maps::FileSet files;
-    return files.stage(target.path, svg, error) && files.commit(error) ? ChartWritten::File : ChartWritten::Refused;
 }
 
 }  // namespace rarovar::cli

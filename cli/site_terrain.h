@@ -3,7 +3,6 @@
 // site, the terrain, the antenna's height above sea level or above ground,
 // the HAAT rule and what a point with no terrain does.
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "inputs/heights.h"
@@ -64,15 +63,5 @@ bool height_given(const TerrainArgs& args);
 // above ground or below the ground; TerrainError when --agl is given and
 // the site has no terrain.
 double resolve_rcamsl(const TerrainArgs& args, const terrain::Terrain& terrain, const Site& site, double& ground_m);
-
-// Writes a chart drawn from `terrain` (an SVG's text) where --svg names
-// (`given`): a file, replaced whole, or standard output for "-" and
-// /dev/stdout, then written to `out`. A device, a FIFO or a directory is
-// refused, a symlink followed (maps/atomic_file.h), and a file that is
-// standard output, standard error or one the terrain reads is refused:
-// Refused, with the reason in `error`.
-enum class ChartWritten { File, StandardOutput, Refused };
-ChartWritten write_chart(const std::string& given, const std::string& svg, const terrain::Terrain& terrain,
-                         std::ostream& out, std::string& error);
 
 }  // namespace rarovar::cli

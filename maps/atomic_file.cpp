@@ -258,9 +258,13 @@ bool is_temporary_name(const std::string& name) {
     return std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+bool names_standard_output(const std::string& given) {
+    return given == "-" || given == "/dev/stdout" || given == "/dev/fd/1" || given == "/proc/self/fd/1";
+}
+
 bool resolve_target(const std::string& given, Target& target, std::string& error) {
     target = Target{given, given, false};
-    if (given == "-" || given == "/dev/stdout" || given == "/dev/fd/1" || given == "/proc/self/fd/1") {
+    if (names_standard_output(given)) {
         target.standard_output = true;
         target.path.clear();
         return true;
@@ -485,8 +489,17 @@ bool FileSet::stage_stream(const std::string& path, const std::function<void(std
     staged_.push_back({held.temp, path});
     FdBuffer buffer(held.fd);
     {
+        // The first failed write (a full disk) ends the writer there: all it
+        // would write after goes nowhere, and a map of thousands of areas
+        // takes minutes to walk. Whatever the writer throws once the file
+        // has failed is that failure.
         std::ostream stream(&buffer);
-        write(stream);
+        stream.exceptions(std::ios::badbit);
+        try {
+            write(stream);
+        } catch (...) {
+            if (buffer.failure() == 0) throw;
+        }
     }
     int failure = buffer.failure();
     if (buffer.flush() && fsync(held.fd) != 0 && errno != EINVAL) failure = errno;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +28,26 @@ bool on_cut(const LonLat& a, const LonLat& b) { return std::fabs(a.lon) == 180.0
 bool same_place(const LonLat& a, const LonLat& b) {
     return a.lat == b.lat && std::fabs(std::remainder(a.lon - b.lon, 360.0)) < 1e-9;
 }
+
+// The last large projection made, for the next frame of the same
+// geometry: each map file of a run frames the same document (the picture,
+// the PDF's picture, the KML's and the page's labels), and for a study's
+// thousand contours that is a geodesic for each of several hundred thousand
+// vertices each time. Kept only for documents of 20,000 positions or more,
+// and found again only for positions and a centre equal bit for bit, so
+// that the frame is the one projected afresh.
+struct Projected {
+    LonLat centre;
+    std::vector<LonLat> positions;
+    std::vector<double> xy;
+    std::array<double, 4> box;  // least and greatest x, least and greatest y, each with 0
+};
+constexpr size_t KEPT_FROM = 20000;
+
+bool same_bits(const LonLat& a, const LonLat& b) { return std::memcmp(&a, &b, sizeof(LonLat)) == 0; }
+
+std::mutex last_projected_mutex;
+std::shared_ptr<const Projected> last_projected;
 
 }  // namespace
 
@@ -53,12 +75,29 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
     }
     std::vector<size_t> start(runs.size() + 1, 0);
     for (size_t i = 0; i < runs.size(); ++i) start[i + 1] = start[i] + runs[i].second;
-    std::vector<double> xy(2 * total);
+    std::shared_ptr<const Projected> kept;
+    if (total >= KEPT_FROM) {
+        {
+            const std::lock_guard<std::mutex> lock(last_projected_mutex);
+            kept = last_projected;
+        }
+        if (kept && (!same_bits(kept->centre, centre_) || kept->positions.size() != total)) kept.reset();
+        for (size_t i = 0; kept && i < runs.size(); ++i)
+            if (std::memcmp(kept->positions.data() + start[i], runs[i].first, runs[i].second * sizeof(LonLat)) != 0)
+                kept.reset();
+    }
+    std::vector<double> xy;
     // The cores are counted only when there is work for more than one:
     // counting them reads the system's files, every frame.
     const size_t threads =
         total < 2 * 20000 ? 1 : std::min<size_t>(total / 20000, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
+    if (kept) {
+        if (keep_projected) xy = kept->xy;
+        box.assign(1, kept->box);
+    } else {
+        xy.resize(2 * total);
+    }
     const auto work = [&](size_t t) {
         std::array<double, 4>& b = box[t];
         for (size_t i = runs.size() * t / threads; i < runs.size() * (t + 1) / threads; ++i)
@@ -72,9 +111,9 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
                 b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
             }
     };
-    if (threads == 1) {
+    if (!kept && threads == 1) {
         work(0);
-    } else {
+    } else if (!kept) {
         std::vector<std::thread> pool;
         for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
         for (std::thread& th : pool) th.join();
@@ -83,6 +122,16 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
     for (const std::array<double, 4>& b : box)
         xmin = std::min(xmin, b[0]), xmax = std::max(xmax, b[1]), ymin = std::min(ymin, b[2]),
         ymax = std::max(ymax, b[3]);
+    if (!kept && total >= KEPT_FROM) {
+        auto made = std::make_shared<Projected>();
+        made->centre = centre_;
+        made->positions.reserve(total);
+        for (const auto& [first, n] : runs) made->positions.insert(made->positions.end(), first, first + n);
+        made->xy = keep_projected ? xy : std::move(xy);
+        made->box = {xmin, xmax, ymin, ymax};
+        const std::lock_guard<std::mutex> lock(last_projected_mutex);
+        last_projected = std::move(made);
+    }
     if (keep_projected) projected_ = std::move(xy);
     // Symmetric about the centre, so the centre is the middle of the map
     // and north is straight up there.

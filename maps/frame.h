@@ -29,6 +29,11 @@ public:
     // With `keep_projected`, the projection of every position made to size
     // the frame is kept, for pixel_at: contours first, then overlaps
     // (polygon by polygon, ring by ring, as stored), then the stations.
+    // The projection of a document of 20,000 positions or more is kept
+    // until the next such one, and a frame of the same positions about the
+    // same centre (equal bit for bit) takes it rather than projecting them
+    // again: every map file of a run frames the same document. Frames may
+    // be made on several threads at once.
     Frame(const MapDocument& doc, double width, double height, bool keep_projected = false);
     ~Frame();
     Frame(const Frame&) = delete;

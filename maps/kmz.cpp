@@ -214,9 +214,16 @@ void write_kmz(const MapDocument& doc, std::ostream& out) {
     if (z.zip_source_stat(buffer, &st) == 0 && st.size > 0 && z.zip_source_open(buffer) == 0) {
         char piece[1 << 16];
         zip_uint64_t left = st.size;
-        for (zip_int64_t n; left > 0 && (n = z.zip_source_read(buffer, piece, sizeof piece)) > 0;) {
-            out.write(piece, std::streamsize(n));
-            left -= zip_uint64_t(n);
+        try {
+            for (zip_int64_t n; left > 0 && (n = z.zip_source_read(buffer, piece, sizeof piece)) > 0;) {
+                out.write(piece, std::streamsize(n));
+                left -= zip_uint64_t(n);
+            }
+        } catch (...) {
+            // A stream that throws on a failed write (a full disk).
+            z.zip_source_close(buffer);
+            z.zip_source_free(buffer);
+            throw;
         }
         copied = left == 0;
         z.zip_source_close(buffer);

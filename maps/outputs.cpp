@@ -33,7 +33,7 @@ bool any_map_output(const MapOutputs& o) {
 bool writes_standard_output(const MapOutputs& o) {
     for (const std::string* p :
          {&o.geojson, &o.kml, &o.svg, &o.html, &o.kmz, &o.pdf, &o.gpkg, &o.ogr_file, &o.geotiff})
-        if (*p == "-" || *p == "/dev/stdout") return true;
+        if (names_standard_output(*p)) return true;
     return false;
 }
 
@@ -81,6 +81,56 @@ bool valid_tile_template(const std::string& url) {
 
 std::string MapRefusal::message() const { return option.empty() ? reason : option + ": " + reason; }
 
+namespace {
+
+// The inputs' identities, known once: a terrain may bring thousands of
+// files.
+using InputIds = std::vector<std::pair<const std::string*, FileIdentity>>;
+InputIds input_ids(const std::vector<std::string>& input_paths) {
+    InputIds ids;
+    for (const std::string& input : input_paths)
+        if (!input.empty()) ids.emplace_back(&input, identity_of(input));
+    return ids;
+}
+
+// A file that is standard output or error, or an input, is not replaced:
+// false, with the reason naming the file as `name`.
+bool clear_of_streams_and_inputs(const std::string& name, const FileIdentity& id, const InputIds& inputs,
+                                 std::string& why) {
+    if (is_standard_output(id)) why = name + " is also standard output";
+    else if (is_standard_error(id)) why = name + " is also standard error, where the messages go";
+    for (const auto& [input, input_id] : inputs)
+        if (why.empty() && same_file(id, input_id)) why = name + " is also an input file (" + *input + ")";
+    return why.empty();
+}
+
+// Flushes standard output after a writer streamed there: a failure is the
+// caller's to report, as it exits.
+std::optional<MapRefusal> flushed(std::ostream& out) {
+    out.flush();
+    if (!out) return MapRefusal{};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<MapRefusal> write_one_output(const std::string& option, const std::string& given,
+                                           const std::function<void(std::ostream&)>& write,
+                                           const std::vector<std::string>& input_paths, std::ostream& out) {
+    Target target;
+    std::string error;
+    if (!resolve_target(given, target, error)) return MapRefusal{option, error};
+    if (target.standard_output) {
+        write(out);
+        return flushed(out);
+    }
+    if (!clear_of_streams_and_inputs(target.given, identity_of(target.path), input_ids(input_paths), error))
+        return MapRefusal{option, error};
+    FileSet files;
+    if (!files.stage_stream(target.path, write, error) || !files.commit(error)) return MapRefusal{option, error};
+    return std::nullopt;
+}
+
 std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOutputs& o,
                                             const std::vector<std::string>& input_paths, std::ostream& out) {
     const auto refuse = [](const std::string& option, const std::string& why) {
@@ -127,17 +177,9 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         wanted.push_back(w);
         if (w.target.standard_output) on_stdout = option;
     }
-    // Known once: a terrain may bring thousands of files.
-    std::vector<std::pair<const std::string*, FileIdentity>> inputs;
-    for (const std::string& input : input_paths)
-        if (!input.empty()) inputs.emplace_back(&input, identity_of(input));
-    // A file that is standard output or error, or an input, is not replaced.
+    const InputIds inputs = input_ids(input_paths);
     const auto clashes = [&](const std::string& name, const FileIdentity& id, std::string& why) {
-        if (is_standard_output(id)) why = name + " is also standard output";
-        else if (is_standard_error(id)) why = name + " is also standard error, where the messages go";
-        for (const auto& [input, input_id] : inputs)
-            if (why.empty() && same_file(id, input_id)) why = name + " is also an input file (" + *input + ")";
-        return why.empty();
+        return clear_of_streams_and_inputs(name, id, inputs, why);
     };
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i].target.standard_output) continue;
@@ -247,11 +289,10 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         } catch (const std::exception& e) {
             return refuse("", e.what());
         }
-        out.flush();
         // The stream is the caller's, and so is its report: the command
         // line names a failed standard output once, with the reason
         // ("No space left on device"), as it exits.
-        if (!out) return MapRefusal{};
+        return flushed(out);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 // The small pieces of text every writer shares: coordinates, escapes and
 // property values.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -16,10 +17,18 @@ double coordinate(double deg) {
 
 std::string coordinate_text(double deg) { return number_text(coordinate(deg), 6); }
 
-std::string number_text(double v, int decimals) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+std::string fixed_text(double v, int decimals) {
+    // Room for the sign, the 309 digits of the largest double, the point and
+    // the decimals, which no writer needs 60 of.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::min(decimals, 60));
     std::string s(buf, r.ptr);
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+std::string number_text(double v, int decimals) {
+    std::string s = fixed_text(v, decimals);
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();

@@ -150,8 +150,8 @@ public:
                 const char* name = agl ? agl : rcamsl;
                 const double m = agl ? height_value(name, row.get(name), AGL_M_MIN, AGL_M_MAX, unit(name))
                                      : height_value(name, row.get(name), RCAMSL_M_MIN, RCAMSL_M_MAX, unit(name));
-                s.antenna =
-                    StudyStation::AntennaHeight{agl ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel, m};
+                s.antenna = StudyStation::AntennaHeight{
+                    agl ? terrain::HeightAbove::Ground : terrain::HeightAbove::SeaLevel, m, name};
             }
         }
 

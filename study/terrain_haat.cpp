@@ -36,9 +36,7 @@ std::vector<LeftOut> terrain_haat(const terrain::Terrain& terrain, std::vector<S
                 for (const terrain::RadialHaat& r : haat.radials) s.radial_haat_m.push_back(r.haat_m);
                 s.haat_m = haat.haat_m;
             } catch (const std::exception& e) {
-                // The column is named as the rules name it, whichever unit the file used.
-                trouble[k] =
-                    std::string(h.above == terrain::HeightAbove::Ground ? "agl_m" : "rcamsl_m") + ": " + e.what();
+                trouble[k] = h.column + ": " + e.what();
             }
         },
         1);

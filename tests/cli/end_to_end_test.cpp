@@ -96,6 +96,10 @@ TEST(EndToEnd, Answers) {
          "rarovar: code 7: HAAT less than 30 m, set to 30 m\n", 0},
         {"height lowered", "field --erp 6 --haat 2000 --channel 265 --distance 28", "84.07\n",
          "rarovar: code 8: HAAT exceeds 1600 m, set to 1600 m\n", 0},
+        // Past the metres a HAAT is read to, not past its feet: the range is
+        // that of the unit, whichever side of the value --ft is.
+        {"feet after the height", "field --erp 6 --haat 39000 --ft --channel 265 --distance 28", "84.07\n",
+         "rarovar: code 8: HAAT exceeds 1600 m, set to 1600 m\n", 0},
         {"field beyond the curves", "field " + STATION + "--distance 350", "-12.34\n",
          "rarovar: code 2: distance exceeds the greatest value on the curves\n", 0},
         {"distance beyond the curves", "distance " + STATION + "--field -60", "",
@@ -158,9 +162,13 @@ TEST(EndToEnd, UsageErrorsAreOneLineAndStatusTwo) {
         {"distance " + STATION + "--field 0 --mvm", "--field"},
         {F + "--distance 28 --curve 50,20", "--curve"},
         {F + "--distance 28 --km --mi", "--mi: give --km or --mi, not both"},
-        {F + "--distance 28 --mi --km", "give --km or --mi, not both"},
-        {F + "--distance 28 --mvm --dbu", "give --dbu or --mvm, not both"},
+        // The flag that came second is named.
+        {F + "--distance 28 --mi --km", "--km: give --mi or --km, not both"},
+        {F + "--distance 28 --mvm --dbu", "--dbu: give --mvm or --dbu, not both"},
         {F + "--distance 700 --mi", "--distance: outside 6.21371e-07 to 310.686 mi"},
+        // 400 km is in range, 400 mi is not, with --mi after the value too.
+        {F + "--distance 400 --mi", "--distance: outside 6.21371e-07 to 310.686 mi"},
+        {"field --erp 6 --haat 39000 --channel 265 --distance 28", "--haat: '39000' is not -12000 to 12000 m"},
         {"distance " + STATION + "--field 1e60 --mvm", "--field: outside 1e-53 to 1e+47 mV/m"},
         {"field --haat 100 --channel 265 --distance 28 --erp", "--erp: no value given (--erp KW)"},
         {F + "--distance 28 --distance 30", "--distance: given more than once"},

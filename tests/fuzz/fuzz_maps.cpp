@@ -15,10 +15,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <streambuf>
 
 #include "fuzz_support.h"
 #include "maps/map_document.h"
@@ -46,17 +46,22 @@ LonLat position(FuzzedDataProvider& in) {
     return {-98.0 + in.ConsumeFloatingPointInRange(-0.05, 0.05), 39.0 + in.ConsumeFloatingPointInRange(-0.05, 0.05)};
 }
 
+// The documents are small: two polygons an area, rings of 3 to 8
+// vertices (enough for the thinning to drop some) and four places reach
+// every branch of the writers, while each more vertex and place is
+// projected, thinned, written and read back by all of them; with three
+// polygons, 12 vertices and six places the fuzzer ran about a fifth slower.
 Area area(FuzzedDataProvider& in) {
     Area a;
     a.id = in.ConsumeRandomLengthString(24);
     a.label = in.ConsumeRandomLengthString(40);
-    const int polygons = in.ConsumeIntegralInRange(0, 3);
+    const int polygons = in.ConsumeIntegralInRange(0, 2);
     for (int p = 0; p < polygons; ++p) {
         Polygon polygon;
         const int rings = in.ConsumeIntegralInRange(1, 2);
         for (int r = 0; r < rings; ++r) {
             Ring ring;
-            const int n = in.ConsumeIntegralInRange(3, 12);
+            const int n = in.ConsumeIntegralInRange(3, 8);
             for (int i = 0; i < n; ++i) ring.push_back(position(in));
             ring.push_back(ring.front());
             polygon.rings.push_back(ring);
@@ -241,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < overlaps; ++i) doc.overlaps.push_back(area(in));
     doc.legend.push_back(in.ConsumeRandomLengthString(40));
     // Places last, so that the inputs found before places came keep their meaning.
-    const int places = in.ConsumeIntegralInRange(0, 6);
+    const int places = in.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < places; ++i)
         doc.places.push_back({in.ConsumeRandomLengthString(24), in.ConsumeRandomLengthString(4),
                               in.ConsumeIntegralInRange<std::int64_t>(0, 100000000), position(in)});
@@ -272,7 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t k = 0;
     for (const std::vector<Area>* list : {&doc.contours, &doc.overlaps})
         for (const Area& a : *list)
-            if (!a.polygons.empty()) first_position(k++, a.polygons.size() == 1 ? 3 : 4, a.polygons[0].rings[0][0], "a GeoJSON position moved");
+            if (!a.polygons.empty())
+                first_position(k++, a.polygons.size() == 1 ? 3 : 4, a.polygons[0].rings[0][0],
+                               "a GeoJSON position moved");
     for (const StationMark& s : doc.stations) first_position(k++, 1, s.position, "a station moved");
 
     // KML and SVG: well-formed, and the title read back as written.

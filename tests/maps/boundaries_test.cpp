@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "maps/boundaries.h"
 #include "maps/frame.h"
@@ -127,10 +128,9 @@ TEST(Boundaries, TheLinesBoxesAndGridKeepWhatTheirPointsKeep) {
     for (BoundaryLine& b : unboxed) b.bounds = {};
     const double nan = std::nan("");
     std::vector<Extent> extents = {
-        {-99.2, 39.95, -98.8, 40.05}, {-125, 24, -66, 50},        {-180, -90, 180, 90},
-        {-98.5, 38.5, -97.5, 39.5},   {-71.1, 42.3, -71.0, 42.4}, {10, 10, 20, 20},
-        {-100, 40, -98, 42},          {-98.05, 38.95, -97.95, 39.05}, {-170, 52, -160, 56},
-        {-98, 40, -98, 40},           {-97, 39, -98, 40},         {nan, 39, -98, 40},
+        {-99.2, 39.95, -98.8, 40.05}, {-125, 24, -66, 50}, {-180, -90, 180, 90}, {-98.5, 38.5, -97.5, 39.5},
+        {-71.1, 42.3, -71.0, 42.4},   {10, 10, 20, 20},    {-100, 40, -98, 42},  {-98.05, 38.95, -97.95, 39.05},
+        {-170, 52, -160, 56},         {-98, 40, -98, 40},  {-97, 39, -98, 40},   {nan, 39, -98, 40},
     };
     // Boxes that touch a built-in line's box only at its west and north edges.
     for (size_t i : {0ul, 100ul, 5000ul}) {
@@ -176,6 +176,46 @@ TEST(Boundaries, AFrameShowsItsGeometryWithTheCentreInTheMiddle) {
     const LonLat back = f.position(b.x, b.y);
     EXPECT_NEAR(back.lon, -99.0, 1e-9);
     EXPECT_NEAR(back.lat, 40.5, 1e-9);
+}
+
+// A large document's projection is kept for the next frame of the same
+// geometry; a frame of other geometry, even one vertex or the centre
+// apart, is projected afresh, and each frame is the one made first.
+TEST(Boundaries, AFrameOfALargeDocumentIsTheSameMadeAgainOrAfterAnother) {
+    rarovar::maps::MapDocument a;
+    a.centre = {-98, 39};
+    for (int i = 0; i < 100; ++i) {  // 100 rings of 361 vertices: more than the 20,000 kept from
+        rarovar::maps::Area area;
+        rarovar::maps::Ring r;
+        for (int k = 0; k <= 360; ++k)
+            r.push_back(
+                {-103.0 + 0.1 * i + 0.2 * std::cos(k * 0.0174533), 36.0 + 0.05 * i + 0.15 * std::sin(k * 0.0174533)});
+        area.polygons.push_back({{r}});
+        a.contours.push_back(area);
+    }
+    rarovar::maps::MapDocument far_vertex = a, moved_centre = a;
+    far_vertex.contours[7].polygons[0].rings[0][100].lon -= 3.0;
+    moved_centre.centre.lat += 1e-9;
+    const auto seen = [](const rarovar::maps::MapDocument& doc) {
+        const rarovar::maps::Frame f(doc, 800, 640, true);
+        std::vector<double> v = {f.metres_per_pixel(), f.extent().west, f.extent().north};
+        for (size_t k : {size_t(0), size_t(700), size_t(36099)})
+            v.push_back(f.pixel_at(k).x), v.push_back(f.pixel_at(k).y);
+        return v;
+    };
+    const std::vector<rarovar::maps::MapDocument*> docs = {&far_vertex, &moved_centre, &a};
+    std::vector<std::vector<double>> first;
+    for (const auto* d : docs) first.push_back(seen(*d));
+    EXPECT_NE(first[0][0], first[2][0]) << "the far vertex widens the frame";
+    EXPECT_NE(first[1][3], first[2][3]);
+    // Each again, right after another and right after itself.
+    for (size_t i = 0; i < docs.size(); ++i) {
+        EXPECT_EQ(seen(*docs[i]), first[i]) << i;
+        EXPECT_EQ(seen(*docs[i]), first[i]) << i;
+    }
+    // A frame that does not keep its projection leaves it for one that does.
+    { const rarovar::maps::Frame plain(far_vertex, 800, 640); }
+    EXPECT_EQ(seen(far_vertex), first[0]);
 }
 
 }  // namespace

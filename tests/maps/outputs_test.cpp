@@ -21,6 +21,7 @@
 
 #include "../support/under_limit.h"
 #include "maps/atomic_file.h"
+#include "maps/chart.h"
 #include "maps/map_files.h"
 #include "maps/outputs.h"
 #include "temp_dir.h"
@@ -163,9 +164,11 @@ TEST_F(Outputs, StandardOutputTakesOneOutputAndNoGdalFile) {
     o.svg = path("c.svg");
     Result r;
     // /dev/fd/1 is standard output by name, whatever it is (a pipe names
-    // no file a rename could replace).
-    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1"}) {
+    // no file a rename could replace); the command is told so by every
+    // name, and then prints nothing after the map.
+    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
         o.geojson = name;
+        EXPECT_TRUE(rarovar::maps::writes_standard_output(o)) << name;
         r = write_maps(o);
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out.rfind("{\"type\":\"FeatureCollection\"", 0), 0u) << name;
@@ -183,6 +186,44 @@ TEST_F(Outputs, StandardOutputTakesOneOutputAndNoGdalFile) {
     r = write_maps(g);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--gpkg: "), std::string::npos) << r.err;
+}
+
+// A chart is one file of the command's own: the same checks as a map
+// file's, the same whole write.
+TEST_F(Outputs, AChartIsCheckedAndWrittenAsAMapFileIs) {
+    rarovar::maps::ChartDocument chart;
+    chart.distance_km = 1.0;
+    chart.high = 100.0;
+    chart.ground_runs = {{{0.0, 10.0}, {1.0, 20.0}}};
+    const std::string svg = rarovar::maps::chart_svg_text(chart);
+    fs::create_directory(path("sub"));
+    write("terrain.asc", "ncols 1\n");
+    const struct {
+        std::string given;
+        std::string message;  // "" when written
+    } cases[] = {
+        {path("chart.svg"), ""},
+        {path("sub"), "--svg: " + path("sub") + ": is a directory"},
+        {path("terrain.asc"), "is also an input file"},
+        {path("missing/chart.svg"), "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        const auto before = names();
+        std::ostringstream out;
+        const auto refused = rarovar::maps::write_chart(chart, c.given, {path("terrain.asc")}, out);
+        EXPECT_EQ(out.str(), "");
+        if (c.message.empty()) {
+            EXPECT_FALSE(refused) << refused->message();
+            EXPECT_EQ(read(c.given), svg);
+            continue;
+        }
+        ASSERT_TRUE(refused) << c.given;
+        EXPECT_NE(refused->message().find(c.message), std::string::npos) << refused->message();
+        EXPECT_EQ(names(), before) << c.given << ": nothing written, nothing left";
+    }
+    std::ostringstream out;
+    EXPECT_FALSE(rarovar::maps::write_chart(chart, "-", {}, out));
+    EXPECT_EQ(out.str(), svg);
 }
 
 TEST_F(Outputs, TilesAndFormatsAreCheckedFirst) {
@@ -570,7 +611,8 @@ MapDocument large_document() {
                                      : rarovar::maps::LonLat{lon0 + r * std::cos(t), lat0 + r * std::sin(t)});
         }
         rarovar::maps::Area a;
-        a.id = "K" + std::to_string(c);
+        a.id = "K";
+        a.id += std::to_string(c);
         a.polygons.push_back({{ring}});
         d.contours.push_back(a);
     }
@@ -616,6 +658,27 @@ TEST_F(Outputs, AStreamingWriterThatFailsMidFileLeavesTheTargetAsItWas) {
         EXPECT_EQ(names(), std::vector<std::string>{c.file}) << c.option;
         EXPECT_EQ(read(path(c.file)), "the old file\n") << c.option;
     }
+}
+
+// The first failed write ends the writer there: the rest of a large map
+// is not walked into a file that cannot take it.
+TEST_F(Outputs, AFailedWriteStopsTheWriter) {
+    const test_support::ChildRun r = test_support::under_limit(RLIMIT_FSIZE, 1 << 18, [&] {
+        rarovar::maps::FileSet files;
+        std::string error;
+        size_t pieces = 0;
+        const std::string piece(1 << 16, 'x');
+        const bool ok = files.stage_stream(
+            path("big.txt"),
+            [&](std::ostream& out) {
+                for (; pieces < 10000; ++pieces) out << piece;  // 655 MB unless stopped
+            },
+            error);
+        return std::pair(ok ? 0 : pieces < 16 ? 2 : 1, error + " after " + std::to_string(pieces) + " pieces");
+    });
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("big.txt: cannot be written (File too large)"), std::string::npos) << r.err;
+    EXPECT_TRUE(names().empty());
 }
 
 // GDAL reports a GeoPackage cut short by the limit on a file's size (or by

@@ -192,6 +192,20 @@ TEST(Simplify, ShapesStayWithinTheToleranceAndTheirRingsNeverCross) {
     }
 }
 
+// Many shapes thinned on every core give what one thinner gives them in
+// turn, in their order.
+TEST(Simplify, ManyShapesThinnedAtOnceAreThinnedAsOneByOne) {
+    std::vector<PlaneShape> shapes;
+    for (int i = 0; i < 300; ++i) {
+        shapes.push_back({plane_ring(400 + i, 10.0 * i, 0, 50 + i % 7, 0.01 * (i % 5))});
+        if (i % 3 == 0) shapes.back().push_back(plane_ring(100, 10.0 * i, 0, 10, 0.02, true));
+    }
+    const std::vector<std::vector<std::vector<size_t>>> all = kept_all(shapes, HALF_PIXEL);
+    ASSERT_EQ(all.size(), shapes.size());
+    Simplifier thin;
+    for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(all[i], thin.kept(shapes[i], HALF_PIXEL)) << i;
+}
+
 // A station's contour of 3600 vertices, and an overlap with a hole.
 MapDocument many_vertices() {
     MapDocument d;

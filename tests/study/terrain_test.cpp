@@ -54,6 +54,15 @@ TEST_F(StudyTest, RowsTheTerrainCannotServeAreLeftOut) {
                              "line 5: agl_m: no terrain at", "line 6: haat_m: give one of haat_m, rcamsl_m and agl_m"})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
     EXPECT_TRUE(r.out.ends_with("1 station studied, 0 pairs considered, 0 overlaps\n")) << r.out;
+    // A height given in feet is refused under its own column, in metres.
+    const Run feet = run({write("ft.csv",
+                                "id,lat,lon,channel,erp_kw,rcamsl_ft,agl_ft\n"
+                                "LOW,40.5,-90.4,250,6,400,\n"
+                                "EDGE,40.95,-90.5,250,6,,100\n"),
+                          "--terrain", path("dem")});
+    for (const char* line :
+         {"line 2: rcamsl_ft: 121.9 m is below the ground at the site (200 m)", "line 3: agl_ft: no terrain at"})
+        EXPECT_NE(feet.err.find(line), std::string::npos) << line << "\n" << feet.err;
 
     // Without --terrain a height above sea level has no HAAT.
     const Run none = run({f});

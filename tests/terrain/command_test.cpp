@@ -105,7 +105,8 @@ TEST_F(TerrainCommands, BadInputWritesNothing) {
         {"--points", "0", "--points: 0 is not a whole number"},
         {"--terrain", path("notes.txt"), "is not a raster GDAL can read"},
         {"--terrain", path("nowhere"), "does not exist"},
-        {"--agl", "-5", "give --rcamsl or --agl, not both"},
+        {"--agl", "5", "give --rcamsl or --agl, not both"},
+        {"--agl", "-5", "--agl: '-5' is not 0 to 10000 m"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"haat"};

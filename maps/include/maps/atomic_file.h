@@ -32,8 +32,11 @@ struct Target {
     bool standard_output = false;  // "-", "/dev/stdout" or "/dev/fd/1"
 };
 
-// Resolves `given`. "-", "/dev/stdout", "/dev/fd/1" and "/proc/self/fd/1"
-// are standard output. A symlink is followed (through a chain of them) to
+// Whether `given` names standard output: "-", "/dev/stdout", "/dev/fd/1"
+// or "/proc/self/fd/1".
+bool names_standard_output(const std::string& given);
+
+// Resolves `given`. The names of standard output (above) are that. A symlink is followed (through a chain of them) to
 // the file it names, which is the one replaced; the link itself is kept.
 // Refuses, with the reason in `error` naming the file, an empty name, a
 // name that is not a file's ("/", "dir/.."), standard error, a directory,
@@ -77,8 +80,9 @@ public:
     bool stage(const std::string& path, const std::string& text, std::string& error);
     // The same for a writer that streams: `write` is given a stream into the
     // temporary (buffered, 64 KiB at a time), so the file is never held
-    // whole. A failed write (a full disk) is the first one's reason; an
-    // exception from `write` leaves the temporary to be removed.
+    // whole. A failed write (a full disk) ends `write` (the stream throws)
+    // and is the reason given; any other exception from `write` leaves the
+    // temporary to be removed.
     bool stage_stream(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error);
 
     // For a writer that must create its files by name (GDAL): makes a

@@ -1,6 +1,7 @@
 #pragma once
 // The map files a command was asked for, checked together and written
 // together: `rarovar contour` and `rarovar study` hand their document here.
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -36,8 +37,8 @@ struct MapRefusal {
 
 // True when some file was asked for (--tiles and --name alone are not).
 bool any_map_output(const MapOutputs& outputs);
-// True when one of them is standard output ("-" or "/dev/stdout"); the
-// command then writes nothing else there.
+// True when one of them is standard output (by one of its names, as
+// maps/atomic_file.h gives them); the command then writes nothing else there.
 bool writes_standard_output(const MapOutputs& outputs);
 
 // A Leaflet tile URL template: http:// or https://, then a host and path
@@ -60,5 +61,14 @@ bool valid_tile_template(const std::string& url);
 // output, when asked for, is written last, to `out`.
 std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOutputs& outputs,
                                             const std::vector<std::string>& input_paths, std::ostream& out);
+
+// One file a command draws itself (a chart), under `option`, checked as
+// each map file is above (its target, standard output and error, the
+// inputs) and written whole by `write`, or streamed to `out` when `given`
+// is standard output. Returns the refusal, with nothing written; an empty
+// reason is a failed standard output, as above.
+std::optional<MapRefusal> write_one_output(const std::string& option, const std::string& given,
+                                           const std::function<void(std::ostream&)>& write,
+                                           const std::vector<std::string>& input_paths, std::ostream& out);
 
 }  // namespace rarovar::maps

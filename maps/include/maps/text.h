@@ -6,8 +6,10 @@
 
 namespace rarovar::maps {
 
-// A number with at most `decimals` decimals, trailing zeros dropped, in
-// the C locale ("60", "0.092", "-73.985667").
+// A number with `decimals` decimals, in the C locale, rounded as printf's
+// %.*f rounds, with no sign when it rounds to zero ("0.00", not "-0.00").
+std::string fixed_text(double v, int decimals);
+// The same with trailing zeros dropped ("60", "0.092", "-73.985667").
 std::string number_text(double v, int decimals);
 // A property's value as text, numbers in full (the shortest text that
 // reads back as the value), as a GIS field holds it.

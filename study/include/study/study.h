@@ -49,6 +49,7 @@ struct StudyStation {
     struct AntennaHeight {
         terrain::HeightAbove above = terrain::HeightAbove::SeaLevel;
         double m = 0.0;
+        std::string column = "rcamsl_m";  // the column it was given in, for messages
     };
     std::optional<AntennaHeight> antenna;
 };
