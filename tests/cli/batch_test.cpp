@@ -82,9 +82,21 @@ TEST(Batch, ARowInABatchAnswersAsItDoesAlone) {
     std::vector<std::string> rows;
     for (int i = 0; i < 400; ++i) {
         const bool distance = pick(2) == 0;
-        rows.push_back(number(0.1, 100.0) + "," + number(20.0, 700.0) + "," + channels[pick(7)] + "," +
-                       curves[pick(7)] + "," + (distance ? number(2.0, 300.0) + "," : "," + number(10.0, 100.0)) +
-                       "\n");
+        // Appended piece by piece: "literal" + std::string trips GCC 12's
+        // -Wrestrict at -O3.
+        std::string row = number(0.1, 100.0);
+        row += ',';
+        row += number(20.0, 700.0);
+        row += ',';
+        row += channels[pick(7)];
+        row += ',';
+        row += curves[pick(7)];
+        row += ',';
+        if (distance) row += number(2.0, 300.0);
+        row += ',';
+        if (!distance) row += number(10.0, 100.0);
+        row += '\n';
+        rows.push_back(row);
     }
     std::string all = header;
     for (const std::string& row : rows) all += row;
@@ -97,10 +109,16 @@ TEST(Batch, ARowInABatchAnswersAsItDoesAlone) {
             std::string expected;
             if (format == "csv") std::getline(alone, expected);
             std::getline(alone, expected);
-            const std::string number_alone = "line 2", number_here = "line " + std::to_string(i + 2);
+            const std::string number_alone = "line 2";
+            std::string number_here = "line ";
+            number_here += std::to_string(i + 2);
             for (size_t at = 0; (at = expected.find(number_alone, at)) != std::string::npos; at += number_here.size())
                 expected.replace(at, number_alone.size(), number_here);
-            if (format == "jsonl") expected.replace(0, 9, "{\"line\":" + std::to_string(i + 2));  // {"line":2
+            if (format == "jsonl") {
+                std::string start = "{\"line\":";
+                start += std::to_string(i + 2);
+                expected.replace(0, 9, start);  // {"line":2
+            }
             ASSERT_TRUE(std::getline(together, line));
             ASSERT_EQ(line, expected) << format << " row " << i + 2;
         }
