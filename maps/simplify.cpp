@@ -153,6 +153,8 @@ std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<
 
 std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneShape>& shapes, double tolerance) {
     std::vector<std::vector<std::vector<size_t>>> kept(shapes.size());
+    // No shapes, no threads: the count below would be none.
+    if (shapes.empty()) return kept;
     size_t vertices = 0;
     for (const PlaneShape& s : shapes)
         for (const std::vector<PlanePoint>& r : s) vertices += r.size();

@@ -206,6 +206,20 @@ TEST(Simplify, ManyShapesThinnedAtOnceAreThinnedAsOneByOne) {
     for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(all[i], thin.kept(shapes[i], HALF_PIXEL)) << i;
 }
 
+// No shapes to thin (every area of a list without polygons): no work, and
+// the picture and the page are written. The threads were counted as none,
+// and the first one's share of the shapes divided by that count.
+TEST(Simplify, NoShapesAreThinnedWithoutFault) {
+    EXPECT_TRUE(kept_all({}, HALF_PIXEL).empty());
+    MapDocument d;
+    d.title = "no contour";
+    d.centre = {-100.0, 40.0};
+    d.contours.push_back({"KNONE", "no contour", {}, {}});
+    d.overlaps.push_back({"KNONE/KNIL", "no overlap", {}, {}});
+    EXPECT_NE(svg_text(d).find("</svg>"), std::string::npos);
+    EXPECT_NE(html_text(d, "").find("</html>"), std::string::npos);
+}
+
 // A station's contour of 3600 vertices, and an overlap with a hole.
 MapDocument many_vertices() {
     MapDocument d;
