@@ -411,6 +411,17 @@ std::string html_notice(const MapDocument& doc) {
         if (std::fabs(p.lat) > MERCATOR_LAT && std::fabs(p.lat) > std::fabs(beyond)) beyond = p.lat;
     };
     each_position(doc, take);
+    if (doc.raster) {
+        // The raster's rows that draw a cell, by their outer edges.
+        const Raster& r = *doc.raster;
+        for (int row = 0; row < r.height; ++row)
+            for (int col = 0; col < r.width; ++col)
+                if (raster_colour(r, r.values[size_t(row) * size_t(r.width) + size_t(col)])[3] != 0) {
+                    take({r.west, r.north - r.cell_lat * row});
+                    take({r.west, r.north - r.cell_lat * (row + 1)});
+                    break;
+                }
+    }
     if (beyond == 0.0) return "";
     std::string s = "The map reaches ";
     s += number_text(std::fabs(beyond), 2);
