@@ -316,6 +316,16 @@ std::string places_group(const MapDocument& doc, const Frame& f) {
     return "<g class=\"places\">\n" + dots + labels + "</g>\n";
 }
 
+// A station's name above and to the right of its mark, moved left as far
+// as it must to end inside the picture, and cut with an ellipsis when it
+// is wider than the picture.
+std::string station_name(const Frame::Pixel& p, const std::string& id) {
+    constexpr double INSET = 3.0, FONT_PX = 12.0;  // bold, as the style sheet sets it
+    const std::string shown = bold_within(id, WIDTH - 2 * INSET, FONT_PX);
+    const double x = std::max(INSET, std::min(p.x + 8, WIDTH - INSET - bold_text_px(shown, FONT_PX)));
+    return text(x, p.y - 6, shown, "");
+}
+
 // The raster drawn in the map's projection: each pixel of an image the
 // size of the map (at half its resolution) takes the colour of the cell
 // its centre falls in.
@@ -419,7 +429,7 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
         const Frame::Pixel p = f.pixel_at(k++);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
-        if (named[i]) s += text(p.x + 8, p.y - 6, st.id, "");
+        if (named[i]) s += station_name(p, st.id);
         s += "</g>\n";
         out << s;
         s.clear();
