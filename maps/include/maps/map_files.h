@@ -63,9 +63,9 @@ std::string svg_text(const MapDocument& doc);
 // URL template added as a base layer.
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& out);
 std::string html_text(const MapDocument& doc, const std::string& tiles);
-// What the page says above the map when its geometry reaches beyond the
-// latitudes Web Mercator draws (85.05 degrees), "" when it does not; the
-// commands give it as a warning too.
+// What the page says above the map when its geometry, or a cell its
+// raster colours, reaches beyond the latitudes Web Mercator draws (85.05
+// degrees), "" when none does; the commands give it as a warning too.
 std::string html_notice(const MapDocument& doc);
 
 // Writes the contours, stations and overlaps (and the places, when the
