@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "maps/atomic_file.h"
+#include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/pdf.h"
 
@@ -228,6 +229,10 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
     // files to write it is drawn on a thread of its own meanwhile, and
     // waited for where it is staged. Its bytes are the same either way,
     // and so is which failure is reported first.
+    // Every writer that frames the map (the picture, the PDF's picture, the
+    // KML's and the page's labels) takes one projection of its vertices;
+    // each vertex's is kept only for the pictures, which draw them.
+    const SharedProjection shared(doc, !o.svg.empty() || !o.pdf.empty());
     std::future<std::string> pdf_drawn;
     if (!o.pdf.empty() && wanted.size() > 1)
         pdf_drawn = std::async(std::launch::async, [&doc, &paper] { return pdf_bytes(doc, *paper); });
