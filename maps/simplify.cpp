@@ -1,53 +1,17 @@
 #include "maps/simplify.h"
 
-#ifndef GEOS_USE_ONLY_R_API
-#define GEOS_USE_ONLY_R_API
-#endif
-#include <geos_c.h>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <thread>
 
-#include "loader/loader.h"
+#include "maps/geos_api.h"
 
 namespace rarovar::maps {
 
 namespace {
 
-// Every GEOS function the thinning calls, under GEOS's own name.
-#define RAROVAR_SIMPLIFY_GEOS_FUNCTIONS(X)  \
-    X(GEOS_init_r)                          \
-    X(GEOS_finish_r)                        \
-    X(GEOSContext_setErrorMessageHandler_r) \
-    X(GEOSCoordSeq_copyFromBuffer_r)        \
-    X(GEOSCoordSeq_copyToBuffer_r)          \
-    X(GEOSCoordSeq_getSize_r)               \
-    X(GEOSGeom_createLinearRing_r)          \
-    X(GEOSGeom_createPolygon_r)             \
-    X(GEOSGeom_destroy_r)                   \
-    X(GEOSGeom_getCoordSeq_r)               \
-    X(GEOSGeomTypeId_r)                     \
-    X(GEOSGetExteriorRing_r)                \
-    X(GEOSGetInteriorRingN_r)               \
-    X(GEOSGetNumInteriorRings_r)            \
-    X(GEOSTopologyPreserveSimplify_r)
-
-struct GeosApi {
-#define RAROVAR_GEOS_POINTER(name) decltype(&::name) name = nullptr;
-    RAROVAR_SIMPLIFY_GEOS_FUNCTIONS(RAROVAR_GEOS_POINTER)
-#undef RAROVAR_GEOS_POINTER
-};
-
-const GeosApi& geos() {
-    return loader::table<GeosApi, std::runtime_error>("GEOS", RAROVAR_GEOS_SONAME,
-                                                      [](loader::Library& library, GeosApi& table) {
-#define RAROVAR_GEOS_LOOKUP(name) library.find(table.name, #name);
-                                                          RAROVAR_SIMPLIFY_GEOS_FUNCTIONS(RAROVAR_GEOS_LOOKUP)
-#undef RAROVAR_GEOS_LOOKUP
-                                                      });
-}
+const GeosApi& geos() { return geos_api(); }
 
 // A shape GEOS could not thin says so through the null it returns; its
 // messages would only repeat that.

@@ -471,6 +471,23 @@ TEST_F(MapFiles, TheGraticuleIsDrawnAcrossTheAntimeridianAndRoundAPole) {
     }
 }
 
+TEST(PageNotice, ARasterCellBeyondWebMercatorIsNoticedOnlyWhenItIsColoured) {
+    // A station at 84.8N and a raster of two rows, 85.5 to 85 and 85 to
+    // 84.5: only the north-east cell lies beyond 85.05.
+    rarovar::maps::MapDocument doc;
+    doc.centre = {10.0, 84.8};
+    doc.stations.push_back({"X", doc.centre, {}});
+    rarovar::maps::Raster r;
+    r.west = 9.0, r.north = 85.5, r.cell_lon = 1.0, r.cell_lat = 0.5, r.width = 2, r.height = 2;
+    for (const auto& [cell, noticed] : {std::pair{60.0f, true}, std::pair{NAN, false}, std::pair{10.0f, false}}) {
+        r.values = {NAN, cell, 60.0f, 60.0f};
+        doc.raster = r;
+        const std::string notice = rarovar::maps::html_notice(doc);
+        EXPECT_EQ(notice.starts_with("The map reaches 85.5\u00B0N"), noticed) << cell << ": " << notice;
+        EXPECT_EQ(notice.empty(), !noticed) << cell;
+    }
+}
+
 TEST(SvgCaption, LongLinesWrapWithinTheirColumn) {
     rarovar::maps::MapDocument doc;
     doc.title = "A station with a long name 60 dBu F(50,50) contour";

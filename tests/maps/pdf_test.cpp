@@ -180,6 +180,8 @@ TEST_F(Pdf, ALongTableRunsOnWithItsHeadingsAndAShortOneFollowsOnTheSamePage) {
     for (int i = 0; i < 100; ++i) places.rows.push_back({"Place " + std::to_string(i), std::to_string(1000 + i)});
     // A name far too long for its column is cut, not run over the next.
     places.rows[5][0] = "Llanfair" + std::string(300, 'x') + "END";
+    // Letters beyond ASCII come out as the same letters.
+    places.rows[7][0] = "Cañon City, Española";
     const Table summary{"Summary", {{"what", false}, {"count", true}}, {{"places", "100"}}, {}};
     const std::string bytes = rarovar::maps::pdf_bytes(document({places, summary}), rarovar::maps::Paper::Letter);
     write("t.pdf", bytes);
@@ -201,6 +203,7 @@ TEST_F(Pdf, ALongTableRunsOnWithItsHeadingsAndAShortOneFollowsOnTheSamePage) {
             << i;
     EXPECT_NE(all.find("Llanfairxxx"), std::string::npos);
     EXPECT_EQ(all.find("xEND"), std::string::npos);
+    EXPECT_NE(all.find("Cañon City, Española"), std::string::npos);
     const std::string last = pdf_text(path("t.pdf"), pages, pages);
     for (const char* words : {"Place 99", "Places of 1,000 or more.", "Summary", "places"})
         EXPECT_NE(last.find(words), std::string::npos) << words << " not on the last page:\n" << last;
