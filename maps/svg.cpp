@@ -34,13 +34,26 @@ double nice_step(double v) {
     return p;
 }
 
+// Built in one string made large enough at once: a map writes hundreds.
 std::string text(double x, double y, const std::string& body, const std::string& attributes) {
-    return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + attributes + ">" + xml_escaped(body) + "</text>\n";
+    std::string t;
+    t.reserve(48 + attributes.size() + 2 * body.size());
+    t += "<text x=\"";
+    t += n1(x);
+    t += "\" y=\"";
+    t += n1(y);
+    t += "\" ";
+    t += attributes;
+    t += '>';
+    t += xml_escaped(body);
+    t += "</text>\n";
+    return t;
 }
 
 // The SVG path through pixels already projected.
 std::string path_through(const std::vector<Frame::Pixel>& pixels) {
     std::string d;
+    d.reserve(16 * pixels.size());
     for (const Frame::Pixel& q : pixels) {
         d += d.empty() ? 'M' : 'L';
         d += n1(q.x);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "maps/map_files.h"
 #include "maps/text.h"
@@ -18,23 +19,41 @@ double coordinate(double deg) {
 
 std::string coordinate_text(double deg) { return number_text(coordinate(deg), 6); }
 
+namespace {
+
+// Room for the sign, the 309 digits of the largest double, the point and
+// the decimals, which no writer needs 60 of.
+constexpr size_t FIXED_ROOM = 400;
+
+// fixed_text's characters, written into `buf` (FIXED_ROOM of them): where
+// they begin and end. Every map writes thousands of numbers, so they are
+// shaped here rather than in strings.
+std::pair<const char*, const char*> fixed_chars(double v, int decimals, char* buf) {
+    const auto r = std::to_chars(buf, buf + FIXED_ROOM, v, std::chars_format::fixed, std::min(decimals, 60));
+    const char* begin = buf;
+    // A sign before nothing but zeros and the point is dropped.
+    if (r.ptr > buf && buf[0] == '-' && std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+        ++begin;
+    return {begin, r.ptr};
+}
+
+}  // namespace
+
 std::string fixed_text(double v, int decimals) {
-    // Room for the sign, the 309 digits of the largest double, the point and
-    // the decimals, which no writer needs 60 of.
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::min(decimals, 60));
-    std::string s(buf, r.ptr);
-    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    return s;
+    char buf[FIXED_ROOM];
+    const auto [begin, end] = fixed_chars(v, decimals, buf);
+    return std::string(begin, end);
 }
 
 std::string number_text(double v, int decimals) {
-    std::string s = fixed_text(v, decimals);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+    char buf[FIXED_ROOM];
+    auto [begin, end] = fixed_chars(v, decimals, buf);
+    if (std::find(begin, end, '.') != end) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
     }
-    return s == "-0" ? "0" : s;
+    if (end - begin == 2 && begin[0] == '-' && begin[1] == '0') return "0";
+    return std::string(begin, end);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -574,6 +575,51 @@ TEST(SvgCaption, LongLinesWrapWithinTheirColumn) {
     EXPECT_EQ(joined, line);
     EXPECT_LT(first->size(), line.size());
     EXPECT_LE(first->size(), 90u);
+}
+
+
+// The numbers every map file writes: rounded as printf's %.*f rounds (the
+// value itself, so 0.25 to one decimal is 0.2), no sign on what rounds to
+// zero, and number_text without trailing zeros or a bare point.
+TEST(NumberText, RoundsAndTrimsAsTheFilesWriteNumbers) {
+    using rarovar::maps::fixed_text;
+    using rarovar::maps::number_text;
+    struct Case {
+        double v;
+        int decimals;
+        const char* fixed;
+        const char* number;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0.0, 1, "0.0", "0"},
+        {-0.0, 1, "0.0", "0"},
+        {-0.0, 0, "0", "0"},
+        {-0.04, 1, "0.0", "0"},
+        {-0.05, 1, "-0.1", "-0.1"},  // -0.05000000000000000277 rounds away from zero
+        {0.25, 1, "0.2", "0.2"},
+        {0.35, 1, "0.3", "0.3"},  // 0.34999999999999997780
+        {-12.0, 1, "-12.0", "-12"},
+        {120.5, 1, "120.5", "120.5"},
+        {100.0, 0, "100", "100"},
+        {-73.9856670, 6, "-73.985667", "-73.985667"},
+        {0.0920, 6, "0.092000", "0.092"},
+        {-0.0000004, 6, "0.000000", "0"},
+        {-0.0000005, 6, "0.000000", "0"},  // -4.99999999999999977e-07
+        {-0.00000051, 6, "-0.000001", "-0.000001"},
+        {1e21, 1, "1000000000000000000000.0", "1000000000000000000000"},
+        {1.5, 70, "1.500000000000000000000000000000000000000000000000000000000000", "1.5"},
+        {inf, 1, "inf", "inf"},
+        {-inf, 1, "-inf", "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), 1, "nan", "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixed_text(c.v, c.decimals), c.fixed) << c.v << " to " << c.decimals;
+        EXPECT_EQ(number_text(c.v, c.decimals), c.number) << c.v << " to " << c.decimals;
+    }
+    // The largest double in full: 309 digits before the point.
+    EXPECT_EQ(number_text(std::numeric_limits<double>::max(), 3).size(), 309u);
+    EXPECT_EQ(fixed_text(-std::numeric_limits<double>::max(), 2).size(), 313u);
 }
 
 }  // namespace
