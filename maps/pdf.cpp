@@ -7,15 +7,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/pdf_api.h"
+#include "maps/svg_layers.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -38,7 +42,8 @@ PageSize page_size(Paper paper) { return paper == Paper::A4 ? PageSize{595.28, 8
 
 constexpr double MARGIN = 40.0;
 constexpr double FOOTER = 18.0;  // the band of the page number, above the bottom margin
-constexpr double TITLE_BLOCK = 50.0;
+constexpr double TITLE_BLOCK = 50.0;  // with a title of one line
+constexpr double TITLE_LINE = 19.0;   // each line more of the title adds this
 
 // The type of every word the pages add is one of the faces the map
 // itself is set in (10 point, 12 and 16 point bold), so that text looks
@@ -112,8 +117,10 @@ constexpr double EM_PER_CHARACTER = 0.62;
 // What a page of the exhibit draws, in the order drawn: text, rules and
 // filled bands. The pages are laid out first (the footer needs their
 // count), then drawn onto the PDF surface.
-enum class Face { Small, Heading, Title };  // 10 point, 12 point bold, 16 point bold
-enum class Anchor { Start, End };           // text begins, or ends, at x
+// 10 point, 12 point bold, 16 point bold; a place's name on the map and
+// the white halo under it, at the size the map is drawn.
+enum class Face { Small, Heading, Title, Place, Halo };
+enum class Anchor { Start, End };  // text begins, or ends, at x
 
 struct Mark {
     enum class Kind { Text, Rule, Band, Box } kind;
@@ -298,35 +305,37 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
     return pages;
 }
 
+// The title as the title block sets it: in as many lines as it needs
+// within the block, each word whole when it fits a line.
+std::vector<std::string> title_lines(const MapDocument& doc, const PageSize& page) {
+    return bold_lines(doc.title, page.width - 2 * MARGIN - 20, 16.0);
+}
+
+// How far the title's lines after its first push down what is below them.
+double below_title(const std::vector<std::string>& title) { return TITLE_LINE * double(title.size() - 1); }
+
 // Page 1 around the map: the title block above, what the exhibit holds
 // beneath the title.
 Page map_page(const MapDocument& doc, const PageSize& page, size_t pages) {
     std::string contents = "Map";
     for (const Table& t : doc.tables) contents += "; " + t.title;
     if (pages > 1) contents += " (pages 2 to " + std::to_string(pages) + ")";
+    const std::vector<std::string> title = title_lines(doc, page);
+    const double below = below_title(title);
     Page p;
     p.push_back({Mark::Kind::Box,
                  MARGIN,
                  MARGIN,
                  page.width - 2 * MARGIN,
-                 TITLE_BLOCK - 8,
+                 TITLE_BLOCK - 8 + below,
                  0xf2f4f7,
                  Face::Small,
                  Anchor::Start,
                  {}});
-    text(p, MARGIN + 10, MARGIN + 19, doc.title, Face::Title, 0x202020);
-    text(p, MARGIN + 10, MARGIN + 34, contents, Face::Small, 0x505050);
+    for (size_t i = 0; i < title.size(); ++i)
+        text(p, MARGIN + 10, MARGIN + 19 + TITLE_LINE * double(i), title[i], Face::Title, 0x202020);
+    text(p, MARGIN + 10, MARGIN + 34 + below, contents, Face::Small, 0x505050);
     return p;
-}
-
-// A number attribute of the SVG's root element (its width or height), 0
-// when it has none.
-double attribute(const std::string& svg, const std::string& name) {
-    const size_t root = svg.find("<svg ");
-    const size_t end = svg.find('>', root);
-    const size_t at = svg.find(" " + name + "=\"", root);
-    if (root == std::string::npos || at == std::string::npos || at > end) return 0.0;
-    return std::atof(svg.c_str() + at + name.size() + 3);
 }
 
 // Frees what a C library returned, by the function it gives for that.
@@ -407,6 +416,66 @@ public:
         flush();
         check(cairo_.cairo_status(cr_));
     }
+    // The map's places over the layer beneath them, the picture's pixel
+    // (x, y) drawn at (left + x * scale, top + y * scale) and clipped to
+    // its plot. Dots that overlap no other dot of a run are filled in one
+    // path and ringed in another, which draws them as one by one would;
+    // a dot that overlaps one of the run starts the next run.
+    void draw(const std::vector<PlaceDrawn>& places, double left, double top, double scale, double plot_width,
+              double plot_height) {
+        place_size_ = PLACE_FONT_PX * scale;
+        cairo_.cairo_save(cr_);
+        cairo_.cairo_rectangle(cr_, left, top, plot_width * scale, plot_height * scale);
+        cairo_.cairo_clip(cr_);
+        constexpr double RING = 0.8;  // pixels
+        std::vector<const PlaceDrawn*> run;
+        const auto dots = [&] {
+            if (run.empty()) return;
+            cairo_.cairo_new_path(cr_);
+            for (const PlaceDrawn* d : run) {
+                cairo_.cairo_new_sub_path(cr_);
+                cairo_.cairo_arc(cr_, left + d->x * scale, top + d->y * scale, d->r * scale, 0.0, 2 * std::numbers::pi);
+                cairo_.cairo_close_path(cr_);
+            }
+            colour(0x303030);
+            cairo_.cairo_fill_preserve(cr_);
+            colour(0xffffff);
+            cairo_.cairo_set_line_width(cr_, RING * scale);
+            cairo_.cairo_stroke(cr_);
+            run.clear();
+        };
+        for (const PlaceDrawn& d : places) {
+            for (const PlaceDrawn* e : run)
+                if (std::hypot(d.x - e->x, d.y - e->y) < d.r + e->r + RING) {
+                    dots();
+                    break;
+                }
+            run.push_back(&d);
+            if (!d.named) continue;
+            // A name: its dot, the halo, then the name over it.
+            dots();
+            Mark m{Mark::Kind::Text,
+                   left + d.text_x * scale,
+                   top + d.text_y * scale,
+                   0.0,
+                   0.0,
+                   0xffffff,
+                   Face::Halo,
+                   Anchor::Start,
+                   d.name};
+            const double width = advance(Face::Place, d.name);
+            if (d.anchor == PlaceDrawn::Anchor::end) m.x -= width;
+            if (d.anchor == PlaceDrawn::Anchor::middle) m.x -= width / 2;
+            draw(Page{m});
+            m.colour = 0x303030;
+            m.face = Face::Place;
+            draw(Page{m});
+        }
+        dots();
+        cairo_.cairo_restore(cr_);
+        check(cairo_.cairo_status(cr_));
+    }
+
     void end_page() {
         cairo_.cairo_show_page(cr_);
         check(cairo_.cairo_status(cr_));
@@ -438,14 +507,42 @@ private:
 
     Font& font(Face face) {
         Font& f = fonts_[size_t(face)];
-        if (!f.scaled) {
+        if (f.scaled) return f;
+        const bool bold = face == Face::Heading || face == Face::Title;
+        if (face == Face::Halo) {
+            cairo_font_face_t* halo = cairo_.cairo_user_font_face_create();
+            cairo_.cairo_user_font_face_set_render_glyph_func(halo, &Renderer::halo_glyph);
+            cairo_.cairo_set_font_face(cr_, halo);
+            cairo_.cairo_font_face_destroy(halo);
+        } else {
             cairo_.cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                                          face == Face::Small ? CAIRO_FONT_WEIGHT_NORMAL : CAIRO_FONT_WEIGHT_BOLD);
-            cairo_.cairo_set_font_size(cr_, face == Face::Small ? 10.0 : face == Face::Heading ? 12.0 : 16.0);
-            f.scaled = cairo_.cairo_scaled_font_reference(cairo_.cairo_get_scaled_font(cr_));
-            check(cairo_.cairo_scaled_font_status(f.scaled));
+                                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         }
+        const double size[] = {10.0, 12.0, 16.0, place_size_, place_size_};
+        cairo_.cairo_set_font_size(cr_, size[size_t(face)]);
+        f.scaled = cairo_.cairo_scaled_font_reference(cairo_.cairo_get_scaled_font(cr_));
+        check(cairo_.cairo_scaled_font_status(f.scaled));
         return f;
+    }
+
+    // A glyph of the halo face: the outline of the same glyph of the
+    // place names' face, stroked as wide as the map strokes it (2.5
+    // pixels for a name of PLACE_FONT_PX). As glyphs of a font of their
+    // own the halos are written into the PDF once each, not once a name;
+    // shown with no text, they add none to what the PDF's text reads.
+    static cairo_status_t halo_glyph(cairo_scaled_font_t*, unsigned long glyph, cairo_t* cr, cairo_text_extents_t*) {
+        const CairoApi& c = cairo_api();
+        cairo_font_face_t* face =
+            c.cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        c.cairo_set_font_face(cr, face);
+        c.cairo_font_face_destroy(face);
+        c.cairo_set_font_size(cr, 1.0);
+        const cairo_glyph_t g{glyph, 0.0, 0.0};
+        c.cairo_glyph_path(cr, &g, 1);
+        c.cairo_set_line_width(cr, 2.5 / PLACE_FONT_PX);
+        c.cairo_set_miter_limit(cr, 4.0);  // the picture's, as SVG has it
+        c.cairo_stroke(cr);
+        return c.cairo_status(cr);
     }
 
     // The glyph of one character, looked up in the font the first time.
@@ -466,9 +563,19 @@ private:
         return at->second;
     }
 
-    // Adds a text mark's glyphs to the run, placed as its anchor says.
+    // How far a text of a face advances.
+    double advance(Face face, const std::string& body) {
+        Font& f = font(face);
+        double x = 0.0;
+        for (size_t i = 0; i < body.size();) x += glyph(f, next_character(body, i)).advance;
+        return x;
+    }
+
+    // Adds a text mark's glyphs to the run, placed as its anchor says. A
+    // halo's glyphs are those of the place names' face.
     void set_text(const Mark& m) {
-        Font& f = font(m.face);
+        font(m.face);
+        Font& f = font(m.face == Face::Halo ? Face::Place : m.face);
         const size_t first = run_.size();
         double x = 0.0;
         for (size_t i = 0; i < m.body.size();) {
@@ -485,7 +592,14 @@ private:
         if (run_.empty()) return;
         colour(run_colour_);
         cairo_.cairo_set_scaled_font(cr_, font(run_face_).scaled);
-        cairo_.cairo_show_glyphs(cr_, run_.data(), int(run_.size()));
+        if (run_face_ == Face::Halo) {
+            // One cluster of all the glyphs and no text.
+            const cairo_text_cluster_t cluster{0, int(run_.size())};
+            cairo_.cairo_show_text_glyphs(cr_, "", 0, run_.data(), int(run_.size()), &cluster, 1,
+                                          cairo_text_cluster_flags_t(0));
+        } else {
+            cairo_.cairo_show_glyphs(cr_, run_.data(), int(run_.size()));
+        }
         run_.clear();
     }
 
@@ -513,8 +627,9 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::string bytes_;
-    Font fonts_[3];
-    std::vector<cairo_glyph_t> run_;  // glyphs to show, all of one face and colour
+    Font fonts_[5];
+    double place_size_ = PLACE_FONT_PX;  // the size of Face::Place and Face::Halo on the page
+    std::vector<cairo_glyph_t> run_;     // glyphs to show, all of one face and colour
     Face run_face_ = Face::Small;
     unsigned run_colour_ = 0;
 };
@@ -532,11 +647,18 @@ std::string pdf_bytes(const MapDocument& doc, Paper paper) {
     out.draw(first);
     // The map under the title block, as wide as the page allows and as
     // tall as its proportions then make it.
-    const std::string map = svg_text(doc);
-    const double map_top = MARGIN + TITLE_BLOCK, width = page.width - 2 * MARGIN;
+    const SvgLayers map = svg_layers(doc);
+    const double map_top = MARGIN + TITLE_BLOCK + below_title(title_lines(doc, page)), width = page.width - 2 * MARGIN;
     const double room = page.height - MARGIN - FOOTER - map_top;
-    const double aspect = attribute(map, "height") / std::max(attribute(map, "width"), 1.0);
-    out.draw(map, MARGIN, map_top, width, aspect > 0.0 ? std::min(room, width * aspect) : room);
+    const double aspect = map.height / std::max(map.width, 1.0);
+    const double height = aspect > 0.0 ? std::min(room, width * aspect) : room;
+    out.draw(map.under, MARGIN, map_top, width, height);
+    // Fitted into the box as librsvg fits the layers: its proportions
+    // kept, centred.
+    const double scale = std::min(width / std::max(map.width, 1.0), height / std::max(map.height, 1.0));
+    out.draw(map.places, MARGIN + (width - map.width * scale) / 2, map_top + (height - map.height * scale) / 2, scale,
+             map.plot_width, map.plot_height);
+    out.draw(map.over, MARGIN, map_top, width, height);
     out.end_page();
     for (size_t i = 0; i < tables.size(); ++i) {
         footer(tables[i], page, i + 2, pages);
