@@ -5,6 +5,7 @@
 #include "contour/coordinates.h"
 #include "contour/inputs.h"
 #include "inputs/numbers.h"
+#include "maps/map_files.h"
 
 namespace rarovar::cli {
 
@@ -88,6 +89,9 @@ int run_coverage(CoverageSettings s, std::ostream& out, std::ostream& err) {
             if (!refused->reason.empty()) err << NAME << refused->message() << "\n";
             return 2;
         }
+        if (!s.maps.html.empty())
+            if (const std::string notice = maps::html_notice(doc); !notice.empty())
+                err << NAME << "warning: --html: " << notice << "\n";
         if (rarovar::maps::writes_standard_output(s.maps)) return 0;
     }
     float lo = NAN, hi = NAN;

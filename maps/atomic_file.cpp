@@ -479,6 +479,17 @@ protected:
         return std::streambuf::xsputn(s, n);
     }
     int sync() override { return flush() ? 0 : -1; }
+    // The file seeks (a KMZ's archive goes back to an entry's header once
+    // the entry is written): what is buffered goes first.
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        if (!flush()) return pos_type(off_type(-1));
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const off_t at = lseek(fd_, off_t(off), whence);
+        return pos_type(off_type(at < 0 ? -1 : at));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
 
 private:
     int fd_;

@@ -3,8 +3,8 @@
 #include <GeographicLib/AzimuthalEquidistant.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -29,27 +29,48 @@ bool same_place(const LonLat& a, const LonLat& b) {
     return a.lat == b.lat && std::fabs(std::remainder(a.lon - b.lon, 360.0)) < 1e-9;
 }
 
-// The last large projection made, for the next frame of the same
-// geometry: each map file of a run frames the same document (the picture,
-// the PDF's picture, the KML's and the page's labels), and for a study's
-// thousand contours that is a geodesic for each of several hundred thousand
-// vertices each time. Kept only for documents of 20,000 positions or more,
-// and found again only for positions and a centre equal bit for bit, so
-// that the frame is the one projected afresh.
-struct Projected {
-    LonLat centre;
-    std::vector<LonLat> positions;
-    std::vector<double> xy;
+}  // namespace
+
+// The projection of a document's positions, shared by the frames made of
+// it while a SharedProjection of it lives: each map file of a run frames
+// the same document (the picture, the PDF's picture, the KML's and the
+// page's labels), and for a study's thousand contours that is a geodesic
+// for each of several million vertices each time.
+struct FrameProjection {
+    std::vector<double> xy;     // x, y in metres, position by position; empty when not kept
     std::array<double, 4> box;  // least and greatest x, least and greatest y, each with 0
 };
-constexpr size_t KEPT_FROM = 20000;
 
-bool same_bits(const LonLat& a, const LonLat& b) { return std::memcmp(&a, &b, sizeof(LonLat)) == 0; }
+struct SharedProjection::Share {
+    const MapDocument* doc;
+    int pixels;        // the frames still to come that keep the projection of every position
+    std::mutex mutex;  // held while the first frame projects, so that the others wait for it
+    std::shared_ptr<const FrameProjection> projected;
+};
 
-std::mutex last_projected_mutex;
-std::shared_ptr<const Projected> last_projected;
+namespace {
+
+std::mutex shares_mutex;
+std::vector<SharedProjection::Share*> shares;
+
+SharedProjection::Share* share_of(const MapDocument& doc) {
+    const std::lock_guard<std::mutex> lock(shares_mutex);
+    for (SharedProjection::Share* s : shares)
+        if (s->doc == &doc) return s;
+    return nullptr;
+}
 
 }  // namespace
+
+SharedProjection::SharedProjection(const MapDocument& doc, int pixels) : share_(std::make_unique<Share>(&doc, pixels)) {
+    const std::lock_guard<std::mutex> lock(shares_mutex);
+    shares.push_back(share_.get());
+}
+
+SharedProjection::~SharedProjection() {
+    const std::lock_guard<std::mutex> lock(shares_mutex);
+    shares.erase(std::find(shares.begin(), shares.end(), share_.get()));
+}
 
 Frame::Frame(const MapDocument& doc, double width, double height, bool keep_projected)
     : centre_(doc.centre),
@@ -75,64 +96,64 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
     }
     std::vector<size_t> start(runs.size() + 1, 0);
     for (size_t i = 0; i < runs.size(); ++i) start[i + 1] = start[i] + runs[i].second;
-    std::shared_ptr<const Projected> kept;
-    if (total >= KEPT_FROM) {
-        {
-            const std::lock_guard<std::mutex> lock(last_projected_mutex);
-            kept = last_projected;
+    // A frame of a shared document takes the projection the first one made
+    // (waiting while it is made), unless it keeps the projection and the
+    // share did not.
+    SharedProjection::Share* share = share_of(doc);
+    std::unique_lock<std::mutex> hold;
+    std::shared_ptr<const FrameProjection> kept;
+    if (share) {
+        hold = std::unique_lock<std::mutex>(share->mutex);
+        kept = share->projected;
+        if (kept && keep_projected && kept->xy.size() != 2 * total) kept.reset();
+    }
+    if (!kept) {
+        auto made = std::make_shared<FrameProjection>();
+        // The cores are counted only when there is work for more than one:
+        // counting them reads the system's files, every frame.
+        const size_t threads =
+            total < 2 * 20000 ? 1 : std::min<size_t>(total / 20000, std::max(1u, std::thread::hardware_concurrency()));
+        std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
+        const bool keep_xy = keep_projected || (share && share->pixels > 0);
+        if (keep_xy) made->xy.resize(2 * total);
+        double* const xy = made->xy.data();
+        const auto work = [&](size_t t) {
+            std::array<double, 4>& b = box[t];
+            for (size_t i = runs.size() * t / threads; i < runs.size() * (t + 1) / threads; ++i)
+                for (size_t k = 0; k < runs[i].second; ++k) {
+                    const LonLat& p = runs[i].first[k];
+                    double x, y;
+                    projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
+                    if (keep_xy) xy[2 * (start[i] + k)] = x, xy[2 * (start[i] + k) + 1] = y;
+                    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+                    b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
+                    b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
+                }
+        };
+        if (threads == 1) {
+            work(0);
+        } else {
+            std::vector<std::thread> pool;
+            for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+            for (std::thread& th : pool) th.join();
         }
-        if (kept && (!same_bits(kept->centre, centre_) || kept->positions.size() != total)) kept.reset();
-        for (size_t i = 0; kept && i < runs.size(); ++i)
-            if (std::memcmp(kept->positions.data() + start[i], runs[i].first, runs[i].second * sizeof(LonLat)) != 0)
-                kept.reset();
+        made->box = {0, 0, 0, 0};
+        for (const std::array<double, 4>& b : box)
+            made->box = {std::min(made->box[0], b[0]), std::max(made->box[1], b[1]), std::min(made->box[2], b[2]),
+                         std::max(made->box[3], b[3])};
+        kept = std::move(made);
+        if (share && (!share->projected || !kept->xy.empty())) share->projected = kept;
     }
-    std::vector<double> xy;
-    // The cores are counted only when there is work for more than one:
-    // counting them reads the system's files, every frame.
-    const size_t threads =
-        total < 2 * 20000 ? 1 : std::min<size_t>(total / 20000, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
-    if (kept) {
-        if (keep_projected) xy = kept->xy;
-        box.assign(1, kept->box);
-    } else {
-        xy.resize(2 * total);
+    // Once the last frame that keeps it has it, the share keeps only the
+    // extremes: the projection goes with that frame.
+    if (share && keep_projected && share->pixels > 0 && --share->pixels == 0 && !share->projected->xy.empty()) {
+        auto extremes = std::make_shared<FrameProjection>();
+        extremes->box = share->projected->box;
+        share->projected = std::move(extremes);
     }
-    const auto work = [&](size_t t) {
-        std::array<double, 4>& b = box[t];
-        for (size_t i = runs.size() * t / threads; i < runs.size() * (t + 1) / threads; ++i)
-            for (size_t k = 0; k < runs[i].second; ++k) {
-                const LonLat& p = runs[i].first[k];
-                double& x = xy[2 * (start[i] + k)];
-                double& y = xy[2 * (start[i] + k) + 1];
-                projection_->Forward(centre_.lat, centre_.lon, p.lat, p.lon, x, y);
-                if (!std::isfinite(x) || !std::isfinite(y)) continue;
-                b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
-                b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
-            }
-    };
-    if (!kept && threads == 1) {
-        work(0);
-    } else if (!kept) {
-        std::vector<std::thread> pool;
-        for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (std::thread& th : pool) th.join();
-    }
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    for (const std::array<double, 4>& b : box)
-        xmin = std::min(xmin, b[0]), xmax = std::max(xmax, b[1]), ymin = std::min(ymin, b[2]),
-        ymax = std::max(ymax, b[3]);
-    if (!kept && total >= KEPT_FROM) {
-        auto made = std::make_shared<Projected>();
-        made->centre = centre_;
-        made->positions.reserve(total);
-        for (const auto& [first, n] : runs) made->positions.insert(made->positions.end(), first, first + n);
-        made->xy = keep_projected ? xy : std::move(xy);
-        made->box = {xmin, xmax, ymin, ymax};
-        const std::lock_guard<std::mutex> lock(last_projected_mutex);
-        last_projected = std::move(made);
-    }
-    if (keep_projected) projected_ = std::move(xy);
+    if (hold) hold.unlock();
+    const auto [xmin, xmax, ymin, ymax] = kept->box;
+    if (keep_projected) projected_ = std::move(kept);
     // Symmetric about the centre, so the centre is the middle of the map
     // and north is straight up there.
     double half_x = std::max(-xmin, xmax), half_y = std::max(-ymin, ymax);
@@ -221,7 +242,8 @@ std::optional<std::vector<Ring>> joined_at_antimeridian(const Area& a) {
 }
 
 Frame::Pixel Frame::pixel_at(size_t k) const {
-    return {width_ / 2 + projected_[2 * k] / metres_per_pixel_, height_ / 2 - projected_[2 * k + 1] / metres_per_pixel_};
+    const std::vector<double>& xy = projected_->xy;
+    return {width_ / 2 + xy[2 * k] / metres_per_pixel_, height_ / 2 - xy[2 * k + 1] / metres_per_pixel_};
 }
 
 Frame::Pixel Frame::pixel(const LonLat& p) const {
@@ -295,8 +317,12 @@ double text_px(const std::string& s, double font_px) {
 // A station's mark, and its name to the right of it as the picture draws
 // it (12 px bold, measured as 13 px plain); the mark and its name together.
 Box mark_box(const Frame::Pixel& p) { return {p.x - 6, p.y - 6, p.x + 6, p.y + 6}; }
-Box name_box(const Frame::Pixel& p, const std::string& id) { return {p.x + 7, p.y - 20, p.x + 10 + text_px(id, 13), p.y - 2}; }
-Box named_box(const Frame::Pixel& p, const std::string& id) { return {p.x - 6, p.y - 20, p.x + 10 + text_px(id, 13), p.y + 6}; }
+Box name_box(const Frame::Pixel& p, const std::string& id) {
+    return {p.x + 7, p.y - 20, p.x + 10 + text_px(id, 13), p.y - 2};
+}
+Box named_box(const Frame::Pixel& p, const std::string& id) {
+    return {p.x - 6, p.y - 20, p.x + 10 + text_px(id, 13), p.y + 6};
+}
 
 // Chooses, in the document's order, the stations whose names lie inside
 // the frame and overlap no name already chosen and no station's mark.
@@ -326,8 +352,7 @@ std::vector<Frame::Pixel> station_pixels(const MapDocument& doc, const Frame& f)
 
 bool in_frame(const Frame& f, const LonLat& p) {
     const Frame::Pixel q = f.pixel(p);
-    return std::isfinite(q.x) && std::isfinite(q.y) && q.x >= 0 && q.x <= f.width() && q.y >= 0 &&
-           q.y <= f.height();
+    return std::isfinite(q.x) && std::isfinite(q.y) && q.x >= 0 && q.x <= f.width() && q.y >= 0 && q.y <= f.height();
 }
 
 std::vector<PlaceLabel> labelled_places(const MapDocument& doc, const Frame& f, double font_px) {

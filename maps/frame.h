@@ -23,17 +23,16 @@ namespace rarovar::maps {
 constexpr double PICTURE_WIDTH = 800.0;
 constexpr double PICTURE_HEIGHT = 640.0;
 
+struct FrameProjection;
+
 class Frame {
 public:
     // A frame of `width` by `height` pixels round the document's geometry.
     // With `keep_projected`, the projection of every position made to size
     // the frame is kept, for pixel_at: contours first, then overlaps
     // (polygon by polygon, ring by ring, as stored), then the stations.
-    // The projection of a document of 20,000 positions or more is kept
-    // until the next such one, and a frame of the same positions about the
-    // same centre (equal bit for bit) takes it rather than projecting them
-    // again: every map file of a run frames the same document. Frames may
-    // be made on several threads at once.
+    // While a SharedProjection of the document lives, its frames share one
+    // projection (see there). Frames may be made on several threads at once.
     Frame(const MapDocument& doc, double width, double height, bool keep_projected = false);
     ~Frame();
     Frame(const Frame&) = delete;
@@ -59,7 +58,27 @@ private:
     double width_, height_, metres_per_pixel_;
     Extent extent_;
     std::unique_ptr<GeographicLib::AzimuthalEquidistant> projection_;
-    std::vector<double> projected_;  // x, y in metres, as pixel_at reads them
+    std::shared_ptr<const FrameProjection> projected_;  // x, y in metres, as pixel_at reads them
+};
+
+// While one lives, the frames made of `doc` (that very object, which does
+// not change meanwhile), on any thread, project its positions once: the
+// first frame projects them and the others, waiting for it if need be,
+// take its extremes, so that each is the frame it would be made afresh.
+// The projection of every position is kept too (16 bytes a position) for
+// the `pixels` frames to come that keep theirs (the picture's and the
+// PDF's), and goes with the last of them; without, only a frame that keeps
+// its own holds one.
+class SharedProjection {
+public:
+    SharedProjection(const MapDocument& doc, int pixels);
+    ~SharedProjection();
+    SharedProjection(const SharedProjection&) = delete;
+    SharedProjection& operator=(const SharedProjection&) = delete;
+    struct Share;
+
+private:
+    std::unique_ptr<Share> share_;
 };
 
 // An area cut at the antimeridian into pieces, joined again into the

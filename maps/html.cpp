@@ -232,8 +232,11 @@ std::vector<const std::vector<Ring>*> page_polygons(const Area& a, std::optional
 void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom,
                  Heads& heads) {
     constexpr size_t BATCH = 1024;  // areas
-    std::vector<std::optional<std::vector<Ring>>> joined(BATCH);
-    std::vector<std::vector<const std::vector<Ring>*>> polygons(BATCH);
+    // As many slots as a batch takes: a page's few areas do not make and
+    // free a thousand.
+    const size_t slots = std::min(BATCH, areas.size());
+    std::vector<std::optional<std::vector<Ring>>> joined(slots);
+    std::vector<std::vector<const std::vector<Ring>*>> polygons(slots);
     std::vector<PlaneShape> shapes;
     std::string text;
     out << '[';
@@ -285,6 +288,11 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
 const char* const PAGE_SCRIPT = R"JS(
 (function () {
   var d = JSON.parse(document.getElementById('map-data').textContent);
+  // The caption first: its height sets the map's, which the view is
+  // fitted to.
+  var caption = document.getElementById('caption');
+  caption.querySelector('b').textContent = d.title;
+  caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
   // Beyond a few hundred areas, one canvas draws them faster than an SVG
   // element each, and the areas are drawn onto it in bulk (Areas, below).
   var many = d.contours.length + d.overlaps.length > 300;
@@ -721,9 +729,6 @@ const char* const PAGE_SCRIPT_END = R"JS(  L.control.layers(base, overlays, {col
   legend.addTo(map);
   map.attributionControl.setPrefix('Leaflet');
   map.attributionControl.addAttribution('State and county lines: U.S. Census Bureau');
-  var caption = document.getElementById('caption');
-  caption.querySelector('b').textContent = d.title;
-  caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
 })();
 )JS";
 
@@ -756,6 +761,17 @@ std::string html_notice(const MapDocument& doc) {
         if (std::fabs(p.lat) > MERCATOR_LAT && std::fabs(p.lat) > std::fabs(beyond)) beyond = p.lat;
     };
     each_position(doc, take);
+    if (doc.raster) {
+        // The raster's rows that draw a cell, by their outer edges.
+        const Raster& r = *doc.raster;
+        for (int row = 0; row < r.height; ++row)
+            for (int col = 0; col < r.width; ++col)
+                if (raster_colour(r, r.values[size_t(row) * size_t(r.width) + size_t(col)])[3] != 0) {
+                    take({r.west, r.north - r.cell_lat * row});
+                    take({r.west, r.north - r.cell_lat * (row + 1)});
+                    break;
+                }
+    }
     if (beyond == 0.0) return "";
     std::string s = "The map reaches ";
     s += number_text(std::fabs(beyond), 2);
@@ -784,8 +800,10 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     s << leaflet_css();
     s << "\n</style>\n<style>\n"
          "html,body{height:100%;margin:0;font-family:sans-serif}\n"
-         "#map{position:absolute;top:0;bottom:56px;left:0;right:0;background:#f7f5ee}\n"
-         "#caption{position:absolute;bottom:0;left:0;right:0;height:56px;padding:6px 12px;box-sizing:border-box;"
+         // The caption takes the lines its text needs, the map the rest.
+         "body{display:flex;flex-direction:column}\n"
+         "#map{flex:1 1 0;min-height:0;background:#f7f5ee}\n"
+         "#caption{flex:none;min-height:56px;padding:6px 12px;box-sizing:border-box;"
          "font-size:13px;border-top:1px solid #ccc;background:#fff}\n"
          "#caption b{font-size:15px}\n"
          "#notice{position:absolute;top:0;left:60px;right:60px;z-index:1000;padding:4px 8px;font-size:13px;"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "maps/atomic_file.h"
+#include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/pdf.h"
 
@@ -228,19 +229,26 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
     // files to write it is drawn on a thread of its own meanwhile, and
     // waited for where it is staged. Its bytes are the same either way,
     // and so is which failure is reported first.
+    // Every writer that frames the map (the picture, the PDF's picture, the
+    // KML's and the page's labels) takes one projection of its vertices;
+    // each vertex's is kept only for the pictures, which draw them, and
+    // only until both have it.
+    const SharedProjection shared(doc, int(!o.svg.empty()) + int(!o.pdf.empty()));
     std::future<std::string> pdf_drawn;
     if (!o.pdf.empty() && wanted.size() > 1)
         pdf_drawn = std::async(std::launch::async, [&doc, &paper] { return pdf_bytes(doc, *paper); });
 
     // Each writer streams into its file; only the GeoTIFF, which GDAL
     // makes in memory, and the PDF are held whole.
-    const auto write_to = [&](Kind kind, std::ostream& stream) {
+    // A staged file is the program's own, and seeks; standard output may
+    // be a pipe, or a file opened to append.
+    const auto write_to = [&](Kind kind, std::ostream& stream, bool staged) {
         switch (kind) {
         case Kind::GeoJson: write_geojson(doc, stream); break;
         case Kind::Kml: write_kml(doc, stream); break;
         case Kind::Svg: write_svg(doc, stream); break;
         case Kind::Html: write_html(doc, o.tiles, stream); break;
-        case Kind::Kmz: write_kmz(doc, stream); break;
+        case Kind::Kmz: write_kmz(doc, stream, staged); break;
         case Kind::Pdf: {
             // The PDF is made whole by its library.
             const std::string bytes = pdf_drawn.valid() ? pdf_drawn.get() : pdf_bytes(doc, *paper);
@@ -280,7 +288,7 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
                     check_beside(w), r.error);
             } else {
                 r.ok = r.files.stage_stream(
-                    w.target.path, [&](std::ostream& stream) { write_to(w.kind, stream); }, r.error);
+                    w.target.path, [&](std::ostream& stream) { write_to(w.kind, stream, true); }, r.error);
             }
         } catch (const std::exception& e) {
             r.ok = false;
@@ -321,7 +329,7 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
         // Standard output is written last, streamed as the files were; a
         // failure there leaves the files already in place.
         try {
-            write_to(for_stdout->kind, out);
+            write_to(for_stdout->kind, out, false);
         } catch (const std::exception& e) {
             return refuse("", e.what());
         }

@@ -1,20 +1,25 @@
-// The exhibit is drawn as pages of SVG, each rendered by librsvg onto one
-// cairo PDF surface: the map page is the SVG writer's own picture placed
-// under a title block, the table pages are laid out here. One renderer
-// for everything keeps the PDF's text, lines and colours exactly the
-// SVG's.
+// The exhibit is drawn on one cairo PDF surface: the map page is the SVG
+// writer's own picture, rendered by librsvg, under a title block; the
+// table pages are laid out here and drawn straight onto the surface in
+// the faces the map is set in. Drawing the tables directly rather than
+// as an SVG per page spares a parse and a text layout for every cell.
 #include "maps/pdf.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/pdf_api.h"
+#include "maps/svg_layers.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -37,22 +42,18 @@ PageSize page_size(Paper paper) { return paper == Paper::A4 ? PageSize{595.28, 8
 
 constexpr double MARGIN = 40.0;
 constexpr double FOOTER = 18.0;  // the band of the page number, above the bottom margin
-constexpr double TITLE_BLOCK = 50.0;
+constexpr double TITLE_BLOCK = 50.0;  // with a title of one line
+constexpr double TITLE_LINE = 19.0;   // each line more of the title adds this
 
 // The type of every word the pages add is one of the faces the map
-// itself is set in (10 and 12 point, 12 and 16 point bold): text looks
-// alike across the exhibit, and each new face would cost the renderer
-// its own font lookup, a run of threads at each.
-const char* const SMALL = "font-size=\"10\"";
-const char* const HEADING = "font-size=\"12\" font-weight=\"bold\"";
-const char* const TITLE = "font-size=\"16\" font-weight=\"bold\"";
+// itself is set in (10 point, 12 and 16 point bold), so that text looks
+// alike across the exhibit.
 constexpr double FONT = 10.0;  // a table's cells and headings
-
-std::string n2(double v) { return number_text(v, 2); }
 
 // Characters, not bytes, of UTF-8 text.
 size_t characters(const std::string& s) {
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The first `n` characters, "…" in place of the rest.
@@ -67,34 +68,95 @@ std::string cut(const std::string& s, size_t n) {
     return s.substr(0, i) + "\u2026";
 }
 
+// The character of UTF-8 text at byte `i`, `i` moved past it; a byte
+// that begins no character is taken for U+FFFD.
+char32_t next_character(const std::string& s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = c << 6 | (byte(i + k) & 0x3F);
+    }
+    i += n;
+    return c;
+}
+
+std::string utf8_of(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | c >> 6);
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | c >> 12);
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | c >> 18);
+        s += char(0x80 | (c >> 12 & 0x3F));
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
 // DejaVu Sans is about this wide a character, in ems, over digits and
 // lower-case letters: a column is sized by its longest text at this rate.
 constexpr double EM_PER_CHARACTER = 0.62;
 
-std::string text(double x, double y, const std::string& body, const std::string& attributes) {
-    return "<text x=\"" + n2(x) + "\" y=\"" + n2(y) + "\" " + attributes + ">" + xml_escaped(body) + "</text>\n";
+// What a page of the exhibit draws, in the order drawn: text, rules and
+// filled bands. The pages are laid out first (the footer needs their
+// count), then drawn onto the PDF surface.
+// 10 point, 12 point bold, 16 point bold; a place's name on the map and
+// the white halo under it, at the size the map is drawn.
+enum class Face { Small, Heading, Title, Place, Halo };
+enum class Anchor { Start, End };  // text begins, or ends, at x
+
+struct Mark {
+    enum class Kind { Text, Rule, Band, Box } kind;
+    double x, y;
+    double width = 0.0;   // a rule's or a band's length
+    double height = 0.0;  // a band's height; a rule's line width
+    unsigned colour = 0;  // 0xRRGGBB: of the text, the rule, the band's fill
+    Face face = Face::Small;
+    Anchor anchor = Anchor::Start;
+    std::string body;
+};
+using Page = std::vector<Mark>;
+
+void text(Page& p, double x, double y, std::string body, Face face, unsigned colour, Anchor anchor = Anchor::Start) {
+    p.push_back({Mark::Kind::Text, x, y, 0.0, 0.0, colour, face, anchor, std::move(body)});
+}
+// A horizontal rule from x to x + length.
+void rule(Page& p, double x, double y, double length, double line_width, unsigned colour) {
+    p.push_back({Mark::Kind::Rule, x, y, length, line_width, colour, Face::Small, Anchor::Start, {}});
+}
+void band(Page& p, double x, double y, double width, double height, unsigned colour) {
+    p.push_back({Mark::Kind::Band, x, y, width, height, colour, Face::Small, Anchor::Start, {}});
 }
 
-// One page as SVG in points, its body given.
-std::string page_svg(const PageSize& page, const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           n2(page.width) + "pt\" height=\"" + n2(page.height) + "pt\" viewBox=\"0 0 " + n2(page.width) + " " +
-           n2(page.height) + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n" + body + "</svg>\n";
-}
-
-std::string footer(const PageSize& page, size_t number, size_t pages) {
+void footer(Page& p, const PageSize& page, size_t number, size_t pages) {
     const double y = page.height - MARGIN;
-    return "<path d=\"M" + n2(MARGIN) + " " + n2(y - 11) + "H" + n2(page.width - MARGIN) +
-           "\" stroke=\"#b0b0b0\" stroke-width=\"0.5\"/>\n" +
-           text(MARGIN, y, "RAROVAR", std::string(SMALL) + " fill=\"#707070\"") +
-           text(page.width - MARGIN, y, "page " + std::to_string(number) + " of " + std::to_string(pages),
-                std::string(SMALL) + " fill=\"#707070\" text-anchor=\"end\"");
+    rule(p, MARGIN, y - 11, page.width - 2 * MARGIN, 0.5, 0xb0b0b0);
+    text(p, MARGIN, y, "RAROVAR", Face::Small, 0x707070);
+    text(p, page.width - MARGIN, y, "page " + std::to_string(number) + " of " + std::to_string(pages), Face::Small,
+         0x707070, Anchor::End);
 }
 
 // A table page's running head: the document's title over a rule.
-std::string running_head(const PageSize& page, const std::string& title) {
-    return text(MARGIN, MARGIN + 8, title, std::string(SMALL) + " fill=\"#505050\"") + "<path d=\"M" + n2(MARGIN) + " " +
-           n2(MARGIN + 13) + "H" + n2(page.width - MARGIN) + "\" stroke=\"#b0b0b0\" stroke-width=\"0.5\"/>\n";
+void running_head(Page& p, const PageSize& page, const std::string& title) {
+    text(p, MARGIN, MARGIN + 8, title, Face::Small, 0x505050);
+    rule(p, MARGIN, MARGIN + 13, page.width - 2 * MARGIN, 0.5, 0xb0b0b0);
 }
 
 // A heading of two words or more in two lines, split at the blank that
@@ -177,24 +239,25 @@ Layout lay_out(const Table& t, double available) {
 // The table pages: each table starts on the page after the one before it
 // when too little room is left for its heading and a few rows, and runs
 // on, headings repeated, as far as it needs.
-std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& page) {
-    std::vector<std::string> pages;
-    std::string body;
+std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
+    std::vector<Page> pages;
     const double bottom = page.height - MARGIN - FOOTER;
     const double top = MARGIN + 32.0;
     double y = top;
     const auto new_page = [&] {
-        if (!body.empty()) pages.push_back(body);
-        body = running_head(page, doc.title);
+        pages.emplace_back();
+        running_head(pages.back(), page, doc.title);
         y = top;
     };
+    if (doc.tables.empty()) return pages;
     new_page();
     const double width = page.width - 2 * MARGIN;
     for (const Table& t : doc.tables) {
         const Layout L = lay_out(t, width);
         const double row_h = FONT * 1.4;
         const auto heading = [&](bool continued) {
-            body += text(MARGIN, y, t.title + (continued ? " (continued)" : ""), std::string(HEADING) + " fill=\"#202020\"");
+            Page& p = pages.back();
+            text(p, MARGIN, y, t.title + (continued ? " (continued)" : ""), Face::Heading, 0x202020);
             y += 18.0;
             // Headings of one line sit on the last line of the others.
             double x = MARGIN;
@@ -202,14 +265,12 @@ std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& pag
                 const bool right = t.columns[c].number;
                 const std::vector<std::string>& lines = L.headings[c];
                 for (size_t k = 0; k < lines.size(); ++k)
-                    body += text(right ? x + L.widths[c] - 5 : x + 5,
-                                 y + double(L.heading_rows - lines.size() + k) * row_h, cut(lines[k], L.longest[c]),
-                                 std::string(SMALL) + " fill=\"#000000\"" + (right ? " text-anchor=\"end\"" : ""));
+                    text(p, right ? x + L.widths[c] - 5 : x + 5, y + double(L.heading_rows - lines.size() + k) * row_h,
+                         cut(lines[k], L.longest[c]), Face::Small, 0x000000, right ? Anchor::End : Anchor::Start);
                 x += L.widths[c];
             }
             y += double(L.heading_rows - 1) * row_h;
-            body += "<path d=\"M" + n2(MARGIN) + " " + n2(y + 4) + "H" + n2(MARGIN + width) +
-                    "\" stroke=\"#404040\" stroke-width=\"0.8\"/>\n";
+            rule(p, MARGIN, y + 4, width, 0.8, 0x404040);
             y += 4.0 + row_h;
         };
         if (y > top && y + 18.0 + 4.0 + 4 * row_h > bottom) new_page();
@@ -220,17 +281,15 @@ std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& pag
                 new_page();
                 heading(true);
             }
-            if (r % 2 == 1)
-                body += "<rect x=\"" + n2(MARGIN) + "\" y=\"" + n2(y - FONT * 1.0) + "\" width=\"" + n2(width) +
-                        "\" height=\"" + n2(row_h) + "\" fill=\"#eef1f5\"/>\n";
+            Page& p = pages.back();
+            if (r % 2 == 1) band(p, MARGIN, y - FONT * 1.0, width, row_h, 0xeef1f5);
             double x = MARGIN;
             const std::vector<std::string>& row = t.rows[r];
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 const bool right = t.columns[c].number;
-                const std::string cell = c < row.size() ? cut(row[c], L.longest[c]) : std::string();
-                if (!cell.empty())
-                    body += text(right ? x + L.widths[c] - 5 : x + 5, y, cell,
-                                 std::string(SMALL) + " fill=\"#202020\"" + (right ? " text-anchor=\"end\"" : ""));
+                if (c < row.size() && !row[c].empty())
+                    text(p, right ? x + L.widths[c] - 5 : x + 5, y, cut(row[c], L.longest[c]), Face::Small, 0x202020,
+                         right ? Anchor::End : Anchor::Start);
                 x += L.widths[c];
             }
             y += row_h;
@@ -239,35 +298,44 @@ std::vector<std::string> table_pages(const MapDocument& doc, const PageSize& pag
         for (const std::string& note : t.notes)
             for (const std::string& line : wrapped(note, size_t(width / (EM_PER_CHARACTER * FONT)))) {
                 if (y > bottom) new_page();
-                body += text(MARGIN, y, line, std::string(SMALL) + " fill=\"#505050\"");
+                text(pages.back(), MARGIN, y, line, Face::Small, 0x505050);
                 y += row_h;
             }
     }
-    if (!doc.tables.empty()) pages.push_back(body);
     return pages;
 }
 
+// The title as the title block sets it: in as many lines as it needs
+// within the block, each word whole when it fits a line.
+std::vector<std::string> title_lines(const MapDocument& doc, const PageSize& page) {
+    return bold_lines(doc.title, page.width - 2 * MARGIN - 20, 16.0);
+}
+
+// How far the title's lines after its first push down what is below them.
+double below_title(const std::vector<std::string>& title) { return TITLE_LINE * double(title.size() - 1); }
+
 // Page 1 around the map: the title block above, what the exhibit holds
 // beneath the title.
-std::string map_page(const MapDocument& doc, const PageSize& page, size_t pages) {
+Page map_page(const MapDocument& doc, const PageSize& page, size_t pages) {
     std::string contents = "Map";
     for (const Table& t : doc.tables) contents += "; " + t.title;
     if (pages > 1) contents += " (pages 2 to " + std::to_string(pages) + ")";
-    std::string body = "<rect x=\"" + n2(MARGIN) + "\" y=\"" + n2(MARGIN) + "\" width=\"" + n2(page.width - 2 * MARGIN) +
-                       "\" height=\"" + n2(TITLE_BLOCK - 8) + "\" fill=\"#f2f4f7\" stroke=\"#808080\" stroke-width=\"0.6\"/>\n";
-    body += text(MARGIN + 10, MARGIN + 19, doc.title, std::string(TITLE) + " fill=\"#202020\"");
-    body += text(MARGIN + 10, MARGIN + 34, contents, std::string(SMALL) + " fill=\"#505050\"");
-    return body;
-}
-
-// A number attribute of the SVG's root element (its width or height), 0
-// when it has none.
-double attribute(const std::string& svg, const std::string& name) {
-    const size_t root = svg.find("<svg ");
-    const size_t end = svg.find('>', root);
-    const size_t at = svg.find(" " + name + "=\"", root);
-    if (root == std::string::npos || at == std::string::npos || at > end) return 0.0;
-    return std::atof(svg.c_str() + at + name.size() + 3);
+    const std::vector<std::string> title = title_lines(doc, page);
+    const double below = below_title(title);
+    Page p;
+    p.push_back({Mark::Kind::Box,
+                 MARGIN,
+                 MARGIN,
+                 page.width - 2 * MARGIN,
+                 TITLE_BLOCK - 8 + below,
+                 0xf2f4f7,
+                 Face::Small,
+                 Anchor::Start,
+                 {}});
+    for (size_t i = 0; i < title.size(); ++i)
+        text(p, MARGIN + 10, MARGIN + 19 + TITLE_LINE * double(i), title[i], Face::Title, 0x202020);
+    text(p, MARGIN + 10, MARGIN + 34 + below, contents, Face::Small, 0x505050);
+    return p;
 }
 
 // Frees what a C library returned, by the function it gives for that.
@@ -287,6 +355,8 @@ public:
         check(cairo_.cairo_status(cr_));
     }
     ~Renderer() {
+        for (Font& f : fonts_)
+            if (f.scaled) cairo_.cairo_scaled_font_destroy(f.scaled);
         if (cr_) cairo_.cairo_destroy(cr_);
         if (surface_) cairo_.cairo_surface_destroy(surface_);
     }
@@ -296,15 +366,116 @@ public:
     // Draws the SVG fitted into the box, its proportions kept, centred.
     void draw(const std::string& svg, double x, double y, double width, double height) {
         GError* error = nullptr;
-        auto handle = owned(rsvg_.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(),
-                                                            &error),
-                            [this](RsvgHandle* h) { rsvg_.g_object_unref(h); });
+        auto handle =
+            owned(rsvg_.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error),
+                  [this](RsvgHandle* h) { rsvg_.g_object_unref(h); });
         if (!handle) fail(error);
         rsvg_.rsvg_handle_set_dpi(handle.get(), 72.0);
         const RsvgRectangle box{x, y, width, height};
         if (!rsvg_.rsvg_handle_render_document(handle.get(), cr_, &box, &error)) fail(error);
         check(cairo_.cairo_status(cr_));
     }
+
+    // Draws the page's marks in order. Text of one face and colour that
+    // follows on is shown in one run of glyphs: a table row is one call,
+    // not one a cell.
+    void draw(const Page& page) {
+        for (const Mark& m : page) {
+            if (m.kind == Mark::Kind::Text) {
+                if (!run_.empty() && (m.face != run_face_ || m.colour != run_colour_)) flush();
+                run_face_ = m.face;
+                run_colour_ = m.colour;
+                set_text(m);
+                continue;
+            }
+            flush();
+            switch (m.kind) {
+            case Mark::Kind::Rule:
+                colour(m.colour);
+                cairo_.cairo_set_line_width(cr_, m.height);
+                cairo_.cairo_move_to(cr_, m.x, m.y);
+                cairo_.cairo_line_to(cr_, m.x + m.width, m.y);
+                cairo_.cairo_stroke(cr_);
+                break;
+            case Mark::Kind::Band:
+            case Mark::Kind::Box:
+                colour(m.colour);
+                cairo_.cairo_rectangle(cr_, m.x, m.y, m.width, m.height);
+                if (m.kind == Mark::Kind::Band) {
+                    cairo_.cairo_fill(cr_);
+                    break;
+                }
+                cairo_.cairo_fill_preserve(cr_);
+                colour(0x808080);
+                cairo_.cairo_set_line_width(cr_, 0.6);
+                cairo_.cairo_stroke(cr_);
+                break;
+            case Mark::Kind::Text: break;
+            }
+        }
+        flush();
+        check(cairo_.cairo_status(cr_));
+    }
+    // The map's places over the layer beneath them, the picture's pixel
+    // (x, y) drawn at (left + x * scale, top + y * scale) and clipped to
+    // its plot. Dots that overlap no other dot of a run are filled in one
+    // path and ringed in another, which draws them as one by one would;
+    // a dot that overlaps one of the run starts the next run.
+    void draw(const std::vector<PlaceDrawn>& places, double left, double top, double scale, double plot_width,
+              double plot_height) {
+        place_size_ = PLACE_FONT_PX * scale;
+        cairo_.cairo_save(cr_);
+        cairo_.cairo_rectangle(cr_, left, top, plot_width * scale, plot_height * scale);
+        cairo_.cairo_clip(cr_);
+        constexpr double RING = 0.8;  // pixels
+        std::vector<const PlaceDrawn*> run;
+        const auto dots = [&] {
+            if (run.empty()) return;
+            cairo_.cairo_new_path(cr_);
+            for (const PlaceDrawn* d : run) {
+                cairo_.cairo_new_sub_path(cr_);
+                cairo_.cairo_arc(cr_, left + d->x * scale, top + d->y * scale, d->r * scale, 0.0, 2 * std::numbers::pi);
+                cairo_.cairo_close_path(cr_);
+            }
+            colour(0x303030);
+            cairo_.cairo_fill_preserve(cr_);
+            colour(0xffffff);
+            cairo_.cairo_set_line_width(cr_, RING * scale);
+            cairo_.cairo_stroke(cr_);
+            run.clear();
+        };
+        for (const PlaceDrawn& d : places) {
+            for (const PlaceDrawn* e : run)
+                if (std::hypot(d.x - e->x, d.y - e->y) < d.r + e->r + RING) {
+                    dots();
+                    break;
+                }
+            run.push_back(&d);
+            if (!d.named) continue;
+            // A name: its dot, the halo, then the name over it.
+            dots();
+            Mark m{Mark::Kind::Text,
+                   left + d.text_x * scale,
+                   top + d.text_y * scale,
+                   0.0,
+                   0.0,
+                   0xffffff,
+                   Face::Halo,
+                   Anchor::Start,
+                   d.name};
+            const double width = advance(Face::Place, d.name);
+            if (d.anchor == PlaceDrawn::Anchor::end) m.x -= width;
+            if (d.anchor == PlaceDrawn::Anchor::middle) m.x -= width / 2;
+            draw(Page{m});
+            m.colour = 0x303030;
+            m.face = Face::Place;
+            draw(Page{m});
+        }
+        dots();
+        cairo_.cairo_restore(cr_);
+        check(cairo_.cairo_status(cr_));
+    }
+
     void end_page() {
         cairo_.cairo_show_page(cr_);
         check(cairo_.cairo_status(cr_));
@@ -318,6 +489,120 @@ public:
     }
 
 private:
+    // A glyph of a face: its index in the font and how far it advances.
+    struct Glyph {
+        unsigned long index = 0;
+        double advance = 0.0;
+        bool found = false;
+    };
+    struct Font {
+        cairo_scaled_font_t* scaled = nullptr;
+        std::unordered_map<char32_t, Glyph> glyphs;
+    };
+
+    void colour(unsigned rgb) {
+        cairo_.cairo_set_source_rgb(cr_, double(rgb >> 16 & 0xff) / 255.0, double(rgb >> 8 & 0xff) / 255.0,
+                                    double(rgb & 0xff) / 255.0);
+    }
+
+    Font& font(Face face) {
+        Font& f = fonts_[size_t(face)];
+        if (f.scaled) return f;
+        const bool bold = face == Face::Heading || face == Face::Title;
+        if (face == Face::Halo) {
+            cairo_font_face_t* halo = cairo_.cairo_user_font_face_create();
+            cairo_.cairo_user_font_face_set_render_glyph_func(halo, &Renderer::halo_glyph);
+            cairo_.cairo_set_font_face(cr_, halo);
+            cairo_.cairo_font_face_destroy(halo);
+        } else {
+            cairo_.cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        }
+        const double size[] = {10.0, 12.0, 16.0, place_size_, place_size_};
+        cairo_.cairo_set_font_size(cr_, size[size_t(face)]);
+        f.scaled = cairo_.cairo_scaled_font_reference(cairo_.cairo_get_scaled_font(cr_));
+        check(cairo_.cairo_scaled_font_status(f.scaled));
+        return f;
+    }
+
+    // A glyph of the halo face: the outline of the same glyph of the
+    // place names' face, stroked as wide as the map strokes it (2.5
+    // pixels for a name of PLACE_FONT_PX). As glyphs of a font of their
+    // own the halos are written into the PDF once each, not once a name;
+    // shown with no text, they add none to what the PDF's text reads.
+    static cairo_status_t halo_glyph(cairo_scaled_font_t*, unsigned long glyph, cairo_t* cr, cairo_text_extents_t*) {
+        const CairoApi& c = cairo_api();
+        cairo_font_face_t* face =
+            c.cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        c.cairo_set_font_face(cr, face);
+        c.cairo_font_face_destroy(face);
+        c.cairo_set_font_size(cr, 1.0);
+        const cairo_glyph_t g{glyph, 0.0, 0.0};
+        c.cairo_glyph_path(cr, &g, 1);
+        c.cairo_set_line_width(cr, 2.5 / PLACE_FONT_PX);
+        c.cairo_set_miter_limit(cr, 4.0);  // the picture's, as SVG has it
+        c.cairo_stroke(cr);
+        return c.cairo_status(cr);
+    }
+
+    // The glyph of one character, looked up in the font the first time.
+    const Glyph& glyph(Font& f, char32_t c) {
+        auto [at, added] = f.glyphs.try_emplace(c);
+        if (!added) return at->second;
+        const std::string utf8 = utf8_of(c);
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_.cairo_scaled_font_text_to_glyphs(f.scaled, 0.0, 0.0, utf8.data(), int(utf8.size()), &glyphs, &count,
+                                                    nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            count > 0) {
+            cairo_text_extents_t e;
+            cairo_.cairo_scaled_font_glyph_extents(f.scaled, glyphs, 1, &e);
+            at->second = {glyphs[0].index, e.x_advance, true};
+        }
+        cairo_.cairo_glyph_free(glyphs);
+        return at->second;
+    }
+
+    // How far a text of a face advances.
+    double advance(Face face, const std::string& body) {
+        Font& f = font(face);
+        double x = 0.0;
+        for (size_t i = 0; i < body.size();) x += glyph(f, next_character(body, i)).advance;
+        return x;
+    }
+
+    // Adds a text mark's glyphs to the run, placed as its anchor says. A
+    // halo's glyphs are those of the place names' face.
+    void set_text(const Mark& m) {
+        font(m.face);
+        Font& f = font(m.face == Face::Halo ? Face::Place : m.face);
+        const size_t first = run_.size();
+        double x = 0.0;
+        for (size_t i = 0; i < m.body.size();) {
+            const Glyph& g = glyph(f, next_character(m.body, i));
+            if (!g.found) continue;
+            run_.push_back({g.index, m.x + x, m.y});
+            x += g.advance;
+        }
+        if (m.anchor == Anchor::End)
+            for (size_t i = first; i < run_.size(); ++i) run_[i].x -= x;
+    }
+
+    void flush() {
+        if (run_.empty()) return;
+        colour(run_colour_);
+        cairo_.cairo_set_scaled_font(cr_, font(run_face_).scaled);
+        if (run_face_ == Face::Halo) {
+            // One cluster of all the glyphs and no text.
+            const cairo_text_cluster_t cluster{0, int(run_.size())};
+            cairo_.cairo_show_text_glyphs(cr_, "", 0, run_.data(), int(run_.size()), &cluster, 1,
+                                          cairo_text_cluster_flags_t(0));
+        } else {
+            cairo_.cairo_show_glyphs(cr_, run_.data(), int(run_.size()));
+        }
+        run_.clear();
+    }
+
     static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
         try {
             static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -328,7 +613,8 @@ private:
     }
     void check(cairo_status_t status) const {
         if (status != CAIRO_STATUS_SUCCESS)
-            throw std::runtime_error(std::string("cairo cannot write the PDF: ") + cairo_.cairo_status_to_string(status));
+            throw std::runtime_error(std::string("cairo cannot write the PDF: ") +
+                                     cairo_.cairo_status_to_string(status));
     }
     [[noreturn]] void fail(GError* error) const {
         const std::string why = error && error->message ? error->message : "unknown error";
@@ -341,27 +627,42 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::string bytes_;
+    Font fonts_[5];
+    double place_size_ = PLACE_FONT_PX;  // the size of Face::Place and Face::Halo on the page
+    std::vector<cairo_glyph_t> run_;     // glyphs to show, all of one face and colour
+    Face run_face_ = Face::Small;
+    unsigned run_colour_ = 0;
 };
 
 }  // namespace
 
 std::string pdf_bytes(const MapDocument& doc, Paper paper) {
     const PageSize page = page_size(paper);
-    const std::vector<std::string> tables = table_pages(doc, page);
+    std::vector<Page> tables = table_pages(doc, page);
     const size_t pages = 1 + tables.size();
 
     Renderer out(page, doc.title);
-    out.draw(page_svg(page, map_page(doc, page, pages) + footer(page, 1, pages)), 0, 0, page.width, page.height);
+    Page first = map_page(doc, page, pages);
+    footer(first, page, 1, pages);
+    out.draw(first);
     // The map under the title block, as wide as the page allows and as
     // tall as its proportions then make it.
-    const std::string map = svg_text(doc);
-    const double map_top = MARGIN + TITLE_BLOCK, width = page.width - 2 * MARGIN;
+    const SvgLayers map = svg_layers(doc);
+    const double map_top = MARGIN + TITLE_BLOCK + below_title(title_lines(doc, page)), width = page.width - 2 * MARGIN;
     const double room = page.height - MARGIN - FOOTER - map_top;
-    const double aspect = attribute(map, "height") / std::max(attribute(map, "width"), 1.0);
-    out.draw(map, MARGIN, map_top, width, aspect > 0.0 ? std::min(room, width * aspect) : room);
+    const double aspect = map.height / std::max(map.width, 1.0);
+    const double height = aspect > 0.0 ? std::min(room, width * aspect) : room;
+    out.draw(map.under, MARGIN, map_top, width, height);
+    // Fitted into the box as librsvg fits the layers: its proportions
+    // kept, centred.
+    const double scale = std::min(width / std::max(map.width, 1.0), height / std::max(map.height, 1.0));
+    out.draw(map.places, MARGIN + (width - map.width * scale) / 2, map_top + (height - map.height * scale) / 2, scale,
+             map.plot_width, map.plot_height);
+    out.draw(map.over, MARGIN, map_top, width, height);
     out.end_page();
     for (size_t i = 0; i < tables.size(); ++i) {
-        out.draw(page_svg(page, tables[i] + footer(page, i + 2, pages)), 0, 0, page.width, page.height);
+        footer(tables[i], page, i + 2, pages);
+        out.draw(tables[i]);
         out.end_page();
     }
     return out.finish();

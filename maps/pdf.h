@@ -20,7 +20,7 @@ std::optional<Paper> paper_named(const std::string& name);
 // row; every page is numbered "page N of M". Text is real text (it can be
 // searched and copied), in DejaVu Sans where fontconfig has it.
 //
-// Drawn by librsvg on a cairo PDF surface, both loaded on first use
+// Drawn on a cairo PDF surface, the map by librsvg, both loaded on first use
 // (maps/pdf_api.h). Throws std::runtime_error naming the library when one
 // cannot be loaded or fails.
 std::string pdf_bytes(const MapDocument& doc, Paper paper);

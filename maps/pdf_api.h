@@ -11,25 +11,58 @@
 namespace rarovar::maps {
 
 // Every cairo function the PDF writer calls, under cairo's own name.
-#define RAROVAR_CAIRO_FUNCTIONS(X)      \
-    X(cairo_create)                     \
-    X(cairo_destroy)                    \
+#define RAROVAR_CAIRO_FUNCTIONS(X)         \
+    X(cairo_arc)                           \
+    X(cairo_clip)                          \
+    X(cairo_close_path)                    \
+    X(cairo_create)                        \
+    X(cairo_destroy)                       \
+    X(cairo_fill)                          \
+    X(cairo_fill_preserve)                 \
+    X(cairo_font_face_destroy)             \
+    X(cairo_get_scaled_font)               \
+    X(cairo_glyph_free)                    \
+    X(cairo_glyph_path)                    \
+    X(cairo_line_to)                       \
+    X(cairo_move_to)                       \
+    X(cairo_new_path)                      \
+    X(cairo_new_sub_path)                  \
     X(cairo_pdf_surface_create_for_stream) \
-    X(cairo_pdf_surface_set_metadata)   \
-    X(cairo_show_page)                  \
-    X(cairo_status)                     \
-    X(cairo_status_to_string)           \
-    X(cairo_surface_destroy)            \
-    X(cairo_surface_finish)             \
-    X(cairo_surface_status)
-
+    X(cairo_pdf_surface_set_metadata)      \
+    X(cairo_rectangle)                     \
+    X(cairo_restore)                       \
+    X(cairo_save)                          \
+    X(cairo_scaled_font_destroy)           \
+    X(cairo_scaled_font_glyph_extents)     \
+    X(cairo_scaled_font_reference)         \
+    X(cairo_scaled_font_status)            \
+    X(cairo_scaled_font_text_to_glyphs)    \
+    X(cairo_select_font_face)              \
+    X(cairo_set_font_face)                 \
+    X(cairo_set_font_size)                 \
+    X(cairo_set_line_width)                \
+    X(cairo_set_miter_limit)               \
+    X(cairo_set_scaled_font)               \
+    X(cairo_set_source_rgb)                \
+    X(cairo_show_glyphs)                   \
+    X(cairo_show_page)                     \
+    X(cairo_show_text_glyphs)              \
+    X(cairo_status)                        \
+    X(cairo_status_to_string)              \
+    X(cairo_stroke)                        \
+    X(cairo_surface_destroy)               \
+    X(cairo_surface_finish)                \
+    X(cairo_surface_status)                \
+    X(cairo_toy_font_face_create)          \
+    X(cairo_user_font_face_create)         \
+    X(cairo_user_font_face_set_render_glyph_func)
 // librsvg's, and the two GLib functions that free what it returns (found
 // through librsvg, which links them).
-#define RAROVAR_RSVG_FUNCTIONS(X)       \
-    X(g_error_free)                     \
-    X(g_object_unref)                   \
-    X(rsvg_handle_new_from_data)        \
-    X(rsvg_handle_render_document)      \
+#define RAROVAR_RSVG_FUNCTIONS(X)  \
+    X(g_error_free)                \
+    X(g_object_unref)              \
+    X(rsvg_handle_new_from_data)   \
+    X(rsvg_handle_render_document) \
     X(rsvg_handle_set_dpi)
 
 struct CairoApi {

@@ -1,53 +1,17 @@
 #include "maps/simplify.h"
 
-#ifndef GEOS_USE_ONLY_R_API
-#define GEOS_USE_ONLY_R_API
-#endif
-#include <geos_c.h>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <thread>
 
-#include "loader/loader.h"
+#include "maps/geos_api.h"
 
 namespace rarovar::maps {
 
 namespace {
 
-// Every GEOS function the thinning calls, under GEOS's own name.
-#define RAROVAR_SIMPLIFY_GEOS_FUNCTIONS(X)  \
-    X(GEOS_init_r)                          \
-    X(GEOS_finish_r)                        \
-    X(GEOSContext_setErrorMessageHandler_r) \
-    X(GEOSCoordSeq_copyFromBuffer_r)        \
-    X(GEOSCoordSeq_copyToBuffer_r)          \
-    X(GEOSCoordSeq_getSize_r)               \
-    X(GEOSGeom_createLinearRing_r)          \
-    X(GEOSGeom_createPolygon_r)             \
-    X(GEOSGeom_destroy_r)                   \
-    X(GEOSGeom_getCoordSeq_r)               \
-    X(GEOSGeomTypeId_r)                     \
-    X(GEOSGetExteriorRing_r)                \
-    X(GEOSGetInteriorRingN_r)               \
-    X(GEOSGetNumInteriorRings_r)            \
-    X(GEOSTopologyPreserveSimplify_r)
-
-struct GeosApi {
-#define RAROVAR_GEOS_POINTER(name) decltype(&::name) name = nullptr;
-    RAROVAR_SIMPLIFY_GEOS_FUNCTIONS(RAROVAR_GEOS_POINTER)
-#undef RAROVAR_GEOS_POINTER
-};
-
-const GeosApi& geos() {
-    return loader::table<GeosApi, std::runtime_error>("GEOS", RAROVAR_GEOS_SONAME,
-                                                      [](loader::Library& library, GeosApi& table) {
-#define RAROVAR_GEOS_LOOKUP(name) library.find(table.name, #name);
-                                                          RAROVAR_SIMPLIFY_GEOS_FUNCTIONS(RAROVAR_GEOS_LOOKUP)
-#undef RAROVAR_GEOS_LOOKUP
-                                                      });
-}
+const GeosApi& geos() { return geos_api(); }
 
 // A shape GEOS could not thin says so through the null it returns; its
 // messages would only repeat that.
@@ -159,9 +123,13 @@ std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneSh
     for (const PlaneShape& s : shapes)
         for (const std::vector<PlanePoint>& r : s) vertices += r.size();
     // A thread for every 20,000 vertices or so: a thread costs about what
-    // thinning that many does.
-    const size_t threads = std::clamp<size_t>(
-        vertices / 20000, 1, std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    // thinning that many does. The cores are counted only when there is
+    // work for more than one: counting them reads the system's files.
+    const size_t threads =
+        vertices < 2 * 20000
+            ? 1
+            : std::clamp<size_t>(vertices / 20000, 1,
+                                 std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
     std::vector<std::exception_ptr> failed(threads);
     const auto work = [&](size_t t) {
         try {

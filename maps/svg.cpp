@@ -13,6 +13,7 @@
 #include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/simplify.h"
+#include "maps/svg_layers.h"
 #include "maps/text.h"
 
 namespace rarovar::maps {
@@ -33,13 +34,26 @@ double nice_step(double v) {
     return p;
 }
 
+// Built in one string made large enough at once: a map writes hundreds.
 std::string text(double x, double y, const std::string& body, const std::string& attributes) {
-    return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + attributes + ">" + xml_escaped(body) + "</text>\n";
+    std::string t;
+    t.reserve(48 + attributes.size() + 2 * body.size());
+    t += "<text x=\"";
+    t += n1(x);
+    t += "\" y=\"";
+    t += n1(y);
+    t += "\" ";
+    t += attributes;
+    t += '>';
+    t += xml_escaped(body);
+    t += "</text>\n";
+    return t;
 }
 
 // The SVG path through pixels already projected.
 std::string path_through(const std::vector<Frame::Pixel>& pixels) {
     std::string d;
+    d.reserve(16 * pixels.size());
     for (const Frame::Pixel& q : pixels) {
         d += d.empty() ? 'M' : 'L';
         d += n1(q.x);
@@ -222,7 +236,8 @@ std::string graticule(const Frame& f, const LonLat& centre) {
             const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.y - 4) * (b.y - 4) > 0) continue;
             const double x = a.x + (b.x - a.x) * (4 - a.y) / (b.y - a.y);
-            if (x > 60 && x < WIDTH - 80) labels += text(x + 3, 14, degree_label(std::remainder(lon, 360.0), false), "");
+            if (x > 60 && x < WIDTH - 80)
+                labels += text(x + 3, 14, degree_label(std::remainder(lon, 360.0), false), "");
             break;
         }
     }
@@ -284,36 +299,66 @@ std::string scale_bar(double x, double y, double px, const std::string& label) {
            text(x + px + 6, y + 1, label, "font-size=\"12\"");
 }
 
-// Every place in the frame as a dot with its hover text, the chosen ones
-// with their names beside them; the largest drawn last, so on top.
-std::string places_group(const MapDocument& doc, const Frame& f) {
+// Every place in the frame as a dot, the chosen ones with their names
+// beside them; the largest drawn last, so on top.
+std::vector<PlaceDrawn> places_drawn(const MapDocument& doc, const Frame& f) {
     const std::vector<PlaceLabel> named = labelled_places(doc, f);
     std::vector<bool> labelled(doc.places.size(), false);
     for (const PlaceLabel& l : named) labelled[l.place] = true;
-    std::string dots, labels;
+    std::vector<PlaceDrawn> drawn;
     for (size_t i = 0; i < doc.places.size(); ++i) {
         const PlaceMark& place = doc.places[i];
         if (labelled[i] || !in_frame(f, place.position)) continue;
         const Frame::Pixel p = f.pixel(place.position);
-        dots += "<g class=\"place\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"1.8\"/><title>" +
-                xml_escaped(place_text(place)) + "</title></g>\n";
+        PlaceDrawn d;
+        d.place = i, d.x = p.x, d.y = p.y, d.r = 1.8;
+        drawn.push_back(std::move(d));
     }
+    using Anchor = PlaceDrawn::Anchor;
     for (auto it = named.rbegin(); it != named.rend(); ++it) {
         const PlaceMark& place = doc.places[it->place];
         const Frame::Pixel p = f.pixel(place.position);
-        std::string name;
+        PlaceDrawn d;
+        d.place = it->place, d.x = p.x, d.y = p.y, d.r = 2.5, d.named = true, d.name = place.name;
         switch (it->side) {
-        case PlaceLabel::Side::right: name = text(p.x + 4, p.y + 4, place.name, ""); break;
-        case PlaceLabel::Side::left: name = text(p.x - 4, p.y + 4, place.name, "text-anchor=\"end\""); break;
-        case PlaceLabel::Side::above: name = text(p.x, p.y - 5, place.name, "text-anchor=\"middle\""); break;
+        case PlaceLabel::Side::right: d.text_x = p.x + 4, d.text_y = p.y + 4; break;
+        case PlaceLabel::Side::left: d.text_x = p.x - 4, d.text_y = p.y + 4, d.anchor = Anchor::end; break;
+        case PlaceLabel::Side::above: d.text_x = p.x, d.text_y = p.y - 5, d.anchor = Anchor::middle; break;
         case PlaceLabel::Side::below:
-            name = text(p.x, p.y + 5 + PLACE_FONT_PX * 0.85, place.name, "text-anchor=\"middle\"");
+            d.text_x = p.x, d.text_y = p.y + 5 + PLACE_FONT_PX * 0.85, d.anchor = Anchor::middle;
             break;
         }
-        labels += "<g class=\"place labelled\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"2.5\"/>" +
-                  name + "<title>" + xml_escaped(place_text(place)) + "</title></g>\n";
+        drawn.push_back(std::move(d));
+    }
+    return drawn;
+}
+
+// The places as SVG, each dot with its hover text.
+std::string places_group(const MapDocument& doc, const std::vector<PlaceDrawn>& drawn) {
+    std::string dots, labels;
+    for (const PlaceDrawn& d : drawn) {
+        const std::string circle = "<circle cx=\"" + n1(d.x) + "\" cy=\"" + n1(d.y) + "\" r=\"" + n1(d.r) + "\"/>";
+        const std::string title = "<title>" + xml_escaped(place_text(doc.places[d.place])) + "</title></g>\n";
+        if (!d.named) {
+            dots += "<g class=\"place\">" + circle + title;
+            continue;
+        }
+        const char* anchor = d.anchor == PlaceDrawn::Anchor::end      ? "text-anchor=\"end\""
+                             : d.anchor == PlaceDrawn::Anchor::middle ? "text-anchor=\"middle\""
+                                                                      : "";
+        labels += "<g class=\"place labelled\">" + circle + text(d.text_x, d.text_y, d.name, anchor) + title;
     }
     return "<g class=\"places\">\n" + dots + labels + "</g>\n";
+}
+
+// A station's name above and to the right of its mark, moved left as far
+// as it must to end inside the picture, and cut with an ellipsis when it
+// is wider than the picture.
+std::string station_name(const Frame::Pixel& p, const std::string& id) {
+    constexpr double INSET = 3.0, FONT_PX = 12.0;  // bold, as the style sheet sets it
+    const std::string shown = bold_within(id, WIDTH - 2 * INSET, FONT_PX);
+    const double x = std::max(INSET, std::min(p.x + 8, WIDTH - INSET - bold_text_px(shown, FONT_PX)));
+    return text(x, p.y - 6, shown, "");
 }
 
 // The raster drawn in the map's projection: each pixel of an image the
@@ -327,7 +372,8 @@ std::string raster_image(const Frame& f, const Raster& r) {
             const LonLat p = f.position(2.0 * x + 1.0, 2.0 * y + 1.0);
             double lon = p.lon;
             while (lon < r.west) lon += 360.0;
-            const double col = std::floor((lon - r.west) / r.cell_lon), row = std::floor((r.north - p.lat) / r.cell_lat);
+            const double col = std::floor((lon - r.west) / r.cell_lon),
+                         row = std::floor((r.north - p.lat) / r.cell_lat);
             if (!(col >= 0 && col < r.width && row >= 0 && row < r.height)) continue;
             const auto c = raster_colour(r, r.values[size_t(row) * size_t(r.width) + size_t(col)]);
             std::copy(c.begin(), c.end(), rgba.begin() + (std::ptrdiff_t(y) * w + x) * 4);
@@ -336,9 +382,9 @@ std::string raster_image(const Frame& f, const Raster& r) {
            "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64," + base64(png_bytes(w, h, rgba)) + "\"/>\n";
 }
 
-}  // namespace
-
-void write_svg(const MapDocument& doc, std::ostream& out) {
+// The picture into `out`; with `layers`, split round the places as
+// svg_layers gives it, `out` then taking nothing.
+void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers) {
     const Frame f(doc, WIDTH, PLOT, true);
     const std::vector<BoundaryLine> lines = us_boundaries_within(f.extent());
 
@@ -361,8 +407,8 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
         std::max({legend.size(), size_t(5 + (doc.places.empty() ? 0 : 1) + (doc.raster ? 1 : 0)), keys});
     const double title_below = 20.0 * double(title.size() - 1);
     // With places, a line more at the foot for where they come from.
-    const double height = PLOT + 40.0 + title_below + 17.0 * double(legend_rows) + 24.0 +
-                          (doc.places.empty() ? 0.0 : 14.0);
+    const double height =
+        PLOT + 40.0 + title_below + 17.0 * double(legend_rows) + 24.0 + (doc.places.empty() ? 0.0 : 14.0);
     std::string s;
     s.reserve(64 * 1024);
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -386,6 +432,10 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
     s += "</style>\n";
     s += "<defs><clipPath id=\"plot\"><rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) +
          "\"/></clipPath></defs>\n";
+    // What each layer begins with: the picture's size, style and clip.
+    const std::string head = layers ? s : std::string();
+    std::ostringstream under;
+    std::ostream& o = layers ? under : out;
     s += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     s += "<g clip-path=\"url(#plot)\">\n";
     s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"#f7f5ee\"/>\n";
@@ -403,12 +453,20 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
     s += graticule(f, doc.centre);
     // The contours and overlaps, streamed one by one after what came
     // before (the frame, lines and graticule, held as text only while small).
-    out << s;
+    o << s;
     s.clear();
     size_t k = 0;
-    write_areas(out, f, doc, doc.contours, "contour", k);
-    write_areas(out, f, doc, doc.overlaps, "overlap", k);
-    if (!doc.places.empty()) s += places_group(doc, f);
+    write_areas(o, f, doc, doc.contours, "contour", k);
+    write_areas(o, f, doc, doc.overlaps, "overlap", k);
+    if (layers) {
+        under << "</g>\n</svg>\n";
+        layers->under = std::move(under).str();
+        layers->places = places_drawn(doc, f);
+        layers->plot_width = WIDTH, layers->plot_height = PLOT;
+        s = head + "<g clip-path=\"url(#plot)\">\n";
+    } else if (!doc.places.empty()) {
+        s += places_group(doc, places_drawn(doc, f));
+    }
     // Marks are drawn large while there are few; names where they overlap
     // no other name and no mark.
     const bool few = doc.stations.size() <= 60;
@@ -419,10 +477,9 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
         const Frame::Pixel p = f.pixel_at(k++);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
-        if (named[i]) s += text(p.x + 8, p.y - 6, st.id, "");
+        if (named[i]) s += station_name(p, st.id);
         s += "</g>\n";
-        out << s;
-        s.clear();
+        if (!layers) out << s, s.clear();
     }
     s += "</g>\n";
     s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"none\" stroke=\"#808080\"/>\n";
@@ -487,8 +544,8 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
         const std::vector<double> steps = colour_bar_values(r);
         s += "<g class=\"colour-bar\">";
         for (size_t i = 0; i < steps.size(); ++i)
-            s += "<rect x=\"" + n1(kx + 10.0 * double(i)) + "\" y=\"" + n1(ky - 6) + "\" width=\"10\" height=\"12\" fill=\"" +
-                 raster_colour_text(r, steps[i]) + "\"/>";
+            s += "<rect x=\"" + n1(kx + 10.0 * double(i)) + "\" y=\"" + n1(ky - 6) +
+                 "\" width=\"10\" height=\"12\" fill=\"" + raster_colour_text(r, steps[i]) + "\"/>";
         s += text(kx + 10.0 * double(steps.size()) + 6, ky + 4,
                   coordinate_text(r.low) + " to " + coordinate_text(r.high) + " " + r.unit, "font-size=\"12\"");
         s += "</g>\n";
@@ -504,7 +561,23 @@ void write_svg(const MapDocument& doc, std::ostream& out) {
                   "Places of 1,000 or more at their centre points (not census blocks): GeoNames, CC BY 4.0",
                   "font-size=\"10\" fill=\"#707070\"");
     s += "</svg>\n";
-    out << s;
+    if (layers) {
+        layers->over = std::move(s);
+        layers->width = WIDTH, layers->height = height;
+    } else {
+        out << s;
+    }
+}
+
+}  // namespace
+
+void write_svg(const MapDocument& doc, std::ostream& out) { write_picture(doc, out, nullptr); }
+
+SvgLayers svg_layers(const MapDocument& doc) {
+    SvgLayers layers;
+    std::ostringstream unused;
+    write_picture(doc, unused, &layers);
+    return layers;
 }
 
 std::string svg_text(const MapDocument& doc) {

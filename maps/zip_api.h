@@ -10,23 +10,24 @@
 namespace rarovar::maps {
 
 // Every libzip function the KMZ writer calls, under libzip's own name.
-#define RAROVAR_ZIP_FUNCTIONS(X) \
-    X(zip_close)                 \
-    X(zip_discard)               \
-    X(zip_error_init)            \
-    X(zip_error_strerror)        \
-    X(zip_file_add)              \
-    X(zip_set_file_compression)  \
-    X(zip_file_set_mtime)        \
-    X(zip_open_from_source)      \
-    X(zip_source_buffer)         \
-    X(zip_source_buffer_create)  \
-    X(zip_source_close)          \
-    X(zip_source_free)           \
-    X(zip_source_function)       \
-    X(zip_source_keep)           \
-    X(zip_source_open)           \
-    X(zip_source_read)           \
+#define RAROVAR_ZIP_FUNCTIONS(X)  \
+    X(zip_close)                  \
+    X(zip_discard)                \
+    X(zip_error_init)             \
+    X(zip_error_strerror)         \
+    X(zip_file_add)               \
+    X(zip_set_file_compression)   \
+    X(zip_file_set_mtime)         \
+    X(zip_open_from_source)       \
+    X(zip_source_buffer)          \
+    X(zip_source_buffer_create)   \
+    X(zip_source_close)           \
+    X(zip_source_free)            \
+    X(zip_source_function)        \
+    X(zip_source_function_create) \
+    X(zip_source_keep)            \
+    X(zip_source_open)            \
+    X(zip_source_read)            \
     X(zip_source_stat)
 
 struct ZipApi {

@@ -4,7 +4,7 @@
 
 // Only the reentrant functions, each taking the thread's own context.
 #define GEOS_USE_ONLY_R_API
-#include "study/geos_api.h"
+#include "maps/geos_api.h"
 
 #include <GeographicLib/AzimuthalEquidistant.hpp>
 #include <GeographicLib/Geodesic.hpp>
@@ -21,6 +21,8 @@
 namespace rarovar::study {
 
 namespace {
+
+using maps::geos_api;
 
 constexpr double DEG = std::numbers::pi / 180.0;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "maps/boundaries.h"
@@ -180,13 +181,14 @@ TEST(Boundaries, AFrameShowsItsGeometryWithTheCentreInTheMiddle) {
     EXPECT_NEAR(back.lat, 40.5, 1e-9);
 }
 
-// A large document's projection is kept for the next frame of the same
-// geometry; a frame of other geometry, even one vertex or the centre
-// apart, is projected afresh, and each frame is the one made first.
-TEST(Boundaries, AFrameOfALargeDocumentIsTheSameMadeAgainOrAfterAnother) {
+// While a document's projection is shared, its frames, made on several
+// threads at once, keeping their projection or not, are each the frame
+// made afresh; the share of another document, even one vertex apart, or
+// of one with the centre moved, serves none but its own.
+TEST(Boundaries, TheFramesOfASharedProjectionAreTheFramesMadeAfresh) {
     rarovar::maps::MapDocument a;
     a.centre = {-98, 39};
-    for (int i = 0; i < 100; ++i) {  // 100 rings of 361 vertices: more than the 20,000 kept from
+    for (int i = 0; i < 100; ++i) {  // 100 rings of 361 vertices
         rarovar::maps::Area area;
         rarovar::maps::Ring r;
         for (int k = 0; k <= 360; ++k)
@@ -206,18 +208,20 @@ TEST(Boundaries, AFrameOfALargeDocumentIsTheSameMadeAgainOrAfterAnother) {
         return v;
     };
     const std::vector<rarovar::maps::MapDocument*> docs = {&far_vertex, &moved_centre, &a};
-    std::vector<std::vector<double>> first;
-    for (const auto* d : docs) first.push_back(seen(*d));
-    EXPECT_NE(first[0][0], first[2][0]) << "the far vertex widens the frame";
-    EXPECT_NE(first[1][3], first[2][3]);
-    // Each again, right after another and right after itself.
-    for (size_t i = 0; i < docs.size(); ++i) {
-        EXPECT_EQ(seen(*docs[i]), first[i]) << i;
-        EXPECT_EQ(seen(*docs[i]), first[i]) << i;
+    std::vector<std::vector<double>> fresh;
+    for (const auto* d : docs) fresh.push_back(seen(*d));
+    EXPECT_NE(fresh[0][0], fresh[2][0]) << "the far vertex widens the frame";
+    EXPECT_NE(fresh[1][3], fresh[2][3]);
+    for (const int pixels : {0, 1, 6}) {
+        const rarovar::maps::SharedProjection shared_a(a, pixels), shared_far(far_vertex, pixels);
+        { const rarovar::maps::Frame plain(a, 800, 640); }  // one that does not keep its projection first
+        std::vector<std::vector<double>> got(6);
+        {
+            std::vector<std::jthread> threads;
+            for (size_t t = 0; t < got.size(); ++t) threads.emplace_back([&, t] { got[t] = seen(*docs[t % 3]); });
+        }
+        for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], fresh[t % 3]) << pixels << " " << t;
     }
-    // A frame that does not keep its projection leaves it for one that does.
-    { const rarovar::maps::Frame plain(far_vertex, 800, 640); }
-    EXPECT_EQ(seen(far_vertex), first[0]);
 }
 
 // The frame is sized by the exact projection's extremes and gives every

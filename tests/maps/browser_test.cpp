@@ -51,7 +51,12 @@ window.addEventListener('load', function () {
     r.textContent = JSON.stringify({errors: __errors, contour: count('path.contour'), state: count('path.state'),
       county: count('path.county'), station: count('path.station'), overlap: count('path.overlap'), place: count('path.place'),
       place_label: count('.leaflet-tooltip.place-label'), markup: count('.leaflet-tooltip b, #caption i'),
-      layers: count('.leaflet-control-layers-overlays label'), text: document.body.innerText});
+      layers: count('.leaflet-control-layers-overlays label'), text: document.body.innerText,
+      caption: (function () {
+        var c = document.getElementById('caption'), box = c.getBoundingClientRect();
+        return {scroll: c.scrollHeight, client: c.clientHeight, top: box.top, bottom: box.bottom,
+                map_bottom: document.getElementById('map').getBoundingClientRect().bottom, window: window.innerHeight};
+      })()});
     document.body.appendChild(r);
   }, 1000);
 });
@@ -147,6 +152,26 @@ TEST_F(Browser, ThePageDrawsItsLayersOfflineWithNoErrors) {
     const std::string text = p["text"];
     EXPECT_NE(text.find(name), std::string::npos) << text;
     EXPECT_NE(text.find("60 dBu F(50,50) contour"), std::string::npos) << text;
+}
+
+// A contour of four levels: the caption's lines all shown, below the map
+// and on the screen, however many the legend needs.
+TEST_F(Browser, TheCaptionGrowsToShowEveryLineOfTheLegend) {
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not on PATH";
+    const Run r =
+        run({"--lat",  "41-35N",         "--lon", "93-37W",  "--channel", "250",     "--erp", "6",       "--haat",
+             "150",    "--level",        "70",    "--level", "60",        "--level", "54",    "--level", "40/50,10",
+             "--html", path("page.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json p = probe(read(path("page.html")));
+    ASSERT_FALSE(p.is_null()) << "the probe did not run; chromium said:\n" << log_;
+    EXPECT_EQ(p["errors"], nlohmann::json::array()) << p["errors"].dump();
+    const nlohmann::json& c = p["caption"];
+    EXPECT_GT(c["client"].get<double>(), 56) << "the legend takes more than the two lines of the smallest caption";
+    EXPECT_LE(c["scroll"].get<double>(), c["client"].get<double>()) << c.dump();
+    EXPECT_EQ(c["bottom"].get<double>(), c["window"].get<double>()) << c.dump();
+    EXPECT_LE(c["map_bottom"].get<double>(), c["top"].get<double>()) << c.dump();
+    EXPECT_GT(c["map_bottom"].get<double>(), c["window"].get<double>() / 2) << c.dump();
 }
 
 // A study's page: every station, contour and overlap drawn in its class,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cmath>
 #include <csignal>
@@ -677,6 +678,56 @@ TEST_F(Outputs, AStreamingWriterThatFailsMidFileLeavesTheTargetAsItWas) {
         EXPECT_EQ(names(), std::vector<std::string>{c.file}) << c.option;
         EXPECT_EQ(read(path(c.file)), "the old file\n") << c.option;
     }
+}
+
+// A KMZ whose KML is several of the chunks deflated apart: the archive is
+// the same whether it goes into a file (sought back into for the entry's
+// header), a string, or a stream that cannot seek (held, then copied out),
+// and it unzips, checked whole and by its CRC, to the KML.
+TEST_F(Outputs, AKmzOfManyChunksUnzipsToTheKmlWhereverItIsWritten) {
+    const MapDocument doc = large_document();
+    const std::string kml = rarovar::maps::kml_text(doc);
+    ASSERT_GT(kml.size(), size_t(3) << 20) << "several chunks";
+    const std::string in_string = rarovar::maps::kmz_bytes(doc);
+    // A stream that only appends, as a pipe does.
+    struct Appending : std::streambuf {
+        std::string bytes;
+        int_type overflow(int_type ch) override {
+            if (!traits_type::eq_int_type(ch, traits_type::eof())) bytes += traits_type::to_char_type(ch);
+            return traits_type::not_eof(ch);
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override {
+            bytes.append(s, size_t(n));
+            return n;
+        }
+    } appending;
+    std::ostream piped(&appending);
+    rarovar::maps::write_kmz(doc, piped, true);  // told it seeks: it finds it cannot
+    EXPECT_EQ(appending.bytes, in_string);
+    MapOutputs o;
+    o.kmz = path("c.kmz");
+    std::ostringstream out;
+    ASSERT_FALSE(rarovar::maps::write_map_outputs(doc, o, {}, out));
+    ASSERT_EQ(read(path("c.kmz")), in_string);
+
+    int error = 0;
+    zip_t* z = zip_open(path("c.kmz").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(z, nullptr) << "libzip error " << error;
+    ASSERT_EQ(zip_get_num_entries(z, 0), 1);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    EXPECT_EQ(st.size, kml.size());
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_LT(st.comp_size, kml.size() / 2);
+    std::string unzipped(kml.size(), '\0');
+    zip_file_t* f = zip_fopen_index(z, 0, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zip_fread(f, unzipped.data(), unzipped.size()), zip_int64_t(kml.size()));
+    char after;
+    EXPECT_EQ(zip_fread(f, &after, 1), 0) << "the end, where the CRC is checked";
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_TRUE(unzipped == kml);
 }
 
 // The first failed write ends the writer there: the rest of a large map

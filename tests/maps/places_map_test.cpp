@@ -19,6 +19,8 @@
 
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/svg_layers.h"
+#include "maps/text.h"
 
 namespace {
 
@@ -33,8 +35,10 @@ MapDocument document(bool with_places) {
     d.title = "KPLC contour";
     d.centre = {-106.0, 35.0};
     d.stations.push_back({"KPLC", d.centre, {}});
-    d.contours.push_back({"KPLC", "contour", {Polygon{{{{-106.2, 34.8}, {-105.8, 34.8}, {-105.8, 35.2},
-                                                         {-106.2, 35.2}, {-106.2, 34.8}}}}}, {}});
+    d.contours.push_back({"KPLC",
+                          "contour",
+                          {Polygon{{{{-106.2, 34.8}, {-105.8, 34.8}, {-105.8, 35.2}, {-106.2, 35.2}, {-106.2, 34.8}}}}},
+                          {}});
     if (!with_places) return d;
     for (int i = 0; i < 10; ++i)
         d.places.push_back({"Crowd " + std::to_string(i), "NM", 1000 + 100 * i, {-105.89, 35.0 + 0.0005 * i}});
@@ -124,6 +128,52 @@ TEST(PlacesOnMaps, TheLargestThatFitAreLabelledAndTheSameInEveryFile) {
     EXPECT_EQ(points, d.places.size());
 }
 
+// The picture split round its places (as the PDF draws it): two SVG
+// documents, what lies beneath the places and what lies over them, and
+// between them the places the picture draws, in its order and at its
+// positions.
+TEST(PlacesOnMaps, ThePictureSplitRoundItsPlacesHasThemInTheOrderAndAtThePlacesDrawn) {
+    const MapDocument d = document(true);
+    const std::string svg = svg_text(d);
+    const SvgLayers layers = svg_layers(d);
+    for (const std::string* layer : {&layers.under, &layers.over}) {
+        tinyxml2::XMLDocument x;
+        EXPECT_EQ(x.Parse(layer->c_str()), tinyxml2::XML_SUCCESS) << *layer;
+        EXPECT_EQ(layer->find("class=\"place"), std::string::npos);
+    }
+    EXPECT_NE(layers.under.find("class=\"contour"), std::string::npos);
+    EXPECT_EQ(layers.over.find("class=\"contour"), std::string::npos);
+    EXPECT_NE(layers.over.find("class=\"station\""), std::string::npos);
+    EXPECT_NE(layers.over.find("GeoNames"), std::string::npos);
+    EXPECT_EQ(layers.width, PICTURE_WIDTH);
+    EXPECT_NE(svg.find("height=\"" + number_text(layers.height, 1) + "\""), std::string::npos);
+
+    // The dots and names the picture draws, in its order.
+    std::string drawn;
+    for (size_t at = svg.find("<g class=\"place"); at != std::string::npos; at = svg.find("<g class=\"place", at + 1))
+        if (svg.compare(at, 18, "<g class=\"places\">") != 0)
+            drawn += svg.substr(at, svg.find("<title>", at) - at) + "\n";
+    std::string split;
+    std::vector<std::string> named;
+    for (const PlaceDrawn& p : layers.places) {
+        split += std::string(p.named ? "<g class=\"place labelled\">" : "<g class=\"place\">") + "<circle cx=\"" +
+                 number_text(p.x, 1) + "\" cy=\"" + number_text(p.y, 1) + "\" r=\"" + number_text(p.r, 1) + "\"/>";
+        if (p.named) {
+            const char* anchor = p.anchor == PlaceDrawn::Anchor::end      ? "text-anchor=\"end\""
+                                 : p.anchor == PlaceDrawn::Anchor::middle ? "text-anchor=\"middle\""
+                                                                          : "";
+            split += "<text x=\"" + number_text(p.text_x, 1) + "\" y=\"" + number_text(p.text_y, 1) + "\" " + anchor +
+                     ">" + xml_escaped(p.name) + "</text>\n";
+            named.push_back(p.name);
+        }
+        split += "\n";
+    }
+    EXPECT_EQ(split, drawn);
+    EXPECT_EQ(layers.places.size(), 13u);
+    // The largest is drawn last, on top.
+    EXPECT_EQ(named, std::vector<std::string>(LABELLED.rbegin(), LABELLED.rend()));
+}
+
 TEST(PlacesOnMaps, ADocumentWithoutPlacesMentionsNone) {
     const MapDocument d = document(false);
     const std::pair<std::string, const char*> files[] = {{svg_text(d), "class=\"place"},
@@ -156,8 +206,8 @@ TEST(PlacesOnMaps, StationNamesAreCulledSoThatNoneOverlaps) {
     for (int i = 0; i < 10; ++i) d.stations.push_back({"KSPOT" + std::to_string(i), {-99.5, 39.6}, {}});
     for (int row = 0; row < 10; ++row)
         for (int col = 0; col < 12; ++col)
-            d.stations.push_back({"GRID STATION " + std::to_string(row * 12 + col),
-                                  {-100.3 + 0.05 * col, 39.75 + 0.05 * row}, {}});
+            d.stations.push_back(
+                {"GRID STATION " + std::to_string(row * 12 + col), {-100.3 + 0.05 * col, 39.75 + 0.05 * row}, {}});
     d.stations.push_back({"", {-99.5, 39.5}, {}});  // no name to draw
     const Frame f(d, PICTURE_WIDTH, PICTURE_HEIGHT);
     const std::vector<size_t> named = labelled_stations(d, f);

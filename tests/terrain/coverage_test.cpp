@@ -308,4 +308,21 @@ TEST_F(CoverageMap, TheOverlaysShowTheGeoTiffsCellsWhereItLies) {
     EXPECT_NE(svg.find("class=\"colour-bar\""), std::string::npos);
 }
 
+TEST_F(CoverageMap, NearAPoleTheWebPageAndTheWarningSayWhereWebMercatorEnds) {
+    // A small map over one flat tile, a little south of the edge and
+    // beyond it.
+    for (const auto& [lat, polar] : {std::pair{84.5, false}, std::pair{85.5, true}}) {
+        const std::string tile = subdir("tile" + std::to_string(int(lat * 10)));
+        write_hgt(tile, int(lat), 10, [](double, double) { return 100.0; });
+        const std::string page = path("polar" + std::to_string(int(lat * 10)) + ".html");
+        const auto run = run_rarovar({"coverage", "--lat", std::to_string(lat), "--lon", "10.5", "--terrain", tile,
+                                      "--agl", "30", "--erp", "1", "--channel", "250", "--radius", "3", "--step", "500",
+                                      "--radials", "36", "--field", "60", "--html", page});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("rarovar coverage: warning: --html: The map reaches") != std::string::npos, polar)
+            << lat << ": " << run.err;
+        EXPECT_EQ(read(page).find("<div id=\"notice\">") != std::string::npos, polar) << lat;
+    }
+}
+
 }  // namespace

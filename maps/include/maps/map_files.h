@@ -36,8 +36,12 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
 std::string kml_text(const MapDocument& doc, const std::string& raster_href = "");
 
 // The KML zipped as a KMZ (doc.kml inside), as Google Earth opens it.
-// The KML is compressed (deflate, level 6) as it is made.
-void write_kmz(const MapDocument& doc, std::ostream& out);
+// The KML is compressed (deflate, level 6) as it is made, on several
+// cores. With `seekable`, `out` writes where it is sought to (a file the
+// program opened, a string stream; not one opened to append) and the
+// archive goes straight into it; without, the archive is held whole and
+// written at the end.
+void write_kmz(const MapDocument& doc, std::ostream& out, bool seekable = false);
 std::string kmz_bytes(const MapDocument& doc);
 
 // A map: an azimuthal equidistant projection about doc.centre (WGS84,
@@ -59,9 +63,9 @@ std::string svg_text(const MapDocument& doc);
 // URL template added as a base layer.
 void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& out);
 std::string html_text(const MapDocument& doc, const std::string& tiles);
-// What the page says above the map when its geometry reaches beyond the
-// latitudes Web Mercator draws (85.05 degrees), "" when it does not; the
-// commands give it as a warning too.
+// What the page says above the map when its geometry, or a cell its
+// raster colours, reaches beyond the latitudes Web Mercator draws (85.05
+// degrees), "" when none does; the commands give it as a warning too.
 std::string html_notice(const MapDocument& doc);
 
 // Writes the contours, stations and overlaps (and the places, when the

@@ -1,8 +1,8 @@
-#include "study/geos_api.h"
+#include "maps/geos_api.h"
 
 #include "loader/loader.h"
 
-namespace rarovar::study {
+namespace rarovar::maps {
 
 const GeosApi& geos_api() {
     return loader::table<GeosApi, std::runtime_error>("GEOS", RAROVAR_GEOS_SONAME,
@@ -13,4 +13,4 @@ const GeosApi& geos_api() {
                                                       });
 }
 
-}  // namespace rarovar::study
+}  // namespace rarovar::maps

@@ -1,7 +1,7 @@
 #pragma once
-// GEOS's reentrant C functions, loaded when the study first needs them
-// rather than linked, so that the commands that draw no overlaps do not
-// map GEOS at start-up. The first call of geos_api() opens GEOS's C
+// GEOS's reentrant C functions, loaded when the study's overlaps or the
+// thinning of a map's outlines first need them rather than linked, so that
+// the commands that use neither do not map GEOS at start-up. The first call of geos_api() opens GEOS's C
 // library by the soname it had at build time (dlopen) and looks up each
 // function (dlsym), once for every thread; the types come from geos_c.h.
 #ifndef GEOS_USE_ONLY_R_API
@@ -11,9 +11,10 @@
 
 #include <stdexcept>
 
-namespace rarovar::study {
+namespace rarovar::maps {
 
-// Every GEOS function the study calls, under GEOS's own name.
+// Every GEOS function the study and the thinning call, under GEOS's own
+// name.
 #define RAROVAR_GEOS_FUNCTIONS(X)           \
     X(GEOSCoordSeq_copyFromBuffer_r)        \
     X(GEOSCoordSeq_copyToBuffer_r)          \
@@ -31,6 +32,7 @@ namespace rarovar::study {
     X(GEOSGetNumInteriorRings_r)            \
     X(GEOSIntersection_r)                   \
     X(GEOSMakeValid_r)                      \
+    X(GEOSTopologyPreserveSimplify_r)       \
     X(GEOS_finish_r)                        \
     X(GEOS_init_r)                          \
     X(GEOSisValid_r)
@@ -46,4 +48,4 @@ struct GeosApi {
 // opened or lacks a function, on the first call and every later one.
 const GeosApi& geos_api();
 
-}  // namespace rarovar::study
+}  // namespace rarovar::maps
