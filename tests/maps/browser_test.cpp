@@ -309,7 +309,8 @@ TEST_F(Browser, ManyAreasAreDrawnOnOneCanvasAndAnswerTheMouse) {
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 16; ++j) {
             const double lon = -100.0 + 0.3 * i, lat = 37.0 + 0.3 * j;
-            const std::string id = "S" + std::to_string(i * 16 + j);
+            std::string id(1, 'S');
+            id += std::to_string(i * 16 + j);
             doc.stations.push_back({id, {lon, lat}, {}});
             doc.contours.push_back({id, "contour", {square(lon, lat, 0.1)}, {}});
         }
