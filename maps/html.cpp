@@ -183,8 +183,11 @@ std::vector<const std::vector<Ring>*> page_polygons(const Area& a, std::optional
 // core, then written in order, the positions as they are read.
 void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom) {
     constexpr size_t BATCH = 1024;  // areas
-    std::vector<std::optional<std::vector<Ring>>> joined(BATCH);
-    std::vector<std::vector<const std::vector<Ring>*>> polygons(BATCH);
+    // As many slots as a batch takes: a page's few areas do not make and
+    // free a thousand.
+    const size_t slots = std::min(BATCH, areas.size());
+    std::vector<std::optional<std::vector<Ring>>> joined(slots);
+    std::vector<std::vector<const std::vector<Ring>*>> polygons(slots);
     std::vector<PlaneShape> shapes;
     out << '[';
     bool first = true;

@@ -48,8 +48,9 @@ struct PageSize {
 PageSize page_size(Paper paper) { return paper == Paper::A4 ? PageSize{595.28, 841.89} : PageSize{612.0, 792.0}; }
 
 constexpr double MARGIN = 40.0;
-constexpr double FOOTER = 18.0;  // the band of the page number, above the bottom margin
-constexpr double TITLE_BLOCK = 50.0;
+constexpr double FOOTER = 18.0;       // the band of the page number, above the bottom margin
+constexpr double TITLE_BLOCK = 50.0;  // with a title of one line
+constexpr double TITLE_LINE = 19.0;   // each line more of the title adds this
 
 // The type of every word the pages add is one of the faces the map
 // itself is set in (10 point, 12 and 16 point bold), so that text looks
@@ -319,24 +320,36 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
     return pages;
 }
 
+// The title as the title block sets it: in as many lines as it needs
+// within the block, each word whole when it fits a line.
+std::vector<std::string> title_lines(const MapDocument& doc, const PageSize& page) {
+    return bold_lines(doc.title, page.width - 2 * MARGIN - 20, 16.0);
+}
+
+// How far the title's lines after its first push down what is below them.
+double below_title(const std::vector<std::string>& title) { return TITLE_LINE * double(title.size() - 1); }
+
 // Page 1 around the map: the title block above, what the exhibit holds
 // beneath the title.
 Page map_page(const MapDocument& doc, const PageSize& page, size_t pages) {
     std::string contents = "Map";
     for (const Table& t : doc.tables) contents += "; " + t.title;
     if (pages > 1) contents += " (pages 2 to " + std::to_string(pages) + ")";
+    const std::vector<std::string> title = title_lines(doc, page);
+    const double below = below_title(title);
     Page p;
     p.push_back({Mark::Kind::Box,
                  MARGIN,
                  MARGIN,
                  page.width - 2 * MARGIN,
-                 TITLE_BLOCK - 8,
+                 TITLE_BLOCK - 8 + below,
                  0xf2f4f7,
                  SMALL,
                  Anchor::Start,
                  {}});
-    text(p, MARGIN + 10, MARGIN + 19, doc.title, TITLE, 0x202020);
-    text(p, MARGIN + 10, MARGIN + 34, contents, SMALL, 0x505050);
+    for (size_t i = 0; i < title.size(); ++i)
+        text(p, MARGIN + 10, MARGIN + 19 + TITLE_LINE * double(i), title[i], TITLE, 0x202020);
+    text(p, MARGIN + 10, MARGIN + 34 + below, contents, SMALL, 0x505050);
     return p;
 }
 
@@ -671,7 +684,7 @@ std::string drawn_pdf(const MapDocument& doc, Paper paper) {
     // The map under the title block, as wide as the page allows and as
     // tall as its proportions then make it.
     const SvgLayers map = svg_layers(doc);
-    const double map_top = MARGIN + TITLE_BLOCK, width = page.width - 2 * MARGIN;
+    const double map_top = MARGIN + TITLE_BLOCK + below_title(title_lines(doc, page)), width = page.width - 2 * MARGIN;
     const double room = page.height - MARGIN - FOOTER - map_top;
     const double aspect = map.height / std::max(map.width, 1.0);
     const double height = aspect > 0.0 ? std::min(room, width * aspect) : room;

@@ -123,9 +123,13 @@ std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneSh
     for (const PlaneShape& s : shapes)
         for (const std::vector<PlanePoint>& r : s) vertices += r.size();
     // A thread for every 20,000 vertices or so: a thread costs about what
-    // thinning that many does.
-    const size_t threads = std::clamp<size_t>(
-        vertices / 20000, 1, std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    // thinning that many does. The cores are counted only when there is
+    // work for more than one: counting them reads the system's files.
+    const size_t threads =
+        vertices < 2 * 20000
+            ? 1
+            : std::clamp<size_t>(vertices / 20000, 1,
+                                 std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
     std::vector<std::exception_ptr> failed(threads);
     const auto work = [&](size_t t) {
         try {

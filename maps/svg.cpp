@@ -34,13 +34,26 @@ double nice_step(double v) {
     return p;
 }
 
+// Built in one string made large enough at once: a map writes hundreds.
 std::string text(double x, double y, const std::string& body, const std::string& attributes) {
-    return "<text x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" " + attributes + ">" + xml_escaped(body) + "</text>\n";
+    std::string t;
+    t.reserve(48 + attributes.size() + 2 * body.size());
+    t += "<text x=\"";
+    t += n1(x);
+    t += "\" y=\"";
+    t += n1(y);
+    t += "\" ";
+    t += attributes;
+    t += '>';
+    t += xml_escaped(body);
+    t += "</text>\n";
+    return t;
 }
 
 // The SVG path through pixels already projected.
 std::string path_through(const std::vector<Frame::Pixel>& pixels) {
     std::string d;
+    d.reserve(16 * pixels.size());
     for (const Frame::Pixel& q : pixels) {
         d += d.empty() ? 'M' : 'L';
         d += n1(q.x);
@@ -343,6 +356,17 @@ std::string places_group(const MapDocument& doc, const std::vector<PlaceDrawn>& 
     return "<g class=\"places\">\n" + dots + labels + "</g>\n";
 }
 
+// A station's name above and to the right of its mark, moved left as far
+// as it must to end inside the picture, and cut with an ellipsis when it
+// is wider than the picture.
+// Where the name starts, and the text shown.
+std::pair<double, std::string> station_name(const Frame::Pixel& p, const std::string& id) {
+    constexpr double INSET = 3.0, FONT_PX = 12.0;  // bold, as the style sheet sets it
+    const std::string shown = bold_within(id, WIDTH - 2 * INSET, FONT_PX);
+    const double x = std::max(INSET, std::min(p.x + 8, WIDTH - INSET - bold_text_px(shown, FONT_PX)));
+    return {x, shown};
+}
+
 // The raster drawn in the map's projection: each pixel of an image the
 // size of the map (at half its resolution) takes the colour of the cell
 // its centre falls in.
@@ -475,7 +499,10 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
         const Frame::Pixel p = f.pixel_at(k++);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
-        if (named[i]) say(p.x + 8, p.y - 6, st.id, "", styled(12.0, true, 0x202020, Anchor::start, 3.0));
+        if (named[i]) {
+            const auto [x, shown] = station_name(p, st.id);
+            say(x, p.y - 6, shown, "", styled(12.0, true, 0x202020, Anchor::start, 3.0));
+        }
         s += "</g>\n";
         if (!layers) out << s, s.clear();
     }

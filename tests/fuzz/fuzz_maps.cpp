@@ -21,10 +21,19 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "maps/assets.h"
 #include "maps/map_document.h"
 #include "maps/map_files.h"
 
 using namespace rarovar::maps;
+
+// Each allocation's stack, which a report shows as where the memory was
+// allocated and freed, is kept two frames deep: the writers allocate at
+// every step, and unwinding and storing ASan's default of 30 frames was
+// about a seventh of the target's time. What is checked is the same; a
+// finding replayed with ASAN_OPTIONS=malloc_context_size=30 shows them in
+// full.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=2"; }
 
 namespace {
 
@@ -282,15 +291,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                "a GeoJSON position moved");
     for (const StationMark& s : doc.stations) first_position(k++, 1, s.position, "a station moved");
 
-    // KML and SVG: well-formed, and the title read back as written.
-    tinyxml2::XMLDocument kml;
+    // KML and SVG: well-formed, and the title read back as written. The
+    // documents are kept from input to input: parsing clears them and keeps
+    // their pools of nodes, which are not made afresh for every input.
+    static tinyxml2::XMLDocument kml, svg;
     write_kml(doc, kml_out.restart());
     if (kml.Parse(kml_out.text().data(), kml_out.text().size()) != tinyxml2::XML_SUCCESS)
         fail("the KML is not well-formed", kml.ErrorStr());
     const char* kml_name = kml.RootElement()->FirstChildElement("Document")->FirstChildElement("name")->GetText();
     if (ascii(doc.title) && as_xml_reads(doc.title) != (kml_name ? kml_name : ""))
         fail("the KML name differs", doc.title);
-    tinyxml2::XMLDocument svg;
     write_svg(doc, svg_out.restart());
     if (svg.Parse(svg_out.text().data(), svg_out.text().size()) != tinyxml2::XML_SUCCESS)
         fail("the SVG is not well-formed", svg.ErrorStr());
@@ -299,13 +309,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("the SVG title differs", doc.title);
 
     // The web page: three scripts (Leaflet, the data, the page's own), and
-    // the data parse with every station in them.
+    // the data parse with every station in them. Leaflet's script, most of
+    // the page, is the first script's body, copied whole: it is compared
+    // with Leaflet's own (in which no script ends), and only the rest of the
+    // page is searched.
     write_html(doc, "", html_out.restart());
     const std::string& html = html_out.text();
+    const std::string_view leaflet = leaflet_js();
+    static const bool leaflet_ends_no_script = find_in(leaflet, "</script", 0) == std::string::npos;
+    if (!leaflet_ends_no_script) fail("Leaflet's script ends a script element");
+    const size_t leaflet_at = find_in(html, "<script>\n", 0) + 9;
+    if (leaflet_at < 9 || std::string_view(html).substr(leaflet_at, leaflet.size()) != leaflet)
+        fail("the page's first script is not Leaflet's");
+    // The parts before and after it, each with 7 bytes of it, so that an
+    // end of script across either of its ends is found too.
+    const size_t rest = leaflet_at + leaflet.size();
+    const std::string_view page(html);
     size_t ends = 0;
-    for (size_t at = 0; (at = find_in(html, "</script", at)) != std::string::npos; ++at) ++ends;
+    for (const std::string_view part : {page.substr(0, leaflet_at + 7), page.substr(rest - 7)})
+        for (size_t at = 0; (at = find_in(part, "</script", at)) != std::string::npos; ++at) ++ends;
     if (ends != 3) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
-    const size_t begin = html.find('>', find_in(html, "id=\"map-data\"", 0)) + 1;
+    const size_t begin = html.find('>', find_in(html, "id=\"map-data\"", rest)) + 1;
     const Outline d = outline_of(std::string_view(html).substr(begin, find_in(html, "</script>", begin) - begin),
                                  "the page's data do not parse");
     if (length(d, "stations") != doc.stations.size()) fail("a station is missing from the page");

@@ -59,7 +59,7 @@ for entry in $targets; do
     grep -a -E -A3 '^==== invariant broken|ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:' \
       "$log" | head -20
     unit=$(sed -n 's/.*Test unit written to //p' "$log" | tail -1)
-    [ -n "$unit" ] && echo "replay: $build/$target $unit"
+    [ -n "$unit" ] && echo "replay: ASAN_OPTIONS=malloc_context_size=30 $build/$target $unit"
     echo "full log: $log"
     summary+="$target: ${execs:-?} executions, FINDING"$'\n'
   else

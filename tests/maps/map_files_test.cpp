@@ -18,7 +18,9 @@
 #include "png_pixels.h"
 #include "temp_dir.h"
 
+#include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -487,6 +489,69 @@ TEST(PageNotice, ARasterCellBeyondWebMercatorIsNoticedOnlyWhenItIsColoured) {
     }
 }
 
+// The picture drawn by rsvg-convert unclipped, with a band of 100 pixels
+// added left and right of it: how many dark pixels (a station's name is
+// near black) fall in the bands, where nothing of the picture should.
+long dark_beside(std::string svg, const std::string& svg_file, const std::string& png) {
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = svg.find(from);
+        if (at != std::string::npos) svg.replace(at, from.size(), to);
+        return at != std::string::npos;
+    };
+    if (!replace(" clip-path=\"url(#plot)\"", "") || !replace("width=\"800\"", "width=\"1000\"") ||
+        !replace("viewBox=\"0 0 800 ", "viewBox=\"-100 0 1000 "))
+        return -1;
+    std::ofstream(svg_file) << svg;
+    if (std::system((std::string(RSVG_CONVERT) + " '" + svg_file + "' -o '" + png + "'").c_str()) != 0) return -1;
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = png_pixels(png, w, h);
+    if (w != 1000) return -1;
+    long dark = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        const size_t x = (i / 4) % size_t(w);
+        dark += (x < 100 || x >= 900) && px[i + 3] > 128 && px[i] < 80 && px[i + 1] < 80 && px[i + 2] < 80;
+    }
+    return dark;
+}
+
+TEST_F(MapFiles, AStationsNameStaysInsideThePicture) {
+    // Stations out at sea, where no state line reaches the picture's
+    // edges: a name of wide capitals from the centre, and one far wider
+    // than the picture from near its left edge, beside a second station.
+    const auto square = [](double lon, double lat) {
+        return rarovar::maps::Polygon{{{{lon - 0.3, lat - 0.3},
+                                        {lon + 0.3, lat - 0.3},
+                                        {lon + 0.3, lat + 0.3},
+                                        {lon - 0.3, lat + 0.3},
+                                        {lon - 0.3, lat - 0.3}}}};
+    };
+    const auto station = [&](rarovar::maps::MapDocument& doc, const std::string& id, double lon, double lat) {
+        doc.stations.push_back({id, {lon, lat}, {}});
+        doc.contours.push_back({id, "", {square(lon, lat)}, {}});
+    };
+    const std::string wide = "WMUW-FM MEMPHIS WOMENS WORLD MUSIC NETWORK INC", widest(85, 'W');
+    rarovar::maps::MapDocument one, two;
+    one.title = "One", one.centre = {-30.0, 0.0};
+    station(one, wide, -30.0, 0.0);
+    two.title = "Two", two.centre = {-29.0, -0.5};
+    station(two, widest, -30.0, 0.0);
+    station(two, "E", -28.0, -1.0);
+    for (const auto& [doc, cut] : {std::pair{&one, false}, std::pair{&two, true}}) {
+        const std::string svg = rarovar::maps::svg_text(*doc);
+        const size_t at = svg.find('>', svg.find("<text", svg.find("<g class=\"station\">"))) + 1;
+        const std::string name = svg.substr(at, svg.find("</text>", at) - at);
+        const std::string& id = doc->stations[0].id;
+        if (cut) {
+            EXPECT_TRUE(name.size() < id.size() && name.ends_with("\u2026") &&
+                        id.starts_with(name.substr(0, name.size() - 3)))
+                << name;
+        } else {
+            EXPECT_EQ(name, id);
+        }
+        EXPECT_EQ(dark_beside(svg, path("s.svg"), path("s.png")), 0) << name << " runs off the picture";
+    }
+}
+
 TEST(SvgCaption, LongLinesWrapWithinTheirColumn) {
     rarovar::maps::MapDocument doc;
     doc.title = "A station with a long name 60 dBu F(50,50) contour";
@@ -510,6 +575,51 @@ TEST(SvgCaption, LongLinesWrapWithinTheirColumn) {
     EXPECT_EQ(joined, line);
     EXPECT_LT(first->size(), line.size());
     EXPECT_LE(first->size(), 90u);
+}
+
+
+// The numbers every map file writes: rounded as printf's %.*f rounds (the
+// value itself, so 0.25 to one decimal is 0.2), no sign on what rounds to
+// zero, and number_text without trailing zeros or a bare point.
+TEST(NumberText, RoundsAndTrimsAsTheFilesWriteNumbers) {
+    using rarovar::maps::fixed_text;
+    using rarovar::maps::number_text;
+    struct Case {
+        double v;
+        int decimals;
+        const char* fixed;
+        const char* number;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0.0, 1, "0.0", "0"},
+        {-0.0, 1, "0.0", "0"},
+        {-0.0, 0, "0", "0"},
+        {-0.04, 1, "0.0", "0"},
+        {-0.05, 1, "-0.1", "-0.1"},  // -0.05000000000000000277 rounds away from zero
+        {0.25, 1, "0.2", "0.2"},
+        {0.35, 1, "0.3", "0.3"},  // 0.34999999999999997780
+        {-12.0, 1, "-12.0", "-12"},
+        {120.5, 1, "120.5", "120.5"},
+        {100.0, 0, "100", "100"},
+        {-73.9856670, 6, "-73.985667", "-73.985667"},
+        {0.0920, 6, "0.092000", "0.092"},
+        {-0.0000004, 6, "0.000000", "0"},
+        {-0.0000005, 6, "0.000000", "0"},  // -4.99999999999999977e-07
+        {-0.00000051, 6, "-0.000001", "-0.000001"},
+        {1e21, 1, "1000000000000000000000.0", "1000000000000000000000"},
+        {1.5, 70, "1.500000000000000000000000000000000000000000000000000000000000", "1.5"},
+        {inf, 1, "inf", "inf"},
+        {-inf, 1, "-inf", "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), 1, "nan", "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixed_text(c.v, c.decimals), c.fixed) << c.v << " to " << c.decimals;
+        EXPECT_EQ(number_text(c.v, c.decimals), c.number) << c.v << " to " << c.decimals;
+    }
+    // The largest double in full: 309 digits before the point.
+    EXPECT_EQ(number_text(std::numeric_limits<double>::max(), 3).size(), 309u);
+    EXPECT_EQ(fixed_text(-std::numeric_limits<double>::max(), 2).size(), 313u);
 }
 
 }  // namespace
