@@ -43,7 +43,7 @@ struct FrameProjection {
 
 struct SharedProjection::Share {
     const MapDocument* doc;
-    bool pixels;
+    int pixels;        // the frames still to come that keep the projection of every position
     std::mutex mutex;  // held while the first frame projects, so that the others wait for it
     std::shared_ptr<const FrameProjection> projected;
 };
@@ -62,8 +62,7 @@ SharedProjection::Share* share_of(const MapDocument& doc) {
 
 }  // namespace
 
-SharedProjection::SharedProjection(const MapDocument& doc, bool pixels)
-    : share_(new Share{&doc, pixels, {}, {}}) {
+SharedProjection::SharedProjection(const MapDocument& doc, int pixels) : share_(new Share{&doc, pixels, {}, {}}) {
     const std::lock_guard<std::mutex> lock(shares_mutex);
     shares.push_back(share_.get());
 }
@@ -115,7 +114,7 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
         const size_t threads =
             total < 2 * 20000 ? 1 : std::min<size_t>(total / 20000, std::max(1u, std::thread::hardware_concurrency()));
         std::vector<std::array<double, 4>> box(threads, {0, 0, 0, 0});
-        const bool keep_xy = keep_projected || (share && share->pixels);
+        const bool keep_xy = keep_projected || (share && share->pixels > 0);
         if (keep_xy) made->xy.resize(2 * total);
         double* const xy = made->xy.data();
         const auto work = [&](size_t t) {
@@ -144,6 +143,13 @@ Frame::Frame(const MapDocument& doc, double width, double height, bool keep_proj
                          std::max(made->box[3], b[3])};
         kept = std::move(made);
         if (share && (!share->projected || !kept->xy.empty())) share->projected = kept;
+    }
+    // Once the last frame that keeps it has it, the share keeps only the
+    // extremes: the projection goes with that frame.
+    if (share && keep_projected && share->pixels > 0 && --share->pixels == 0 && !share->projected->xy.empty()) {
+        auto extremes = std::make_shared<FrameProjection>();
+        extremes->box = share->projected->box;
+        share->projected = std::move(extremes);
     }
     if (hold) hold.unlock();
     const auto [xmin, xmax, ymin, ymax] = kept->box;

@@ -65,12 +65,13 @@ private:
 // not change meanwhile), on any thread, project its positions once: the
 // first frame projects them and the others, waiting for it if need be,
 // take its extremes, so that each is the frame it would be made afresh.
-// With `pixels` the projection of every position is kept too, for the
-// frames that keep theirs (the picture's and the PDF's), at 16 bytes a
-// position; without, only a frame that keeps its own holds one.
+// The projection of every position is kept too (16 bytes a position) for
+// the `pixels` frames to come that keep theirs (the picture's and the
+// PDF's), and goes with the last of them; without, only a frame that keeps
+// its own holds one.
 class SharedProjection {
 public:
-    SharedProjection(const MapDocument& doc, bool pixels);
+    SharedProjection(const MapDocument& doc, int pixels);
     ~SharedProjection();
     SharedProjection(const SharedProjection&) = delete;
     SharedProjection& operator=(const SharedProjection&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -200,6 +201,78 @@ std::string grouped(std::int64_t n) {
 
 std::string place_text(const PlaceMark& p) {
     return p.name + (p.region.empty() ? "" : ", " + p.region) + ": population " + grouped(p.population);
+}
+
+namespace {
+
+// The bytes of the UTF-8 character that starts at `i`.
+size_t character_size(const std::string& s, size_t i) {
+    size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+// One character's width in ems: classes of DejaVu Sans Bold's advances,
+// each given the widest of its members.
+double bold_em(unsigned char c) {
+    if (c >= 0x80) return 1.0;
+    if (std::strchr("'ijl", c)) return 0.35;
+    if (std::strchr(" /IJ\\|,.:;", c)) return 0.4;
+    if (std::strchr("-f!()[]tr_`\"*", c)) return 0.52;
+    if (std::strchr("?zcsLvxyakEFTeo", c)) return 0.7;
+    if (std::strchr("UGDHNOQ#+<=>^~&", c)) return 0.88;
+    if (std::strchr("wmMW%@", c)) return 1.1;
+    return 0.78;  // digits, the other letters, $ { }
+}
+
+}  // namespace
+
+double bold_text_px(const std::string& s, double font_px) {
+    double em = 0.0;
+    for (size_t i = 0; i < s.size(); i += character_size(s, i)) em += bold_em(static_cast<unsigned char>(s[i]));
+    return em * font_px;
+}
+
+std::vector<std::string> bold_lines(const std::string& s, double width, double font_px) {
+    if (bold_text_px(s, font_px) <= width) return {s};
+    std::vector<std::string> lines;
+    std::string line;
+    const auto fits = [&](const std::string& t) { return bold_text_px(t, font_px) <= width; };
+    size_t at = 0;
+    while (at < s.size()) {
+        size_t end = s.find(' ', at);
+        if (end == std::string::npos) end = s.size();
+        std::string word = s.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (fits(line.empty() ? word : line + " " + word)) {
+            line = line.empty() ? word : line + " " + word;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+        // A word wider than a line fills lines a character at a time (one
+        // at least, however narrow the line).
+        while (!fits(word)) {
+            size_t i = character_size(word, 0);
+            while (i < word.size() && fits(word.substr(0, i + character_size(word, i)))) i += character_size(word, i);
+            if (i == word.size()) break;
+            lines.push_back(word.substr(0, i));
+            word.erase(0, i);
+        }
+        line = std::move(word);
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string bold_within(const std::string& s, double width, double font_px) {
+    if (bold_text_px(s, font_px) <= width) return s;
+    const std::string ellipsis = "\u2026";
+    size_t i = 0;
+    while (i < s.size() && bold_text_px(s.substr(0, i + character_size(s, i)) + ellipsis, font_px) <= width)
+        i += character_size(s, i);
+    return s.substr(0, i) + ellipsis;
 }
 
 }  // namespace rarovar::maps

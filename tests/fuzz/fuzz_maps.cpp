@@ -263,12 +263,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               in.ConsumeIntegralInRange<std::int64_t>(0, 100000000), position(in)});
 
     // As a run writes them, mostly: the writers' frames share one
-    // projection of the document, each position's kept or not; else each
-    // frame projects it afresh. Last, so that the inputs found before keep
+    // projection of the document, each position's kept for the picture or
+    // not; else each frame projects it afresh. Last, so that the inputs found before keep
     // their meaning (an input that has run out makes its frames afresh).
     const int sharing = in.ConsumeIntegralInRange(0, 3);
     std::optional<SharedProjection> shared;
-    if (sharing > 0) shared.emplace(doc, sharing > 1);
+    if (sharing > 0) shared.emplace(doc, sharing > 1 ? 1 : 0);
 
     // The writers' outputs, one each, kept for the next input.
     static Output geojson_out, kml_out, svg_out, html_out;

@@ -212,7 +212,7 @@ TEST(Boundaries, TheFramesOfASharedProjectionAreTheFramesMadeAfresh) {
     for (const auto* d : docs) fresh.push_back(seen(*d));
     EXPECT_NE(fresh[0][0], fresh[2][0]) << "the far vertex widens the frame";
     EXPECT_NE(fresh[1][3], fresh[2][3]);
-    for (const bool pixels : {false, true}) {
+    for (const int pixels : {0, 1, 6}) {
         const rarovar::maps::SharedProjection shared_a(a, pixels), shared_far(far_vertex, pixels);
         { const rarovar::maps::Frame plain(a, 800, 640); }  // one that does not keep its projection first
         std::vector<std::vector<double>> got(6);

@@ -15,9 +15,11 @@
 
 #include "maps/map_files.h"
 #include "maps/text.h"
+#include "page_rings.h"
 #include "png_pixels.h"
 #include "temp_dir.h"
 
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -414,7 +416,8 @@ TEST_F(MapFiles, ThePageDrawsAContourAcrossTheAntimeridianInOnePlace) {
     const json d = json::parse(page.substr(begin, page.find("</script>", begin) - begin));
     ASSERT_EQ(d["contours"][0]["rings"].size(), 1u) << "one polygon again";
     for (const json& polygon : d["contours"][0]["rings"])
-        for (const json& position : polygon[0]) EXPECT_NEAR(double(position[1]), 179.95, 1.0) << position;
+        for (const rarovar::maps::PlanePoint& p : page_rings::decode(polygon[0]))
+            EXPECT_NEAR(page_rings::lon_lat(p, d["zoom"]).lon, 179.95, 1.0) << p.x << " " << p.y;
     const json& e = d["extent"];
     EXPECT_LT(double(e[2]) - double(e[0]), 5.0) << e;
     EXPECT_LT(double(e[0]), 179.95);
@@ -485,6 +488,69 @@ TEST(PageNotice, ARasterCellBeyondWebMercatorIsNoticedOnlyWhenItIsColoured) {
         const std::string notice = rarovar::maps::html_notice(doc);
         EXPECT_EQ(notice.starts_with("The map reaches 85.5\u00B0N"), noticed) << cell << ": " << notice;
         EXPECT_EQ(notice.empty(), !noticed) << cell;
+    }
+}
+
+// The picture drawn by rsvg-convert unclipped, with a band of 100 pixels
+// added left and right of it: how many dark pixels (a station's name is
+// near black) fall in the bands, where nothing of the picture should.
+long dark_beside(std::string svg, const std::string& svg_file, const std::string& png) {
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = svg.find(from);
+        if (at != std::string::npos) svg.replace(at, from.size(), to);
+        return at != std::string::npos;
+    };
+    if (!replace(" clip-path=\"url(#plot)\"", "") || !replace("width=\"800\"", "width=\"1000\"") ||
+        !replace("viewBox=\"0 0 800 ", "viewBox=\"-100 0 1000 "))
+        return -1;
+    std::ofstream(svg_file) << svg;
+    if (std::system((std::string(RSVG_CONVERT) + " '" + svg_file + "' -o '" + png + "'").c_str()) != 0) return -1;
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = png_pixels(png, w, h);
+    if (w != 1000) return -1;
+    long dark = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        const size_t x = (i / 4) % size_t(w);
+        dark += (x < 100 || x >= 900) && px[i + 3] > 128 && px[i] < 80 && px[i + 1] < 80 && px[i + 2] < 80;
+    }
+    return dark;
+}
+
+TEST_F(MapFiles, AStationsNameStaysInsideThePicture) {
+    // Stations out at sea, where no state line reaches the picture's
+    // edges: a name of wide capitals from the centre, and one far wider
+    // than the picture from near its left edge, beside a second station.
+    const auto square = [](double lon, double lat) {
+        return rarovar::maps::Polygon{{{{lon - 0.3, lat - 0.3},
+                                        {lon + 0.3, lat - 0.3},
+                                        {lon + 0.3, lat + 0.3},
+                                        {lon - 0.3, lat + 0.3},
+                                        {lon - 0.3, lat - 0.3}}}};
+    };
+    const auto station = [&](rarovar::maps::MapDocument& doc, const std::string& id, double lon, double lat) {
+        doc.stations.push_back({id, {lon, lat}, {}});
+        doc.contours.push_back({id, "", {square(lon, lat)}, {}});
+    };
+    const std::string wide = "WMUW-FM MEMPHIS WOMENS WORLD MUSIC NETWORK INC", widest(85, 'W');
+    rarovar::maps::MapDocument one, two;
+    one.title = "One", one.centre = {-30.0, 0.0};
+    station(one, wide, -30.0, 0.0);
+    two.title = "Two", two.centre = {-29.0, -0.5};
+    station(two, widest, -30.0, 0.0);
+    station(two, "E", -28.0, -1.0);
+    for (const auto& [doc, cut] : {std::pair{&one, false}, std::pair{&two, true}}) {
+        const std::string svg = rarovar::maps::svg_text(*doc);
+        const size_t at = svg.find('>', svg.find("<text", svg.find("<g class=\"station\">"))) + 1;
+        const std::string name = svg.substr(at, svg.find("</text>", at) - at);
+        const std::string& id = doc->stations[0].id;
+        if (cut) {
+            EXPECT_TRUE(name.size() < id.size() && name.ends_with("\u2026") &&
+                        id.starts_with(name.substr(0, name.size() - 3)))
+                << name;
+        } else {
+            EXPECT_EQ(name, id);
+        }
+        EXPECT_EQ(dark_beside(svg, path("s.svg"), path("s.png")), 0) << name << " runs off the picture";
     }
 }
 

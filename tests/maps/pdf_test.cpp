@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "../support/run_command.h"
@@ -207,6 +208,41 @@ TEST_F(Pdf, ALongTableRunsOnWithItsHeadingsAndAShortOneFollowsOnTheSamePage) {
     const std::string last = pdf_text(path("t.pdf"), pages, pages);
     for (const char* words : {"Place 99", "Places of 1,000 or more.", "Summary", "places"})
         EXPECT_NE(last.find(words), std::string::npos) << words << " not on the last page:\n" << last;
+}
+
+// A title far wider than the page: the title block wraps it, each word
+// whole and inside the block, over the line of what the exhibit holds.
+TEST_F(Pdf, ALongTitleIsWrappedWithinTheTitleBlock) {
+    MapDocument d = document({});
+    d.title = "KWMW-FM Womens World Music Network of the Northern Plains and the Red River Valley, Moorhead-Fargo "
+              "60 dBu F(50,50) contour";
+    std::vector<std::string> title;
+    std::istringstream split(d.title);
+    for (std::string w; split >> w;) title.push_back(w);
+    for (const auto& [paper, width] :
+         {std::pair{rarovar::maps::Paper::Letter, 612.0}, std::pair{rarovar::maps::Paper::A4, 595.28}}) {
+        write("long.pdf", rarovar::maps::pdf_bytes(d, paper));
+        // The words of page 1 in the order they are drawn, with their boxes.
+        struct Word {
+            std::string text;
+            double right, top;
+        };
+        std::vector<Word> words;
+        const std::string boxes = output_of(std::string(PDFTOTEXT) + " -bbox -f 1 -l 1 " + quoted(path("long.pdf")) + " -");
+        const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+        for (std::sregex_iterator it(boxes.begin(), boxes.end(), word), end; it != end; ++it)
+            words.push_back({(*it)[3], std::stod((*it)[2]), std::stod((*it)[1])});
+        ASSERT_GT(words.size(), title.size()) << boxes;
+        std::set<double> lines;
+        for (size_t i = 0; i < title.size(); ++i) {
+            EXPECT_EQ(words[i].text, title[i]) << width;
+            EXPECT_LE(words[i].right, width - 40.0) << words[i].text << " runs out of the block";
+            lines.insert(words[i].top);
+        }
+        EXPECT_GE(lines.size(), 2u) << width;
+        EXPECT_EQ(words[title.size()].text, "Map");
+        EXPECT_GT(words[title.size()].top, *lines.rbegin()) << "what the exhibit holds, under the title";
+    }
 }
 
 TEST_F(Pdf, ThePaperIsCheckedWithTheOtherTargets) {

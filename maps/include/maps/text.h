@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers the writers share (see also map_files.h).
 #include <string>
+#include <vector>
 
 #include "maps/map_document.h"
 
@@ -22,6 +23,18 @@ std::string shown_text(const std::string& key, const Value& v);
 // A key shown as a label: "field_dbu" as "field (dBu)", "radials_on_contour"
 // as "radials on contour".
 std::string property_label(const std::string& key);
+
+// About how wide text in DejaVu Sans Bold is at `font_px`, erring wide
+// (a character outside ASCII is taken as one em): what a name set in
+// bold must be given room for.
+double bold_text_px(const std::string& s, double font_px);
+// Bold text broken at blanks into lines at most `width` pixels wide at
+// `font_px`, a word too long for a line broken between its characters;
+// the text as it is when it fits.
+std::vector<std::string> bold_lines(const std::string& s, double width, double font_px);
+// Bold text cut to fit `width` pixels at `font_px`, "\u2026" in place of
+// what is cut; the text itself when it fits.
+std::string bold_within(const std::string& s, double width, double font_px);
 
 // A count with its thousands grouped: 1234567 as "1,234,567".
 std::string grouped(std::int64_t n);
