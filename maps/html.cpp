@@ -4,8 +4,10 @@
 // never as markup.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -107,20 +109,72 @@ int deepest_zoom(const Extent& e) {
     return std::clamp(int(std::floor(fit)) + ZOOMS_IN, ZOOMS_IN, DEEPEST_ZOOM);
 }
 
-// One polygon's rings with the vertices kept.
-void write_kept(std::ostream& out, const std::vector<Ring>& rings, const std::vector<std::vector<size_t>>& kept,
-                double lon0) {
+// The page's areas are written in Web Mercator pixels at the deepest zoom,
+// in sixteenths of a pixel, as whole numbers: the page draws them from
+// these with no trigonometry, at any zoom by a power of two. Rounding to a
+// sixteenth moves a vertex at most this far, so the areas are thinned to
+// half a pixel less that, and stay within half a pixel of the full ones.
+constexpr double SUBPIXELS = 16;
+constexpr double PAGE_TOLERANCE = HALF_PIXEL - std::numbers::sqrt2 / (2 * SUBPIXELS);
+
+// A ring's vertices as text, short enough for the page to carry a
+// country's contours: whole numbers, the first two the first vertex's x
+// and y, the others each the step from the vertex before. A number is
+// written zigzagged (0, -1, 1, -2 ... as 0, 1, 2, 3 ...) five bits a
+// character, the lowest first, in an alphabet of 64 letters that JSON and
+// HTML take as they are: the first 32 end a number, the last 32 say more
+// of it follows.
+constexpr char RING_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+void put_ring_number(std::string& out, std::int64_t v) {
+    std::uint64_t z = v < 0 ? (std::uint64_t(-(v + 1)) << 1) | 1 : std::uint64_t(v) << 1;
+    while (z >= 32) {
+        out += RING_ALPHABET[32 + (z & 31)];
+        z >>= 5;
+    }
+    out += RING_ALPHABET[z];
+}
+
+// One polygon's rings with the vertices kept, each ring as its text.
+void write_kept(std::ostream& out, const PlaneShape& shape, const std::vector<std::vector<size_t>>& kept,
+                std::string& text) {
     out << '[';
-    for (size_t r = 0; r < rings.size(); ++r) {
-        out << (r ? ",[" : "[");
-        for (size_t i = 0; i < kept[r].size(); ++i) {
-            if (i) out << ',';
-            write_position(out, rings[r][kept[r][i]], lon0);
+    for (size_t r = 0; r < shape.size(); ++r) {
+        text.clear();
+        std::int64_t x = 0, y = 0;
+        for (const size_t i : kept[r]) {
+            const auto qx = std::int64_t(shape[r][i].x * SUBPIXELS), qy = std::int64_t(shape[r][i].y * SUBPIXELS);
+            put_ring_number(text, qx - x);
+            put_ring_number(text, qy - y);
+            x = qx, y = qy;
         }
-        out << ']';
+        out << (r ? ",\"" : "\"") << text << '"';
     }
     out << ']';
 }
+
+// The rows of a popup go onto the page as the index of their labels,
+// which many areas share, in `heads`, followed by their values.
+class Heads {
+public:
+    ordered_json rows(const Properties& properties) {
+        std::vector<std::string> labels;
+        ordered_json rows = ordered_json::array({0});
+        for (const auto& [key, value] : properties) {
+            labels.push_back(property_label(key));
+            rows.push_back(shown_text(key, value));
+        }
+        const auto [at, added] = index_.try_emplace(labels, heads_.size());
+        if (added) heads_.push_back(labels);
+        rows[0] = at->second;
+        return rows;
+    }
+    const ordered_json& heads() const { return heads_; }
+
+private:
+    std::map<std::vector<std::string>, size_t> index_;
+    ordered_json heads_ = ordered_json::array();
+};
 
 // The box the page opens on: the frame's, or, when the frame had to take
 // every longitude (it crosses the antimeridian), the geometry's own in
@@ -153,12 +207,6 @@ void put_json(std::ostream& out, const ordered_json& j) {
     out.write(d.data() + from, std::streamsize(d.size() - from));
 }
 
-ordered_json properties_json(const Properties& properties) {
-    ordered_json rows = ordered_json::array();
-    for (const auto& [key, value] : properties) rows.push_back({property_label(key), shown_text(key, value)});
-    return rows;
-}
-
 // Whether a ring goes once round a pole: its longitudes turn through 360.
 bool round_a_pole(const Ring& r) {
     double turn = 0;
@@ -180,8 +228,9 @@ std::vector<const std::vector<Ring>*> page_polygons(const Area& a, std::optional
 
 // The areas as a JSON array, area by area, each polygon thinned to half a
 // pixel at the deepest zoom: a batch of areas at a time is thinned on every
-// core, then written in order, the positions as they are read.
-void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom) {
+// core, then written in order.
+void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom,
+                 Heads& heads) {
     constexpr size_t BATCH = 1024;  // areas
     // As many slots as a batch takes: a page's few areas do not make and
     // free a thousand.
@@ -189,6 +238,7 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
     std::vector<std::optional<std::vector<Ring>>> joined(slots);
     std::vector<std::vector<const std::vector<Ring>*>> polygons(slots);
     std::vector<PlaneShape> shapes;
+    std::string text;
     out << '[';
     bool first = true;
     for (size_t from = 0; from < areas.size(); from += BATCH) {
@@ -199,10 +249,14 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
             for (const std::vector<Ring>* rings : polygons[i - from]) {
                 PlaneShape& shape = shapes.emplace_back(rings->size());
                 for (size_t r = 0; r < rings->size(); ++r)
-                    for (const LonLat& p : (*rings)[r]) shape[r].push_back(page_pixel(p, lon0, zoom));
+                    for (const LonLat& p : (*rings)[r]) {
+                        const PlanePoint q = page_pixel(p, lon0, zoom);
+                        shape[r].push_back(
+                            {std::nearbyint(q.x * SUBPIXELS) / SUBPIXELS, std::nearbyint(q.y * SUBPIXELS) / SUBPIXELS});
+                    }
             }
         }
-        const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, HALF_PIXEL);
+        const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, PAGE_TOLERANCE);
         size_t shape = 0;
         for (size_t i = from; i < to; ++i) {
             const Area& a = areas[i];
@@ -216,10 +270,10 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
             out << ",\"rings\":[";
             for (size_t j = 0; j < polygons[i - from].size(); ++j, ++shape) {
                 if (j) out << ',';
-                write_kept(out, *polygons[i - from][j], kept[shape], lon0);
+                write_kept(out, shapes[shape], kept[shape], text);
             }
             out << "],\"rows\":";
-            put_json(out, properties_json(a.properties));
+            put_json(out, heads.rows(a.properties));
             for (size_t j = 0; j < doc.styles.size(); ++j)
                 if (doc.styles[j].name == a.style) out << ",\"style\":" << j;
             out << '}';
@@ -240,22 +294,24 @@ const char* const PAGE_SCRIPT = R"JS(
   caption.querySelector('b').textContent = d.title;
   caption.querySelector('div').textContent = d.legend.join(' \u00b7 ');
   // Beyond a few hundred areas, one canvas draws them faster than an SVG
-  // element each.
+  // element each, and the areas are drawn onto it in bulk (Areas, below).
   var many = d.contours.length + d.overlaps.length > 300;
   var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25, maxZoom: d.zoom});
+  // A popup's table: `rows` is the index of its labels in d.heads, then
+  // the values.
   function table(title, rows) {
     var box = document.createElement('div');
     var h = document.createElement('b');
     h.textContent = title;
     box.appendChild(h);
     var t = document.createElement('table');
-    rows.forEach(function (r) {
+    d.heads[rows[0]].forEach(function (label, i) {
       var tr = document.createElement('tr');
       var th = document.createElement('th');
-      th.textContent = r[0];
+      th.textContent = label;
       th.style.textAlign = 'left';
       var td = document.createElement('td');
-      td.textContent = r[1];
+      td.textContent = rows[i + 1];
       tr.appendChild(th);
       tr.appendChild(td);
       t.appendChild(tr);
@@ -263,6 +319,284 @@ const char* const PAGE_SCRIPT = R"JS(
     box.appendChild(t);
     return box;
   }
+  // A growing array of whole numbers.
+  function Ints() { this.a = new Int32Array(1024); this.n = 0; }
+  Ints.prototype.push = function (v) {
+    if (this.n === this.a.length) {
+      var b = new Int32Array(2 * this.n);
+      b.set(this.a);
+      this.a = b;
+    }
+    this.a[this.n++] = v;
+  };
+  // An area's ring comes as text: whole numbers zigzagged (0, -1, 1, -2 ...
+  // as 0, 1, 2, 3 ...) five bits a character, the lowest first, the first
+  // 32 letters of the alphabet ending a number and the last 32 saying more
+  // follows; the first two numbers the first vertex, in Web Mercator pixels
+  // at the deepest zoom in sixteenths, the others each the step from the
+  // vertex before. `decode` adds the vertices to `xy`, x then y, but the
+  // last, which closes the ring on the first.
+  var digit = new Int8Array(128);
+  'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_'.split('').forEach(function (c, i) {
+    digit[c.charCodeAt(0)] = i;
+  });
+  function decode(s, xy) {
+    var x = 0, y = 0, odd = false, v = 0, m = 1, from = xy.n;
+    for (var i = 0; i < s.length; i++) {
+      var c = digit[s.charCodeAt(i)];
+      if (c >= 32) {
+        v += (c - 32) * m;
+        m *= 32;
+        continue;
+      }
+      v += c * m;
+      v = v % 2 ? -(v + 1) / 2 : v / 2;
+      if (odd) {
+        y += v;
+        xy.push(x);
+        xy.push(y);
+      } else {
+        x += v;
+      }
+      odd = !odd;
+      v = 0;
+      m = 1;
+    }
+    if (xy.n - from > 2) xy.n -= 2;
+  }
+  // A ring as Leaflet takes it, [lat, lng] each vertex.
+  function latlngs(s) {
+    var xy = new Ints(), out = [];
+    decode(s, xy);
+    for (var i = 0; i < xy.n; i += 2) out.push(map.unproject([xy.a[i] / 16, xy.a[i + 1] / 16], d.zoom));
+    return out;
+  }
+  // Many areas of one style as one layer, drawn straight onto the map's
+  // canvas as Leaflet draws a polygon there (each vertex rounded to the
+  // pixel, each ring thinned to a pixel, then filled and stroked), but with
+  // no object for a vertex or an area: the vertices of them all are in one
+  // array, decoded once. The mouse finds the topmost area under it, as
+  // Leaflet finds the topmost polygon, for its popup.
+  var Areas = L.Path.extend({
+    initialize: function (options) {
+      L.setOptions(this, options);
+      this._areas = [];           // their data, for the popups
+      this._xy = new Ints();      // every vertex, x then y, in sixteenths of a pixel at the deepest zoom
+      this._ringEnd = new Ints(); // where each ring's numbers end in _xy
+      this._areaEnd = new Ints(); // where each area's rings end in _ringEnd
+      this._box = new Ints();     // each area's box, in sixteenths: west, north, east, south
+      // What is drawn at the zoom and place shown: the areas in view, each
+      // ring thinned, in pixels on the map's layer, with their boxes.
+      this._shown = new Ints();
+      this._shownEnd = new Ints();
+      this._pts = new Ints();
+      this._ptsEnd = new Ints();
+      this._shownBox = new Ints();
+      this._tx = new Float64Array(64);
+      this._ty = new Float64Array(64);
+      this._keep = new Uint8Array(64);
+      this._stack = new Int32Array(128);
+      this._path = new Int32Array(0);
+      // The area under the mouse as a click began, whose popup it opens.
+      this.on('preclick', function () { this._clicked = this._hit; }, this);
+      this.bindPopup(function (layer) { return table(layer._clicked.label || layer._clicked.id, layer._clicked.rows); });
+    },
+    add: function (a) {
+      var xy = this._xy, from = xy.n;
+      for (var p = 0; p < a.rings.length; p++)
+        for (var r = 0; r < a.rings[p].length; r++) {
+          decode(a.rings[p][r], xy);
+          this._ringEnd.push(xy.n);
+        }
+      var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (var i = from; i < xy.n; i += 2) {
+        x0 = Math.min(x0, xy.a[i]), x1 = Math.max(x1, xy.a[i]);
+        y0 = Math.min(y0, xy.a[i + 1]), y1 = Math.max(y1, xy.a[i + 1]);
+      }
+      this._box.push(x0), this._box.push(y0), this._box.push(x1), this._box.push(y1);
+      this._areaEnd.push(this._ringEnd.n);
+      this._areas.push(a);
+    },
+    _project: function () {},
+    // The areas in view (with the stroke's width round it), their rings
+    // thinned to a pixel as Leaflet thins a polygon's: the vertices nearer
+    // than a pixel to the one kept before left out, then Douglas-Peucker.
+    _update: function () {
+      if (!this._map) return;
+      var map = this._map, s = Math.pow(2, map.getZoom() - d.zoom) / 16, o = map.getPixelOrigin();
+      var b = this._renderer._bounds, w = this.options.weight;
+      var west = b.min.x - w, north = b.min.y - w, east = b.max.x + w, south = b.max.y + w;
+      var xy = this._xy.a, ringEnd = this._ringEnd.a, areaEnd = this._areaEnd.a, box = this._box.a;
+      var shown = this._shown, shownEnd = this._shownEnd, pts = this._pts, ptsEnd = this._ptsEnd;
+      var shownBox = this._shownBox;
+      shown.n = shownEnd.n = pts.n = ptsEnd.n = shownBox.n = 0;
+      var all = null;
+      for (var k = 0, r = 0; k < this._areas.length; r = areaEnd[k++]) {
+        if (Math.round(box[4 * k] * s) - o.x > east || Math.round(box[4 * k + 2] * s) - o.x < west ||
+            Math.round(box[4 * k + 1] * s) - o.y > south || Math.round(box[4 * k + 3] * s) - o.y < north) continue;
+        var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+        for (; r < areaEnd[k]; r++) {
+          var from = r ? ringEnd[r - 1] : 0, n = (ringEnd[r] - from) / 2;
+          if (this._tx.length < n) {
+            this._tx = new Float64Array(2 * n), this._ty = new Float64Array(2 * n);
+            this._keep = new Uint8Array(2 * n), this._stack = new Int32Array(4 * n);
+          }
+          var tx = this._tx, ty = this._ty, kept = 0, last = 0;
+          for (var i = 0; i < n; i++) {
+            var x = Math.round(xy[from + 2 * i] * s) - o.x, y = Math.round(xy[from + 2 * i + 1] * s) - o.y;
+            x0 = Math.min(x0, x), x1 = Math.max(x1, x), y0 = Math.min(y0, y), y1 = Math.max(y1, y);
+            if (n > 2 && i && (x - tx[kept - 1]) * (x - tx[kept - 1]) + (y - ty[kept - 1]) * (y - ty[kept - 1]) <= 1) {
+              last = i;
+              continue;
+            }
+            tx[kept] = x, ty[kept] = y, kept++, last = -1;
+          }
+          if (last > 0) {
+            // The ring's last vertex stays, as near as it is.
+            tx[kept] = Math.round(xy[from + 2 * last] * s) - o.x;
+            ty[kept] = Math.round(xy[from + 2 * last + 1] * s) - o.y;
+            kept++;
+          }
+          kept = this._thin(kept);
+          for (i = 0; i < kept; i++) pts.push(tx[i]), pts.push(ty[i]);
+          ptsEnd.push(pts.n);
+        }
+        shown.push(k), shownEnd.push(ptsEnd.n);
+        shownBox.push(x0), shownBox.push(y0), shownBox.push(x1), shownBox.push(y1);
+        all = all || L.bounds([x0, y0], [x1, y1]);
+        all.extend([x0, y0]), all.extend([x1, y1]);
+      }
+      var t = this._clickTolerance();
+      this._pxBounds = all && L.bounds(all.min.subtract([t, t]), all.max.add([t, t]));
+      this._updatePath();
+    },
+    // Douglas-Peucker to a pixel on the first `n` of _tx, _ty, in place;
+    // the count kept.
+    _thin: function (n) {
+      if (n <= 2) return n;
+      var tx = this._tx, ty = this._ty, keep = this._keep, stack = this._stack, top = 0;
+      keep.fill(0, 0, n);
+      keep[0] = keep[n - 1] = 1;
+      stack[top++] = 0, stack[top++] = n - 1;
+      while (top) {
+        var last = stack[--top], first = stack[--top], far = 1, index = 0;
+        var ax = tx[first], ay = ty[first], dx = tx[last] - ax, dy = ty[last] - ay, dot = dx * dx + dy * dy;
+        for (var i = first + 1; i < last; i++) {
+          var x = ax, y = ay;
+          if (dot > 0) {
+            var f = ((tx[i] - ax) * dx + (ty[i] - ay) * dy) / dot;
+            if (f > 1) x = tx[last], y = ty[last];
+            else if (f > 0) x += dx * f, y += dy * f;
+          }
+          var q = (tx[i] - x) * (tx[i] - x) + (ty[i] - y) * (ty[i] - y);
+          if (q > far) far = q, index = i;
+        }
+        if (index) {
+          keep[index] = 1;
+          stack[top++] = first, stack[top++] = index, stack[top++] = index, stack[top++] = last;
+        }
+      }
+      var kept = 0;
+      for (i = 0; i < n; i++)
+        if (keep[i]) tx[kept] = tx[i], ty[kept] = ty[i], kept++;
+      return kept;
+    },
+    // Draws the areas shown, many as one path: areas whose reach (their
+    // boxes with the stroke and a pixel round them) does not meet come out
+    // the same filled and stroked together as one by one, so each area goes
+    // into the first path after those of every area before it that it
+    // meets (found in a grid of 4-pixel cells), and the paths are drawn in
+    // turn: an area still covers all it met before it, and far fewer calls
+    // draw a country's thousands.
+    _updatePath: function () {
+      var renderer = this._renderer;
+      if (!renderer._drawing) return;
+      var ctx = renderer._ctx, b = renderer._redrawBounds, o = this.options, pad = o.weight + 1;
+      var shown = this._shown, shownEnd = this._shownEnd.a, pts = this._pts.a, ptsEnd = this._ptsEnd.a;
+      var box = this._shownBox.a, all = renderer._bounds, cell = 4;
+      var gx = all.min.x - pad, gy = all.min.y - pad;
+      var gw = Math.ceil((all.max.x - all.min.x + 2 * pad) / cell) + 1;
+      var gh = Math.ceil((all.max.y - all.min.y + 2 * pad) / cell) + 1;
+      if (!this._grid || this._grid.length < gw * gh) this._grid = new Int32Array(gw * gh);
+      if (this._path.length < shown.n) this._path = new Int32Array(2 * shown.n);
+      var grid = this._grid, path = this._path, paths = 0, j, cx, cy;
+      grid.fill(0, 0, gw * gh);
+      for (j = 0; j < shown.n; j++) {
+        path[j] = 0;
+        if (b && (box[4 * j] - pad > b.max.x || box[4 * j + 2] + pad < b.min.x || box[4 * j + 1] - pad > b.max.y ||
+                  box[4 * j + 3] + pad < b.min.y)) continue;
+        var cx0 = Math.max(0, Math.floor((box[4 * j] - pad - gx) / cell));
+        var cx1 = Math.min(gw - 1, Math.floor((box[4 * j + 2] + pad - gx) / cell));
+        var cy0 = Math.max(0, Math.floor((box[4 * j + 1] - pad - gy) / cell));
+        var cy1 = Math.min(gh - 1, Math.floor((box[4 * j + 3] + pad - gy) / cell));
+        var after = 0;
+        for (cy = cy0; cy <= cy1; cy++)
+          for (cx = cx0; cx <= cx1; cx++) after = Math.max(after, grid[cy * gw + cx]);
+        path[j] = after + 1;
+        paths = Math.max(paths, after + 1);
+        for (cy = cy0; cy <= cy1; cy++)
+          for (cx = cx0; cx <= cx1; cx++) grid[cy * gw + cx] = after + 1;
+      }
+      // The areas of each path, path by path, in their order.
+      var first = new Int32Array(paths + 2), order = new Int32Array(shown.n);
+      for (j = 0; j < shown.n; j++) first[path[j] + 1]++;
+      for (j = 1; j <= paths + 1; j++) first[j] += first[j - 1];
+      var at = first.slice();
+      for (j = 0; j < shown.n; j++) order[at[path[j]]++] = j;
+      if (ctx.setLineDash) ctx.setLineDash([]);
+      ctx.fillStyle = o.fillColor || o.color;
+      ctx.strokeStyle = o.color;
+      ctx.lineWidth = o.weight;
+      ctx.lineCap = o.lineCap;
+      ctx.lineJoin = o.lineJoin;
+      for (var p = 1; p <= paths; p++) {
+        ctx.beginPath();
+        for (var q = first[p]; q < first[p + 1]; q++) {
+          j = order[q];
+          for (var r = j ? shownEnd[j - 1] : 0; r < shownEnd[j]; r++) {
+            var i = r ? ptsEnd[r - 1] : 0;
+            ctx.moveTo(pts[i], pts[i + 1]);
+            for (i += 2; i < ptsEnd[r]; i += 2) ctx.lineTo(pts[i], pts[i + 1]);
+            ctx.closePath();
+          }
+        }
+        ctx.globalAlpha = o.fillOpacity;
+        ctx.fill(o.fillRule || 'evenodd');
+        ctx.globalAlpha = o.opacity;
+        ctx.stroke();
+      }
+    },
+    // Whether `p` is in an area shown or on its outline, as Leaflet tests a
+    // polygon; the topmost such is kept as the one hit.
+    _containsPoint: function (p) {
+      var w = this._clickTolerance(), shownEnd = this._shownEnd.a, pts = this._pts.a, ptsEnd = this._ptsEnd.a;
+      var box = this._shownBox.a;
+      for (var j = this._shown.n - 1; j >= 0; j--) {
+        if (p.x < box[4 * j] - w || p.x > box[4 * j + 2] + w || p.y < box[4 * j + 1] - w || p.y > box[4 * j + 3] + w)
+          continue;
+        var inside = false, near = false;
+        for (var r = j ? shownEnd[j - 1] : 0; r < shownEnd[j]; r++) {
+          var from = r ? ptsEnd[r - 1] : 0, to = ptsEnd[r];
+          for (var i = from, k = to - 2; i < to; k = i, i += 2) {
+            var x1 = pts[i], y1 = pts[i + 1], x2 = pts[k], y2 = pts[k + 1];
+            if ((y1 > p.y) !== (y2 > p.y) && p.x < (x2 - x1) * (p.y - y1) / (y2 - y1) + x1) inside = !inside;
+            var dx = x1 - x2, dy = y1 - y2, dot = dx * dx + dy * dy, x = x2, y = y2;
+            if (dot > 0) {
+              var f = ((p.x - x2) * dx + (p.y - y2) * dy) / dot;
+              if (f > 1) x = x1, y = y1;
+              else if (f > 0) x += dx * f, y += dy * f;
+            }
+            near = near || Math.sqrt((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y)) <= w;
+          }
+        }
+        if (inside || near) {
+          this._hit = this._areas[this._shown.a[j]];
+          return true;
+        }
+      }
+      return false;
+    }
+  });
   // The areas of a list as layers: one of its own for each style, named
   // by the style's key, and `name` for those drawn in the list's style.
   function areas(list, cls, colour, name) {
@@ -270,9 +604,16 @@ const char* const PAGE_SCRIPT = R"JS(
     list.forEach(function (a) {
       var s = a.style === undefined ? null : d.styles[a.style];
       var key = s ? s.key : name;
+      var options = {className: s ? cls + ' ' + s.name : cls, color: s ? s.stroke : colour,
+                     fillColor: s ? s.fill : colour, weight: 2, fillOpacity: 0.25};
       var g = groups[key] || (groups[key] = L.featureGroup());
-      L.polygon(a.rings, {className: s ? cls + ' ' + s.name : cls, color: s ? s.stroke : colour,
-                          fillColor: s ? s.fill : colour, weight: 2, fillOpacity: 0.25})
+      if (many) {
+        // A group of one layer, as the map takes it once it has its view.
+        if (!g._areas) g._areas = new Areas(options).addTo(g);
+        g._areas.add(a);
+        return;
+      }
+      L.polygon(a.rings.map(function (p) { return p.map(latlngs); }), options)
         .bindPopup(table(a.label || a.id, a.rows)).addTo(g);
     });
     return groups;
@@ -301,13 +642,17 @@ const char* const PAGE_SCRIPT = R"JS(
   d.stations.forEach(function (s) {
     var m = L.circleMarker(s.at, {className: 'station', radius: 6, color: '#ffffff', weight: 1.5,
                                   fillColor: '#d02020', fillOpacity: 1});
-    m.bindPopup(table(s.name || 'Station', s.rows));
+    // The popup's table and the name are made when first shown.
+    m.bindPopup(function () { return table(s.name || 'Station', s.rows); });
     if (s.name) {
       // Leaflet takes a string as HTML: the name goes in as text.
-      var label = document.createElement('span');
-      label.textContent = s.name;
+      var name = function () {
+        var label = document.createElement('span');
+        label.textContent = s.name;
+        return label;
+      };
       // Named beside the mark where the picture names it, else on hover.
-      m.bindTooltip(label, {permanent: !!s.label, direction: 'right'});
+      m.bindTooltip(s.label ? name() : name, {permanent: !!s.label, direction: 'right'});
     }
     m.addTo(stations);
   });
@@ -481,10 +826,11 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     put_json(s, tiles);
     const int zoom = deepest_zoom(e);
     s << ",\"zoom\":" << zoom;
+    Heads heads;
     s << ",\"contours\":";
-    write_areas(s, doc, doc.contours, lon0, zoom);
+    write_areas(s, doc, doc.contours, lon0, zoom, heads);
     s << ",\"overlaps\":";
-    write_areas(s, doc, doc.overlaps, lon0, zoom);
+    write_areas(s, doc, doc.overlaps, lon0, zoom, heads);
     if (!doc.styles.empty()) {
         ordered_json styles = ordered_json::array();
         for (const AreaStyle& st : doc.styles)
@@ -508,17 +854,18 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
         s << ",\"at\":";
         write_position(s, st.position, lon0);
         s << ",\"rows\":";
-        put_json(s, properties_json(st.properties));
+        put_json(s, heads.rows(st.properties));
         s << '}';
     }
-    s << ']';
+    s << "],\"heads\":";
+    put_json(s, heads.heads());
     if (!doc.places.empty()) {
         // Where each named place's name goes, as Leaflet's tooltips say it;
         // "" for a place shown only on hover.
         std::vector<std::string> side(doc.places.size());
         for (const PlaceLabel& l : labelled_places(doc, *f))
-            side[l.place] = l.side == PlaceLabel::Side::right  ? "right"
-                            : l.side == PlaceLabel::Side::left ? "left"
+            side[l.place] = l.side == PlaceLabel::Side::right   ? "right"
+                            : l.side == PlaceLabel::Side::left  ? "left"
                             : l.side == PlaceLabel::Side::above ? "top"
                                                                 : "bottom";
         s << ",\"places\":[";

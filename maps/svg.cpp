@@ -333,10 +333,15 @@ std::vector<std::string> wrapped(const std::string& line, double width, double f
 }
 
 // A bar `px` pixels long from (x, y), ticked at its ends, with its label.
-std::string scale_bar(double x, double y, double px, const std::string& label) {
-    return "<path d=\"M" + n1(x) + " " + n1(y - 5) + "V" + n1(y) + "H" + n1(x + px) + "V" + n1(y - 5) +
-           "\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>\n" +
-           text(x + px + 6, y + 1, label, "font-size=\"12\"");
+// With `texts`, its label goes there rather than into the SVG.
+std::string scale_bar(double x, double y, double px, const std::string& label, std::vector<TextDrawn>* texts) {
+    const std::string bar = "<path d=\"M" + n1(x) + " " + n1(y - 5) + "V" + n1(y) + "H" + n1(x + px) + "V" + n1(y - 5) +
+                            "\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>\n";
+    if (!texts) return bar + text(x + px + 6, y + 1, label, "font-size=\"12\"");
+    TextDrawn t;
+    t.x = x + px + 6, t.y = y + 1, t.body = label;
+    texts->push_back(std::move(t));
+    return bar;
 }
 
 // Every place in the frame as a dot, the chosen ones with their names
@@ -394,11 +399,12 @@ std::string places_group(const MapDocument& doc, const std::vector<PlaceDrawn>& 
 // A station's name above and to the right of its mark, moved left as far
 // as it must to end inside the picture, and cut with an ellipsis when it
 // is wider than the picture.
-std::string station_name(const Frame::Pixel& p, const std::string& id) {
+// Where the name starts, and the text shown.
+std::pair<double, std::string> station_name(const Frame::Pixel& p, const std::string& id) {
     constexpr double INSET = 3.0, FONT_PX = 12.0;  // bold, as the style sheet sets it
     const std::string shown = bold_within(id, WIDTH - 2 * INSET, FONT_PX);
     const double x = std::max(INSET, std::min(p.x + 8, WIDTH - INSET - bold_text_px(shown, FONT_PX)));
-    return text(x, p.y - 6, shown, "");
+    return {x, shown};
 }
 
 // The raster drawn in the map's projection: each pixel of an image the
@@ -476,6 +482,22 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     const std::string head = layers ? s : std::string();
     std::ostringstream under;
     std::ostream& o = layers ? under : out;
+    // A text over the places: into the SVG, or into the layers' texts.
+    using Anchor = PlaceDrawn::Anchor;
+    const auto styled = [](double size, bool bold = false, unsigned fill = 0x000000, Anchor anchor = Anchor::start,
+                           double halo = 0.0) {
+        TextDrawn t;
+        t.size = size, t.bold = bold, t.fill = fill, t.anchor = anchor, t.halo = halo;
+        return t;
+    };
+    const auto say = [&](double x, double y, const std::string& body, const std::string& attributes, TextDrawn style) {
+        if (!layers) {
+            s += text(x, y, body, attributes);
+            return;
+        }
+        style.x = x, style.y = y, style.body = body;
+        layers->texts.push_back(std::move(style));
+    };
     s += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     s += "<g clip-path=\"url(#plot)\">\n";
     s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"#f7f5ee\"/>\n";
@@ -516,7 +538,10 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
         const Frame::Pixel p = f.pixel(st.position);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
-        if (named[i]) s += station_name(p, st.id);
+        if (named[i]) {
+            const auto [x, shown] = station_name(p, st.id);
+            say(x, p.y - 6, shown, "", styled(12.0, true, 0x202020, Anchor::start, 3.0));
+        }
         s += "</g>\n";
         if (!layers) out << s, s.clear();
     }
@@ -526,8 +551,10 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     // North arrow: north is straight up at the centre of this projection.
     const double nx = WIDTH - 40.0, ny = 66.0;
     s += "<g class=\"north-arrow\"><path d=\"M" + n1(nx) + " " + n1(ny - 30) + "L" + n1(nx + 10) + " " + n1(ny) + "L" +
-         n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>" +
-         text(nx, ny - 36, "N", "font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\"") + "</g>\n";
+         n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>";
+    say(nx, ny - 36, "N", "font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\"",
+        styled(15.0, true, 0x000000, Anchor::middle));
+    s += "</g>\n";
 
     // Scale bars in km and mi, about a fifth of the width, true at the
     // centre and along lines through it.
@@ -537,8 +564,9 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     s += "<g class=\"scale-bar\"><rect x=\"12\" y=\"" + n1(PLOT - 52) + "\" width=\"" +
          n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 62) +
          "\" height=\"44\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
-    s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km");
-    s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi");
+    std::vector<TextDrawn>* texts = layers ? &layers->texts : nullptr;
+    s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km", texts);
+    s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi", texts);
     s += "</g>\n";
 
     // Caption and legend below the map: the document's lines on the left,
@@ -546,16 +574,17 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     double y = PLOT + 26.0;
     s += "<g class=\"legend\">\n";
     for (size_t i = 0; i < title.size(); ++i)
-        s += text(16, y + 20.0 * double(i), title[i], "font-size=\"16\" font-weight=\"bold\"");
+        say(16, y + 20.0 * double(i), title[i], "font-size=\"16\" font-weight=\"bold\"", styled(16.0, true));
     double ly = y + 20.0 + title_below;
     for (const std::string& line : legend) {
-        s += text(16, ly, line, "font-size=\"12\"");
+        say(16, ly, line, "font-size=\"12\"", styled(12.0));
         ly += 17.0;
     }
     // The key: a sample of each kind of element drawn, in its colours.
     double ky = y + 16.0 + title_below;
     const auto key = [&](const std::string& sample, const std::string& label) {
-        s += sample + text(kx + 26, ky + 4, label, "font-size=\"12\"");
+        s += sample;
+        say(kx + 26, ky + 4, label, "font-size=\"12\"", styled(12.0));
         ky += 17.0;
     };
     const auto box = [&](const std::string& style) {
@@ -585,20 +614,18 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
         for (size_t i = 0; i < steps.size(); ++i)
             s += "<rect x=\"" + n1(kx + 10.0 * double(i)) + "\" y=\"" + n1(ky - 6) +
                  "\" width=\"10\" height=\"12\" fill=\"" + raster_colour_text(r, steps[i]) + "\"/>";
-        s += text(kx + 10.0 * double(steps.size()) + 6, ky + 4,
-                  coordinate_text(r.low) + " to " + coordinate_text(r.high) + " " + r.unit, "font-size=\"12\"");
+        say(kx + 10.0 * double(steps.size()) + 6, ky + 4,
+            coordinate_text(r.low) + " to " + coordinate_text(r.high) + " " + r.unit, "font-size=\"12\"", styled(12.0));
         s += "</g>\n";
     }
     s += "</g>\n";
-    s += text(16, height - 10,
-              "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +
-                  degree_label(doc.centre.lon, false) +
-                  ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
-              "font-size=\"10\" fill=\"#707070\"");
+    say(16, height - 10,
+        "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +
+            degree_label(doc.centre.lon, false) + ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
+        "font-size=\"10\" fill=\"#707070\"", styled(10.0, false, 0x707070));
     if (!doc.places.empty())
-        s += text(16, height - 24,
-                  "Places of 1,000 or more at their centre points (not census blocks): GeoNames, CC BY 4.0",
-                  "font-size=\"10\" fill=\"#707070\"");
+        say(16, height - 24, "Places of 1,000 or more at their centre points (not census blocks): GeoNames, CC BY 4.0",
+            "font-size=\"10\" fill=\"#707070\"", styled(10.0, false, 0x707070));
     s += "</svg>\n";
     if (layers) {
         layers->over = std::move(s);

@@ -22,15 +22,33 @@ struct PlaceDrawn {
     Anchor anchor = Anchor::start;
 };
 
+// A text the picture writes over the places, in its pixels: its baseline
+// at (x, y), where it starts, ends or has its middle as `anchor` says; in
+// DejaVu Sans of `size` pixels, bold or not, filled in `fill` (0xRRGGBB),
+// over a white halo `halo` pixels wide when that is not 0.
+struct TextDrawn {
+    double x = 0.0, y = 0.0;
+    std::string body;
+    double size = 12.0;
+    bool bold = false;
+    unsigned fill = 0x000000;
+    PlaceDrawn::Anchor anchor = PlaceDrawn::Anchor::start;
+    double halo = 0.0;
+};
+
 // The picture of svg_text in two SVG documents of its size: `under` holds
 // all that is drawn beneath the places, `over` all that is drawn above
 // them (transparent elsewhere, clipped as the picture clips it); `places`
 // the marks between, drawn in order, each dot filled in `fill` and ringed
 // in white, each name set in PLACE_FONT_PX DejaVu Sans over a white
-// halo. Drawn one over the other they are the picture svg_text draws.
+// halo; and `texts`, the texts over the places, which `over` leaves out,
+// to be drawn over it in order (what the picture draws after a text does
+// not cross it). Drawn one over the other they are the picture svg_text
+// draws.
 struct SvgLayers {
     std::string under, over;
     std::vector<PlaceDrawn> places;
+    std::vector<TextDrawn> texts;
     double width = 0.0, height = 0.0;            // the picture's, in pixels
     double plot_width = 0.0, plot_height = 0.0;  // the map's, which clips the places
 };

@@ -8,7 +8,7 @@
 # uncaught one, a console error or warning, a resource that failed) and,
 # on the first frame drawn after the load event, the canvases and paths
 # drawn; the browser then prints the probe's line and is timed to its
-# exit. The network is shut off, as in the tests. The page (1.2 GB at
+# exit. The network is shut off, as in the tests. The page (59 MB at
 # 30,000 stations) and its probed copy are removed at the end.
 set -euo pipefail
 rarovar=$1

@@ -12,6 +12,7 @@
 
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "page_rings.h"
 
 namespace {
 
@@ -121,15 +122,17 @@ TEST(Antimeridian, ThePageCarriesTheContourUnwrappedAboutTheStation) {
         if (c.joined_on_page) {
             EXPECT_EQ(polygons.size(), 1u) << polygons.dump();
         }
+        // The pole is drawn where the page's projection ends, at 85.05 degrees.
         bool at_pole = false;
         for (const json& polygon : polygons)
             for (const json& ring : polygon)
-                for (const json& position : ring) {
-                    const double lon = position[1];
-                    at_pole = at_pole || double(position[0]) == 90.0;
-                    EXPECT_LE(std::fabs(lon - c.doc.centre.lon), 180.0) << position;
+                for (const rarovar::maps::PlanePoint& p : page_rings::decode(ring)) {
+                    const rarovar::maps::LonLat q = page_rings::lon_lat(p, d["zoom"]);
+                    const double lon = q.lon;
+                    at_pole = at_pole || std::fabs(q.lat) >= 85.05;
+                    EXPECT_LE(std::fabs(lon - c.doc.centre.lon), 180.0) << p.x << " " << p.y;
                     if (c.joined_on_page) {
-                        EXPECT_NEAR(lon, c.doc.centre.lon, 2.0) << position;
+                        EXPECT_NEAR(lon, c.doc.centre.lon, 2.0) << p.x << " " << p.y;
                     }
                 }
         EXPECT_EQ(at_pole, !c.joined_on_page) << "the fill closed along the pole on the page";

@@ -88,13 +88,14 @@ protected:
         return nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
     }
 
-    // Loads `page` in Chromium with the probe in front of it; the probe's
+    // Loads `page` in Chromium with the probe (`script`, which writes its
+    // findings as JSON into <pre id="probe">) in front of it; the probe's
     // findings, or null when it did not run.
-    nlohmann::json probe(const std::string& page) {
+    nlohmann::json probe(const std::string& page, const char* script = PROBE) {
         for (const char* outside : {"<script src", "<link", "<img", "url(images/", "url(http"})
             EXPECT_EQ(page.find(outside), std::string::npos) << "the page refers to a file or server: " << outside;
         std::string probed = page;
-        probed.insert(probed.find("<head>") + 6, std::string("\n") + PROBE);
+        probed.insert(probed.find("<head>") + 6, std::string("\n") + script);
         write("probed.html", probed);
         const std::string profile = path("profile");
         std::filesystem::remove_all(profile);
@@ -229,6 +230,110 @@ TEST_F(Browser, ThePlacesAreDrawnAndTheChosenOnesNamed) {
     const std::string text = p["text"];
     EXPECT_NE(text.find("<b>Big</b>"), std::string::npos) << text;
     EXPECT_NE(text.find("Other"), std::string::npos) << text;
+}
+
+// Drives the page as a reader would, once it has settled: the colour at
+// the map's centre, the mouse moved there and clicked (the popup's text),
+// then a layer turned off in the control and the colour again.
+const char* const CLICK_PROBE = R"(<script>
+window.__errors = [];
+window.addEventListener('error', function (e) { __errors.push(String(e.message || 'an error')); }, true);
+['error', 'warn'].forEach(function (level) {
+  var original = console[level];
+  console[level] = function () { __errors.push(level + ': ' + Array.prototype.join.call(arguments, ' ')); original.apply(console, arguments); };
+});
+window.addEventListener('load', function () {
+  var found = {errors: __errors};
+  var r = document.getElementById('map').getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;
+  var canvas = function () { return document.querySelector('.leaflet-overlay-pane canvas'); };
+  function colour() {
+    // Copied to a canvas of one pixel, read once (a canvas read back
+    // again and again makes Chromium warn).
+    var c = canvas(), b = c.getBoundingClientRect(), one = document.createElement('canvas');
+    one.width = one.height = 1;
+    var g = one.getContext('2d');
+    g.drawImage(c, Math.round((x - b.left) * c.width / b.width), Math.round((y - b.top) * c.height / b.height), 1, 1,
+                0, 0, 1, 1);
+    var p = g.getImageData(0, 0, 1, 1).data;
+    return [p[0], p[1], p[2], p[3]];
+  }
+  function mouse(type) {
+    canvas().dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0}));
+  }
+  function done() {
+    var out = document.createElement('pre');
+    out.id = 'probe';
+    out.textContent = JSON.stringify(found);
+    document.body.appendChild(out);
+  }
+  setTimeout(function () {
+    found.canvases = document.querySelectorAll('canvas').length;
+    found.paths = document.querySelectorAll('path.contour, path.overlap').length;
+    found.before = colour();
+    mouse('mousemove');
+    found.pointer = canvas().classList.contains('leaflet-interactive');
+    ['mousedown', 'mouseup', 'click'].forEach(mouse);
+    var popup = document.querySelector('.leaflet-popup-content');
+    found.popup = popup ? popup.innerText : null;
+    document.querySelectorAll('.leaflet-control-layers-overlays label').forEach(function (l) {
+      if (l.innerText.trim() === 'Overlaps') l.querySelector('input').click();
+    });
+    setTimeout(function () {
+      found.after = colour();
+      done();
+    }, 500);
+  }, 1000);
+});
+</script>
+)";
+
+// A study of hundreds of areas is drawn in bulk onto one canvas, and still
+// answers the mouse as one polygon a layer would: the pointer over an area,
+// a click opening the popup of the topmost one, the layer turned off in the
+// control taking its areas off the map.
+TEST_F(Browser, ManyAreasAreDrawnOnOneCanvasAndAnswerTheMouse) {
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not on PATH";
+    using namespace rarovar::maps;
+    MapDocument doc;
+    doc.title = "Study";
+    doc.centre = {-97.0, 39.0};
+    const auto square = [](double lon, double lat, double half) {
+        return Polygon{{{{lon - half, lat - half},
+                         {lon + half, lat - half},
+                         {lon + half, lat + half},
+                         {lon - half, lat + half},
+                         {lon - half, lat - half}}}};
+    };
+    // 20 by 16 stations, each in a square contour of its own; the box they
+    // open on has its centre between four of them, where one overlap is.
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 16; ++j) {
+            const double lon = -100.0 + 0.3 * i, lat = 37.0 + 0.3 * j;
+            std::string id(1, 'S');
+            id += std::to_string(i * 16 + j);
+            doc.stations.push_back({id, {lon, lat}, {}});
+            doc.contours.push_back({id, "contour", {square(lon, lat, 0.1)}, {}});
+        }
+    doc.overlaps.push_back({"S9/S10",
+                            "the overlap in the middle",
+                            {square(-100.0 + 0.3 * 9.5, 37.0 + 0.3 * 7.5, 0.1)},
+                            {{"overlap_km2", 123.25}}});
+    const nlohmann::json p = probe(html_text(doc, ""), CLICK_PROBE);
+    ASSERT_FALSE(p.is_null()) << "the probe did not run; chromium said:\n" << log_;
+    EXPECT_EQ(p["errors"], nlohmann::json::array()) << p["errors"].dump();
+    EXPECT_EQ(log_.find(":CONSOLE"), std::string::npos) << log_;
+    EXPECT_EQ(p["canvases"], 1);
+    EXPECT_EQ(p["paths"], 0) << "no SVG path for an area";
+    // The canvas at the centre: the overlap's fill, #c01010 a quarter
+    // opaque, then nothing once the overlaps are off.
+    const int overlap[] = {192, 16, 16, 64};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(int(p["before"][k]), overlap[k], 2) << p["before"].dump();
+    EXPECT_EQ(p["after"][3], 0) << p["after"].dump();
+    EXPECT_TRUE(p["pointer"]) << "the pointer over an area";
+    ASSERT_TRUE(p["popup"].is_string()) << "no popup opened";
+    const std::string popup = p["popup"];
+    EXPECT_NE(popup.find("the overlap in the middle"), std::string::npos) << popup;
+    EXPECT_NE(popup.find("123.25"), std::string::npos) << popup;
 }
 
 }  // namespace

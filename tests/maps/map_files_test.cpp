@@ -15,6 +15,7 @@
 
 #include "maps/map_files.h"
 #include "maps/text.h"
+#include "page_rings.h"
 #include "png_pixels.h"
 #include "temp_dir.h"
 
@@ -415,7 +416,8 @@ TEST_F(MapFiles, ThePageDrawsAContourAcrossTheAntimeridianInOnePlace) {
     const json d = json::parse(page.substr(begin, page.find("</script>", begin) - begin));
     ASSERT_EQ(d["contours"][0]["rings"].size(), 1u) << "one polygon again";
     for (const json& polygon : d["contours"][0]["rings"])
-        for (const json& position : polygon[0]) EXPECT_NEAR(double(position[1]), 179.95, 1.0) << position;
+        for (const rarovar::maps::PlanePoint& p : page_rings::decode(polygon[0]))
+            EXPECT_NEAR(page_rings::lon_lat(p, d["zoom"]).lon, 179.95, 1.0) << p.x << " " << p.y;
     const json& e = d["extent"];
     EXPECT_LT(double(e[2]) - double(e[0]), 5.0) << e;
     EXPECT_LT(double(e[0]), 179.95);

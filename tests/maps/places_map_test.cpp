@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,7 +145,21 @@ TEST(PlacesOnMaps, ThePictureSplitRoundItsPlacesHasThemInTheOrderAndAtThePlacesD
     EXPECT_NE(layers.under.find("class=\"contour"), std::string::npos);
     EXPECT_EQ(layers.over.find("class=\"contour"), std::string::npos);
     EXPECT_NE(layers.over.find("class=\"station\""), std::string::npos);
-    EXPECT_NE(layers.over.find("GeoNames"), std::string::npos);
+    // The texts over the places come apart from the SVG, in the picture's
+    // order and at its positions; the station's name over its halo.
+    EXPECT_EQ(layers.over.find("<text"), std::string::npos);
+    std::vector<std::string> over_texts, split_texts;
+    const std::regex text_element("<text x=\"([^\"]*)\" y=\"([^\"]*)\"[^>]*>([^<]*)</text>");
+    const std::string after = svg.substr(svg.find("<g class=\"station\">"));
+    for (std::sregex_iterator it(after.begin(), after.end(), text_element), end; it != end; ++it)
+        over_texts.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    for (const TextDrawn& t : layers.texts)
+        split_texts.push_back(number_text(t.x, 1) + " " + number_text(t.y, 1) + " " + xml_escaped(t.body));
+    EXPECT_EQ(split_texts, over_texts);
+    ASSERT_FALSE(layers.texts.empty());
+    EXPECT_EQ(layers.texts.front().body, "KPLC");
+    EXPECT_GT(layers.texts.front().halo, 0.0);
+    EXPECT_NE(layers.texts.back().body.find("GeoNames"), std::string::npos);
     EXPECT_EQ(layers.width, PICTURE_WIDTH);
     EXPECT_NE(svg.find("height=\"" + number_text(layers.height, 1) + "\""), std::string::npos);
 

@@ -22,6 +22,7 @@
 #include "maps/frame.h"
 #include "maps/map_files.h"
 #include "maps/simplify.h"
+#include "page_rings.h"
 
 namespace {
 
@@ -307,8 +308,9 @@ json page_data(const std::string& html) {
 }
 
 // The page allows zooming in six levels past the zoom that shows its box
-// in the picture's frame; at that deepest zoom its areas lie within half a
-// pixel of the full ones (and a little more: it writes 6 decimals).
+// in the picture's frame; at that deepest zoom its areas, rounded to a
+// sixteenth of a pixel as it writes them, lie within half a pixel of the
+// full ones.
 TEST(Simplify, ThePageDrawsEachAreaWithinHalfAPixelAtItsDeepestZoom) {
     const MapDocument d = many_vertices();
     const json data = page_data(html_text(d, ""));
@@ -319,13 +321,10 @@ TEST(Simplify, ThePageDrawsEachAreaWithinHalfAPixelAtItsDeepestZoom) {
     const char* lists[] = {"contours", "overlaps"};
     for (size_t i = 0; i < 2; ++i) {
         std::vector<Line> drawn;
-        for (const json& ring : data[lists[i]][0]["rings"][0]) {
-            drawn.emplace_back();
-            for (const json& at : ring) drawn.back().push_back(mercator({at[1], at[0]}, zoom));
-        }
+        for (const json& ring : data[lists[i]][0]["rings"][0]) drawn.push_back(page_rings::decode(ring));
         const std::vector<Line> full = full_shape(*areas[i], [&](const LonLat& p) { return mercator(p, zoom); });
         ASSERT_EQ(drawn.size(), full.size()) << areas[i]->id;
-        EXPECT_LE(hausdorff(full, drawn), 0.5 + 0.01) << areas[i]->id;
+        EXPECT_LE(hausdorff(full, drawn), 0.5) << areas[i]->id;
         EXPECT_LT(vertices(drawn), vertices(full)) << areas[i]->id;
     }
 }
