@@ -478,9 +478,17 @@ public:
         check(cairo_.cairo_status(cr_));
     }
 
-    // Texts of the picture, placed as the places are, each over its halo.
-    void draw(const std::vector<TextDrawn>& texts, double left, double top, double scale) {
+    // Texts of the picture, placed as the places are, each over its
+    // halo; clipped to the plot when its width is given.
+    void draw(const std::vector<TextDrawn>& texts, double left, double top, double scale, double plot_width = 0.0,
+              double plot_height = 0.0) {
+        cairo_.cairo_save(cr_);
+        if (plot_width > 0.0) {
+            cairo_.cairo_rectangle(cr_, left, top, plot_width * scale, plot_height * scale);
+            cairo_.cairo_clip(cr_);
+        }
         for (const TextDrawn& t : texts) draw(t, left, top, scale);
+        cairo_.cairo_restore(cr_);
         check(cairo_.cairo_status(cr_));
     }
 
@@ -688,11 +696,13 @@ std::string drawn_pdf(const MapDocument& doc, Paper paper) {
     const double room = page.height - MARGIN - FOOTER - map_top;
     const double aspect = map.height / std::max(map.width, 1.0);
     const double height = aspect > 0.0 ? std::min(room, width * aspect) : room;
-    out.draw(map.under, MARGIN, map_top, width, height);
     // Fitted into the box as librsvg fits the layers: its proportions
     // kept, centred.
     const double scale = std::min(width / std::max(map.width, 1.0), height / std::max(map.height, 1.0));
     const double left = MARGIN + (width - map.width * scale) / 2, top = map_top + (height - map.height * scale) / 2;
+    out.draw(map.under, MARGIN, map_top, width, height);
+    out.draw(map.under_texts, left, top, scale, map.plot_width, map.plot_height);
+    out.draw(map.areas, MARGIN, map_top, width, height);
     out.draw(map.places, left, top, scale, map.plot_width, map.plot_height);
     out.draw(map.over, MARGIN, map_top, width, height);
     out.draw(map.texts, left, top, scale);
@@ -705,18 +715,16 @@ std::string drawn_pdf(const MapDocument& doc, Paper paper) {
     return out.finish();
 }
 
-// Text drawn once ahead of the exhibit, so that the libraries are loaded
-// and the fonts looked up before the exhibit needs them: by librsvg in
-// the face of the graticule's labels (the only text it draws), and here
-// in the faces of the pages.
+// Drawn once ahead of the exhibit, so that the libraries are loaded and
+// the fonts looked up before the exhibit needs them: an SVG for librsvg
+// (which is left no text to draw) and text in the faces of the pages.
 void warm_up() {
     const PageSize page = page_size(Paper::Letter);
     Renderer out(page, "");
     out.draw(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"200\" "
-        "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"><text x=\"0\" y=\"20\" "
-        "font-size=\"10\">40.5\u00B0N 73\u00B0W</text></svg>",
-        MARGIN, MARGIN + TITLE_BLOCK, page.width - 2 * MARGIN, (page.width - 2 * MARGIN) / 4);
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><path d=\"M0 0H8\" "
+        "stroke=\"#000\"/></svg>",
+        MARGIN, MARGIN, 8.0, 8.0);
     Page faces;
     for (const Face& f : {SMALL, HEADING, TITLE}) text(faces, MARGIN, MARGIN, "page 1 of 2", f, 0);
     out.draw(faces);

@@ -241,12 +241,22 @@ GraticuleBox graticule_box(const Frame& f, const LonLat& centre) {
     return {u, degree_step(u.east - u.west), degree_step(u.north - u.south)};
 }
 
-std::string graticule(const Frame& f, const LonLat& centre) {
+// With `labels`, the labels go there rather than into the SVG.
+std::string graticule(const Frame& f, const LonLat& centre, std::vector<TextDrawn>* labels_drawn) {
     const GraticuleBox box = graticule_box(f, centre);
     const Extent& e = box.e;
     const double span = std::max(e.east - e.west, e.north - e.south);
     const double step = box.lat_step;
     std::string lines, labels;
+    const auto label = [&](double x, double y, const std::string& body) {
+        if (!labels_drawn) {
+            labels += text(x, y, body, "");
+            return;
+        }
+        TextDrawn t;
+        t.x = x, t.y = y, t.body = body, t.size = 10.0, t.fill = 0x5a6470, t.halo = 3.0;
+        labels_drawn->push_back(std::move(t));
+    };
     // A parallel or meridian bends from the chord between two samples by
     // about 100 sin(lat) (span / samples)^2 / span pixels, span in radians:
     // this many samples keep it within a tenth of a pixel (a frame a few km
@@ -262,7 +272,7 @@ std::string graticule(const Frame& f, const LonLat& centre) {
             const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.x - 4) * (b.x - 4) > 0) continue;
             const double y = a.y + (b.y - a.y) * (4 - a.x) / (b.x - a.x);
-            if (y > 14 && y < PLOT - 60) labels += text(6, y - 3, degree_label(lat, true), "");
+            if (y > 14 && y < PLOT - 60) label(6, y - 3, degree_label(lat, true));
             break;
         }
     }
@@ -276,15 +286,17 @@ std::string graticule(const Frame& f, const LonLat& centre) {
             const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.y - 4) * (b.y - 4) > 0) continue;
             const double x = a.x + (b.x - a.x) * (4 - a.y) / (b.y - a.y);
-            if (x > 60 && x < WIDTH - 80)
-                labels += text(x + 3, 14, degree_label(std::remainder(lon, 360.0), false), "");
+            if (x > 60 && x < WIDTH - 80) label(x + 3, 14, degree_label(std::remainder(lon, 360.0), false));
             break;
         }
     }
-    return "<g class=\"graticule\" fill=\"none\" stroke=\"#9aa4b0\" stroke-width=\"0.6\" "
-           "stroke-dasharray=\"2 3\">\n" +
-           lines +
-           "</g>\n<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
+    const std::string line_group =
+        "<g class=\"graticule\" fill=\"none\" stroke=\"#9aa4b0\" stroke-width=\"0.6\" "
+        "stroke-dasharray=\"2 3\">\n" +
+        lines + "</g>\n";
+    if (labels_drawn) return line_group;
+    return line_group +
+           "<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
            "stroke-width=\"3\" paint-order=\"stroke\">\n" +
            labels + "</g>\n";
 }
@@ -512,7 +524,12 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
         s += "</g>\n";
     }
     if (doc.raster && doc.raster->width > 0 && doc.raster->height > 0) s += raster_image(f, *doc.raster);
-    s += graticule(f, doc.centre);
+    s += graticule(f, doc.centre, layers ? &layers->under_texts : nullptr);
+    if (layers) {
+        // The graticule's labels go between this layer and the areas'.
+        layers->under = s + "</g>\n</svg>\n";
+        s = head + "<g clip-path=\"url(#plot)\">\n";
+    }
     // The contours and overlaps, streamed one by one after what came
     // before (the frame, lines and graticule, held as text only while small).
     o << s;
@@ -521,7 +538,7 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     write_areas(o, f, doc, doc.overlaps, "overlap");
     if (layers) {
         under << "</g>\n</svg>\n";
-        layers->under = std::move(under).str();
+        layers->areas = std::move(under).str();
         layers->places = places_drawn(doc, f);
         layers->plot_width = WIDTH, layers->plot_height = PLOT;
         s = head + "<g clip-path=\"url(#plot)\">\n";
