@@ -30,11 +30,15 @@ void add_map_options(CLI::App& app, rarovar::maps::MapOutputs& o, MapOptions opt
         {"--gpkg", &MapOutputs::gpkg, "write the map's layers to a GeoPackage (for QGIS)"},
         {"--pdf", &MapOutputs::pdf, "write a printable exhibit: the map, then its tables"},
     };
-    for (const auto& f : files)
-        app.add_option(f.name, o.*(f.file),
-                       std::string(f.what) + (f.file == &MapOutputs::gpkg ? "" : "; - for standard output"))
-            ->option_text("F")
-            ->check(NOT_EMPTY);
+    for (const auto& f : files) {
+        CLI::Option* option =
+            app.add_option(f.name, o.*(f.file),
+                           std::string(f.what) + (f.file == &MapOutputs::gpkg ? "" : "; - for standard output"))
+                ->option_text("F")
+                ->check(NOT_EMPTY);
+        // The PDF's libraries and fonts load while the command computes.
+        if (f.file == &MapOutputs::pdf) option->each([](const std::string&) { rarovar::maps::prepare_pdf(); });
+    }
     if (options.raster)
         app.add_option("--geotiff", o.geotiff,
                        "write the raster as a float32 GeoTIFF (WGS84, nodata -9999); - for standard output")

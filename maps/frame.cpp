@@ -62,7 +62,7 @@ SharedProjection::Share* share_of(const MapDocument& doc) {
 
 }  // namespace
 
-SharedProjection::SharedProjection(const MapDocument& doc, int pixels) : share_(std::make_unique<Share>(&doc, pixels)) {
+SharedProjection::SharedProjection(const MapDocument& doc, int pixels) : share_(new Share{&doc, pixels, {}, {}}) {
     const std::lock_guard<std::mutex> lock(shares_mutex);
     shares.push_back(share_.get());
 }

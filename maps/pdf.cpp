@@ -8,16 +8,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "maps/frame.h"
 #include "maps/map_files.h"
+#include "maps/outputs.h"
 #include "maps/pdf_api.h"
 #include "maps/svg_layers.h"
 #include "maps/text.h"
@@ -41,7 +48,7 @@ struct PageSize {
 PageSize page_size(Paper paper) { return paper == Paper::A4 ? PageSize{595.28, 841.89} : PageSize{612.0, 792.0}; }
 
 constexpr double MARGIN = 40.0;
-constexpr double FOOTER = 18.0;  // the band of the page number, above the bottom margin
+constexpr double FOOTER = 18.0;       // the band of the page number, above the bottom margin
 constexpr double TITLE_BLOCK = 50.0;  // with a title of one line
 constexpr double TITLE_LINE = 19.0;   // each line more of the title adds this
 
@@ -117,9 +124,17 @@ constexpr double EM_PER_CHARACTER = 0.62;
 // What a page of the exhibit draws, in the order drawn: text, rules and
 // filled bands. The pages are laid out first (the footer needs their
 // count), then drawn onto the PDF surface.
-// 10 point, 12 point bold, 16 point bold; a place's name on the map and
-// the white halo under it, at the size the map is drawn.
-enum class Face { Small, Heading, Title, Place, Halo };
+// A face of DejaVu Sans, `size` points, bold or not; with a halo, the
+// white outline `halo` points wide drawn under the text of that face.
+struct Face {
+    double size = 10.0;
+    bool bold = false;
+    double halo = 0.0;
+    auto operator<=>(const Face&) const = default;
+    Face without_halo() const { return {size, bold, 0.0}; }
+};
+// The faces the pages add, those the map itself is set in.
+constexpr Face SMALL{10.0}, HEADING{12.0, true}, TITLE{16.0, true};
 enum class Anchor { Start, End };  // text begins, or ends, at x
 
 struct Mark {
@@ -128,7 +143,7 @@ struct Mark {
     double width = 0.0;   // a rule's or a band's length
     double height = 0.0;  // a band's height; a rule's line width
     unsigned colour = 0;  // 0xRRGGBB: of the text, the rule, the band's fill
-    Face face = Face::Small;
+    Face face = SMALL;
     Anchor anchor = Anchor::Start;
     std::string body;
 };
@@ -139,23 +154,23 @@ void text(Page& p, double x, double y, std::string body, Face face, unsigned col
 }
 // A horizontal rule from x to x + length.
 void rule(Page& p, double x, double y, double length, double line_width, unsigned colour) {
-    p.push_back({Mark::Kind::Rule, x, y, length, line_width, colour, Face::Small, Anchor::Start, {}});
+    p.push_back({Mark::Kind::Rule, x, y, length, line_width, colour, SMALL, Anchor::Start, {}});
 }
 void band(Page& p, double x, double y, double width, double height, unsigned colour) {
-    p.push_back({Mark::Kind::Band, x, y, width, height, colour, Face::Small, Anchor::Start, {}});
+    p.push_back({Mark::Kind::Band, x, y, width, height, colour, SMALL, Anchor::Start, {}});
 }
 
 void footer(Page& p, const PageSize& page, size_t number, size_t pages) {
     const double y = page.height - MARGIN;
     rule(p, MARGIN, y - 11, page.width - 2 * MARGIN, 0.5, 0xb0b0b0);
-    text(p, MARGIN, y, "RAROVAR", Face::Small, 0x707070);
-    text(p, page.width - MARGIN, y, "page " + std::to_string(number) + " of " + std::to_string(pages), Face::Small,
-         0x707070, Anchor::End);
+    text(p, MARGIN, y, "RAROVAR", SMALL, 0x707070);
+    text(p, page.width - MARGIN, y, "page " + std::to_string(number) + " of " + std::to_string(pages), SMALL, 0x707070,
+         Anchor::End);
 }
 
 // A table page's running head: the document's title over a rule.
 void running_head(Page& p, const PageSize& page, const std::string& title) {
-    text(p, MARGIN, MARGIN + 8, title, Face::Small, 0x505050);
+    text(p, MARGIN, MARGIN + 8, title, SMALL, 0x505050);
     rule(p, MARGIN, MARGIN + 13, page.width - 2 * MARGIN, 0.5, 0xb0b0b0);
 }
 
@@ -257,7 +272,7 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
         const double row_h = FONT * 1.4;
         const auto heading = [&](bool continued) {
             Page& p = pages.back();
-            text(p, MARGIN, y, t.title + (continued ? " (continued)" : ""), Face::Heading, 0x202020);
+            text(p, MARGIN, y, t.title + (continued ? " (continued)" : ""), HEADING, 0x202020);
             y += 18.0;
             // Headings of one line sit on the last line of the others.
             double x = MARGIN;
@@ -266,7 +281,7 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
                 const std::vector<std::string>& lines = L.headings[c];
                 for (size_t k = 0; k < lines.size(); ++k)
                     text(p, right ? x + L.widths[c] - 5 : x + 5, y + double(L.heading_rows - lines.size() + k) * row_h,
-                         cut(lines[k], L.longest[c]), Face::Small, 0x000000, right ? Anchor::End : Anchor::Start);
+                         cut(lines[k], L.longest[c]), SMALL, 0x000000, right ? Anchor::End : Anchor::Start);
                 x += L.widths[c];
             }
             y += double(L.heading_rows - 1) * row_h;
@@ -288,7 +303,7 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 const bool right = t.columns[c].number;
                 if (c < row.size() && !row[c].empty())
-                    text(p, right ? x + L.widths[c] - 5 : x + 5, y, cut(row[c], L.longest[c]), Face::Small, 0x202020,
+                    text(p, right ? x + L.widths[c] - 5 : x + 5, y, cut(row[c], L.longest[c]), SMALL, 0x202020,
                          right ? Anchor::End : Anchor::Start);
                 x += L.widths[c];
             }
@@ -298,7 +313,7 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
         for (const std::string& note : t.notes)
             for (const std::string& line : wrapped(note, size_t(width / (EM_PER_CHARACTER * FONT)))) {
                 if (y > bottom) new_page();
-                text(pages.back(), MARGIN, y, line, Face::Small, 0x505050);
+                text(pages.back(), MARGIN, y, line, SMALL, 0x505050);
                 y += row_h;
             }
     }
@@ -329,12 +344,12 @@ Page map_page(const MapDocument& doc, const PageSize& page, size_t pages) {
                  page.width - 2 * MARGIN,
                  TITLE_BLOCK - 8 + below,
                  0xf2f4f7,
-                 Face::Small,
+                 SMALL,
                  Anchor::Start,
                  {}});
     for (size_t i = 0; i < title.size(); ++i)
-        text(p, MARGIN + 10, MARGIN + 19 + TITLE_LINE * double(i), title[i], Face::Title, 0x202020);
-    text(p, MARGIN + 10, MARGIN + 34 + below, contents, Face::Small, 0x505050);
+        text(p, MARGIN + 10, MARGIN + 19 + TITLE_LINE * double(i), title[i], TITLE, 0x202020);
+    text(p, MARGIN + 10, MARGIN + 34 + below, contents, SMALL, 0x505050);
     return p;
 }
 
@@ -355,7 +370,7 @@ public:
         check(cairo_.cairo_status(cr_));
     }
     ~Renderer() {
-        for (Font& f : fonts_)
+        for (auto& [face, f] : fonts_)
             if (f.scaled) cairo_.cairo_scaled_font_destroy(f.scaled);
         if (cr_) cairo_.cairo_destroy(cr_);
         if (surface_) cairo_.cairo_surface_destroy(surface_);
@@ -423,7 +438,6 @@ public:
     // a dot that overlaps one of the run starts the next run.
     void draw(const std::vector<PlaceDrawn>& places, double left, double top, double scale, double plot_width,
               double plot_height) {
-        place_size_ = PLACE_FONT_PX * scale;
         cairo_.cairo_save(cr_);
         cairo_.cairo_rectangle(cr_, left, top, plot_width * scale, plot_height * scale);
         cairo_.cairo_clip(cr_);
@@ -452,26 +466,28 @@ public:
                 }
             run.push_back(&d);
             if (!d.named) continue;
-            // A name: its dot, the halo, then the name over it.
+            // A name: its dot, then the name over its halo.
             dots();
-            Mark m{Mark::Kind::Text,
-                   left + d.text_x * scale,
-                   top + d.text_y * scale,
-                   0.0,
-                   0.0,
-                   0xffffff,
-                   Face::Halo,
-                   Anchor::Start,
-                   d.name};
-            const double width = advance(Face::Place, d.name);
-            if (d.anchor == PlaceDrawn::Anchor::end) m.x -= width;
-            if (d.anchor == PlaceDrawn::Anchor::middle) m.x -= width / 2;
-            draw(Page{m});
-            m.colour = 0x303030;
-            m.face = Face::Place;
-            draw(Page{m});
+            TextDrawn t;
+            t.x = d.text_x, t.y = d.text_y, t.body = d.name, t.size = PLACE_FONT_PX, t.fill = 0x303030;
+            t.anchor = d.anchor, t.halo = 2.5;
+            draw(t, left, top, scale);
         }
         dots();
+        cairo_.cairo_restore(cr_);
+        check(cairo_.cairo_status(cr_));
+    }
+
+    // Texts of the picture, placed as the places are, each over its
+    // halo; clipped to the plot when its width is given.
+    void draw(const std::vector<TextDrawn>& texts, double left, double top, double scale, double plot_width = 0.0,
+              double plot_height = 0.0) {
+        cairo_.cairo_save(cr_);
+        if (plot_width > 0.0) {
+            cairo_.cairo_rectangle(cr_, left, top, plot_width * scale, plot_height * scale);
+            cairo_.cairo_clip(cr_);
+        }
+        for (const TextDrawn& t : texts) draw(t, left, top, scale);
         cairo_.cairo_restore(cr_);
         check(cairo_.cairo_status(cr_));
     }
@@ -495,9 +511,16 @@ private:
         double advance = 0.0;
         bool found = false;
     };
+    // A halo face's weight and the width of its stroke in ems.
+    struct Halo {
+        bool bold = false;
+        double em_width = 0.0;
+    };
+    static inline const cairo_user_data_key_t HALO_KEY{};
     struct Font {
         cairo_scaled_font_t* scaled = nullptr;
         std::unordered_map<char32_t, Glyph> glyphs;
+        Halo halo;  // of a halo face, read by halo_glyph
     };
 
     void colour(unsigned rgb) {
@@ -505,42 +528,66 @@ private:
                                     double(rgb & 0xff) / 255.0);
     }
 
-    Font& font(Face face) {
-        Font& f = fonts_[size_t(face)];
+    // One text of the picture: its halo, then the text.
+    void draw(const TextDrawn& t, double left, double top, double scale) {
+        const Face face{t.size * scale, t.bold, 0.0};
+        Mark m{Mark::Kind::Text, left + t.x * scale, top + t.y * scale, 0.0, 0.0, t.fill, face, Anchor::Start, t.body};
+        const double width = advance(face, t.body);
+        if (t.anchor == PlaceDrawn::Anchor::end) m.x -= width;
+        if (t.anchor == PlaceDrawn::Anchor::middle) m.x -= width / 2;
+        Page marks;
+        if (t.halo > 0.0) {
+            Mark halo = m;
+            halo.face.halo = t.halo * scale;
+            halo.colour = 0xffffff;
+            marks.push_back(std::move(halo));
+        }
+        marks.push_back(std::move(m));
+        draw(marks);
+    }
+
+    Font& font(const Face& face) {
+        Font& f = fonts_[face];
         if (f.scaled) return f;
-        const bool bold = face == Face::Heading || face == Face::Title;
-        if (face == Face::Halo) {
+        if (face.halo > 0.0) {
+            // The halo's glyphs are stroked by halo_glyph, which reads the
+            // face's weight and width from the font face.
+            f.halo = {face.bold, face.halo / face.size};
             cairo_font_face_t* halo = cairo_.cairo_user_font_face_create();
             cairo_.cairo_user_font_face_set_render_glyph_func(halo, &Renderer::halo_glyph);
+            cairo_.cairo_font_face_set_user_data(halo, &HALO_KEY, &f.halo, nullptr);
             cairo_.cairo_set_font_face(cr_, halo);
             cairo_.cairo_font_face_destroy(halo);
         } else {
             cairo_.cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+                                          face.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         }
-        const double size[] = {10.0, 12.0, 16.0, place_size_, place_size_};
-        cairo_.cairo_set_font_size(cr_, size[size_t(face)]);
+        cairo_.cairo_set_font_size(cr_, face.size);
         f.scaled = cairo_.cairo_scaled_font_reference(cairo_.cairo_get_scaled_font(cr_));
         check(cairo_.cairo_scaled_font_status(f.scaled));
         return f;
     }
 
-    // A glyph of the halo face: the outline of the same glyph of the
-    // place names' face, stroked as wide as the map strokes it (2.5
-    // pixels for a name of PLACE_FONT_PX). As glyphs of a font of their
-    // own the halos are written into the PDF once each, not once a name;
-    // shown with no text, they add none to what the PDF's text reads.
-    static cairo_status_t halo_glyph(cairo_scaled_font_t*, unsigned long glyph, cairo_t* cr, cairo_text_extents_t*) {
+    // A glyph of a halo face: the outline of the same glyph of the text's
+    // face, stroked as wide as the map strokes it (miter limit 4, as SVG
+    // has it). As glyphs of a font of their own the halos are written into
+    // the PDF once each, not once a text; shown with no text, they add
+    // none to what the PDF's text reads.
+    static cairo_status_t halo_glyph(cairo_scaled_font_t* scaled, unsigned long glyph, cairo_t* cr,
+                                     cairo_text_extents_t*) {
         const CairoApi& c = cairo_api();
-        cairo_font_face_t* face =
-            c.cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        const auto* halo = static_cast<const Halo*>(
+            c.cairo_font_face_get_user_data(c.cairo_scaled_font_get_font_face(scaled), &HALO_KEY));
+        if (!halo) return CAIRO_STATUS_USER_FONT_ERROR;
+        cairo_font_face_t* face = c.cairo_toy_font_face_create(
+            "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, halo->bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         c.cairo_set_font_face(cr, face);
         c.cairo_font_face_destroy(face);
         c.cairo_set_font_size(cr, 1.0);
         const cairo_glyph_t g{glyph, 0.0, 0.0};
         c.cairo_glyph_path(cr, &g, 1);
-        c.cairo_set_line_width(cr, 2.5 / PLACE_FONT_PX);
-        c.cairo_set_miter_limit(cr, 4.0);  // the picture's, as SVG has it
+        c.cairo_set_line_width(cr, halo->em_width);
+        c.cairo_set_miter_limit(cr, 4.0);
         c.cairo_stroke(cr);
         return c.cairo_status(cr);
     }
@@ -575,7 +622,7 @@ private:
     // halo's glyphs are those of the place names' face.
     void set_text(const Mark& m) {
         font(m.face);
-        Font& f = font(m.face == Face::Halo ? Face::Place : m.face);
+        Font& f = font(m.face.without_halo());
         const size_t first = run_.size();
         double x = 0.0;
         for (size_t i = 0; i < m.body.size();) {
@@ -592,7 +639,7 @@ private:
         if (run_.empty()) return;
         colour(run_colour_);
         cairo_.cairo_set_scaled_font(cr_, font(run_face_).scaled);
-        if (run_face_ == Face::Halo) {
+        if (run_face_.halo > 0.0) {
             // One cluster of all the glyphs and no text.
             const cairo_text_cluster_t cluster{0, int(run_.size())};
             cairo_.cairo_show_text_glyphs(cr_, "", 0, run_.data(), int(run_.size()), &cluster, 1,
@@ -627,16 +674,13 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::string bytes_;
-    Font fonts_[5];
-    double place_size_ = PLACE_FONT_PX;  // the size of Face::Place and Face::Halo on the page
-    std::vector<cairo_glyph_t> run_;     // glyphs to show, all of one face and colour
-    Face run_face_ = Face::Small;
+    std::map<Face, Font> fonts_;
+    std::vector<cairo_glyph_t> run_;  // glyphs to show, all of one face and colour
+    Face run_face_ = SMALL;
     unsigned run_colour_ = 0;
 };
 
-}  // namespace
-
-std::string pdf_bytes(const MapDocument& doc, Paper paper) {
+std::string drawn_pdf(const MapDocument& doc, Paper paper) {
     const PageSize page = page_size(paper);
     std::vector<Page> tables = table_pages(doc, page);
     const size_t pages = 1 + tables.size();
@@ -652,13 +696,16 @@ std::string pdf_bytes(const MapDocument& doc, Paper paper) {
     const double room = page.height - MARGIN - FOOTER - map_top;
     const double aspect = map.height / std::max(map.width, 1.0);
     const double height = aspect > 0.0 ? std::min(room, width * aspect) : room;
-    out.draw(map.under, MARGIN, map_top, width, height);
     // Fitted into the box as librsvg fits the layers: its proportions
     // kept, centred.
     const double scale = std::min(width / std::max(map.width, 1.0), height / std::max(map.height, 1.0));
-    out.draw(map.places, MARGIN + (width - map.width * scale) / 2, map_top + (height - map.height * scale) / 2, scale,
-             map.plot_width, map.plot_height);
+    const double left = MARGIN + (width - map.width * scale) / 2, top = map_top + (height - map.height * scale) / 2;
+    out.draw(map.under, MARGIN, map_top, width, height);
+    out.draw(map.under_texts, left, top, scale, map.plot_width, map.plot_height);
+    out.draw(map.areas, MARGIN, map_top, width, height);
+    out.draw(map.places, left, top, scale, map.plot_width, map.plot_height);
     out.draw(map.over, MARGIN, map_top, width, height);
+    out.draw(map.texts, left, top, scale);
     out.end_page();
     for (size_t i = 0; i < tables.size(); ++i) {
         footer(tables[i], page, i + 2, pages);
@@ -666,6 +713,106 @@ std::string pdf_bytes(const MapDocument& doc, Paper paper) {
         out.end_page();
     }
     return out.finish();
+}
+
+// Drawn once ahead of the exhibit, so that the libraries are loaded and
+// the fonts looked up before the exhibit needs them: an SVG for librsvg
+// (which is left no text to draw) and text in the faces of the pages.
+void warm_up() {
+    const PageSize page = page_size(Paper::Letter);
+    Renderer out(page, "");
+    out.draw(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><path d=\"M0 0H8\" "
+        "stroke=\"#000\"/></svg>",
+        MARGIN, MARGIN, 8.0, 8.0);
+    Page faces;
+    for (const Face& f : {SMALL, HEADING, TITLE}) text(faces, MARGIN, MARGIN, "page 1 of 2", f, 0);
+    out.draw(faces);
+}
+
+// The thread an exhibit is drawn on when prepare_pdf started it: it warms
+// up first, then draws the one exhibit handed to it. pango keeps its fonts
+// for each thread apart, so the exhibit is drawn on the thread that
+// warmed them.
+class Worker {
+public:
+    Worker() : thread_([this] { run(); }) {}
+    ~Worker() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // The exhibit drawn on the worker; nothing when the worker has drawn
+    // one already (or is drawing it), for the caller to draw its own.
+    std::optional<std::string> draw(const MapDocument& doc, Paper paper) {
+        std::future<std::string> result;
+        {
+            const std::lock_guard lock(mutex_);
+            if (taken_) return std::nullopt;
+            taken_ = true;
+            doc_ = &doc;
+            paper_ = paper;
+            result = promise_.get_future();
+        }
+        wake_.notify_all();
+        return result.get();
+    }
+
+private:
+    void run() {
+        try {
+            warm_up();
+        } catch (...) {
+            // The exhibit reports what failed when it is drawn.
+        }
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return doc_ || closing_; });
+        if (!doc_) return;
+        lock.unlock();
+        try {
+            promise_.set_value(drawn_pdf(*doc_, paper_));
+        } catch (...) {
+            promise_.set_exception(std::current_exception());
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool taken_ = false, closing_ = false;
+    const MapDocument* doc_ = nullptr;
+    Paper paper_ = Paper::Letter;
+    std::promise<std::string> promise_;
+    std::thread thread_;
+};
+
+std::mutex worker_mutex;
+std::unique_ptr<Worker>& worker() {
+    static std::unique_ptr<Worker> w;
+    return w;
+}
+
+}  // namespace
+
+void prepare_pdf() {
+    const std::lock_guard lock(worker_mutex);
+    if (!worker()) worker() = std::make_unique<Worker>();
+}
+
+std::string pdf_bytes(const MapDocument& doc, Paper paper) {
+    Worker* w = nullptr;
+    {
+        const std::lock_guard lock(worker_mutex);
+        w = worker().get();
+    }
+    if (w)
+        if (std::optional<std::string> bytes = w->draw(doc, paper)) return std::move(*bytes);
+    return drawn_pdf(doc, paper);
 }
 
 }  // namespace rarovar::maps

@@ -20,6 +20,8 @@ namespace rarovar::maps {
     X(cairo_fill)                          \
     X(cairo_fill_preserve)                 \
     X(cairo_font_face_destroy)             \
+    X(cairo_font_face_get_user_data)       \
+    X(cairo_font_face_set_user_data)       \
     X(cairo_get_scaled_font)               \
     X(cairo_glyph_free)                    \
     X(cairo_glyph_path)                    \
@@ -33,6 +35,7 @@ namespace rarovar::maps {
     X(cairo_restore)                       \
     X(cairo_save)                          \
     X(cairo_scaled_font_destroy)           \
+    X(cairo_scaled_font_get_font_face)     \
     X(cairo_scaled_font_glyph_extents)     \
     X(cairo_scaled_font_reference)         \
     X(cairo_scaled_font_status)            \

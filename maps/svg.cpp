@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maps/boundaries.h"
@@ -87,52 +88,91 @@ std::string thinned_path(const PlaneShape& rings, const std::vector<std::vector<
     return d;
 }
 
-// An area's shapes in pixels, polygon by polygon. Its positions start at
-// `k` in the frame's projected ones, which are read, not projected again;
-// `k` is moved past them. An area cut at the antimeridian is one shape of
-// its joined rings, projected here.
-std::vector<PlaneShape> area_shapes(const Frame& f, const Area& a, size_t& k) {
+// An area's shapes, polygon by polygon. An area cut at the antimeridian is
+// one shape of its joined rings, in pixels; the others' vertices are given
+// as their longitudes and latitudes, to be projected (`projected` false).
+std::vector<PlaneShape> area_shapes(const Frame& f, const Area& a, bool& projected) {
     std::vector<PlaneShape> shapes;
-    size_t count = 0;
-    for (const Polygon& p : a.polygons)
-        for (const Ring& r : p.rings) count += r.size();
-    const auto pixel = [](const Frame::Pixel& q) { return PlanePoint{q.x, q.y}; };
     if (const std::optional<std::vector<Ring>> joined = joined_at_antimeridian(a)) {
         shapes.emplace_back();
         for (const Ring& r : *joined) {
             shapes.back().emplace_back();
-            for (const LonLat& p : r) shapes.back().back().push_back(pixel(f.pixel(p)));
+            for (const LonLat& p : r) {
+                const Frame::Pixel q = f.pixel(p);
+                shapes.back().back().push_back({q.x, q.y});
+            }
         }
-        k += count;
+        projected = true;
         return shapes;
     }
     for (const Polygon& p : a.polygons) {
         shapes.emplace_back();
         for (const Ring& r : p.rings) {
             shapes.back().emplace_back();
-            for (size_t i = 0; i < r.size(); ++i) shapes.back().back().push_back(pixel(f.pixel_at(k + i)));
-            k += r.size();
+            shapes.back().back().reserve(r.size());
+            for (const LonLat& q : r) shapes.back().back().push_back({q.lon, q.lat});
         }
     }
+    projected = false;
     return shapes;
 }
 
+// The vertices of the shapes not yet projected, from longitude and latitude
+// to pixels, on every core: a frame does not keep its projection of a
+// study's millions of vertices.
+void project_shapes(const Frame& f, std::vector<PlaneShape>& shapes, const std::vector<bool>& projected) {
+    size_t vertices = 0;
+    for (const PlaneShape& s : shapes)
+        for (const std::vector<PlanePoint>& r : s) vertices += r.size();
+    // A thread for every 20,000 vertices or so; the cores are counted only
+    // when there is work for more than one.
+    const size_t threads =
+        vertices < 2 * 20000
+            ? 1
+            : std::clamp<size_t>(vertices / 20000, 1,
+                                 std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    const auto work = [&](size_t t) {
+        for (size_t i = shapes.size() * t / threads; i < shapes.size() * (t + 1) / threads; ++i)
+            if (!projected[i])
+                for (std::vector<PlanePoint>& r : shapes[i])
+                    for (PlanePoint& q : r) {
+                        const Frame::Pixel p = f.pixel({q.x, q.y});
+                        q = {p.x, p.y};
+                    }
+    };
+    if (threads <= 1) {
+        work(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& th : pool) th.join();
+}
+
 // The areas of a list as paths, each polygon thinned to half a pixel: a
-// batch of areas at a time is thinned on every core, then written in order.
+// batch of areas at a time is projected and thinned on every core, then
+// written in order.
 void write_areas(std::ostream& out, const Frame& f, const MapDocument& doc, const std::vector<Area>& areas,
-                 const std::string& cls, size_t& k) {
+                 const std::string& cls) {
     constexpr size_t BATCH = 1024;  // areas
     std::vector<PlaneShape> shapes;
-    std::vector<size_t> first;  // each area's first shape, and the end
+    std::vector<bool> projected;  // each shape's vertices in pixels already
+    std::vector<size_t> first;    // each area's first shape, and the end
     for (size_t from = 0; from < areas.size(); from += BATCH) {
         const size_t to = std::min(areas.size(), from + BATCH);
         shapes.clear();
+        projected.clear();
         first.clear();
         for (size_t i = from; i < to; ++i) {
             first.push_back(shapes.size());
-            for (PlaneShape& s : area_shapes(f, areas[i], k)) shapes.push_back(std::move(s));
+            bool in_pixels = false;
+            for (PlaneShape& s : area_shapes(f, areas[i], in_pixels)) {
+                shapes.push_back(std::move(s));
+                projected.push_back(in_pixels);
+            }
         }
         first.push_back(shapes.size());
+        project_shapes(f, shapes, projected);
         const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, HALF_PIXEL);
         for (size_t i = from; i < to; ++i) {
             const Area& a = areas[i];
@@ -201,12 +241,22 @@ GraticuleBox graticule_box(const Frame& f, const LonLat& centre) {
     return {u, degree_step(u.east - u.west), degree_step(u.north - u.south)};
 }
 
-std::string graticule(const Frame& f, const LonLat& centre) {
+// With `labels`, the labels go there rather than into the SVG.
+std::string graticule(const Frame& f, const LonLat& centre, std::vector<TextDrawn>* labels_drawn) {
     const GraticuleBox box = graticule_box(f, centre);
     const Extent& e = box.e;
     const double span = std::max(e.east - e.west, e.north - e.south);
     const double step = box.lat_step;
     std::string lines, labels;
+    const auto label = [&](double x, double y, const std::string& body) {
+        if (!labels_drawn) {
+            labels += text(x, y, body, "");
+            return;
+        }
+        TextDrawn t;
+        t.x = x, t.y = y, t.body = body, t.size = 10.0, t.fill = 0x5a6470, t.halo = 3.0;
+        labels_drawn->push_back(std::move(t));
+    };
     // A parallel or meridian bends from the chord between two samples by
     // about 100 sin(lat) (span / samples)^2 / span pixels, span in radians:
     // this many samples keep it within a tenth of a pixel (a frame a few km
@@ -222,7 +272,7 @@ std::string graticule(const Frame& f, const LonLat& centre) {
             const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.x - 4) * (b.x - 4) > 0) continue;
             const double y = a.y + (b.y - a.y) * (4 - a.x) / (b.x - a.x);
-            if (y > 14 && y < PLOT - 60) labels += text(6, y - 3, degree_label(lat, true), "");
+            if (y > 14 && y < PLOT - 60) label(6, y - 3, degree_label(lat, true));
             break;
         }
     }
@@ -236,15 +286,17 @@ std::string graticule(const Frame& f, const LonLat& centre) {
             const Frame::Pixel a = line[i - 1], b = line[i];
             if ((a.y - 4) * (b.y - 4) > 0) continue;
             const double x = a.x + (b.x - a.x) * (4 - a.y) / (b.y - a.y);
-            if (x > 60 && x < WIDTH - 80)
-                labels += text(x + 3, 14, degree_label(std::remainder(lon, 360.0), false), "");
+            if (x > 60 && x < WIDTH - 80) label(x + 3, 14, degree_label(std::remainder(lon, 360.0), false));
             break;
         }
     }
-    return "<g class=\"graticule\" fill=\"none\" stroke=\"#9aa4b0\" stroke-width=\"0.6\" "
-           "stroke-dasharray=\"2 3\">\n" +
-           lines +
-           "</g>\n<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
+    const std::string line_group =
+        "<g class=\"graticule\" fill=\"none\" stroke=\"#9aa4b0\" stroke-width=\"0.6\" "
+        "stroke-dasharray=\"2 3\">\n" +
+        lines + "</g>\n";
+    if (labels_drawn) return line_group;
+    return line_group +
+           "<g class=\"graticule-label\" font-size=\"10\" fill=\"#5a6470\" stroke=\"#ffffff\" "
            "stroke-width=\"3\" paint-order=\"stroke\">\n" +
            labels + "</g>\n";
 }
@@ -293,10 +345,15 @@ std::vector<std::string> wrapped(const std::string& line, double width, double f
 }
 
 // A bar `px` pixels long from (x, y), ticked at its ends, with its label.
-std::string scale_bar(double x, double y, double px, const std::string& label) {
-    return "<path d=\"M" + n1(x) + " " + n1(y - 5) + "V" + n1(y) + "H" + n1(x + px) + "V" + n1(y - 5) +
-           "\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>\n" +
-           text(x + px + 6, y + 1, label, "font-size=\"12\"");
+// With `texts`, its label goes there rather than into the SVG.
+std::string scale_bar(double x, double y, double px, const std::string& label, std::vector<TextDrawn>* texts) {
+    const std::string bar = "<path d=\"M" + n1(x) + " " + n1(y - 5) + "V" + n1(y) + "H" + n1(x + px) + "V" + n1(y - 5) +
+                            "\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>\n";
+    if (!texts) return bar + text(x + px + 6, y + 1, label, "font-size=\"12\"");
+    TextDrawn t;
+    t.x = x + px + 6, t.y = y + 1, t.body = label;
+    texts->push_back(std::move(t));
+    return bar;
 }
 
 // Every place in the frame as a dot, the chosen ones with their names
@@ -354,11 +411,12 @@ std::string places_group(const MapDocument& doc, const std::vector<PlaceDrawn>& 
 // A station's name above and to the right of its mark, moved left as far
 // as it must to end inside the picture, and cut with an ellipsis when it
 // is wider than the picture.
-std::string station_name(const Frame::Pixel& p, const std::string& id) {
+// Where the name starts, and the text shown.
+std::pair<double, std::string> station_name(const Frame::Pixel& p, const std::string& id) {
     constexpr double INSET = 3.0, FONT_PX = 12.0;  // bold, as the style sheet sets it
     const std::string shown = bold_within(id, WIDTH - 2 * INSET, FONT_PX);
     const double x = std::max(INSET, std::min(p.x + 8, WIDTH - INSET - bold_text_px(shown, FONT_PX)));
-    return text(x, p.y - 6, shown, "");
+    return {x, shown};
 }
 
 // The raster drawn in the map's projection: each pixel of an image the
@@ -385,7 +443,7 @@ std::string raster_image(const Frame& f, const Raster& r) {
 // The picture into `out`; with `layers`, split round the places as
 // svg_layers gives it, `out` then taking nothing.
 void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers) {
-    const Frame f(doc, WIDTH, PLOT, true);
+    const Frame f(doc, WIDTH, PLOT);
     const std::vector<BoundaryLine> lines = us_boundaries_within(f.extent());
 
     // The key: station, state and county lines, and each kind of area drawn.
@@ -436,6 +494,22 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     const std::string head = layers ? s : std::string();
     std::ostringstream under;
     std::ostream& o = layers ? under : out;
+    // A text over the places: into the SVG, or into the layers' texts.
+    using Anchor = PlaceDrawn::Anchor;
+    const auto styled = [](double size, bool bold = false, unsigned fill = 0x000000, Anchor anchor = Anchor::start,
+                           double halo = 0.0) {
+        TextDrawn t;
+        t.size = size, t.bold = bold, t.fill = fill, t.anchor = anchor, t.halo = halo;
+        return t;
+    };
+    const auto say = [&](double x, double y, const std::string& body, const std::string& attributes, TextDrawn style) {
+        if (!layers) {
+            s += text(x, y, body, attributes);
+            return;
+        }
+        style.x = x, style.y = y, style.body = body;
+        layers->texts.push_back(std::move(style));
+    };
     s += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     s += "<g clip-path=\"url(#plot)\">\n";
     s += "<rect width=\"" + n1(WIDTH) + "\" height=\"" + n1(PLOT) + "\" fill=\"#f7f5ee\"/>\n";
@@ -450,17 +524,21 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
         s += "</g>\n";
     }
     if (doc.raster && doc.raster->width > 0 && doc.raster->height > 0) s += raster_image(f, *doc.raster);
-    s += graticule(f, doc.centre);
+    s += graticule(f, doc.centre, layers ? &layers->under_texts : nullptr);
+    if (layers) {
+        // The graticule's labels go between this layer and the areas'.
+        layers->under = s + "</g>\n</svg>\n";
+        s = head + "<g clip-path=\"url(#plot)\">\n";
+    }
     // The contours and overlaps, streamed one by one after what came
     // before (the frame, lines and graticule, held as text only while small).
     o << s;
     s.clear();
-    size_t k = 0;
-    write_areas(o, f, doc, doc.contours, "contour", k);
-    write_areas(o, f, doc, doc.overlaps, "overlap", k);
+    write_areas(o, f, doc, doc.contours, "contour");
+    write_areas(o, f, doc, doc.overlaps, "overlap");
     if (layers) {
         under << "</g>\n</svg>\n";
-        layers->under = std::move(under).str();
+        layers->areas = std::move(under).str();
         layers->places = places_drawn(doc, f);
         layers->plot_width = WIDTH, layers->plot_height = PLOT;
         s = head + "<g clip-path=\"url(#plot)\">\n";
@@ -474,10 +552,13 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     for (const size_t i : labelled_stations(doc, f)) named[i] = true;
     for (size_t i = 0; i < doc.stations.size(); ++i) {
         const StationMark& st = doc.stations[i];
-        const Frame::Pixel p = f.pixel_at(k++);
+        const Frame::Pixel p = f.pixel(st.position);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
-        if (named[i]) s += station_name(p, st.id);
+        if (named[i]) {
+            const auto [x, shown] = station_name(p, st.id);
+            say(x, p.y - 6, shown, "", styled(12.0, true, 0x202020, Anchor::start, 3.0));
+        }
         s += "</g>\n";
         if (!layers) out << s, s.clear();
     }
@@ -487,8 +568,10 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     // North arrow: north is straight up at the centre of this projection.
     const double nx = WIDTH - 40.0, ny = 66.0;
     s += "<g class=\"north-arrow\"><path d=\"M" + n1(nx) + " " + n1(ny - 30) + "L" + n1(nx + 10) + " " + n1(ny) + "L" +
-         n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>" +
-         text(nx, ny - 36, "N", "font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\"") + "</g>\n";
+         n1(nx) + " " + n1(ny - 8) + "L" + n1(nx - 10) + " " + n1(ny) + "Z\" fill=\"#222\"/>";
+    say(nx, ny - 36, "N", "font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\"",
+        styled(15.0, true, 0x000000, Anchor::middle));
+    s += "</g>\n";
 
     // Scale bars in km and mi, about a fifth of the width, true at the
     // centre and along lines through it.
@@ -498,8 +581,9 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     s += "<g class=\"scale-bar\"><rect x=\"12\" y=\"" + n1(PLOT - 52) + "\" width=\"" +
          n1(std::max(km_bar / km_per_px, mi_bar * KM_PER_MI / km_per_px) + 62) +
          "\" height=\"44\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
-    s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km");
-    s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi");
+    std::vector<TextDrawn>* texts = layers ? &layers->texts : nullptr;
+    s += scale_bar(20, PLOT - 34, km_bar / km_per_px, number_text(km_bar, 3) + " km", texts);
+    s += scale_bar(20, PLOT - 14, mi_bar * KM_PER_MI / km_per_px, number_text(mi_bar, 3) + " mi", texts);
     s += "</g>\n";
 
     // Caption and legend below the map: the document's lines on the left,
@@ -507,16 +591,17 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     double y = PLOT + 26.0;
     s += "<g class=\"legend\">\n";
     for (size_t i = 0; i < title.size(); ++i)
-        s += text(16, y + 20.0 * double(i), title[i], "font-size=\"16\" font-weight=\"bold\"");
+        say(16, y + 20.0 * double(i), title[i], "font-size=\"16\" font-weight=\"bold\"", styled(16.0, true));
     double ly = y + 20.0 + title_below;
     for (const std::string& line : legend) {
-        s += text(16, ly, line, "font-size=\"12\"");
+        say(16, ly, line, "font-size=\"12\"", styled(12.0));
         ly += 17.0;
     }
     // The key: a sample of each kind of element drawn, in its colours.
     double ky = y + 16.0 + title_below;
     const auto key = [&](const std::string& sample, const std::string& label) {
-        s += sample + text(kx + 26, ky + 4, label, "font-size=\"12\"");
+        s += sample;
+        say(kx + 26, ky + 4, label, "font-size=\"12\"", styled(12.0));
         ky += 17.0;
     };
     const auto box = [&](const std::string& style) {
@@ -546,20 +631,18 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
         for (size_t i = 0; i < steps.size(); ++i)
             s += "<rect x=\"" + n1(kx + 10.0 * double(i)) + "\" y=\"" + n1(ky - 6) +
                  "\" width=\"10\" height=\"12\" fill=\"" + raster_colour_text(r, steps[i]) + "\"/>";
-        s += text(kx + 10.0 * double(steps.size()) + 6, ky + 4,
-                  coordinate_text(r.low) + " to " + coordinate_text(r.high) + " " + r.unit, "font-size=\"12\"");
+        say(kx + 10.0 * double(steps.size()) + 6, ky + 4,
+            coordinate_text(r.low) + " to " + coordinate_text(r.high) + " " + r.unit, "font-size=\"12\"", styled(12.0));
         s += "</g>\n";
     }
     s += "</g>\n";
-    s += text(16, height - 10,
-              "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +
-                  degree_label(doc.centre.lon, false) +
-                  ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
-              "font-size=\"10\" fill=\"#707070\"");
+    say(16, height - 10,
+        "Azimuthal equidistant projection about " + degree_label(doc.centre.lat, true) + " " +
+            degree_label(doc.centre.lon, false) + ", WGS84; state and county lines: U.S. Census Bureau, 1:10,000,000",
+        "font-size=\"10\" fill=\"#707070\"", styled(10.0, false, 0x707070));
     if (!doc.places.empty())
-        s += text(16, height - 24,
-                  "Places of 1,000 or more at their centre points (not census blocks): GeoNames, CC BY 4.0",
-                  "font-size=\"10\" fill=\"#707070\"");
+        say(16, height - 24, "Places of 1,000 or more at their centre points (not census blocks): GeoNames, CC BY 4.0",
+            "font-size=\"10\" fill=\"#707070\"", styled(10.0, false, 0x707070));
     s += "</svg>\n";
     if (layers) {
         layers->over = std::move(s);

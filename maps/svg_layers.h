@@ -22,17 +22,39 @@ struct PlaceDrawn {
     Anchor anchor = Anchor::start;
 };
 
-// The picture of svg_text in two SVG documents of its size: `under` holds
-// all that is drawn beneath the places, `over` all that is drawn above
-// them (transparent elsewhere, clipped as the picture clips it); `places`
-// the marks between, drawn in order, each dot filled in `fill` and ringed
-// in white, each name set in PLACE_FONT_PX DejaVu Sans over a white
-// halo. Drawn one over the other they are the picture svg_text draws.
+// A text the picture writes, in its pixels: its baseline
+// at (x, y), where it starts, ends or has its middle as `anchor` says; in
+// DejaVu Sans of `size` pixels, bold or not, filled in `fill` (0xRRGGBB),
+// over a white halo `halo` pixels wide when that is not 0.
+struct TextDrawn {
+    double x = 0.0, y = 0.0;
+    std::string body;
+    double size = 12.0;
+    bool bold = false;
+    unsigned fill = 0x000000;
+    PlaceDrawn::Anchor anchor = PlaceDrawn::Anchor::start;
+    double halo = 0.0;
+};
+
+// The picture of svg_text in SVG documents of its size, each transparent
+// where it draws nothing and clipped as the picture clips it, and what
+// goes between them, in the order drawn: `under`, the background, lines
+// and graticule; `under_texts`, the graticule's labels; `areas`, the
+// contours and overlaps; `places`, each dot filled in #303030 and ringed
+// in white, each name set in PLACE_FONT_PX DejaVu Sans over a white halo
+// 2.5 pixels wide; `over`, the marks, frame, arrow, scale and key without
+// their texts; and `texts`, those texts (what the picture draws after a
+// text does not cross it). Drawn one over another they are the picture
+// svg_text draws, with no text left for an SVG renderer to lay out.
 struct SvgLayers {
-    std::string under, over;
+    std::string under;
+    std::vector<TextDrawn> under_texts;
+    std::string areas;
     std::vector<PlaceDrawn> places;
+    std::string over;
+    std::vector<TextDrawn> texts;
     double width = 0.0, height = 0.0;            // the picture's, in pixels
-    double plot_width = 0.0, plot_height = 0.0;  // the map's, which clips the places
+    double plot_width = 0.0, plot_height = 0.0;  // the map's, which clips the places and labels
 };
 SvgLayers svg_layers(const MapDocument& doc);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "fuzz_support.h"
 #include "maps/assets.h"
+#include "maps/frame.h"
 #include "maps/map_document.h"
 #include "maps/map_files.h"
 
@@ -259,6 +261,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < places; ++i)
         doc.places.push_back({in.ConsumeRandomLengthString(24), in.ConsumeRandomLengthString(4),
                               in.ConsumeIntegralInRange<std::int64_t>(0, 100000000), position(in)});
+
+    // As a run writes them, mostly: the writers' frames share one
+    // projection of the document, each position's kept for the picture or
+    // not; else each frame projects it afresh. Last, so that the inputs found before keep
+    // their meaning (an input that has run out makes its frames afresh).
+    const int sharing = in.ConsumeIntegralInRange(0, 3);
+    std::optional<SharedProjection> shared;
+    if (sharing > 0) shared.emplace(doc, sharing > 1 ? 1 : 0);
 
     // The writers' outputs, one each, kept for the next input.
     static Output geojson_out, kml_out, svg_out, html_out;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,15 +137,43 @@ TEST(PlacesOnMaps, ThePictureSplitRoundItsPlacesHasThemInTheOrderAndAtThePlacesD
     const MapDocument d = document(true);
     const std::string svg = svg_text(d);
     const SvgLayers layers = svg_layers(d);
-    for (const std::string* layer : {&layers.under, &layers.over}) {
+    for (const std::string* layer : {&layers.under, &layers.areas, &layers.over}) {
         tinyxml2::XMLDocument x;
         EXPECT_EQ(x.Parse(layer->c_str()), tinyxml2::XML_SUCCESS) << *layer;
         EXPECT_EQ(layer->find("class=\"place"), std::string::npos);
+        EXPECT_EQ(layer->find("<text"), std::string::npos) << "no text is left to an SVG renderer";
     }
-    EXPECT_NE(layers.under.find("class=\"contour"), std::string::npos);
+    EXPECT_NE(layers.under.find("class=\"county"), std::string::npos);
+    EXPECT_EQ(layers.under.find("class=\"contour"), std::string::npos);
+    EXPECT_NE(layers.areas.find("class=\"contour"), std::string::npos);
     EXPECT_EQ(layers.over.find("class=\"contour"), std::string::npos);
     EXPECT_NE(layers.over.find("class=\"station\""), std::string::npos);
-    EXPECT_NE(layers.over.find("GeoNames"), std::string::npos);
+    // The texts over the places come apart from the SVG, in the picture's
+    // order and at its positions; the station's name over its halo.
+    std::vector<std::string> over_texts, split_texts;
+    const std::regex text_element("<text x=\"([^\"]*)\" y=\"([^\"]*)\"[^>]*>([^<]*)</text>");
+    const std::string after = svg.substr(svg.find("<g class=\"station\">"));
+    for (std::sregex_iterator it(after.begin(), after.end(), text_element), end; it != end; ++it)
+        over_texts.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    for (const TextDrawn& t : layers.texts)
+        split_texts.push_back(number_text(t.x, 1) + " " + number_text(t.y, 1) + " " + xml_escaped(t.body));
+    EXPECT_EQ(split_texts, over_texts);
+    // The graticule's labels, likewise, over halos.
+    std::vector<std::string> labels, split_labels;
+    const size_t from = svg.find("<g class=\"graticule-label\""), to = svg.find("</g>", from);
+    const std::string label_group = svg.substr(from, to - from);
+    for (std::sregex_iterator it(label_group.begin(), label_group.end(), text_element), end; it != end; ++it)
+        labels.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    for (const TextDrawn& t : layers.under_texts) {
+        split_labels.push_back(number_text(t.x, 1) + " " + number_text(t.y, 1) + " " + xml_escaped(t.body));
+        EXPECT_EQ(t.halo, 3.0);
+    }
+    EXPECT_FALSE(labels.empty());
+    EXPECT_EQ(split_labels, labels);
+    ASSERT_FALSE(layers.texts.empty());
+    EXPECT_EQ(layers.texts.front().body, "KPLC");
+    EXPECT_GT(layers.texts.front().halo, 0.0);
+    EXPECT_NE(layers.texts.back().body.find("GeoNames"), std::string::npos);
     EXPECT_EQ(layers.width, PICTURE_WIDTH);
     EXPECT_NE(svg.find("height=\"" + number_text(layers.height, 1) + "\""), std::string::npos);
 

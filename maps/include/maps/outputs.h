@@ -46,19 +46,22 @@ bool writes_standard_output(const MapOutputs& outputs);
 // no blank, quote or markup character.
 bool valid_tile_template(const std::string& url);
 
+// Starts, on a thread of its own, loading the libraries and fonts the PDF
+// exhibit is drawn with, while the command still computes what goes in
+// it; the exhibit is then drawn on that thread. Returns at once; called
+// again, does nothing. A command calls it as soon as it knows it writes a
+// PDF (--pdf given).
+void prepare_pdf();
+
 // Checks every target first and then writes each file whole. Returns the
-// refusal, naming the option and the file, with nothing written, when: a target exists and is not a regular file (a directory,
-// a device, a FIFO); more than one output is standard output, or the
-// GeoPackage or OGR output is; two outputs, or an output and one of
-// `input_paths`, are the same file (compared by their normal absolute
-// paths and, for files that exist, by device and inode); --tiles is not a
-// URL template or is given without --html; --paper is not letter or a4,
-// or is given without --pdf; --ogr names no GDAL vector
-// format that can be created; or a file cannot be written (then none is:
-// every file goes to a temporary beside its target first, all are renamed
-// into place at the end). A symlink target is followed and the file it
-// names replaced. Returns nothing when every file is written; standard
-// output, when asked for, is written last, to `out`.
+// refusal, naming the option and the file, with nothing written, when: a target exists and is not a regular file (a
+// directory, a device, a FIFO); more than one output is standard output, or the GeoPackage or OGR output is; two
+// outputs, or an output and one of `input_paths`, are the same file (compared by their normal absolute paths and, for
+// files that exist, by device and inode); --tiles is not a URL template or is given without --html; --paper is not
+// letter or a4, or is given without --pdf; --ogr names no GDAL vector format that can be created; or a file cannot be
+// written (then none is: every file goes to a temporary beside its target first, all are renamed into place at the
+// end). A symlink target is followed and the file it names replaced. Returns nothing when every file is written;
+// standard output, when asked for, is written last, to `out`.
 std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOutputs& outputs,
                                             const std::vector<std::string>& input_paths, std::ostream& out);
 
