@@ -230,10 +230,10 @@ std::optional<MapRefusal> write_map_outputs(const MapDocument& doc, const MapOut
     // waited for where it is staged. Its bytes are the same either way,
     // and so is which failure is reported first.
     // Every writer that frames the map (the picture, the PDF's picture, the
-    // KML's and the page's labels) takes one projection of its vertices;
-    // each vertex's is kept only for the pictures, which draw them, and
-    // only until both have it.
-    const SharedProjection shared(doc, int(!o.svg.empty()) + int(!o.pdf.empty()));
+    // KML's and the page's labels) takes one projection of its vertices to
+    // size its frame; the pictures project the vertices they draw again,
+    // batch by batch, rather than hold them all (16 bytes a vertex).
+    const SharedProjection shared(doc, 0);
     std::future<std::string> pdf_drawn;
     if (!o.pdf.empty() && wanted.size() > 1)
         pdf_drawn = std::async(std::launch::async, [&doc, &paper] { return pdf_bytes(doc, *paper); });

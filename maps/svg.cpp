@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maps/boundaries.h"
@@ -87,52 +88,91 @@ std::string thinned_path(const PlaneShape& rings, const std::vector<std::vector<
     return d;
 }
 
-// An area's shapes in pixels, polygon by polygon. Its positions start at
-// `k` in the frame's projected ones, which are read, not projected again;
-// `k` is moved past them. An area cut at the antimeridian is one shape of
-// its joined rings, projected here.
-std::vector<PlaneShape> area_shapes(const Frame& f, const Area& a, size_t& k) {
+// An area's shapes, polygon by polygon. An area cut at the antimeridian is
+// one shape of its joined rings, in pixels; the others' vertices are given
+// as their longitudes and latitudes, to be projected (`projected` false).
+std::vector<PlaneShape> area_shapes(const Frame& f, const Area& a, bool& projected) {
     std::vector<PlaneShape> shapes;
-    size_t count = 0;
-    for (const Polygon& p : a.polygons)
-        for (const Ring& r : p.rings) count += r.size();
-    const auto pixel = [](const Frame::Pixel& q) { return PlanePoint{q.x, q.y}; };
     if (const std::optional<std::vector<Ring>> joined = joined_at_antimeridian(a)) {
         shapes.emplace_back();
         for (const Ring& r : *joined) {
             shapes.back().emplace_back();
-            for (const LonLat& p : r) shapes.back().back().push_back(pixel(f.pixel(p)));
+            for (const LonLat& p : r) {
+                const Frame::Pixel q = f.pixel(p);
+                shapes.back().back().push_back({q.x, q.y});
+            }
         }
-        k += count;
+        projected = true;
         return shapes;
     }
     for (const Polygon& p : a.polygons) {
         shapes.emplace_back();
         for (const Ring& r : p.rings) {
             shapes.back().emplace_back();
-            for (size_t i = 0; i < r.size(); ++i) shapes.back().back().push_back(pixel(f.pixel_at(k + i)));
-            k += r.size();
+            shapes.back().back().reserve(r.size());
+            for (const LonLat& q : r) shapes.back().back().push_back({q.lon, q.lat});
         }
     }
+    projected = false;
     return shapes;
 }
 
+// The vertices of the shapes not yet projected, from longitude and latitude
+// to pixels, on every core: a frame does not keep its projection of a
+// study's millions of vertices.
+void project_shapes(const Frame& f, std::vector<PlaneShape>& shapes, const std::vector<bool>& projected) {
+    size_t vertices = 0;
+    for (const PlaneShape& s : shapes)
+        for (const std::vector<PlanePoint>& r : s) vertices += r.size();
+    // A thread for every 20,000 vertices or so; the cores are counted only
+    // when there is work for more than one.
+    const size_t threads =
+        vertices < 2 * 20000
+            ? 1
+            : std::clamp<size_t>(vertices / 20000, 1,
+                                 std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    const auto work = [&](size_t t) {
+        for (size_t i = shapes.size() * t / threads; i < shapes.size() * (t + 1) / threads; ++i)
+            if (!projected[i])
+                for (std::vector<PlanePoint>& r : shapes[i])
+                    for (PlanePoint& q : r) {
+                        const Frame::Pixel p = f.pixel({q.x, q.y});
+                        q = {p.x, p.y};
+                    }
+    };
+    if (threads <= 1) {
+        work(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& th : pool) th.join();
+}
+
 // The areas of a list as paths, each polygon thinned to half a pixel: a
-// batch of areas at a time is thinned on every core, then written in order.
+// batch of areas at a time is projected and thinned on every core, then
+// written in order.
 void write_areas(std::ostream& out, const Frame& f, const MapDocument& doc, const std::vector<Area>& areas,
-                 const std::string& cls, size_t& k) {
+                 const std::string& cls) {
     constexpr size_t BATCH = 1024;  // areas
     std::vector<PlaneShape> shapes;
-    std::vector<size_t> first;  // each area's first shape, and the end
+    std::vector<bool> projected;  // each shape's vertices in pixels already
+    std::vector<size_t> first;    // each area's first shape, and the end
     for (size_t from = 0; from < areas.size(); from += BATCH) {
         const size_t to = std::min(areas.size(), from + BATCH);
         shapes.clear();
+        projected.clear();
         first.clear();
         for (size_t i = from; i < to; ++i) {
             first.push_back(shapes.size());
-            for (PlaneShape& s : area_shapes(f, areas[i], k)) shapes.push_back(std::move(s));
+            bool in_pixels = false;
+            for (PlaneShape& s : area_shapes(f, areas[i], in_pixels)) {
+                shapes.push_back(std::move(s));
+                projected.push_back(in_pixels);
+            }
         }
         first.push_back(shapes.size());
+        project_shapes(f, shapes, projected);
         const std::vector<std::vector<std::vector<size_t>>> kept = kept_all(shapes, HALF_PIXEL);
         for (size_t i = from; i < to; ++i) {
             const Area& a = areas[i];
@@ -403,7 +443,7 @@ std::string raster_image(const Frame& f, const Raster& r) {
 // The picture into `out`; with `layers`, split round the places as
 // svg_layers gives it, `out` then taking nothing.
 void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers) {
-    const Frame f(doc, WIDTH, PLOT, true);
+    const Frame f(doc, WIDTH, PLOT);
     const std::vector<BoundaryLine> lines = us_boundaries_within(f.extent());
 
     // The key: station, state and county lines, and each kind of area drawn.
@@ -494,9 +534,8 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     // before (the frame, lines and graticule, held as text only while small).
     o << s;
     s.clear();
-    size_t k = 0;
-    write_areas(o, f, doc, doc.contours, "contour", k);
-    write_areas(o, f, doc, doc.overlaps, "overlap", k);
+    write_areas(o, f, doc, doc.contours, "contour");
+    write_areas(o, f, doc, doc.overlaps, "overlap");
     if (layers) {
         under << "</g>\n</svg>\n";
         layers->areas = std::move(under).str();
@@ -513,7 +552,7 @@ void write_picture(const MapDocument& doc, std::ostream& out, SvgLayers* layers)
     for (const size_t i : labelled_stations(doc, f)) named[i] = true;
     for (size_t i = 0; i < doc.stations.size(); ++i) {
         const StationMark& st = doc.stations[i];
-        const Frame::Pixel p = f.pixel_at(k++);
+        const Frame::Pixel p = f.pixel(st.position);
         s += "<g class=\"station\"><circle cx=\"" + n1(p.x) + "\" cy=\"" + n1(p.y) + "\" r=\"" + (few ? "5" : "3") +
              "\"/>";
         if (named[i]) {
