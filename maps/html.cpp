@@ -296,7 +296,20 @@ const char* const PAGE_SCRIPT = R"JS(
   // Beyond a few hundred areas, one canvas draws them faster than an SVG
   // element each, and the areas are drawn onto it in bulk (Areas, below).
   var many = d.contours.length + d.overlaps.length > 300;
-  var map = L.map('map', {preferCanvas: many, zoomSnap: 0.25, maxZoom: d.zoom});
+  // Leaflet's canvas, drawn at once where Chromium would record a drawing
+  // of a country's areas to draw it later (which takes a fifth longer).
+  var Canvas = L.Canvas.extend({
+    _initContainer: function () {
+      var container = this._container = document.createElement('canvas');
+      L.DomEvent.on(container, 'mousemove', this._onMouseMove, this);
+      L.DomEvent.on(container, 'click dblclick mousedown mouseup contextmenu', this._onClick, this);
+      L.DomEvent.on(container, 'mouseout', this._handleMouseOut, this);
+      container['_leaflet_disable_events'] = true;
+      this._ctx = container.getContext('2d', {willReadFrequently: true});
+    }
+  });
+  var map = L.map('map', {preferCanvas: many, renderer: many ? new Canvas() : undefined, zoomSnap: 0.25,
+                          maxZoom: d.zoom});
   // A popup's table: `rows` is the index of its labels in d.heads, then
   // the values.
   function table(title, rows) {
@@ -341,7 +354,13 @@ const char* const PAGE_SCRIPT = R"JS(
     digit[c.charCodeAt(0)] = i;
   });
   function decode(s, xy) {
-    var x = 0, y = 0, odd = false, v = 0, m = 1, from = xy.n;
+    // A number takes a character or more: room for as many as there are.
+    if (xy.a.length < xy.n + s.length) {
+      var b = new Int32Array(Math.max(2 * xy.a.length, xy.n + s.length));
+      b.set(xy.a.subarray(0, xy.n));
+      xy.a = b;
+    }
+    var a = xy.a, n = xy.n, x = 0, y = 0, odd = false, v = 0, m = 1, from = n;
     for (var i = 0; i < s.length; i++) {
       var c = digit[s.charCodeAt(i)];
       if (c >= 32) {
@@ -353,8 +372,8 @@ const char* const PAGE_SCRIPT = R"JS(
       v = v % 2 ? -(v + 1) / 2 : v / 2;
       if (odd) {
         y += v;
-        xy.push(x);
-        xy.push(y);
+        a[n++] = x;
+        a[n++] = y;
       } else {
         x += v;
       }
@@ -362,7 +381,7 @@ const char* const PAGE_SCRIPT = R"JS(
       v = 0;
       m = 1;
     }
-    if (xy.n - from > 2) xy.n -= 2;
+    xy.n = n - from > 2 ? n - 2 : n;
   }
   // A ring as Leaflet takes it, [lat, lng] each vertex.
   function latlngs(s) {
@@ -415,6 +434,8 @@ const char* const PAGE_SCRIPT = R"JS(
       }
       this._box.push(x0), this._box.push(y0), this._box.push(x1), this._box.push(y1);
       this._areaEnd.push(this._ringEnd.n);
+      // The text is done with: the page keeps only the array.
+      a.rings = null;
       this._areas.push(a);
     },
     _project: function () {},
@@ -430,11 +451,13 @@ const char* const PAGE_SCRIPT = R"JS(
       var shown = this._shown, shownEnd = this._shownEnd, pts = this._pts, ptsEnd = this._ptsEnd;
       var shownBox = this._shownBox;
       shown.n = shownEnd.n = pts.n = ptsEnd.n = shownBox.n = 0;
-      var all = null;
+      var ax0 = Infinity, ay0 = Infinity, ax1 = -Infinity, ay1 = -Infinity;
       for (var k = 0, r = 0; k < this._areas.length; r = areaEnd[k++]) {
-        if (Math.round(box[4 * k] * s) - o.x > east || Math.round(box[4 * k + 2] * s) - o.x < west ||
-            Math.round(box[4 * k + 1] * s) - o.y > south || Math.round(box[4 * k + 3] * s) - o.y < north) continue;
-        var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+        // Rounding keeps the order of the vertices: the box rounded is the
+        // box of the vertices rounded.
+        var x0 = Math.round(box[4 * k] * s) - o.x, x1 = Math.round(box[4 * k + 2] * s) - o.x;
+        var y0 = Math.round(box[4 * k + 1] * s) - o.y, y1 = Math.round(box[4 * k + 3] * s) - o.y;
+        if (x0 > east || x1 < west || y0 > south || y1 < north) continue;
         for (; r < areaEnd[k]; r++) {
           var from = r ? ringEnd[r - 1] : 0, n = (ringEnd[r] - from) / 2;
           if (this._tx.length < n) {
@@ -444,7 +467,6 @@ const char* const PAGE_SCRIPT = R"JS(
           var tx = this._tx, ty = this._ty, kept = 0, last = 0;
           for (var i = 0; i < n; i++) {
             var x = Math.round(xy[from + 2 * i] * s) - o.x, y = Math.round(xy[from + 2 * i + 1] * s) - o.y;
-            x0 = Math.min(x0, x), x1 = Math.max(x1, x), y0 = Math.min(y0, y), y1 = Math.max(y1, y);
             if (n > 2 && i && (x - tx[kept - 1]) * (x - tx[kept - 1]) + (y - ty[kept - 1]) * (y - ty[kept - 1]) <= 1) {
               last = i;
               continue;
@@ -463,11 +485,10 @@ const char* const PAGE_SCRIPT = R"JS(
         }
         shown.push(k), shownEnd.push(ptsEnd.n);
         shownBox.push(x0), shownBox.push(y0), shownBox.push(x1), shownBox.push(y1);
-        all = all || L.bounds([x0, y0], [x1, y1]);
-        all.extend([x0, y0]), all.extend([x1, y1]);
+        ax0 = Math.min(ax0, x0), ay0 = Math.min(ay0, y0), ax1 = Math.max(ax1, x1), ay1 = Math.max(ay1, y1);
       }
       var t = this._clickTolerance();
-      this._pxBounds = all && L.bounds(all.min.subtract([t, t]), all.max.add([t, t]));
+      this._pxBounds = shown.n ? L.bounds([ax0 - t, ay0 - t], [ax1 + t, ay1 + t]) : null;
       this._updatePath();
     },
     // Douglas-Peucker to a pixel on the first `n` of _tx, _ty, in place;
@@ -504,10 +525,9 @@ const char* const PAGE_SCRIPT = R"JS(
     // Draws the areas shown, many as one path: areas whose reach (their
     // boxes with the stroke and a pixel round them) does not meet come out
     // the same filled and stroked together as one by one, so each area goes
-    // into the first path after those of every area before it that it
-    // meets (found in a grid of 4-pixel cells), and the paths are drawn in
-    // turn: an area still covers all it met before it, and far fewer calls
-    // draw a country's thousands.
+    // into the first set after those of every area before it that it meets
+    // (found in a grid of 4-pixel cells), and the sets are drawn in turn, a
+    // few dozen areas a path: an area still covers all it met before it.
     _updatePath: function () {
       var renderer = this._renderer;
       if (!renderer._drawing) return;
@@ -549,9 +569,12 @@ const char* const PAGE_SCRIPT = R"JS(
       ctx.lineWidth = o.weight;
       ctx.lineCap = o.lineCap;
       ctx.lineJoin = o.lineJoin;
-      for (var p = 1; p <= paths; p++) {
+      // A path of a few dozen areas draws fastest: far fewer calls than
+      // one an area, and a path of thousands is slower again.
+      for (var q = 0, end = first[paths + 1]; q < end;) {
+        var stop = Math.min(q + 32, first[path[order[q]] + 1]);
         ctx.beginPath();
-        for (var q = first[p]; q < first[p + 1]; q++) {
+        for (; q < stop; q++) {
           j = order[q];
           for (var r = j ? shownEnd[j - 1] : 0; r < shownEnd[j]; r++) {
             var i = r ? ptsEnd[r - 1] : 0;
