@@ -318,6 +318,12 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
                 y += row_h;
             }
     }
+    // A row's band lies between the glyphs of the rows above and below
+    // it, so drawing every band of a page before its text looks as
+    // drawing each before its row does, and lets a page's cells be shown
+    // in one run of glyphs.
+    for (Page& p : pages)
+        std::stable_partition(p.begin(), p.end(), [](const Mark& m) { return m.kind == Mark::Kind::Band; });
     return pages;
 }
 
