@@ -228,9 +228,11 @@ std::vector<const std::vector<Ring>*> page_polygons(const Area& a, std::optional
 
 // The areas as a JSON array, area by area, each polygon thinned to half a
 // pixel at the deepest zoom: a batch of areas at a time is thinned on every
-// core, then written in order.
-void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Area>& areas, double lon0, int zoom,
-                 Heads& heads) {
+// core, then written in order. What only their popups need (the id, the
+// label and the rows) goes to `popups`, an array of [id, label, rows] in
+// the same order, which the page reads only when a popup first opens.
+void write_areas(std::ostream& out, std::ostream& popups, const MapDocument& doc, const std::vector<Area>& areas,
+                 double lon0, int zoom, Heads& heads) {
     constexpr size_t BATCH = 1024;  // areas
     // As many slots as a batch takes: a page's few areas do not make and
     // free a thousand.
@@ -240,6 +242,7 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
     std::vector<PlaneShape> shapes;
     std::string text;
     out << '[';
+    popups << '[';
     bool first = true;
     for (size_t from = 0; from < areas.size(); from += BATCH) {
         const size_t to = std::min(areas.size(), from + BATCH);
@@ -261,25 +264,31 @@ void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<Ar
         for (size_t i = from; i < to; ++i) {
             const Area& a = areas[i];
             if (a.polygons.empty()) continue;
-            if (!first) out << ',';
+            if (!first) {
+                out << ',';
+                popups << ',';
+            }
             first = false;
-            out << "{\"id\":";
-            put_json(out, a.id);
-            out << ",\"label\":";
-            put_json(out, a.label);
-            out << ",\"rings\":[";
+            popups << '[';
+            put_json(popups, a.id);
+            popups << ',';
+            put_json(popups, a.label);
+            popups << ',';
+            put_json(popups, heads.rows(a.properties));
+            popups << ']';
+            out << "{\"rings\":[";
             for (size_t j = 0; j < polygons[i - from].size(); ++j, ++shape) {
                 if (j) out << ',';
                 write_kept(out, shapes[shape], kept[shape], text);
             }
-            out << "],\"rows\":";
-            put_json(out, heads.rows(a.properties));
+            out << ']';
             for (size_t j = 0; j < doc.styles.size(); ++j)
                 if (doc.styles[j].name == a.style) out << ",\"style\":" << j;
             out << '}';
         }
     }
     out << ']';
+    popups << ']';
 }
 
 // The page's own script, run once Leaflet is loaded, in three pieces: the
@@ -331,6 +340,15 @@ const char* const PAGE_SCRIPT = R"JS(
     });
     box.appendChild(t);
     return box;
+  }
+  // The popup of area `at` of a list: its id, label and rows are read
+  // (their own JSON, a third of the data at a country's scale) when a
+  // popup first opens.
+  var popups = null;
+  function popup(listed, at) {
+    popups = popups || JSON.parse(document.getElementById('map-popups').textContent);
+    var p = popups[listed][at];
+    return table(p[1] || p[0], p[2]);
   }
   // A growing array of whole numbers.
   function Ints() { this.a = new Int32Array(1024); this.n = 0; }
@@ -399,7 +417,7 @@ const char* const PAGE_SCRIPT = R"JS(
   var Areas = L.Path.extend({
     initialize: function (options) {
       L.setOptions(this, options);
-      this._areas = [];           // their data, for the popups
+      this._areas = new Ints();   // where each is in its list, for the popups
       this._xy = new Ints();      // every vertex, x then y, in sixteenths of a pixel at the deepest zoom
       this._ringEnd = new Ints(); // where each ring's numbers end in _xy
       this._areaEnd = new Ints(); // where each area's rings end in _ringEnd
@@ -418,9 +436,9 @@ const char* const PAGE_SCRIPT = R"JS(
       this._path = new Int32Array(0);
       // The area under the mouse as a click began, whose popup it opens.
       this.on('preclick', function () { this._clicked = this._hit; }, this);
-      this.bindPopup(function (layer) { return table(layer._clicked.label || layer._clicked.id, layer._clicked.rows); });
+      this.bindPopup(function (layer) { return popup(layer.options.list, layer._clicked); });
     },
-    add: function (a) {
+    add: function (a, at) {
       var xy = this._xy, from = xy.n;
       for (var p = 0; p < a.rings.length; p++)
         for (var r = 0; r < a.rings[p].length; r++) {
@@ -436,7 +454,7 @@ const char* const PAGE_SCRIPT = R"JS(
       this._areaEnd.push(this._ringEnd.n);
       // The text is done with: the page keeps only the array.
       a.rings = null;
-      this._areas.push(a);
+      this._areas.push(at);
     },
     _project: function () {},
     // The areas in view (with the stroke's width round it), their rings
@@ -452,7 +470,7 @@ const char* const PAGE_SCRIPT = R"JS(
       var shownBox = this._shownBox;
       shown.n = shownEnd.n = pts.n = ptsEnd.n = shownBox.n = 0;
       var ax0 = Infinity, ay0 = Infinity, ax1 = -Infinity, ay1 = -Infinity;
-      for (var k = 0, r = 0; k < this._areas.length; r = areaEnd[k++]) {
+      for (var k = 0, r = 0; k < this._areas.n; r = areaEnd[k++]) {
         // Rounding keeps the order of the vertices: the box rounded is the
         // box of the vertices rounded.
         var x0 = Math.round(box[4 * k] * s) - ox, x1 = Math.round(box[4 * k + 2] * s) - ox;
@@ -614,31 +632,32 @@ const char* const PAGE_SCRIPT = R"JS(
           }
         }
         if (inside || near) {
-          this._hit = this._areas[this._shown.a[j]];
+          this._hit = this._areas.a[this._shown.a[j]];
           return true;
         }
       }
       return false;
     }
   });
-  // The areas of a list as layers: one of its own for each style, named
-  // by the style's key, and `name` for those drawn in the list's style.
-  function areas(list, cls, colour, name) {
+  // The areas of a list ('contours' or 'overlaps') as layers: one of its
+  // own for each style, named by the style's key, and `name` for those
+  // drawn in the list's style.
+  function areas(listed, cls, colour, name) {
     var groups = {};
-    list.forEach(function (a) {
+    d[listed].forEach(function (a, at) {
       var s = a.style === undefined ? null : d.styles[a.style];
       var key = s ? s.key : name;
       var options = {className: s ? cls + ' ' + s.name : cls, color: s ? s.stroke : colour,
-                     fillColor: s ? s.fill : colour, weight: 2, fillOpacity: 0.25};
+                     fillColor: s ? s.fill : colour, weight: 2, fillOpacity: 0.25, list: listed};
       var g = groups[key] || (groups[key] = L.featureGroup());
       if (many) {
         // A group of one layer, as the map takes it once it has its view.
         if (!g._areas) g._areas = new Areas(options).addTo(g);
-        g._areas.add(a);
+        g._areas.add(a, at);
         return;
       }
       L.polygon(a.rings.map(function (p) { return p.map(latlngs); }), options)
-        .bindPopup(table(a.label || a.id, a.rows)).addTo(g);
+        .bindPopup(function () { return popup(listed, at); }).addTo(g);
     });
     return groups;
   }
@@ -651,8 +670,8 @@ const char* const PAGE_SCRIPT = R"JS(
   }
   var counties = lines(d.counties, 'county', '#a0a0a0', 0.7).addTo(map);
   var states = lines(d.states, 'state', '#505050', 1.5).addTo(map);
-  var contours = areas(d.contours, 'contour', '#1040b0', 'Contours');
-  var overlaps = areas(d.overlaps, 'overlap', '#c01010', 'Overlaps');
+  var contours = areas('contours', 'contour', '#1040b0', 'Contours');
+  var overlaps = areas('overlaps', 'overlap', '#c01010', 'Overlaps');
   if (!d.styles) contours['Contours'] = contours['Contours'] || L.featureGroup();
   [contours, overlaps].forEach(function (groups) {
     Object.keys(groups).forEach(function (k) { groups[k].addTo(map); });
@@ -851,10 +870,14 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
     const int zoom = deepest_zoom(e);
     s << ",\"zoom\":" << zoom;
     Heads heads;
+    std::ostringstream popups;
     s << ",\"contours\":";
-    write_areas(s, doc, doc.contours, lon0, zoom, heads);
+    popups << "{\"contours\":";
+    write_areas(s, popups, doc, doc.contours, lon0, zoom, heads);
     s << ",\"overlaps\":";
-    write_areas(s, doc, doc.overlaps, lon0, zoom, heads);
+    popups << ",\"overlaps\":";
+    write_areas(s, popups, doc, doc.overlaps, lon0, zoom, heads);
+    popups << '}';
     if (!doc.styles.empty()) {
         ordered_json styles = ordered_json::array();
         for (const AreaStyle& st : doc.styles)
@@ -938,6 +961,7 @@ void write_html(const MapDocument& doc, const std::string& tiles, std::ostream& 
         s << ']';
     }
     s << "}</script>\n";
+    s << "<script type=\"application/json\" id=\"map-popups\">" << std::move(popups).str() << "</script>\n";
     const bool places = !doc.places.empty();
     s << "<script>" + std::string(PAGE_SCRIPT) + (places ? PLACES_SCRIPT : "") + PAGE_SCRIPT_LAYERS +
              (places ? PLACES_OVERLAY_SCRIPT : "") + PAGE_SCRIPT_END + "</script>\n</body>\n</html>\n";

@@ -318,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ascii(doc.title) && as_xml_reads(doc.title) != (svg_title ? svg_title : ""))
         fail("the SVG title differs", doc.title);
 
-    // The web page: three scripts (Leaflet, the data, the page's own), and
+    // The web page: four scripts (Leaflet, the data, the popups, the page's own), and
     // the data parse with every station in them. Leaflet's script, most of
     // the page, is the first script's body, copied whole: it is compared
     // with Leaflet's own (in which no script ends), and only the rest of the
@@ -338,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t ends = 0;
     for (const std::string_view part : {page.substr(0, leaflet_at + 7), page.substr(rest - 7)})
         for (size_t at = 0; (at = find_in(part, "</script", at)) != std::string::npos; ++at) ++ends;
-    if (ends != 3) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
+    if (ends != 4) fail("the page's scripts are broken", std::to_string(ends) + " script ends");
     const size_t begin = html.find('>', find_in(html, "id=\"map-data\"", rest)) + 1;
     const Outline d = outline_of(std::string_view(html).substr(begin, find_in(html, "</script>", begin) - begin),
                                  "the page's data do not parse");
