@@ -444,7 +444,7 @@ const char* const PAGE_SCRIPT = R"JS(
     // than a pixel to the one kept before left out, then Douglas-Peucker.
     _update: function () {
       if (!this._map) return;
-      var map = this._map, s = Math.pow(2, map.getZoom() - d.zoom) / 16, o = map.getPixelOrigin();
+      var map = this._map, s = Math.pow(2, map.getZoom() - d.zoom) / 16, o = map.getPixelOrigin(), ox = o.x, oy = o.y;
       var b = this._renderer._bounds, w = this.options.weight;
       var west = b.min.x - w, north = b.min.y - w, east = b.max.x + w, south = b.max.y + w;
       var xy = this._xy.a, ringEnd = this._ringEnd.a, areaEnd = this._areaEnd.a, box = this._box.a;
@@ -455,32 +455,33 @@ const char* const PAGE_SCRIPT = R"JS(
       for (var k = 0, r = 0; k < this._areas.length; r = areaEnd[k++]) {
         // Rounding keeps the order of the vertices: the box rounded is the
         // box of the vertices rounded.
-        var x0 = Math.round(box[4 * k] * s) - o.x, x1 = Math.round(box[4 * k + 2] * s) - o.x;
-        var y0 = Math.round(box[4 * k + 1] * s) - o.y, y1 = Math.round(box[4 * k + 3] * s) - o.y;
+        var x0 = Math.round(box[4 * k] * s) - ox, x1 = Math.round(box[4 * k + 2] * s) - ox;
+        var y0 = Math.round(box[4 * k + 1] * s) - oy, y1 = Math.round(box[4 * k + 3] * s) - oy;
         if (x0 > east || x1 < west || y0 > south || y1 < north) continue;
         for (; r < areaEnd[k]; r++) {
-          var from = r ? ringEnd[r - 1] : 0, n = (ringEnd[r] - from) / 2;
+          var from = r ? ringEnd[r - 1] : 0, to = ringEnd[r], n = (to - from) / 2;
           if (this._tx.length < n) {
             this._tx = new Float64Array(2 * n), this._ty = new Float64Array(2 * n);
             this._keep = new Uint8Array(2 * n), this._stack = new Int32Array(4 * n);
           }
-          var tx = this._tx, ty = this._ty, kept = 0, last = 0;
-          for (var i = 0; i < n; i++) {
-            var x = Math.round(xy[from + 2 * i] * s) - o.x, y = Math.round(xy[from + 2 * i + 1] * s) - o.y;
-            if (n > 2 && i && (x - tx[kept - 1]) * (x - tx[kept - 1]) + (y - ty[kept - 1]) * (y - ty[kept - 1]) <= 1) {
-              last = i;
-              continue;
-            }
-            tx[kept] = x, ty[kept] = y, kept++, last = -1;
+          var tx = this._tx, ty = this._ty, kept = 1, skipped = false;
+          var lx = tx[0] = Math.round(xy[from] * s) - ox, ly = ty[0] = Math.round(xy[from + 1] * s) - oy;
+          for (var i = from + 2; i < to; i += 2) {
+            var x = Math.round(xy[i] * s) - ox, y = Math.round(xy[i + 1] * s) - oy;
+            skipped = n > 2 && (x - lx) * (x - lx) + (y - ly) * (y - ly) <= 1;
+            if (!skipped) tx[kept] = lx = x, ty[kept] = ly = y, kept++;
           }
-          if (last > 0) {
+          if (skipped) {
             // The ring's last vertex stays, as near as it is.
-            tx[kept] = Math.round(xy[from + 2 * last] * s) - o.x;
-            ty[kept] = Math.round(xy[from + 2 * last + 1] * s) - o.y;
-            kept++;
+            tx[kept] = x, ty[kept] = y, kept++;
           }
           kept = this._thin(kept);
-          for (i = 0; i < kept; i++) pts.push(tx[i]), pts.push(ty[i]);
+          if (pts.a.length < pts.n + 2 * kept) {
+            var grown = new Int32Array(Math.max(2 * pts.a.length, pts.n + 2 * kept));
+            grown.set(pts.a.subarray(0, pts.n));
+            pts.a = grown;
+          }
+          for (i = 0; i < kept; i++) pts.a[pts.n++] = tx[i], pts.a[pts.n++] = ty[i];
           ptsEnd.push(pts.n);
         }
         shown.push(k), shownEnd.push(ptsEnd.n);

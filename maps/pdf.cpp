@@ -1,14 +1,18 @@
-// The exhibit is drawn on one cairo PDF surface: the map page is the SVG
-// writer's own picture, rendered by librsvg, under a title block; the
-// table pages are laid out here and drawn straight onto the surface in
-// the faces the map is set in. Drawing the tables directly rather than
-// as an SVG per page spares a parse and a text layout for every cell.
+// The exhibit is drawn on one cairo PDF surface. The map page is the SVG
+// writer's own picture under a title block: librsvg renders its lines,
+// areas and marks (svg_layers), and its texts and places are drawn here
+// between those layers, so that librsvg lays out no text (pango's first
+// font lookups alone cost more than the rest of the page) and each halo
+// is written once a glyph rather than once a name. The table pages are
+// laid out here and drawn straight onto the surface in the faces the map
+// is set in, kerned as a text layout kerns them.
 #include "maps/pdf.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <map>
@@ -317,6 +321,12 @@ std::vector<Page> table_pages(const MapDocument& doc, const PageSize& page) {
                 y += row_h;
             }
     }
+    // A row's band lies between the glyphs of the rows above and below
+    // it, so drawing every band of a page before its text looks as
+    // drawing each before its row does, and lets a page's cells be shown
+    // in one run of glyphs.
+    for (Page& p : pages)
+        std::stable_partition(p.begin(), p.end(), [](const Mark& m) { return m.kind == Mark::Kind::Band; });
     return pages;
 }
 
@@ -521,6 +531,11 @@ private:
         cairo_scaled_font_t* scaled = nullptr;
         std::unordered_map<char32_t, Glyph> glyphs;
         Halo halo;  // of a halo face, read by halo_glyph
+        // The font's kerning of a pair of glyphs (left << 32 | right), in
+        // points; none when its font file has no kerning table.
+        bool kerned = false;
+        double points_per_unit = 0.0;
+        std::unordered_map<std::uint64_t, double> kerning;
     };
 
     void colour(unsigned rgb) {
@@ -565,6 +580,13 @@ private:
         cairo_.cairo_set_font_size(cr_, face.size);
         f.scaled = cairo_.cairo_scaled_font_reference(cairo_.cairo_get_scaled_font(cr_));
         check(cairo_.cairo_scaled_font_status(f.scaled));
+        if (cairo_.cairo_scaled_font_get_type(f.scaled) == CAIRO_FONT_TYPE_FT) {
+            if (FT_Face ft = cairo_.cairo_ft_scaled_font_lock_face(f.scaled)) {
+                f.kerned = FT_HAS_KERNING(ft) && ft->units_per_EM > 0;
+                if (f.kerned) f.points_per_unit = face.size / double(ft->units_per_EM);
+            }
+            cairo_.cairo_ft_scaled_font_unlock_face(f.scaled);
+        }
         return f;
     }
 
@@ -612,10 +634,39 @@ private:
 
     // How far a text of a face advances.
     double advance(Face face, const std::string& body) {
-        Font& f = font(face);
+        return place(font(face), body, [](unsigned long, double) {});
+    }
+
+    // Each glyph of a text in a font, with how far from the text's start
+    // it is placed: the advances of those before it and the font's
+    // kerning of each pair, as a text layout sets them. Returns the
+    // text's advance.
+    template <class Each>
+    double place(Font& f, const std::string& body, const Each& each) {
         double x = 0.0;
-        for (size_t i = 0; i < body.size();) x += glyph(f, next_character(body, i)).advance;
+        unsigned long before = 0;
+        bool first = true;
+        for (size_t i = 0; i < body.size();) {
+            const Glyph& g = glyph(f, next_character(body, i));
+            if (!g.found) continue;
+            if (!first) x += kerning(f, before, g.index);
+            each(g.index, x);
+            x += g.advance;
+            before = g.index, first = false;
+        }
         return x;
+    }
+
+    double kerning(Font& f, unsigned long left, unsigned long right) {
+        if (!f.kerned) return 0.0;
+        const auto [at, added] = f.kerning.try_emplace(std::uint64_t(left) << 32 | (right & 0xffffffff), 0.0);
+        if (!added) return at->second;
+        FT_Face face = cairo_.cairo_ft_scaled_font_lock_face(f.scaled);
+        FT_Vector v{0, 0};
+        if (face && cairo_.FT_Get_Kerning(face, FT_UInt(left), FT_UInt(right), FT_KERNING_UNSCALED, &v) == 0)
+            at->second = double(v.x) * f.points_per_unit;
+        cairo_.cairo_ft_scaled_font_unlock_face(f.scaled);
+        return at->second;
     }
 
     // Adds a text mark's glyphs to the run, placed as its anchor says. A
@@ -624,13 +675,9 @@ private:
         font(m.face);
         Font& f = font(m.face.without_halo());
         const size_t first = run_.size();
-        double x = 0.0;
-        for (size_t i = 0; i < m.body.size();) {
-            const Glyph& g = glyph(f, next_character(m.body, i));
-            if (!g.found) continue;
-            run_.push_back({g.index, m.x + x, m.y});
-            x += g.advance;
-        }
+        const double x = place(f, m.body, [&](unsigned long index, double at) {
+            run_.push_back({index, m.x + at, m.y});
+        });
         if (m.anchor == Anchor::End)
             for (size_t i = first; i < run_.size(); ++i) run_[i].x -= x;
     }

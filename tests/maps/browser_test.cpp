@@ -234,7 +234,8 @@ TEST_F(Browser, ThePlacesAreDrawnAndTheChosenOnesNamed) {
 
 // Drives the page as a reader would, once it has settled: the colour at
 // the map's centre, the mouse moved there and clicked (the popup's text),
-// then a layer turned off in the control and the colour again.
+// the same zoomed in twice, then a layer turned off in the control and
+// the colour again.
 const char* const CLICK_PROBE = R"(<script>
 window.__errors = [];
 window.addEventListener('error', function (e) { __errors.push(String(e.message || 'an error')); }, true);
@@ -269,19 +270,34 @@ window.addEventListener('load', function () {
   setTimeout(function () {
     found.canvases = document.querySelectorAll('canvas').length;
     found.paths = document.querySelectorAll('path.contour, path.overlap').length;
+    var scale = function () { return document.querySelector('.leaflet-control-scale-line').innerText; };
+    found.scale = scale();
     found.before = colour();
     mouse('mousemove');
     found.pointer = canvas().classList.contains('leaflet-interactive');
     ['mousedown', 'mouseup', 'click'].forEach(mouse);
     var popup = document.querySelector('.leaflet-popup-content');
     found.popup = popup ? popup.innerText : null;
-    document.querySelectorAll('.leaflet-control-layers-overlays label').forEach(function (l) {
-      if (l.innerText.trim() === 'Overlaps') l.querySelector('input').click();
-    });
+    // Zoomed in twice about the centre, the area is drawn and found again.
+    document.querySelector('.leaflet-popup-close-button').click();
+    document.querySelector('.leaflet-control-zoom-in').click();
     setTimeout(function () {
-      found.after = colour();
-      done();
-    }, 500);
+      document.querySelector('.leaflet-control-zoom-in').click();
+      setTimeout(function () {
+        found.zoomed = colour();
+        found.zoomed_scale = scale();
+        ['mousedown', 'mouseup', 'click'].forEach(mouse);
+        popup = document.querySelector('.leaflet-popup-content');
+        found.zoomed_popup = popup ? popup.innerText : null;
+        document.querySelectorAll('.leaflet-control-layers-overlays label').forEach(function (l) {
+          if (l.innerText.trim() === 'Overlaps') l.querySelector('input').click();
+        });
+        setTimeout(function () {
+          found.after = colour();
+          done();
+        }, 500);
+      }, 1000);
+    }, 1000);
   }, 1000);
 });
 </script>
@@ -289,8 +305,8 @@ window.addEventListener('load', function () {
 
 // A study of hundreds of areas is drawn in bulk onto one canvas, and still
 // answers the mouse as one polygon a layer would: the pointer over an area,
-// a click opening the popup of the topmost one, the layer turned off in the
-// control taking its areas off the map.
+// a click opening the popup of the topmost one (and again zoomed in), the
+// layer turned off in the control taking its areas off the map.
 TEST_F(Browser, ManyAreasAreDrawnOnOneCanvasAndAnswerTheMouse) {
     if (chromium_.empty()) GTEST_SKIP() << "chromium is not on PATH";
     using namespace rarovar::maps;
@@ -330,10 +346,14 @@ TEST_F(Browser, ManyAreasAreDrawnOnOneCanvasAndAnswerTheMouse) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(int(p["before"][k]), overlap[k], 2) << p["before"].dump();
     EXPECT_EQ(p["after"][3], 0) << p["after"].dump();
     EXPECT_TRUE(p["pointer"]) << "the pointer over an area";
-    ASSERT_TRUE(p["popup"].is_string()) << "no popup opened";
-    const std::string popup = p["popup"];
-    EXPECT_NE(popup.find("the overlap in the middle"), std::string::npos) << popup;
-    EXPECT_NE(popup.find("123.25"), std::string::npos) << popup;
+    for (const char* key : {"popup", "zoomed_popup"}) {
+        ASSERT_TRUE(p[key].is_string()) << "no popup opened: " << key;
+        const std::string popup = p[key];
+        EXPECT_NE(popup.find("the overlap in the middle"), std::string::npos) << key << ": " << popup;
+        EXPECT_NE(popup.find("123.25"), std::string::npos) << key << ": " << popup;
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(int(p["zoomed"][k]), overlap[k], 2) << p["zoomed"].dump();
+    EXPECT_NE(p["scale"], p["zoomed_scale"]) << "the map did not zoom";
 }
 
 }  // namespace

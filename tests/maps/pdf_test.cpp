@@ -245,6 +245,24 @@ TEST_F(Pdf, ALongTitleIsWrappedWithinTheTitleBlock) {
     }
 }
 
+// Text is kerned as a text layout kerns it: the same letters take less
+// room where more of their pairs are kerned.
+TEST_F(Pdf, TextIsKernedByPairs) {
+    const Table t{"Pairs", {{"letters", false}}, {{"AVAVAVAV"}, {"AAAAVVVV"}}, {}};
+    write("k.pdf", rarovar::maps::pdf_bytes(document({t}), rarovar::maps::Paper::Letter));
+    const std::string boxes = output_of(std::string(PDFTOTEXT) + " -bbox -f 2 -l 2 " + quoted(path("k.pdf")) + " -");
+    const auto width = [&](const std::string& word) {
+        std::smatch m;
+        if (!std::regex_search(boxes, m, std::regex("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>" + word + "<")))
+            return -1.0;
+        return std::stod(m[2]) - std::stod(m[1]);
+    };
+    const double kerned = width("AVAVAVAV"), once = width("AAAAVVVV");
+    ASSERT_GT(kerned, 0.0) << boxes;
+    ASSERT_GT(once, 0.0) << boxes;
+    EXPECT_LT(kerned, once - 1.0);
+}
+
 TEST_F(Pdf, ThePaperIsCheckedWithTheOtherTargets) {
     struct Case {
         std::string pdf, svg, paper;
