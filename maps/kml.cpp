@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <exception>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "maps/frame.h"
@@ -66,6 +71,79 @@ void write_area(std::ostream& out, const MapDocument& doc, const Area& a, std::s
         out << "  </MultiGeometry>\n";
     }
     out << " </Placemark>\n";
+}
+
+// The placemarks of `areas`, in order. Each is text of its own, so a batch
+// of areas is written on every core at once, each thread a run of them
+// into a piece of its own, and the pieces go out in order: the same bytes
+// as one after the other.
+void write_areas(std::ostream& out, const MapDocument& doc, const std::vector<const Area*>& areas, const char* cls,
+                 bool in_folder) {
+    constexpr size_t BATCH = 1 << 16;  // vertices, about 2 MB of text
+    constexpr size_t LEAST = 8192;     // vertices a thread is worth
+    const auto vertices = [](const Area& a) {
+        size_t n = 0;
+        for (const Polygon& p : a.polygons)
+            for (const Ring& r : p.rings) n += r.size() + 1;
+        return n;
+    };
+    size_t cores = 0;  // counted once there is work for two
+    for (size_t from = 0; from < areas.size();) {
+        // A batch: areas up to BATCH vertices (one area at least), and where
+        // each of its threads' runs begins.
+        size_t to = from, total = 0;
+        std::vector<size_t> sizes;
+        while (to < areas.size() && (to == from || total < BATCH)) {
+            sizes.push_back(vertices(*areas[to]));
+            total += sizes.back();
+            ++to;
+        }
+        if (total < 2 * LEAST) {
+            for (size_t i = from; i < to; ++i) write_area(out, doc, *areas[i], cls, in_folder);
+            from = to;
+            continue;
+        }
+        if (cores == 0) cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        const size_t threads = std::min(cores, total / LEAST);
+        // Runs of about equal vertices.
+        std::vector<size_t> starts = {from};
+        size_t run = 0;
+        for (size_t i = from; i < to; ++i) {
+            run += sizes[i - from];
+            if (run * threads >= total * starts.size() && starts.size() < threads && i + 1 < to)
+                starts.push_back(i + 1);
+        }
+        starts.push_back(to);
+        std::vector<std::string> pieces(starts.size() - 1);
+        std::vector<std::exception_ptr> failed(pieces.size());
+        const auto work = [&](size_t t) {
+            try {
+                std::ostringstream piece;
+                for (size_t i = starts[t]; i < starts[t + 1]; ++i) write_area(piece, doc, *areas[i], cls, in_folder);
+                pieces[t] = std::move(piece).str();
+            } catch (...) {
+                failed[t] = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::jthread> pool;
+            for (size_t t = 1; t < pieces.size(); ++t) {
+                try {
+                    pool.emplace_back(work, t);
+                } catch (const std::system_error&) {
+                    work(t);  // no thread to be had: here, in turn
+                }
+            }
+            work(0);
+        }
+        for (const std::exception_ptr& e : failed)
+            if (e) std::rethrow_exception(e);
+        for (std::string& piece : pieces) {
+            out << piece;
+            std::string().swap(piece);
+        }
+        from = to;
+    }
 }
 
 // "#rrggbb" as KML writes a colour, aabbggrr.
@@ -136,8 +214,9 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
         // Under the contours, as Google Earth draws overlays under vectors.
         const Raster& r = *doc.raster;
         s += " <GroundOverlay>\n  <name>" + xml_escaped(r.label.empty() ? "raster" : r.label) + "</name>\n";
-        s += "  <description>" + xml_escaped(r.unit + " from " + coordinate_text(r.low) + " (blue) to " +
-                                            coordinate_text(r.high) + " (red)") +
+        s += "  <description>" +
+             xml_escaped(r.unit + " from " + coordinate_text(r.low) + " (blue) to " + coordinate_text(r.high) +
+                         " (red)") +
              "</description>\n";
         s += "  <Icon><href>" + xml_escaped(raster_href) + "</href></Icon>\n";
         s += "  <LatLonBox><north>" + coordinate_text(r.north) + "</north><south>" +
@@ -162,23 +241,25 @@ void write_kml(const MapDocument& doc, std::ostream& out, const std::string& ras
     }
     if (folders && !doc.stations.empty()) out << " </Folder>\n";
     if (!folders) {
-        for (const Area& a : doc.contours)
-            if (!a.polygons.empty()) write_area(out, doc, a, "contour");
-        for (const Area& a : doc.overlaps)
-            if (!a.polygons.empty()) write_area(out, doc, a, "overlap");
+        for (const auto& [areas, cls] : {std::pair{&doc.contours, "contour"}, std::pair{&doc.overlaps, "overlap"}}) {
+            std::vector<const Area*> drawn;
+            for (const Area& a : *areas)
+                if (!a.polygons.empty()) drawn.push_back(&a);
+            write_areas(out, doc, drawn, cls, false);
+        }
     } else {
         // The areas of one style (or of none, style empty) in a folder,
         // left out when it would be empty.
         const auto folder = [&](const std::string& name, const std::vector<Area>& areas, const std::string& style,
                                 const char* cls) {
-            bool opened = false;
-            for (const Area& a : areas) {
-                if (a.polygons.empty() || (style_of(doc, a.style) ? a.style != style : !style.empty())) continue;
-                if (!opened) out << " <Folder>\n  <name>" << xml_escaped(name) << "</name>\n";
-                opened = true;
-                write_area(out, doc, a, cls, true);
-            }
-            if (opened) out << " </Folder>\n";
+            std::vector<const Area*> in;
+            for (const Area& a : areas)
+                if (!a.polygons.empty() && (style_of(doc, a.style) ? a.style == style : style.empty()))
+                    in.push_back(&a);
+            if (in.empty()) return;
+            out << " <Folder>\n  <name>" << xml_escaped(name) << "</name>\n";
+            write_areas(out, doc, in, cls, true);
+            out << " </Folder>\n";
         };
         for (const AreaStyle& st : doc.styles) folder(st.key, doc.contours, st.name, "contour");
         folder("Contours", doc.contours, "", "contour");

@@ -1,7 +1,7 @@
 // A KMZ is a zip archive whose first entry, doc.kml, is the KML.
 //
-// The KML is made on a thread of its own and cut into chunks of about
-// 1 MiB, which are deflated on several cores at once: each chunk is
+// The KML is made on a thread of its own and cut into chunks of 1 MiB,
+// which are deflated on several cores at once: each chunk is
 // deflated by itself, primed with the 32 KiB of text before it (so that it
 // compresses as well as one stream would) and ended on a byte boundary (a
 // sync flush; the last one ends the stream), so that the chunks joined in
@@ -41,7 +41,7 @@ namespace rarovar::maps {
 
 namespace {
 
-constexpr size_t CHUNK = 1 << 20;     // text deflated by itself, at least
+constexpr size_t CHUNK = 1 << 20;     // text deflated by itself
 constexpr size_t WINDOW = 32 * 1024;  // the text before a chunk that deflate may refer back to
 constexpr int LEVEL = 6;              // rather than 9: half the time, for a file about 1 % larger
 
@@ -104,7 +104,7 @@ private:
 class Deflater : public std::streambuf {
 public:
     explicit Deflater(const ZlibApi& z) : z_(z) {
-        piece_.reserve(CHUNK + WINDOW);
+        piece_.reserve(CHUNK);
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned workers = std::clamp(cores, 2u, 8u) - 1;  // and the reader
         limit_ = 3 * (workers + 1);
@@ -195,14 +195,20 @@ public:
     }
 
 protected:
+    // A chunk is handed over at every CHUNK bytes of text, however the
+    // text is written.
     int_type overflow(int_type ch) override {
         if (!traits_type::eq_int_type(ch, traits_type::eof())) piece_ += traits_type::to_char_type(ch);
         if (piece_.size() >= CHUNK && !submit(false)) return traits_type::eof();
         return traits_type::not_eof(ch);
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        piece_.append(s, size_t(n));
-        if (piece_.size() >= CHUNK && !submit(false)) return 0;
+        for (size_t left = size_t(n); left > 0;) {
+            const size_t take = std::min(left, CHUNK - piece_.size());
+            piece_.append(s, take);
+            s += take, left -= take;
+            if (piece_.size() >= CHUNK && !submit(false)) return 0;
+        }
         return n;
     }
 
@@ -221,7 +227,7 @@ private:
         }
         c->text = std::move(piece_);
         piece_ = std::string();
-        piece_.reserve(CHUNK + WINDOW);
+        piece_.reserve(CHUNK);
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return cancelled_ || stop_ || chunks_.size() < limit_; });
         if (cancelled_ || stop_) return false;

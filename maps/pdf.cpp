@@ -1,8 +1,11 @@
-// The exhibit is drawn on one cairo PDF surface: the map page is the SVG
-// writer's own picture, rendered by librsvg, under a title block; the
-// table pages are laid out here and drawn straight onto the surface in
-// the faces the map is set in. Drawing the tables directly rather than
-// as an SVG per page spares a parse and a text layout for every cell.
+// The exhibit is drawn on one cairo PDF surface. The map page is the SVG
+// writer's own picture under a title block: librsvg renders its lines,
+// areas and marks (svg_layers), and its texts and places are drawn here
+// between those layers, so that librsvg lays out no text (pango's first
+// font lookups alone cost more than the rest of the page) and each halo
+// is written once a glyph rather than once a name. The table pages are
+// laid out here and drawn straight onto the surface in the faces the map
+// is set in, kerned as a text layout kerns them.
 #include "maps/pdf.h"
 
 #include <algorithm>

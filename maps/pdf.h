@@ -20,8 +20,9 @@ std::optional<Paper> paper_named(const std::string& name);
 // row; every page is numbered "page N of M". Text is real text (it can be
 // searched and copied), in DejaVu Sans where fontconfig has it.
 //
-// Drawn on a cairo PDF surface, the map by librsvg, both loaded on first use
-// (maps/pdf_api.h). Throws std::runtime_error naming the library when one
+// Drawn on a cairo PDF surface, the map's lines and areas by librsvg, both
+// loaded on first use (maps/pdf_api.h); on the thread prepare_pdf started,
+// when it did (maps/outputs.h). Throws std::runtime_error naming the library when one
 // cannot be loaded or fails.
 std::string pdf_bytes(const MapDocument& doc, Paper paper);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -677,6 +678,35 @@ TEST_F(Outputs, AStreamingWriterThatFailsMidFileLeavesTheTargetAsItWas) {
             << r.err;
         EXPECT_EQ(names(), std::vector<std::string>{c.file}) << c.option;
         EXPECT_EQ(read(path(c.file)), "the old file\n") << c.option;
+    }
+}
+
+// A KML of many large areas, written a run of placemarks a thread: every
+// placemark once, in the document's order, each with all its vertices,
+// alone and in the folders of two styles (every other area styled).
+TEST_F(Outputs, AKmlOfManyLargeAreasHasEachPlacemarkWholeAndInOrder) {
+    MapDocument plain = large_document();
+    plain.contours.resize(30);  // and one area a thread on its own: a run boundary mid-list
+    MapDocument styled = plain;
+    styled.styles.push_back({"protected", "Protected", "#102030", "#405060"});
+    for (size_t i = 0; i < styled.contours.size(); i += 2) styled.contours[i].style = "protected";
+    for (const MapDocument* doc : {&plain, &styled}) {
+        const std::string kml = rarovar::maps::kml_text(*doc);
+        std::vector<std::string> names;
+        std::vector<size_t> vertices;
+        for (size_t at = kml.find("<Placemark>"); at != std::string::npos; at = kml.find("<Placemark>", at + 1)) {
+            const size_t name = kml.find("<name>", at) + 6;
+            names.push_back(kml.substr(name, kml.find('<', name) - name));
+            const size_t from = kml.find("<coordinates>", at), to = kml.find("</coordinates>", at);
+            vertices.push_back(
+                size_t(std::count(kml.begin() + std::ptrdiff_t(from), kml.begin() + std::ptrdiff_t(to), '\n')) - 1);
+        }
+        std::vector<std::string> expected = {"KTST"};  // the station
+        for (const bool with_style : {true, false})
+            for (size_t i = 0; i < doc->contours.size(); ++i)
+                if (doc == &plain ? with_style : (i % 2 == 0) == with_style) expected.push_back(doc->contours[i].id);
+        EXPECT_EQ(names, expected) << (doc == &plain ? "plain" : "styled");
+        EXPECT_EQ(std::count(vertices.begin() + 1, vertices.end(), size_t(3601)), std::ptrdiff_t(doc->contours.size()));
     }
 }
 
