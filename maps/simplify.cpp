@@ -115,21 +115,20 @@ std::vector<std::vector<size_t>> Simplifier::kept(const std::vector<std::vector<
     return chosen.size() == rings.size() ? chosen : all;
 }
 
+size_t threads_for(const std::vector<PlaneShape>& shapes) {
+    size_t vertices = 0;
+    for (const PlaneShape& s : shapes)
+        for (const std::vector<PlanePoint>& r : s) vertices += r.size();
+    if (vertices < 2 * 20000) return 1;
+    return std::clamp<size_t>(vertices / 20000, 1,
+                              std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+}
+
 std::vector<std::vector<std::vector<size_t>>> kept_all(const std::vector<PlaneShape>& shapes, double tolerance) {
     std::vector<std::vector<std::vector<size_t>>> kept(shapes.size());
     // No shapes, no threads: the count below would be none.
     if (shapes.empty()) return kept;
-    size_t vertices = 0;
-    for (const PlaneShape& s : shapes)
-        for (const std::vector<PlanePoint>& r : s) vertices += r.size();
-    // A thread for every 20,000 vertices or so: a thread costs about what
-    // thinning that many does. The cores are counted only when there is
-    // work for more than one: counting them reads the system's files.
-    const size_t threads =
-        vertices < 2 * 20000
-            ? 1
-            : std::clamp<size_t>(vertices / 20000, 1,
-                                 std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    const size_t threads = threads_for(shapes);
     std::vector<std::exception_ptr> failed(threads);
     const auto work = [&](size_t t) {
         try {

@@ -49,6 +49,13 @@ private:
 // A shape on that plane: its closed rings, the outer one first.
 using PlaneShape = std::vector<std::vector<PlanePoint>>;
 
+// The threads for work on the vertices of `shapes`: one for every 20,000
+// vertices or so (a thread costs about what thinning or projecting that
+// many does), at most one a shape and one a core. The cores are counted
+// only when there is work for more than one: counting them reads the
+// system's files.
+size_t threads_for(const std::vector<PlaneShape>& shapes);
+
 // Simplifier::kept for each of `shapes`, on every core (a Simplifier a
 // thread), the answers in the order of the shapes and the same whatever
 // the number of threads. Throws as the Simplifier does.

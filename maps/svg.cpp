@@ -121,16 +121,7 @@ std::vector<PlaneShape> area_shapes(const Frame& f, const Area& a, bool& project
 // to pixels, on every core: a frame does not keep its projection of a
 // study's millions of vertices.
 void project_shapes(const Frame& f, std::vector<PlaneShape>& shapes, const std::vector<bool>& projected) {
-    size_t vertices = 0;
-    for (const PlaneShape& s : shapes)
-        for (const std::vector<PlanePoint>& r : s) vertices += r.size();
-    // A thread for every 20,000 vertices or so; the cores are counted only
-    // when there is work for more than one.
-    const size_t threads =
-        vertices < 2 * 20000
-            ? 1
-            : std::clamp<size_t>(vertices / 20000, 1,
-                                 std::min<size_t>(shapes.size(), std::max(1u, std::thread::hardware_concurrency())));
+    const size_t threads = threads_for(shapes);
     const auto work = [&](size_t t) {
         for (size_t i = shapes.size() * t / threads; i < shapes.size() * (t + 1) / threads; ++i)
             if (!projected[i])
