@@ -614,10 +614,14 @@ private:
         return c.cairo_status(cr);
     }
 
-    // The glyph of one character, looked up in the font the first time.
+    // The glyph of one character, looked up in the font the first time. A
+    // character the font lacks is drawn as the replacement character (the
+    // font's glyph 0 has no advance, so it would be drawn over the next
+    // character), which reads back as U+FFFD.
     const Glyph& glyph(Font& f, char32_t c) {
         auto [at, added] = f.glyphs.try_emplace(c);
-        if (!added) return at->second;
+        Glyph& slot = at->second;  // stays put as the map grows
+        if (!added) return slot;
         const std::string utf8 = utf8_of(c);
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
@@ -626,10 +630,12 @@ private:
             count > 0) {
             cairo_text_extents_t e;
             cairo_.cairo_scaled_font_glyph_extents(f.scaled, glyphs, 1, &e);
-            at->second = {glyphs[0].index, e.x_advance, true};
+            slot = {glyphs[0].index, e.x_advance, true};
         }
         cairo_.cairo_glyph_free(glyphs);
-        return at->second;
+        constexpr char32_t REPLACEMENT = 0xFFFD;
+        if ((!slot.found || slot.index == 0) && c != REPLACEMENT) slot = glyph(f, REPLACEMENT);
+        return slot;
     }
 
     // How far a text of a face advances.

@@ -263,6 +263,27 @@ TEST_F(Pdf, TextIsKernedByPairs) {
     EXPECT_LT(kerned, once - 1.0);
 }
 
+// A radio and two ideographs, none of them in the font: each is drawn as
+// the replacement character with an advance of its own, not over the next
+// character.
+TEST_F(Pdf, ACharacterTheFontLacksTakesARoomOfItsOwn) {
+    const Table t{"Lacking", {{"text", false}}, {{"A\U0001F4FBB"}, {"C\u6771\u4EACD"}, {"AB"}}, {}};
+    write("l.pdf", rarovar::maps::pdf_bytes(document({t}), rarovar::maps::Paper::Letter));
+    const std::string boxes = output_of(std::string(PDFTOTEXT) + " -bbox -f 2 -l 2 " + quoted(path("l.pdf")) + " -");
+    const auto width = [&](const std::string& word) {
+        std::smatch m;
+        if (!std::regex_search(boxes, m, std::regex("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>" + word + "<")))
+            return -1.0;
+        return std::stod(m[2]) - std::stod(m[1]);
+    };
+    const double one = width("A\uFFFDB"), two = width("C\uFFFD\uFFFDD"), none = width("AB");
+    ASSERT_GT(none, 0.0) << boxes;
+    ASSERT_GT(one, 0.0) << boxes;
+    ASSERT_GT(two, 0.0) << boxes;
+    EXPECT_GT(one, none + 3.0);
+    EXPECT_GT(two, one + 3.0);
+}
+
 TEST_F(Pdf, ThePaperIsCheckedWithTheOtherTargets) {
     struct Case {
         std::string pdf, svg, paper;
