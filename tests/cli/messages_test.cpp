@@ -11,6 +11,15 @@
 
 #include "cli/command_line.h"
 
+// Under LeakSanitizer: a command line with --pdf starts the exhibit's
+// renderer while it is parsed, which loads cairo and fontconfig in this
+// process; they keep their font caches for the life of the process and
+// free none of it at exit, which is theirs and not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libharfbuzz.so\nleak:libcairo.so\nleak:librsvg-2.so\n";
+}
+
 namespace {
 
 struct Ran {
