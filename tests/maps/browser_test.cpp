@@ -174,6 +174,15 @@ TEST_F(Browser, TheCaptionGrowsToShowEveryLineOfTheLegend) {
     EXPECT_GT(c["map_bottom"].get<double>(), c["window"].get<double>() / 2) << c.dump();
 }
 
+// A square area of `half` degrees either side of its centre.
+rarovar::maps::Polygon square(double lon, double lat, double half) {
+    return rarovar::maps::Polygon{{{{lon - half, lat - half},
+                                    {lon + half, lat - half},
+                                    {lon + half, lat + half},
+                                    {lon - half, lat + half},
+                                    {lon - half, lat - half}}}};
+}
+
 // A study's page: every station, contour and overlap drawn in its class,
 // and the overlaps' layer in the control.
 TEST_F(Browser, AStudyPageDrawsEveryStationContourAndOverlap) {
@@ -182,13 +191,6 @@ TEST_F(Browser, AStudyPageDrawsEveryStationContourAndOverlap) {
     MapDocument doc;
     doc.title = "Study";
     doc.centre = {-98.0, 39.0};
-    const auto square = [](double lon, double lat, double half) {
-        return Polygon{{{{lon - half, lat - half},
-                         {lon + half, lat - half},
-                         {lon + half, lat + half},
-                         {lon - half, lat + half},
-                         {lon - half, lat - half}}}};
-    };
     for (int i = 0; i < 3; ++i) {
         const double lon = -98.3 + 0.3 * i;
         doc.stations.push_back({"S" + std::to_string(i), {lon, 39.0}, {{"channel", std::int64_t(250 + i)}}});
@@ -303,13 +305,6 @@ TEST_F(Browser, ManyAreasAreDrawnOnOneCanvasAndAnswerTheMouse) {
     MapDocument doc;
     doc.title = "Study";
     doc.centre = {-97.0, 39.0};
-    const auto square = [](double lon, double lat, double half) {
-        return Polygon{{{{lon - half, lat - half},
-                         {lon + half, lat - half},
-                         {lon + half, lat + half},
-                         {lon - half, lat + half},
-                         {lon - half, lat - half}}}};
-    };
     // 20 by 16 stations, each in a square contour of its own; the box they
     // open on has its centre between four of them, where one overlap is.
     for (int i = 0; i < 20; ++i)
